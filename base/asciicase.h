@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// Upper and lower case of ASCII letters only, as the run-time library's UpperCase and
+// LowerCase: every other character (ñ, á, ...) stays as it is.
+inline QString UpperCaseAscii(QString s) {
+    for (QChar& c : s)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 32);
+    return s;
+}
+
+inline QString LowerCaseAscii(QString s) {
+    for (QChar& c : s)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + 32);
+    return s;
+}
+
+inline bool SameTextAscii(const QString& a, const QString& b) {
+    return a.size() == b.size() && UpperCaseAscii(a) == UpperCaseAscii(b);
+}

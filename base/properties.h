@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QMetaProperty>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+// Reading and setting published properties (Q_PROPERTY) by name. Names match without
+// regard to case, so "SiNo" and "Sino" meet. An absent property reads as an invalid
+// QVariant (typed readers: "", 0, false, nullptr); setting an absent or read-only one
+// returns false. Dynamic properties are never created or read.
+
+QMetaProperty FindPublishedProp(const QObject* obj, const QString& name);
+bool IsPublishedProp(const QObject* obj, const QString& name);
+QVariant GetPropValue(const QObject* obj, const QString& name);
+bool SetPropValue(QObject* obj, const QString& name, const QVariant& value);
+
+QString GetStrProp(const QObject* obj, const QString& name);
+qint64 GetOrdProp(const QObject* obj, const QString& name);
+bool GetBoolProp(const QObject* obj, const QString& name);
+QObject* GetObjectProp(const QObject* obj, const QString& name);
+
+// Events are std::function members exposed as properties of a registered metatype:
+//     using TNotifyEvent = std::function<void(QObject* Sender)>;
+//     Q_DECLARE_METATYPE(TNotifyEvent)                 // once, in a header
+//     Q_PROPERTY(TNotifyEvent OnChange READ ... WRITE ...)
+//     RegisterEventType<TNotifyEvent>();                // once, before by-name use
+// "Assigned" means the function is not empty.
+
+namespace detail {
+using EventTest = bool (*)(const QVariant&);
+void RegisterEventTest(int metaTypeId, EventTest test);
+}  // namespace detail
+
+template <class E> void RegisterEventType() {
+    detail::RegisterEventTest(QMetaType::fromType<E>().id(), [](const QVariant& v) {
+        return static_cast<bool>(v.value<E>());
+    });
+}
+
+// True when the object has an event property of that name of a registered event type
+// and the function in it is not empty.
+bool IsEventAssigned(const QObject* obj, const QString& name);
+
+// The event of that name, or an empty function when it is absent or of another type.
+template <class E> E GetEventProp(const QObject* obj, const QString& name) {
+    const QVariant v = GetPropValue(obj, name);
+    return v.metaType() == QMetaType::fromType<E>() ? v.value<E>() : E();
+}
+
+template <class E> bool SetEventProp(QObject* obj, const QString& name, E handler) {
+    const QMetaProperty p = FindPublishedProp(obj, name);
+    if (!p.isValid() || p.metaType() != QMetaType::fromType<E>())
+        return false;
+    return SetPropValue(obj, name, QVariant::fromValue(std::move(handler)));
+}
+
+// The common event type: Sender only.
+using TNotifyEvent = std::function<void(QObject* Sender)>;
+Q_DECLARE_METATYPE(TNotifyEvent)

@@ -1,0 +1,238 @@
+#include "base/variants.h"
+
+#include "base/datetime.h"
+#include "base/exception.h"
+#include "base/format.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+[[noreturn]] void CannotConvert(const QVariant& v, const char* target) {
+    throw EVariantError(QStringLiteral("Could not convert variant of type (%1) into type (%2)")
+                            .arg(VarTypeName(v), QLatin1String(target)));
+}
+
+bool IsIntegerType(int id) {
+    switch (id) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Text read as a number the way the run-time library does: either decimal separator.
+bool TextToDouble(const QString& text, double* out) {
+    QString t = text.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double d = t.toDouble(&ok);
+    if (ok)
+        *out = d;
+    return ok;
+}
+
+}  // namespace
+
+bool VarIsStr(const QVariant& v) {
+    const int id = v.typeId();
+    return id == QMetaType::QString || id == QMetaType::QByteArray || id == QMetaType::QChar;
+}
+
+bool VarIsOrdinal(const QVariant& v) {
+    return IsIntegerType(v.typeId()) || v.typeId() == QMetaType::Bool;
+}
+
+bool VarIsFloat(const QVariant& v) {
+    return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
+}
+
+bool VarIsNumeric(const QVariant& v) { return VarIsOrdinal(v) || VarIsFloat(v); }
+
+bool VarIsDateTime(const QVariant& v) {
+    const int id = v.typeId();
+    return id == QMetaType::QDateTime || id == QMetaType::QDate || id == QMetaType::QTime;
+}
+
+QString VarTypeName(const QVariant& v) {
+    if (VarIsEmpty(v))
+        return QStringLiteral("Empty");
+    if (VarIsNull(v))
+        return QStringLiteral("Null");
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return QStringLiteral("Boolean");
+    case QMetaType::Short:
+        return QStringLiteral("SmallInt");
+    case QMetaType::Int:
+        return QStringLiteral("Integer");
+    case QMetaType::LongLong:
+        return QStringLiteral("Int64");
+    case QMetaType::Float:
+        return QStringLiteral("Single");
+    case QMetaType::Double:
+        return QStringLiteral("Double");
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+        return QStringLiteral("Date");
+    case QMetaType::QString:
+    case QMetaType::QChar:
+        return QStringLiteral("String");
+    case QMetaType::QByteArray:
+        return QStringLiteral("AnsiString");
+    case QMetaType::QVariantList:
+        return QStringLiteral("Array");
+    default:
+        return QString::fromLatin1(v.typeName());
+    }
+}
+
+QString VarToStr(const QVariant& v) {
+    if (VarIsClear(v))
+        return QString();
+    if (VarIsDateTime(v))
+        return DateTimeToStr(VarToDateTime(v));
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    if (VarIsFloat(v))
+        return FloatToStr(v.toDouble());
+    if (v.typeId() == QMetaType::QByteArray)
+        return QString::fromLatin1(v.toByteArray());
+    return v.toString();
+}
+
+qint64 VarToInt64(const QVariant& v) {
+    if (VarIsEmpty(v))
+        return 0;
+    if (VarIsNull(v))
+        CannotConvert(v, "Int64");
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? -1 : 0;  // the run-time library's True is -1
+    if (IsIntegerType(v.typeId()))
+        return v.toLongLong();
+    if (VarIsFloat(v)) {
+        const double d = std::nearbyint(v.toDouble());
+        if (!(d >= -9.2233720368547758e18 && d < 9.2233720368547758e18))
+            CannotConvert(v, "Int64");
+        return static_cast<qint64>(d);
+    }
+    if (VarIsStr(v)) {
+        bool ok = false;
+        const qint64 i = VarToStr(v).trimmed().toLongLong(&ok);
+        if (ok)
+            return i;
+        double d = 0;
+        if (TextToDouble(VarToStr(v), &d))
+            return VarToInt64(QVariant(d));
+    }
+    CannotConvert(v, "Int64");
+}
+
+int VarToInt(const QVariant& v) {
+    const qint64 i = VarToInt64(v);
+    if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max())
+        CannotConvert(v, "Integer");
+    return static_cast<int>(i);
+}
+
+double VarToDouble(const QVariant& v) {
+    if (VarIsEmpty(v))
+        return 0;
+    if (VarIsNull(v))
+        CannotConvert(v, "Double");
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? -1 : 0;
+    if (VarIsNumeric(v))
+        return v.toDouble();
+    if (VarIsDateTime(v))
+        return VarToDateTime(v);
+    double d = 0;
+    if (VarIsStr(v) && TextToDouble(VarToStr(v), &d))
+        return d;
+    CannotConvert(v, "Double");
+}
+
+bool VarToBool(const QVariant& v) {
+    if (VarIsEmpty(v))
+        return false;
+    if (VarIsNull(v))
+        CannotConvert(v, "Boolean");
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    if (VarIsNumeric(v))
+        return v.toDouble() != 0;
+    if (VarIsStr(v)) {
+        const QString t = VarToStr(v).trimmed();
+        if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+            return true;
+        if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+            return false;
+        double d = 0;
+        if (TextToDouble(t, &d))
+            return d != 0;
+    }
+    CannotConvert(v, "Boolean");
+}
+
+double VarToDateTime(const QVariant& v) {
+    if (VarIsEmpty(v))
+        return 0;
+    if (VarIsNull(v))
+        CannotConvert(v, "Date");
+    switch (v.typeId()) {
+    case QMetaType::QDateTime:
+        return DateTimeFromQDateTime(v.toDateTime());
+    case QMetaType::QDate:
+        return DateTimeFromQDate(v.toDate());
+    case QMetaType::QTime:
+        return TimeFromQTime(v.toTime());
+    default:
+        break;
+    }
+    if (VarIsNumeric(v))
+        return v.toDouble();
+    if (VarIsStr(v)) {
+        double dt = 0;
+        if (TryStrToDateTime(VarToStr(v), &dt))
+            return dt;
+    }
+    CannotConvert(v, "Date");
+}
+
+bool VarSameValue(const QVariant& a, const QVariant& b) {
+    if (VarIsEmpty(a) || VarIsEmpty(b))
+        return VarIsEmpty(a) && VarIsEmpty(b);
+    if (VarIsNull(a) || VarIsNull(b))
+        return VarIsNull(a) && VarIsNull(b);
+    if (VarIsArray(a) || VarIsArray(b))
+        return false;
+    if (VarIsDateTime(a) || VarIsDateTime(b)) {
+        try {
+            return VarToDateTime(a) == VarToDateTime(b);
+        } catch (const EVariantError&) {
+            return false;
+        }
+    }
+    if (VarIsStr(a) && VarIsStr(b))
+        return VarToStr(a) == VarToStr(b);
+    if (VarIsOrdinal(a) && VarIsOrdinal(b))
+        return VarToInt64(a) == VarToInt64(b);
+    try {
+        return VarToDouble(a) == VarToDouble(b);
+    } catch (const EVariantError&) {
+        return false;
+    }
+}
