@@ -1,0 +1,141 @@
+#pragma once
+
+#include "base/properties.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+// The run-time library's string list, as the framework's lists build on it: strings with
+// an optional object each, sorted or not, a duplicate policy, case sensitivity, name=value
+// access, delimited and CR LF texts, update brackets and change events.
+//
+// Comparison follows Spanish collation, fixed (never the machine's locale): case-insensitive
+// lists ignore case but not accents; case-sensitive lists put lower case before upper case
+// among otherwise equal strings. A sorted list is searched with the same comparison, so a
+// subclass that overrides DoCompareText stays searchable.
+
+enum class TDuplicates { dupIgnore, dupAccept, dupError };
+
+class TStringList : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool Sorted READ Sorted WRITE SetSorted)
+    Q_PROPERTY(bool CaseSensitive READ CaseSensitive WRITE SetCaseSensitive)
+    Q_PROPERTY(bool OwnsObjects READ OwnsObjects WRITE SetOwnsObjects)
+    Q_PROPERTY(QString Text READ Text WRITE SetText)
+    Q_PROPERTY(QString CommaText READ CommaText WRITE SetCommaText)
+    Q_PROPERTY(QString DelimitedText READ DelimitedText WRITE SetDelimitedText)
+    Q_PROPERTY(int Count READ Count)
+
+public:
+    explicit TStringList(QObject* parent = nullptr);
+    ~TStringList() override;  // frees the objects when it owns them
+    TStringList(const TStringList&) = delete;
+    TStringList& operator=(const TStringList&) = delete;
+
+    int Count() const;
+    QString Strings(int index) const;  // raises EListError out of range
+    void SetStrings(int index, const QString& s);
+    QString operator[](int index) const { return Strings(index); }
+    QObject* Objects(int index) const;
+    void SetObjects(int index, QObject* obj);  // does not free the object replaced
+
+    virtual int Add(const QString& s);
+    virtual int AddObject(const QString& s, QObject* obj);
+    virtual void Insert(int index, const QString& s);  // raises on a sorted list
+    virtual void InsertObject(int index, const QString& s, QObject* obj);
+    virtual void Delete(int index);  // frees the object when it owns it
+    virtual void Clear();
+    void Exchange(int a, int b);
+    void Move(int from, int to);
+    void AddStrings(const TStringList& other);
+    void AddStrings(const QStringList& strings);
+    virtual void Assign(const TStringList& source);  // strings, objects (not owned twice)
+
+    // Searches: exact under the list's comparison; sorted lists search by bisection.
+    virtual int IndexOf(const QString& s) const;
+    bool Find(const QString& s, int* index) const;  // sorted lists: insertion point
+    int IndexOfName(const QString& name) const;
+    int IndexOfObject(const QObject* obj) const;
+
+    // Name=value access with NameValueSeparator.
+    QString Names(int index) const;
+    QString ValueFromIndex(int index) const;
+    QString Values(const QString& name) const;
+    void SetValues(const QString& name, const QString& value);  // empty value deletes
+
+    // Text joins every string with LineBreak (CR LF) after each; SetText splits on CR LF,
+    // LF or CR.
+    QString Text() const;
+    void SetText(const QString& text);
+    QString CommaText() const;
+    void SetCommaText(const QString& text);
+    QString DelimitedText() const;
+    void SetDelimitedText(const QString& text);
+    QChar Delimiter() const { return delimiter_; }
+    void SetDelimiter(QChar c) { delimiter_ = c; }
+    QChar QuoteChar() const { return quoteChar_; }
+    void SetQuoteChar(QChar c) { quoteChar_ = c; }
+    QChar NameValueSeparator() const { return nameValueSeparator_; }
+    void SetNameValueSeparator(QChar c) { nameValueSeparator_ = c; }
+    bool StrictDelimiter() const { return strictDelimiter_; }
+    void SetStrictDelimiter(bool on) { strictDelimiter_ = on; }
+    QString LineBreak() const { return lineBreak_; }
+    void SetLineBreak(const QString& s) { lineBreak_ = s; }
+
+    bool Sorted() const { return sorted_; }
+    virtual void SetSorted(bool on);  // sorts at once when switched on
+    bool CaseSensitive() const { return caseSensitive_; }
+    virtual void SetCaseSensitive(bool on);  // re-sorts a sorted list
+    TDuplicates Duplicates() const { return duplicates_; }
+    void SetDuplicates(TDuplicates d) { duplicates_ = d; }
+    bool OwnsObjects() const { return ownsObjects_; }
+    void SetOwnsObjects(bool on) { ownsObjects_ = on; }
+
+    virtual void Sort();
+    using CompareFunction = std::function<int(const TStringList&, int, int)>;
+    void CustomSort(const CompareFunction& compare);
+
+    void BeginUpdate();
+    void EndUpdate();  // the last one fires OnChange once when something changed
+    int UpdateCount() const { return updateCount_; }
+    TNotifyEvent OnChange;
+    TNotifyEvent OnChanging;
+
+    QStringList ToQStringList() const;
+    bool Equals(const TStringList& other) const;  // same strings in the same order
+
+    // The comparison used for sorting and searching: < 0, 0 or > 0.
+    virtual int DoCompareText(const QString& a, const QString& b) const;
+
+protected:
+    virtual void Changed();
+    virtual void Changing();
+
+private:
+    struct Item {
+        QString string;
+        QObject* object = nullptr;
+    };
+    void CheckIndex(int index) const;
+    void InsertItem(int index, const QString& s, QObject* obj);
+    void SortItems();
+
+    std::vector<Item> items_;
+    bool sorted_ = false;
+    bool caseSensitive_ = false;
+    bool ownsObjects_ = false;
+    bool strictDelimiter_ = false;
+    TDuplicates duplicates_ = TDuplicates::dupIgnore;
+    QChar delimiter_ = QLatin1Char(',');
+    QChar quoteChar_ = QLatin1Char('"');
+    QChar nameValueSeparator_ = QLatin1Char('=');
+    QString lineBreak_ = QStringLiteral("\r\n");
+    int updateCount_ = 0;
+    bool changedInUpdate_ = false;
+};
+
+using TStrings = TStringList;
