@@ -11,7 +11,9 @@ class TStringList;
 class TCharSet {
 public:
     TCharSet() = default;
-    TCharSet(const QString& chars); // NOLINT: a set literal reads best as a plain text
+    // Implicit, so that a set is written as the text of its members: StringToList(t, l, ...,
+    // "\n,;").
+    TCharSet(const QString& chars);
     TCharSet(const char* utf8) : TCharSet(QString::fromUtf8(utf8)) {}
     TCharSet(QChar c) : TCharSet(QString(c)) {}
 
