@@ -2,6 +2,8 @@
 #include "base/datetime.h"
 #include "base/exception.h"
 
+#include "printers.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
