@@ -19,11 +19,6 @@ QString DateTimeToISOText(TDateTime dt) {
 
 namespace {
 
-// A day plus a time of day; before 1899-12-30 the time counts back, as the run time does.
-TDateTime ComposeDateTime(TDateTime date, TDateTime time) {
-    return date < 0 ? date - time : date + time;
-}
-
 bool IsFormatLetter(QChar c) {
     return QStringLiteral("dhmnsyz").contains(c.toLower());
 }
