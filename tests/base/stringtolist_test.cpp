@@ -111,6 +111,15 @@ TEST(StringToListTest, ClearAddAndEmptyText) {
     StringToList(QStringLiteral("a"), nullptr, true, true); // no list: nothing happens
 }
 
+TEST(StringToListTest, SortedListsTakeReplacedValuesInOrder) {
+    TStringList list;
+    list.SetSorted(true);
+    list.Add(QStringLiteral("C=1"));
+    list.Add(QStringLiteral("A=1"));
+    StringToList(QStringLiteral("c=0;B=2"), &list, false, false);
+    EXPECT_EQ(list.ToQStringList(), (QStringList{"A=1", "B=2", "c=0"})); // C=1 replaced
+}
+
 TEST(StringToListTest, TracesItsCallAtLevelAll) {
     TraceCapture trace;
     TStringList list;
