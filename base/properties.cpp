@@ -41,18 +41,16 @@ private:
     QHash<int, detail::EventTest> tests_;
 };
 
+char16_t UpperAscii(char16_t c) {
+    return c >= u'a' && c <= u'z' ? c - 32 : c;
+}
+
 // Property names are identifiers: ASCII letters fold, nothing else does.
 bool SameName(const char* propName, QStringView name) {
     qsizetype i = 0;
     for (; propName[i] != '\0'; ++i) {
-        if (i >= name.size())
-            return false;
-        const char16_t a = static_cast<unsigned char>(propName[i]);
-        const char16_t b = name[i].unicode();
-        const auto fold = [](char16_t c) {
-            return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
-        };
-        if (fold(a) != fold(b))
+        if (i >= name.size() ||
+            UpperAscii(static_cast<unsigned char>(propName[i])) != UpperAscii(name[i].unicode()))
             return false;
     }
     return i == name.size();
