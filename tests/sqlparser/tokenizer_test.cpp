@@ -131,6 +131,10 @@ struct LevelCase {
     QStringList levels;
 };
 
+void PrintTo(const LevelCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class SqlLevelTable : public ::testing::TestWithParam<LevelCase> {};
 
 TEST_P(SqlLevelTable, RecordsDepthsAndPartners) {
@@ -217,6 +221,10 @@ struct FailureCase {
     TVexSourcePos pos;
     int tokensBefore;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SqlTokenFailure : public ::testing::TestWithParam<FailureCase> {};
 
