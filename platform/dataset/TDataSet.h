@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+class TDataLink;
 class TDataSource;
 class TStream;
 
@@ -393,6 +394,8 @@ private:
 class TRowScope {
 public:
     TRowScope(TDataSet* dataSet, int row);
+    // The dataset of an active link (an inactive link gives an invalid scope).
+    TRowScope(const TDataLink& link, int row);
     ~TRowScope();
     TRowScope(const TRowScope&) = delete;
     TRowScope& operator=(const TRowScope&) = delete;

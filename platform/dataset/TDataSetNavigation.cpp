@@ -2,6 +2,7 @@
 
 #include "base/variants.h"
 #include "platform/dataset/DBError.h"
+#include "platform/dataset/TDataLink.h"
 #include "platform/dataset/TDataSet.h"
 
 #include <cstdlib>
@@ -196,6 +197,10 @@ void TDataSet::EndRowRead() {
 
 TRowScope::TRowScope(TDataSet* dataSet, int row)
     : dataSet_(dataSet), valid_(dataSet->BeginRowRead(row)) {}
+
+TRowScope::TRowScope(const TDataLink& link, int row)
+    : dataSet_(link.Active() ? link.DataSet() : nullptr),
+      valid_(dataSet_ && dataSet_->BeginRowRead(row)) {}
 
 TRowScope::~TRowScope() {
     if (valid_)

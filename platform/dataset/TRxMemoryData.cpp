@@ -8,11 +8,29 @@
 
 #include <algorithm>
 
+// One allocation per record: the header, then its values.
 struct TRxMemoryData::Record {
     quint64 id;
-    int pos = -1; // position in the view; -1 when filtered out
-    std::unique_ptr<QVariant[]> values;
+    int pos; // position in the view; -1 when filtered out
+    int count;
+    QVariant* values() { return reinterpret_cast<QVariant*>(this + 1); }
 };
+
+TRxMemoryData::RecordPtr TRxMemoryData::NewRecord(quint64 id, int count) {
+    static_assert(sizeof(Record) % alignof(QVariant) == 0);
+    void* memory = ::operator new(sizeof(Record) + static_cast<size_t>(count) * sizeof(QVariant));
+    auto* record = new (memory) Record{id, -1, count};
+    for (int i = 0; i < count; ++i)
+        new (record->values() + i) QVariant();
+    return RecordPtr(record);
+}
+
+void TRxMemoryData::RecordDeleter::operator()(Record* record) const {
+    for (int i = 0; i < record->count; ++i)
+        record->values()[i].~QVariant();
+    record->~Record();
+    ::operator delete(record);
+}
 
 // A buffer reads its record's values until a write copies them into its own.
 struct TRxMemoryData::Buffer {
@@ -117,19 +135,27 @@ void TRxMemoryData::InternalOpen() {
 void TRxMemoryData::InternalClose() {
     open_ = false;
     view_.clear();
-    byId_.clear();
-    records_.clear();
-    positionsValid_ = true;
-    cur_ = -1;
+    ForgetRecords();
     ReleaseBuffer(oldBuffer_);
     ReleaseBuffer(scratch_);
 }
 
 // --- records and positions ---
 
+// Identities are never reused, so a bookmark of a deleted or emptied record stays invalid.
 TRxMemoryData::Record* TRxMemoryData::Find(quint64 id) const {
-    const auto it = byId_.find(id);
-    return it == byId_.end() ? nullptr : it->second;
+    if (id <= idBase_ || id - idBase_ > byId_.size())
+        return nullptr;
+    return byId_[id - idBase_ - 1];
+}
+
+void TRxMemoryData::ForgetRecords() {
+    view_.clear();
+    records_.clear();
+    byId_.clear();
+    idBase_ = nextId_;
+    positionsValid_ = true;
+    cur_ = -1;
 }
 
 TRxMemoryData::Record* TRxMemoryData::FindBookmark(const TBookmark& bookmark) const {
@@ -152,11 +178,9 @@ int TRxMemoryData::PositionOf(const Record* record) {
 // A new record from the buffer's values, placed before another (at the end without one).
 // With checkFilter it joins the view only when the filter accepts it.
 TRxMemoryData::Record* TRxMemoryData::AddNew(Buffer* from, Record* before, bool checkFilter) {
-    auto rec = std::make_unique<Record>();
-    rec->id = ++nextId_;
-    rec->values = std::make_unique<QVariant[]>(static_cast<size_t>(valueCount_));
+    RecordPtr rec = NewRecord(++nextId_, valueCount_);
     for (int i = 0; i < valueCount_; ++i)
-        rec->values[i] = i < static_cast<int>(from->values.size()) ? from->values[i] : Null();
+        rec->values()[i] = i < static_cast<int>(from->values.size()) ? from->values[i] : Null();
     Record* r = rec.get();
     const bool visible = !checkFilter || !Filtered() || FilterRecord(from);
     if (before) {
@@ -174,7 +198,7 @@ TRxMemoryData::Record* TRxMemoryData::AddNew(Buffer* from, Record* before, bool 
             r->pos = static_cast<int>(view_.size()) - 1;
         }
     }
-    byId_.emplace(r->id, r);
+    byId_.push_back(r);
     return r;
 }
 
@@ -195,7 +219,7 @@ void TRxMemoryData::InternalPost() {
         if (!r)
             DatabaseError(SRecordNotFound());
         for (size_t i = 0; i < b->values.size(); ++i)
-            r->values[i] = std::move(b->values[i]);
+            r->values()[i] = std::move(b->values[i]);
         b->values.clear();
         cur_ = PositionOf(r);
         return;
@@ -225,7 +249,7 @@ void TRxMemoryData::InternalDelete() {
         if (pos < static_cast<int>(view_.size()))
             positionsValid_ = false;
     }
-    byId_.erase(r->id);
+    byId_[r->id - idBase_ - 1] = nullptr;
     b->record = nullptr;
     b->id = 0;
     b->values.clear();
@@ -241,17 +265,27 @@ void TRxMemoryData::InternalRefresh() {
     cur_ = pos >= 0 ? pos : std::min(cur_, static_cast<int>(view_.size()));
 }
 
-void TRxMemoryData::RebuildView() {
-    view_.clear();
-    const bool filtering = Filtered() && OnFilterRecord();
+// The records the filter accepts (all of them when not filtering), in table order.
+std::vector<TRxMemoryData::Record*> TRxMemoryData::FilteredRecords(bool filtering) {
+    std::vector<Record*> view;
+    view.reserve(records_.size());
     for (const auto& rec : records_) {
         if (filtering) {
             Fill(scratch_, rec.get());
             if (!FilterRecord(scratch_))
                 continue;
         }
-        view_.push_back(rec.get());
+        view.push_back(rec.get());
     }
+    return view;
+}
+
+void TRxMemoryData::RebuildView() {
+    ShowView(FilteredRecords(Filtered() && OnFilterRecord()));
+}
+
+void TRxMemoryData::ShowView(std::vector<Record*> view) {
+    view_ = std::move(view);
     positionsValid_ = false;
 }
 
@@ -311,7 +345,7 @@ QVariant TRxMemoryData::GetFieldData(TField* field, TRecordBuffer buffer) {
         return Null();
     if (!b->values.empty())
         return b->values[static_cast<size_t>(i)];
-    return b->record ? b->record->values[i] : Null();
+    return b->record ? b->record->values()[i] : Null();
 }
 
 void TRxMemoryData::SetFieldData(TField* field, TRecordBuffer buffer, const QVariant& value) {
@@ -322,8 +356,7 @@ void TRxMemoryData::SetFieldData(TField* field, TRecordBuffer buffer, const QVar
     if (b->values.empty()) {
         b->values.resize(static_cast<size_t>(valueCount_), Null());
         if (b->record)
-            std::copy(b->record->values.get(), b->record->values.get() + valueCount_,
-                      b->values.begin());
+            std::copy(b->record->values(), b->record->values() + valueCount_, b->values.begin());
     }
     b->values[static_cast<size_t>(i)] = value;
 }
@@ -384,27 +417,38 @@ int TRxMemoryData::GetCurrentRow() {
 
 // --- filter, sort, bulk operations ---
 
+// A filter change takes effect only once the new view is built: a handler that raises
+// leaves the table as it was.
 void TRxMemoryData::SetFiltered(bool value) {
     if (value == Filtered())
         return;
-    if (Active())
-        CheckBrowseMode();
+    if (!Active()) {
+        TDataSet::SetFiltered(value);
+        return;
+    }
+    CheckBrowseMode();
+    std::vector<Record*> view = FilteredRecords(value && OnFilterRecord());
     TDataSet::SetFiltered(value);
-    ApplyFilterChange();
+    ShowView(std::move(view));
+    First();
 }
 
 void TRxMemoryData::SetOnFilterRecord(const TFilterRecordEvent& handler) {
-    if (Active())
-        CheckBrowseMode();
-    TDataSet::SetOnFilterRecord(handler);
-    if (Filtered())
-        ApplyFilterChange();
-}
-
-void TRxMemoryData::ApplyFilterChange() {
-    if (!Active())
+    if (!Active() || !Filtered()) {
+        TDataSet::SetOnFilterRecord(handler);
         return;
-    RebuildView();
+    }
+    CheckBrowseMode();
+    const TFilterRecordEvent previous = OnFilterRecord();
+    TDataSet::SetOnFilterRecord(handler);
+    std::vector<Record*> view;
+    try {
+        view = FilteredRecords(static_cast<bool>(handler));
+    } catch (...) {
+        TDataSet::SetOnFilterRecord(previous);
+        throw;
+    }
+    ShowView(std::move(view));
     First();
 }
 
@@ -415,11 +459,7 @@ void TRxMemoryData::EmptyTable() {
         Buf(ActiveBuffer())->record = nullptr;
         Buf(ActiveBuffer())->id = 0;
     }
-    view_.clear();
-    byId_.clear();
-    records_.clear();
-    positionsValid_ = true;
-    cur_ = -1;
+    ForgetRecords();
     if (Active())
         Resync();
 }
@@ -475,10 +515,10 @@ void TRxMemoryData::SortOnFields(const QString& fieldNames, const QList<bool>& a
                              : ascending.last();
         keys.push_back({field->FieldNo() - 1, asc});
     }
-    auto less = [&](const Record* a, const Record* b) {
+    auto less = [&](Record* a, Record* b) {
         for (const Key& key : keys) {
             const int c =
-                CompareValues(a->values[key.index], b->values[key.index], caseInsensitive);
+                CompareValues(a->values()[key.index], b->values()[key.index], caseInsensitive);
             if (c != 0)
                 return key.ascending ? c < 0 : c > 0;
         }

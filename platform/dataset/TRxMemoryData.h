@@ -5,7 +5,6 @@
 #include <QList>
 
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 // A dataset whose records live in memory. Its columns are its field definitions, or,
@@ -84,19 +83,27 @@ protected:
 private:
     struct Record;
     struct Buffer;
+    struct RecordDeleter {
+        void operator()(Record* record) const;
+    };
+    using RecordPtr = std::unique_ptr<Record, RecordDeleter>;
+    static RecordPtr NewRecord(quint64 id, int count);
     static Buffer* Buf(TRecordBuffer buffer) { return static_cast<Buffer*>(buffer); }
 
     Record* Find(quint64 id) const;
+    void ForgetRecords();
     Record* FindBookmark(const TBookmark& bookmark) const;
     int PositionOf(const Record* record);
     void Fill(TRecordBuffer buffer, Record* record);
     Record* AddNew(Buffer* from, Record* before, bool checkFilter);
+    std::vector<Record*> FilteredRecords(bool filtering);
     void RebuildView();
-    void ApplyFilterChange();
+    void ShowView(std::vector<Record*> view);
 
-    std::vector<std::unique_ptr<Record>> records_; // all records, in table order
-    std::vector<Record*> view_;                    // the visible ones, in the same order
-    std::unordered_map<quint64, Record*> byId_;
+    std::vector<RecordPtr> records_; // all records, in table order
+    std::vector<Record*> view_;      // the visible ones, in the same order
+    std::vector<Record*> byId_;      // by identity - idBase_ - 1; null once deleted
+    quint64 idBase_ = 0;
     bool positionsValid_ = true;
     int cur_ = -1;
     quint64 nextId_ = 0;
