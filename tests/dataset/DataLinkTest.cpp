@@ -97,6 +97,7 @@ TEST(FieldDataLink, FindsItsFieldAgainAfterAReopen) {
 // --- rows for grids ---
 
 TEST(RowAccess, ReadsRowNOf100000WithoutProducingOtherRecords) {
+    Log events;
     ProbeTable t(100000);
     TDataSource source;
     source.SetDataSet(&t);
@@ -104,7 +105,6 @@ TEST(RowAccess, ReadsRowNOf100000WithoutProducingOtherRecords) {
     link.SetDataSource(&source);
     t.Open();
     t.SetRecNo(10);
-    Log events;
     LogEvents(&t, &events);
     t.ResetCounts();
 

@@ -16,6 +16,10 @@ struct EventCase {
     Log expected;
 };
 
+void PrintTo(const EventCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 void SetName(LinkedTable& t, const char* text) {
     t.table.FieldByName(QStringLiteral("NAME"))->SetAsString(QString::fromLatin1(text));
 }

@@ -29,6 +29,10 @@ struct TextCase {
     const char* error;    // expected message; "*" any EConvertError; null none
 };
 
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class FieldText : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(FieldText, SetTextReadsBack) {

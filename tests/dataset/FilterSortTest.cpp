@@ -95,6 +95,10 @@ struct SortCase {
     QList<int> expected;
 };
 
+void PrintTo(const SortCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Sorting : public ::testing::TestWithParam<SortCase> {};
 
 TEST_P(Sorting, OrdersStablyWithADirectionPerField) {
@@ -144,6 +148,10 @@ struct LocateCase {
     TLocateOptions options;
     int expectedId; // 0: not found
 };
+
+void PrintTo(const LocateCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Locating : public ::testing::TestWithParam<LocateCase> {};
 

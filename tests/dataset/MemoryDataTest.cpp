@@ -249,9 +249,9 @@ TEST(MemoryData, BeforePostThatClosesEndsThePostQuietly) {
 }
 
 TEST(MemoryData, CloseAndReopenInsideInsert) {
+    Log log;
     ProbeTable t(3);
     t.Open();
-    Log log;
     LogEvents(&t, &log);
     t.OnNewRecord = [&](TDataSet* ds) {
         log.push_back("OnNewRecord");

@@ -15,6 +15,10 @@ struct ParseCase {
     QStringList params;
 };
 
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ParseSQL : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseSQL, ReplacesParametersOutsideQuotesAndComments) {
