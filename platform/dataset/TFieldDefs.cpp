@@ -29,7 +29,8 @@ TField* TFieldDef::CreateField(QObject* owner) {
         DatabaseError(SUnknownFieldType(name_));
     }
     field->SetFieldName(name_);
-    field->SetSize(size_);
+    if (size_ > 0)
+        field->SetSize(size_); // classes without a declared size keep their own
     field->SetRequired(Required());
     field->SetReadOnly(attributes_.testFlag(faReadonly));
     if (internalCalc_)

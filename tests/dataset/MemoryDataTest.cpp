@@ -188,6 +188,27 @@ TEST(MemoryData, PersistentFieldsDefineTheTable) {
     EXPECT_EQ(t.FieldCount(), 2); // persistent fields stay after closing
 }
 
+TEST(MemoryData, CopyStructureAndLoadFromDataSet) {
+    ProbeTable source(4);
+    source.Open();
+    source.SetRecNo(3);
+    TRxMemoryData copy;
+    copy.CopyStructure(&source);
+    ASSERT_EQ(copy.FieldDefs().Count(), 3);
+    EXPECT_EQ(copy.FieldDefs()[1]->Size(), 20);
+    copy.Open();
+    copy.SetOnFilterRecord([](TDataSet* ds, bool& accept) {
+        accept = ds->FieldByName(QStringLiteral("ID"))->AsInteger() != 2;
+    });
+    copy.SetFiltered(true);
+    EXPECT_EQ(copy.LoadFromDataSet(&source), 4);
+    EXPECT_EQ(source.RecNo(), 3); // the source's cursor stays
+    EXPECT_EQ(Ids(copy), (QList<int>{1, 3, 4}));
+    copy.SetFiltered(false);
+    EXPECT_EQ(copy.RecordCount(), 4);
+    EXPECT_THROW(copy.LoadFromDataSet(&copy), EDatabaseError);
+}
+
 // --- re-entrancy ---
 
 TEST(MemoryData, PostInsideOnNewRecord) {
