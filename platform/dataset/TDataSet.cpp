@@ -9,7 +9,6 @@
 #include "platform/dataset/TDataSource.h"
 #include "platform/dataset/TFields.h"
 
-
 #include <algorithm>
 #include <set>
 
