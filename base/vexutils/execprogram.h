@@ -6,8 +6,8 @@
 // Starts a program, or opens a document with the desktop's opener, without waiting for it.
 // A non-empty Folder is the working folder, and is put in front of a FileName without a
 // folder of its own when PrefixFolder is set. Parameters is a QVariantList of arguments (any
-// other value gives none). Hidden asks for no window where the desktop can honour it.
-// Answers whether the start succeeded.
+// other value gives none). Hidden is kept for the callers: programs started here open no
+// console window of their own. Answers whether the start succeeded.
 bool ExecProgram(const QString& FileName, const QString& Folder, const QVariant& Parameters,
                  bool PrefixFolder, bool Hidden);
 

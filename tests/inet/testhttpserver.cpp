@@ -115,9 +115,9 @@ void TestHttpServer::Listen() {
     port_ = ntohs(address.sin_port);
 }
 
-void TestHttpServer::SetResponse(const QByteArray& raw) {
+void TestHttpServer::SetResponses(const QList<QByteArray>& raws) {
     std::lock_guard<std::mutex> guard(lock_);
-    response_ = raw;
+    responses_ = raws;
 }
 
 int TestHttpServer::RequestCount() const {
@@ -203,7 +203,7 @@ void TestHttpServer::Handle(int fd) {
         ++requests_;
         lastRequest_ = request;
         lastClientCert_ = clientCert;
-        response = response_;
+        response = responses_.size() > 1 ? responses_.takeFirst() : responses_.value(0);
     }
     if (complete) {
         while (hang_ && !stop_)

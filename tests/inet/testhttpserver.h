@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <atomic>
@@ -25,7 +26,9 @@ public:
     quint16 Port() const { return port_; }
     QString Url(const QString& path) const;
 
-    void SetResponse(const QByteArray& raw);
+    void SetResponse(const QByteArray& raw) { SetResponses({raw}); }
+    // One response per connection, in order; the last one serves every further connection.
+    void SetResponses(const QList<QByteArray>& raws);
     void SetHang(bool hang) { hang_ = hang; }
 
     int RequestCount() const;
@@ -45,7 +48,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> hang_{false};
     mutable std::mutex lock_;
-    QByteArray response_;
+    QList<QByteArray> responses_;
     QByteArray lastRequest_;
     QString lastClientCert_;
     int requests_ = 0;

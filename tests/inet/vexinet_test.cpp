@@ -259,6 +259,18 @@ TEST_F(HttpClient, ServerThatNeverAnswersTimesOut) {
     EXPECT_LT(timer.elapsed(), 30000);
 }
 
+TEST_F(HttpClient, RedirectsAreFollowedAndTheLastResponseCounts) {
+    server_.SetResponses({Response("302 Found", "moved", "Location: /new\r\n"),
+                          Response("200 OK", "here", "X-Final: 1\r\n")});
+    request_.URL = server_.Url(QStringLiteral("/old"));
+    request_.ResponseBody = &response_;
+    ASSERT_TRUE(GetInetResource(request_));
+    EXPECT_TRUE(server_.LastRequest().startsWith("GET /new HTTP/1.1\r\n"));
+    EXPECT_EQ(request_.ResponseHeaders().Strings(0), QStringLiteral("HTTP/1.1 200 OK"));
+    EXPECT_EQ(request_.ResponseHeaders().Count(), 3);
+    EXPECT_EQ(response_.Bytes(), QByteArray("here"));
+}
+
 // --- response bodies ------------------------------------------------------------------------
 
 TEST_F(HttpClient, GzipResponseIsDeliveredDecompressed) {
