@@ -221,37 +221,28 @@ QString ServerDataToUrl(const TServerData& ServerData, const QString& FileName) 
     const QChar sep = pathForm ? QLatin1Char('\\') : QLatin1Char('/');
     const QString query = sd.Param(QStringLiteral("BUSQUEDA"));
     QString url = scheme.isEmpty() ? QString() : scheme + QLatin1Char(':');
-    QString masked = url;
     if (!host.isEmpty()) {
         url += QString(2, sep);
-        masked = url;
-        if (!pathForm && !sd.UserName.isEmpty()) {
-            url += sd.UserName + (sd.Passwd.isEmpty() ? QString() : QLatin1Char(':') + sd.Passwd);
-            masked += sd.UserName + (sd.Passwd.isEmpty() ? QString() : QStringLiteral(":***"));
-            url += QLatin1Char('@');
-            masked += QLatin1Char('@');
-        }
-        const QString hostPort =
-            host + (!pathForm && !port.isEmpty() ? QLatin1Char(':') + port : QString());
-        url += hostPort;
-        masked += hostPort;
+        if (!pathForm && !sd.UserName.isEmpty())
+            url += sd.UserName + (sd.Passwd.isEmpty() ? QString() : QLatin1Char(':') + sd.Passwd) +
+                   QLatin1Char('@');
+        url += host + (!pathForm && !port.isEmpty() ? QLatin1Char(':') + port : QString());
     }
     if (pathForm && (!sd.UserName.isEmpty() || !port.isEmpty() || !query.isEmpty()))
         Trace(tlWarning, QStringLiteral("ServerDataToUrl ") + sd.Codigo +
                              QStringLiteral(" - se suprime el nombre de usuario y/o el puerto "
                                             "y/o la búsqueda."));
-    QString tail;
     const QString path = JoinWith(NormalisePath(sd.Param(QStringLiteral("CARPETA")), sep),
                                   NormalisePath(FileName, sep), sep);
     if (!path.isEmpty())
-        tail += sep + path;
+        url += sep + path;
     const QString file = sd.Param(QStringLiteral("FICHERO"));
     if (!file.isEmpty())
-        tail += sep + file;
+        url += sep + file;
     if (!pathForm && !query.isEmpty())
-        tail += query.startsWith(QLatin1Char('?')) ? query : QLatin1Char('?') + query;
-    Trace(tlTrace, QStringLiteral("...ServerDataToUrl: ") + masked + tail);
-    return url + tail;
+        url += query.startsWith(QLatin1Char('?')) ? query : QLatin1Char('?') + query;
+    Trace(tlTrace, QStringLiteral("...ServerDataToUrl: ") + MaskUrlPassword(url));
+    return url;
 }
 
 // --- TServerData --------------------------------------------------------------------------
@@ -506,25 +497,28 @@ bool TServerData::FetchHttp(std::unique_ptr<TStream>& out, const QString& fileNa
 bool TServerData::FetchFtp(std::unique_ptr<TStream>& out, const QString& fileName, bool onlyCheck) {
     Trace(tlInfo, QStringLiteral("Servidor ftp: ") + ServerNames);
     SetConnected(true);
-    auto& session = static_cast<TFtpSession&>(*connection_);
+    auto* session = dynamic_cast<TFtpSession*>(connection_.get());
+    if (!session)
+        throw Exception(QStringLiteral("TServerData.GetFileFromServerInt error interno: la "
+                                       "conexión no es ftp."));
     const QString folder =
         JoinFolders(Param(QStringLiteral("CARPETA")), TmpFolder, QLatin1Char('/'));
     if (!folder.isEmpty()) {
         Trace(tlTrace, QStringLiteral("Cambiar a la carpeta ") + folder);
-        if (!session.ChangeDir(folder)) {
+        if (!session->ChangeDir(folder)) {
             Trace(tlWarning, QStringLiteral("No se puede cambiar a la carpeta ") + folder +
-                                 QStringLiteral(":\r\n") + session.FullResult());
+                                 QStringLiteral(":\r\n") + session->FullResult());
             throw Exception(QStringLiteral("No se puede cambiar a la carpeta ") + folder +
                             QStringLiteral(" del servidor ftp ") + ServerNames);
         }
     }
     if (onlyCheck)
-        return session.FileSize(fileName) >= 0;
+        return session->FileSize(fileName) >= 0;
     QByteArray data;
-    if (!session.Retrieve(fileName, data)) {
+    if (!session->Retrieve(fileName, data)) {
         Trace(tlWarning, QStringLiteral("No se puede bajar el fichero ") + fileName +
                              QStringLiteral(" de la carpeta ") + folder + QStringLiteral(":\r\n") +
-                             session.FullResult());
+                             session->FullResult());
         throw Exception(QStringLiteral("No se puede bajar el fichero ") + fileName +
                         QStringLiteral(" del servidor ftp ") + ServerNames +
                         QStringLiteral(" de la carpeta ") + folder + QLatin1Char('.'));
