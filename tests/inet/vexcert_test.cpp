@@ -1,4 +1,5 @@
 #include "base/exception.h"
+#include "base/properties.h"
 #include "base/vexcert.h"
 
 #include "inettestsupport.h"
@@ -33,6 +34,14 @@ TEST(TVexCert, FileNameChoosesTheStoreKind) {
         cert.SetFileName(name);
         EXPECT_EQ(cert.Store, store) << name.toStdString();
     }
+}
+
+TEST(TVexCert, PublishedPropertiesAreReachableByName) {
+    TVexCert cert;
+    EXPECT_TRUE(SetPropValue(&cert, QStringLiteral("aliasname"), QStringLiteral("Acme")));
+    EXPECT_TRUE(SetPropValue(&cert, QStringLiteral("FileName"), QStringLiteral("x.p12")));
+    EXPECT_EQ(cert.AliasName(), QStringLiteral("Acme"));
+    EXPECT_EQ(GetPropValue(&cert, QStringLiteral("Store")).toInt(), int(csFileP12));
 }
 
 TEST(TVexCert, EmptinessAssignAndAssignNotEmpty) {
