@@ -17,6 +17,10 @@
 // lists ignore case but not accents; case-sensitive lists put lower case before upper case
 // among otherwise equal strings. A sorted list is searched with the same comparison, so a
 // subclass that overrides DoCompareText stays searchable.
+//
+// Errors are EListError with the run time's texts: "List index (%d) out of bounds",
+// "String list does not allow duplicates", "Operation not allowed on sorted list".
+// Duplicates are looked for only in sorted lists.
 
 enum class TDuplicates { dupIgnore, dupAccept, dupError };
 
@@ -32,45 +36,61 @@ class TStringList : public QObject {
 
 public:
     explicit TStringList(QObject* parent = nullptr);
-    ~TStringList() override;  // frees the objects when it owns them
+    ~TStringList() override; // frees the objects when it owns them
     TStringList(const TStringList&) = delete;
     TStringList& operator=(const TStringList&) = delete;
 
     int Count() const;
-    QString Strings(int index) const;  // raises EListError out of range
+    QString Strings(int index) const; // raises EListError out of range
     void SetStrings(int index, const QString& s);
     QString operator[](int index) const { return Strings(index); }
     QObject* Objects(int index) const;
-    void SetObjects(int index, QObject* obj);  // does not free the object replaced
+    void SetObjects(int index, QObject* obj); // does not free the object replaced
 
+    // On a sorted list with dupIgnore, a string already present yields the existing index
+    // and the object passed is not stored (the caller keeps it).
     virtual int Add(const QString& s);
     virtual int AddObject(const QString& s, QObject* obj);
-    virtual void Insert(int index, const QString& s);  // raises on a sorted list
+    virtual void Insert(int index, const QString& s); // raises on a sorted list
     virtual void InsertObject(int index, const QString& s, QObject* obj);
-    virtual void Delete(int index);  // frees the object when it owns it
+    virtual void Delete(int index); // frees the object when it owns it
     virtual void Clear();
-    void Exchange(int a, int b);
-    void Move(int from, int to);
+    void Exchange(int a, int b); // raises on a sorted list, which it would unsort
+    void Move(int from, int to); // raises on a sorted list, before anything moves
+    // Copies strings and objects; a list that owns its objects takes the strings only, so
+    // no object ever gets two owners.
     void AddStrings(const TStringList& other);
     void AddStrings(const QStringList& strings);
-    virtual void Assign(const TStringList& source);  // strings, objects (not owned twice)
+    // Clear, then the delimiter settings (Delimiter, QuoteChar, NameValueSeparator,
+    // StrictDelimiter, LineBreak) and AddStrings. Sorting, duplicates and case are kept.
+    virtual void Assign(const TStringList& source);
 
     // Searches: exact under the list's comparison; sorted lists search by bisection.
     virtual int IndexOf(const QString& s) const;
-    bool Find(const QString& s, int* index) const;  // sorted lists: insertion point
+    // Sorted lists give the insertion point when absent; unsorted ones search in order and
+    // give Count when absent.
+    bool Find(const QString& s, int* index) const;
     int IndexOfName(const QString& name) const;
     int IndexOfObject(const QObject* obj) const;
 
-    // Name=value access with NameValueSeparator.
+    // Name=value access with NameValueSeparator. A string without the separator has no
+    // name and an empty value. Names match under the list's comparison.
     QString Names(int index) const;
     QString ValueFromIndex(int index) const;
     QString Values(const QString& name) const;
-    void SetValues(const QString& name, const QString& value);  // empty value deletes
+    // An empty value deletes the item. On a sorted list the changed item moves to its new
+    // place (keeping its object) instead of raising as SetStrings does.
+    void SetValues(const QString& name, const QString& value);
 
     // Text joins every string with LineBreak (CR LF) after each; SetText splits on CR LF,
     // LF or CR.
     QString Text() const;
     void SetText(const QString& text);
+    // DelimitedText: an item holding a blank or control character (unless StrictDelimiter),
+    // the quote or the delimiter is quoted, inner quotes doubled; a single empty item reads
+    // "". Reading: quoted items take doubled quotes as one; without StrictDelimiter blanks
+    // around items are skipped and a blank also separates items; a delimiter at the end
+    // adds an empty item. CommaText is the same with "," and '"' and never strict.
     QString CommaText() const;
     void SetCommaText(const QString& text);
     QString DelimitedText() const;
@@ -87,26 +107,29 @@ public:
     void SetLineBreak(const QString& s) { lineBreak_ = s; }
 
     bool Sorted() const { return sorted_; }
-    virtual void SetSorted(bool on);  // sorts at once when switched on
+    virtual void SetSorted(bool on); // sorts at once when switched on
     bool CaseSensitive() const { return caseSensitive_; }
-    virtual void SetCaseSensitive(bool on);  // re-sorts a sorted list
+    virtual void SetCaseSensitive(bool on); // re-sorts a sorted list
     TDuplicates Duplicates() const { return duplicates_; }
     void SetDuplicates(TDuplicates d) { duplicates_ = d; }
     bool OwnsObjects() const { return ownsObjects_; }
     void SetOwnsObjects(bool on) { ownsObjects_ = on; }
 
+    // Both do nothing on a sorted list, which is in order already (the run time's rule).
     virtual void Sort();
     using CompareFunction = std::function<int(const TStringList&, int, int)>;
     void CustomSort(const CompareFunction& compare);
 
+    // Inside an update bracket OnChanging fires at the first change and OnChange once, at
+    // the last EndUpdate, when something changed.
     void BeginUpdate();
-    void EndUpdate();  // the last one fires OnChange once when something changed
+    void EndUpdate();
     int UpdateCount() const { return updateCount_; }
     TNotifyEvent OnChange;
     TNotifyEvent OnChanging;
 
     QStringList ToQStringList() const;
-    bool Equals(const TStringList& other) const;  // same strings in the same order
+    bool Equals(const TStringList& other) const; // same strings in the same order
 
     // The comparison used for sorting and searching: < 0, 0 or > 0.
     virtual int DoCompareText(const QString& a, const QString& b) const;
@@ -114,6 +137,8 @@ public:
 protected:
     virtual void Changed();
     virtual void Changing();
+    // Runs work inside BeginUpdate/EndUpdate, closing the bracket when work raises.
+    void WithinUpdate(const std::function<void()>& work);
 
 private:
     struct Item {
@@ -121,8 +146,13 @@ private:
         QObject* object = nullptr;
     };
     void CheckIndex(int index) const;
+    void CheckNotSorted() const;
+    int BisectLeft(const QString& s, bool* found) const;
     void InsertItem(int index, const QString& s, QObject* obj);
+    void DeleteOwnedObjects(std::vector<Item>& items) const;
     void SortItems();
+    void SortBy(const std::function<bool(int, int)>& less);
+    void ReplaceAll(const QStringList& strings);
 
     std::vector<Item> items_;
     bool sorted_ = false;

@@ -33,18 +33,32 @@ bool IsIntegerType(int id) {
     }
 }
 
-// Text read as a number the way the run-time library does: either decimal separator.
-bool TextToDouble(const QString& text, double* out) {
-    QString t = text.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double d = t.toDouble(&ok);
-    if (ok)
-        *out = d;
-    return ok;
+bool IsUnsigned64(int id) {
+    return id == QMetaType::ULongLong || id == QMetaType::ULong;
 }
 
-}  // namespace
+// An unsigned 64-bit value that no signed one can equal.
+bool AboveInt64(const QVariant& v) {
+    return IsUnsigned64(v.typeId()) &&
+           v.toULongLong() > static_cast<quint64>(std::numeric_limits<qint64>::max());
+}
+
+// Rounds as the run time's variant conversion does (to even); false outside 64 bits.
+bool RoundToInt64(double d, qint64* out) {
+    const double r = std::nearbyint(d);
+    if (!(r >= -9.2233720368547758e18 && r < 9.2233720368547758e18)) // [-2^63, 2^63)
+        return false;
+    *out = static_cast<qint64>(r);
+    return true;
+}
+
+// Text read as an integer: the integer forms of StrToInt64, or a number rounded.
+bool TextToInt64(const QString& text, qint64* out) {
+    double d = 0;
+    return TryStrToInt64(text, out) || (TryStrToFloat(text, &d) && RoundToInt64(d, out));
+}
+
+} // namespace
 
 bool VarIsStr(const QVariant& v) {
     const int id = v.typeId();
@@ -59,7 +73,9 @@ bool VarIsFloat(const QVariant& v) {
     return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
 }
 
-bool VarIsNumeric(const QVariant& v) { return VarIsOrdinal(v) || VarIsFloat(v); }
+bool VarIsNumeric(const QVariant& v) {
+    return VarIsOrdinal(v) || VarIsFloat(v);
+}
 
 bool VarIsDateTime(const QVariant& v) {
     const int id = v.typeId();
@@ -79,7 +95,20 @@ QString VarTypeName(const QVariant& v) {
     case QMetaType::Int:
         return QStringLiteral("Integer");
     case QMetaType::LongLong:
+    case QMetaType::Long:
         return QStringLiteral("Int64");
+    case QMetaType::SChar:
+    case QMetaType::Char:
+        return QStringLiteral("ShortInt");
+    case QMetaType::UChar:
+        return QStringLiteral("Byte");
+    case QMetaType::UShort:
+        return QStringLiteral("Word");
+    case QMetaType::UInt:
+        return QStringLiteral("LongWord");
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+        return QStringLiteral("UInt64");
     case QMetaType::Float:
         return QStringLiteral("Single");
     case QMetaType::Double:
@@ -117,32 +146,25 @@ QString VarToStr(const QVariant& v) {
 qint64 VarToInt64(const QVariant& v) {
     if (VarIsEmpty(v))
         return 0;
-    if (VarIsNull(v))
-        CannotConvert(v, "Int64");
     if (v.typeId() == QMetaType::Bool)
-        return v.toBool() ? -1 : 0;  // the run-time library's True is -1
-    if (IsIntegerType(v.typeId()))
+        return v.toBool() ? -1 : 0; // the run-time library's True is -1
+    qint64 i = 0;
+    if (IsIntegerType(v.typeId()) && !AboveInt64(v))
         return v.toLongLong();
-    if (VarIsFloat(v)) {
-        const double d = std::nearbyint(v.toDouble());
-        if (!(d >= -9.2233720368547758e18 && d < 9.2233720368547758e18))
-            CannotConvert(v, "Int64");
-        return static_cast<qint64>(d);
-    }
-    if (VarIsStr(v)) {
-        bool ok = false;
-        const qint64 i = VarToStr(v).trimmed().toLongLong(&ok);
-        if (ok)
-            return i;
-        double d = 0;
-        if (TextToDouble(VarToStr(v), &d))
-            return VarToInt64(QVariant(d));
-    }
+    if (VarIsFloat(v) && RoundToInt64(v.toDouble(), &i))
+        return i;
+    if (VarIsStr(v) && TextToInt64(VarToStr(v), &i))
+        return i;
     CannotConvert(v, "Int64");
 }
 
 int VarToInt(const QVariant& v) {
-    const qint64 i = VarToInt64(v);
+    qint64 i = 0;
+    try {
+        i = VarToInt64(v);
+    } catch (const EVariantError&) {
+        CannotConvert(v, "Integer"); // the error names the type asked for
+    }
     if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max())
         CannotConvert(v, "Integer");
     return static_cast<int>(i);
@@ -160,7 +182,7 @@ double VarToDouble(const QVariant& v) {
     if (VarIsDateTime(v))
         return VarToDateTime(v);
     double d = 0;
-    if (VarIsStr(v) && TextToDouble(VarToStr(v), &d))
+    if (VarIsStr(v) && TryStrToFloat(VarToStr(v), &d))
         return d;
     CannotConvert(v, "Double");
 }
@@ -181,7 +203,7 @@ bool VarToBool(const QVariant& v) {
         if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
             return false;
         double d = 0;
-        if (TextToDouble(t, &d))
+        if (TryStrToFloat(t, &d))
             return d != 0;
     }
     CannotConvert(v, "Boolean");
@@ -228,8 +250,11 @@ bool VarSameValue(const QVariant& a, const QVariant& b) {
     }
     if (VarIsStr(a) && VarIsStr(b))
         return VarToStr(a) == VarToStr(b);
-    if (VarIsOrdinal(a) && VarIsOrdinal(b))
+    if (VarIsOrdinal(a) && VarIsOrdinal(b)) {
+        if (AboveInt64(a) || AboveInt64(b))
+            return AboveInt64(a) && AboveInt64(b) && a.toULongLong() == b.toULongLong();
         return VarToInt64(a) == VarToInt64(b);
+    }
     try {
         return VarToDouble(a) == VarToDouble(b);
     } catch (const EVariantError&) {

@@ -37,7 +37,7 @@ endfunction()
 # A program that prints figures; built with the rest, never run by the tests.
 function(vex_bench name)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     add_executable(${name} ${sources})
     target_compile_options(${name} PRIVATE ${VEX_WARNINGS})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS})

@@ -1,0 +1,552 @@
+#include "base/stringlist.h"
+
+#include "base/exception.h"
+
+#include <QCollator>
+#include <QLocale>
+
+#include <algorithm>
+#include <numeric>
+#include <utility>
+
+namespace {
+
+[[noreturn]] void RaiseIndexError(int index) {
+    throw EListError(QStringLiteral("List index (%1) out of bounds").arg(index));
+}
+
+int Sign(int r) {
+    return (r > 0) - (r < 0);
+}
+
+QCollator MakeSpanishCollator(Qt::CaseSensitivity cs) {
+    QCollator collator(QLocale(QLocale::Spanish, QLocale::Spain));
+    collator.setCaseSensitivity(cs); // insensitive: secondary strength, accents still count
+    return collator;
+}
+
+// One collator per thread and case mode: a QCollator must not be shared across threads.
+const QCollator& SpanishCollator(bool caseSensitive) {
+    thread_local const QCollator sensitive = MakeSpanishCollator(Qt::CaseSensitive);
+    thread_local const QCollator insensitive = MakeSpanishCollator(Qt::CaseInsensitive);
+    return caseSensitive ? sensitive : insensitive;
+}
+
+struct DelimitedSyntax {
+    QChar delimiter;
+    QChar quote;
+    bool strict;
+};
+
+bool IsBlank(QChar c) {
+    return c.unicode() <= ' ';
+}
+
+// An item in quotes starting at *pos; a doubled quote stands for one. An unterminated
+// item runs to the end of the text.
+QString ReadQuoted(const QString& text, qsizetype* pos, QChar quote) {
+    QString item;
+    qsizetype i = *pos + 1;
+    while (i < text.size()) {
+        if (text[i] == quote) {
+            if (i + 1 < text.size() && text[i + 1] == quote) {
+                item += quote;
+                i += 2;
+                continue;
+            }
+            ++i;
+            break;
+        }
+        item += text[i++];
+    }
+    *pos = i;
+    return item;
+}
+
+QString ReadPlain(const QString& text, qsizetype* pos, const DelimitedSyntax& syntax) {
+    const qsizetype start = *pos;
+    qsizetype i = start;
+    while (i < text.size() && text[i] != syntax.delimiter && (syntax.strict || !IsBlank(text[i])))
+        ++i;
+    *pos = i;
+    return text.mid(start, i - start);
+}
+
+QStringList SplitDelimited(const QString& text, const DelimitedSyntax& syntax) {
+    QStringList items;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    auto skipBlanks = [&] {
+        while (!syntax.strict && i < n && IsBlank(text[i]))
+            ++i;
+    };
+    bool first = true;
+    while (i < n) {
+        if (!first && text[i] == syntax.delimiter)
+            ++i;
+        skipBlanks();
+        if (i < n)
+            items << (text[i] == syntax.quote ? ReadQuoted(text, &i, syntax.quote)
+                                              : ReadPlain(text, &i, syntax));
+        else if (!first)
+            items << QString(); // a delimiter with nothing after it
+        skipBlanks();
+        first = false;
+    }
+    return items;
+}
+
+bool NeedsQuotes(const QString& s, const DelimitedSyntax& syntax) {
+    return std::any_of(s.begin(), s.end(), [&](QChar c) {
+        return c == syntax.quote || c == syntax.delimiter || c.unicode() == 0 ||
+               (!syntax.strict && IsBlank(c));
+    });
+}
+
+QString Quoted(const QString& s, QChar quote) {
+    QString doubled = s;
+    doubled.replace(quote, QString(2, quote));
+    return quote + doubled + quote;
+}
+
+QString JoinDelimited(const QStringList& items, const DelimitedSyntax& syntax) {
+    if (items.size() == 1 && items.front().isEmpty())
+        return QString(2, syntax.quote); // so that one empty item reads back
+    QString out;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            out += syntax.delimiter;
+        out += NeedsQuotes(items[i], syntax) ? Quoted(items[i], syntax.quote) : items[i];
+    }
+    return out;
+}
+
+// Lines end at CR LF, LF or CR; a break at the very end adds no empty line.
+QStringList SplitLines(const QString& text) {
+    QStringList lines;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype start = i;
+        while (i < n && text[i] != QLatin1Char('\r') && text[i] != QLatin1Char('\n'))
+            ++i;
+        lines << text.mid(start, i - start);
+        if (i < n && text[i] == QLatin1Char('\r'))
+            ++i;
+        if (i < n && text[i] == QLatin1Char('\n'))
+            ++i;
+    }
+    return lines;
+}
+
+const DelimitedSyntax kCommaSyntax{QLatin1Char(','), QLatin1Char('"'), false};
+
+} // namespace
+
+TStringList::TStringList(QObject* parent) : QObject(parent) {}
+
+TStringList::~TStringList() {
+    OnChange = nullptr;
+    OnChanging = nullptr;
+    DeleteOwnedObjects(items_);
+}
+
+int TStringList::Count() const {
+    return static_cast<int>(items_.size());
+}
+
+void TStringList::CheckIndex(int index) const {
+    if (index < 0 || index >= Count())
+        RaiseIndexError(index);
+}
+
+void TStringList::CheckNotSorted() const {
+    if (sorted_)
+        throw EListError(QStringLiteral("Operation not allowed on sorted list"));
+}
+
+void TStringList::DeleteOwnedObjects(std::vector<Item>& items) const {
+    if (!ownsObjects_)
+        return;
+    for (Item& item : items)
+        delete std::exchange(item.object, nullptr);
+}
+
+QString TStringList::Strings(int index) const {
+    CheckIndex(index);
+    return items_[index].string;
+}
+
+void TStringList::SetStrings(int index, const QString& s) {
+    CheckNotSorted();
+    CheckIndex(index);
+    Changing();
+    items_[index].string = s;
+    Changed();
+}
+
+QObject* TStringList::Objects(int index) const {
+    CheckIndex(index);
+    return items_[index].object;
+}
+
+void TStringList::SetObjects(int index, QObject* obj) {
+    CheckIndex(index);
+    Changing();
+    items_[index].object = obj;
+    Changed();
+}
+
+int TStringList::Add(const QString& s) {
+    return AddObject(s, nullptr);
+}
+
+int TStringList::AddObject(const QString& s, QObject* obj) {
+    int index = Count();
+    if (sorted_) {
+        bool found = false;
+        index = BisectLeft(s, &found);
+        if (found && duplicates_ == TDuplicates::dupIgnore)
+            return index;
+        if (found && duplicates_ == TDuplicates::dupError)
+            throw EListError(QStringLiteral("String list does not allow duplicates"));
+    }
+    InsertItem(index, s, obj);
+    return index;
+}
+
+void TStringList::Insert(int index, const QString& s) {
+    InsertObject(index, s, nullptr);
+}
+
+void TStringList::InsertObject(int index, const QString& s, QObject* obj) {
+    CheckNotSorted();
+    if (index < 0 || index > Count())
+        RaiseIndexError(index);
+    InsertItem(index, s, obj);
+}
+
+void TStringList::InsertItem(int index, const QString& s, QObject* obj) {
+    Changing();
+    items_.insert(items_.begin() + index, Item{s, obj});
+    Changed();
+}
+
+void TStringList::Delete(int index) {
+    CheckIndex(index);
+    Changing();
+    std::vector<Item> removed(1, items_[index]);
+    items_.erase(items_.begin() + index);
+    DeleteOwnedObjects(removed); // after the item is gone, so its destructor sees a sane list
+    Changed();
+}
+
+void TStringList::Clear() {
+    if (items_.empty())
+        return;
+    Changing();
+    std::vector<Item> removed = std::exchange(items_, {});
+    DeleteOwnedObjects(removed);
+    Changed();
+}
+
+void TStringList::Exchange(int a, int b) {
+    CheckNotSorted();
+    CheckIndex(a);
+    CheckIndex(b);
+    Changing();
+    std::swap(items_[a], items_[b]);
+    Changed();
+}
+
+void TStringList::Move(int from, int to) {
+    if (from == to)
+        return;
+    CheckNotSorted();
+    CheckIndex(from);
+    CheckIndex(to);
+    Changing();
+    Item item = std::move(items_[from]);
+    items_.erase(items_.begin() + from);
+    items_.insert(items_.begin() + to, std::move(item));
+    Changed();
+}
+
+void TStringList::AddStrings(const TStringList& other) {
+    const std::vector<Item> source = other.items_; // other may be this list
+    WithinUpdate([&] {
+        for (const Item& item : source)
+            AddObject(item.string, ownsObjects_ ? nullptr : item.object);
+    });
+}
+
+void TStringList::AddStrings(const QStringList& strings) {
+    WithinUpdate([&] {
+        for (const QString& s : strings)
+            Add(s);
+    });
+}
+
+void TStringList::Assign(const TStringList& source) {
+    if (&source == this)
+        return;
+    WithinUpdate([&] {
+        Clear();
+        delimiter_ = source.delimiter_;
+        quoteChar_ = source.quoteChar_;
+        nameValueSeparator_ = source.nameValueSeparator_;
+        strictDelimiter_ = source.strictDelimiter_;
+        lineBreak_ = source.lineBreak_;
+        AddStrings(source);
+    });
+}
+
+// The leftmost position whose string is not below s: the first of equal strings, or where
+// s would go.
+int TStringList::BisectLeft(const QString& s, bool* found) const {
+    int low = 0;
+    int high = Count();
+    while (low < high) {
+        const int mid = low + (high - low) / 2;
+        if (DoCompareText(items_[mid].string, s) < 0)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    *found = low < Count() && DoCompareText(items_[low].string, s) == 0;
+    return low;
+}
+
+bool TStringList::Find(const QString& s, int* index) const {
+    bool found = false;
+    int at = Count();
+    if (sorted_) {
+        at = BisectLeft(s, &found);
+    } else {
+        for (int i = 0; i < Count() && !found; ++i)
+            if (DoCompareText(items_[i].string, s) == 0) {
+                at = i;
+                found = true;
+            }
+    }
+    if (index)
+        *index = at;
+    return found;
+}
+
+int TStringList::IndexOf(const QString& s) const {
+    int index = -1;
+    return Find(s, &index) ? index : -1;
+}
+
+int TStringList::IndexOfName(const QString& name) const {
+    for (int i = 0; i < Count(); ++i) {
+        const QString& s = items_[i].string;
+        const qsizetype at = s.indexOf(nameValueSeparator_);
+        if (at >= 0 && DoCompareText(s.left(at), name) == 0)
+            return i;
+    }
+    return -1;
+}
+
+int TStringList::IndexOfObject(const QObject* obj) const {
+    for (int i = 0; i < Count(); ++i)
+        if (items_[i].object == obj)
+            return i;
+    return -1;
+}
+
+QString TStringList::Names(int index) const {
+    const QString s = Strings(index);
+    const qsizetype at = s.indexOf(nameValueSeparator_);
+    return at >= 0 ? s.left(at) : QString();
+}
+
+QString TStringList::ValueFromIndex(int index) const {
+    const QString s = Strings(index);
+    const qsizetype at = s.indexOf(nameValueSeparator_);
+    return at >= 0 ? s.mid(at + 1) : QString();
+}
+
+QString TStringList::Values(const QString& name) const {
+    const int index = IndexOfName(name);
+    return index >= 0 ? ValueFromIndex(index) : QString();
+}
+
+void TStringList::SetValues(const QString& name, const QString& value) {
+    const int index = IndexOfName(name);
+    if (value.isEmpty()) {
+        if (index >= 0)
+            Delete(index);
+        return;
+    }
+    const QString line = name + nameValueSeparator_ + value;
+    if (index < 0) {
+        Add(line);
+    } else if (!sorted_) {
+        SetStrings(index, line);
+    } else {
+        // Re-placed directly: going through Delete and Add could lose the item to the
+        // duplicate policy.
+        Changing();
+        Item item = std::move(items_[index]);
+        items_.erase(items_.begin() + index);
+        item.string = line;
+        bool found = false;
+        const int at = BisectLeft(line, &found);
+        items_.insert(items_.begin() + at, std::move(item));
+        Changed();
+    }
+}
+
+QString TStringList::Text() const {
+    QString out;
+    for (const Item& item : items_)
+        out += item.string + lineBreak_;
+    return out;
+}
+
+void TStringList::SetText(const QString& text) {
+    ReplaceAll(SplitLines(text));
+}
+
+QString TStringList::CommaText() const {
+    return JoinDelimited(ToQStringList(), kCommaSyntax);
+}
+
+void TStringList::SetCommaText(const QString& text) {
+    ReplaceAll(SplitDelimited(text, kCommaSyntax));
+}
+
+QString TStringList::DelimitedText() const {
+    return JoinDelimited(ToQStringList(), {delimiter_, quoteChar_, strictDelimiter_});
+}
+
+void TStringList::SetDelimitedText(const QString& text) {
+    ReplaceAll(SplitDelimited(text, {delimiter_, quoteChar_, strictDelimiter_}));
+}
+
+void TStringList::SetSorted(bool on) {
+    if (on == sorted_)
+        return;
+    if (on)
+        SortItems();
+    sorted_ = on;
+}
+
+void TStringList::SetCaseSensitive(bool on) {
+    if (on == caseSensitive_)
+        return;
+    caseSensitive_ = on;
+    if (sorted_)
+        SortItems();
+}
+
+void TStringList::Sort() {
+    if (!sorted_)
+        SortItems();
+}
+
+void TStringList::SortItems() {
+    SortBy([this](int a, int b) { return DoCompareText(items_[a].string, items_[b].string) < 0; });
+}
+
+void TStringList::CustomSort(const CompareFunction& compare) {
+    if (sorted_)
+        return;
+    SortBy([this, &compare](int a, int b) { return compare(*this, a, b) < 0; });
+}
+
+// Sorts a permutation, so the comparison sees the list unchanged while it runs; stable,
+// so equal strings keep their order.
+void TStringList::SortBy(const std::function<bool(int, int)>& less) {
+    if (items_.size() < 2)
+        return;
+    std::vector<int> order(items_.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), less);
+    Changing();
+    std::vector<Item> sorted;
+    sorted.reserve(items_.size());
+    for (int i : order)
+        sorted.push_back(std::move(items_[i]));
+    items_ = std::move(sorted);
+    Changed();
+}
+
+void TStringList::ReplaceAll(const QStringList& strings) {
+    WithinUpdate([&] {
+        Clear();
+        AddStrings(strings);
+    });
+}
+
+void TStringList::BeginUpdate() {
+    ++updateCount_;
+}
+
+void TStringList::WithinUpdate(const std::function<void()>& work) {
+    BeginUpdate();
+    try {
+        work();
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TStringList::EndUpdate() {
+    if (updateCount_ == 0)
+        return;
+    if (--updateCount_ == 0 && changedInUpdate_) {
+        changedInUpdate_ = false;
+        if (OnChange)
+            OnChange(this);
+    }
+}
+
+void TStringList::Changing() {
+    if (updateCount_ > 0) {
+        if (changedInUpdate_)
+            return;
+        changedInUpdate_ = true;
+    }
+    if (OnChanging)
+        OnChanging(this);
+}
+
+void TStringList::Changed() {
+    if (updateCount_ > 0) {
+        changedInUpdate_ = true;
+        return;
+    }
+    if (OnChange)
+        OnChange(this);
+}
+
+QStringList TStringList::ToQStringList() const {
+    QStringList out;
+    out.reserve(Count());
+    for (const Item& item : items_)
+        out << item.string;
+    return out;
+}
+
+bool TStringList::Equals(const TStringList& other) const {
+    return ToQStringList() == other.ToQStringList();
+}
+
+int TStringList::DoCompareText(const QString& a, const QString& b) const {
+    if (a == b)
+        return 0;
+    const int byCollation = Sign(SpanishCollator(caseSensitive_).compare(a, b));
+    if (byCollation != 0)
+        return byCollation;
+    // Collation ignores control characters and equates canonically equivalent forms; break
+    // those ties so that only strings the list holds for the same compare equal, which keeps
+    // the order total and bisection exact.
+    if (caseSensitive_)
+        return Sign(QString::compare(a, b));
+    return Sign(QString::compare(a.toCaseFolded(), b.toCaseFolded()));
+}
