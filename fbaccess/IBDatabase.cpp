@@ -391,7 +391,9 @@ void TIBDatabase::RemoveSQLObject(int index) {
     sqlObjects_[index] = nullptr;
     object->database_ = nullptr;
     object->indexInDatabase_ = -1;
-    std::erase(dataSets_, object->Owner());
+    const auto dataSet = std::find(dataSets_.begin(), dataSets_.end(), object->Owner());
+    if (dataSet != dataSets_.end())
+        dataSets_.erase(dataSet);
 }
 
 void TIBDatabase::RemoveSQLObjects() {

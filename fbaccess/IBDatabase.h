@@ -107,13 +107,14 @@ class TIBDatabase : public QObject {
     Q_PROPERTY(int SQLDialect READ SQLDialect WRITE SetSQLDialect)
     Q_PROPERTY(int DBSQLDialect READ DBSQLDialect)
     Q_PROPERTY(int TraceFlags READ TraceFlags WRITE SetTraceFlags)
-    Q_PROPERTY(TNotifyEvent AfterConnect MEMBER AfterConnect)
-    Q_PROPERTY(TNotifyEvent AfterDisconnect MEMBER AfterDisconnect)
-    Q_PROPERTY(TNotifyEvent BeforeConnect MEMBER BeforeConnect)
-    Q_PROPERTY(TNotifyEvent BeforeDisconnect MEMBER BeforeDisconnect)
-    Q_PROPERTY(TIBDatabaseLoginEvent OnLogin MEMBER OnLogin)
-    Q_PROPERTY(TNotifyEvent OnIdleTimer MEMBER OnIdleTimer)
-    Q_PROPERTY(TNotifyEvent OnDialectDowngradeWarning MEMBER OnDialectDowngradeWarning)
+    Q_PROPERTY(TNotifyEvent AfterConnect READ GetAfterConnect WRITE SetAfterConnect)
+    Q_PROPERTY(TNotifyEvent AfterDisconnect READ GetAfterDisconnect WRITE SetAfterDisconnect)
+    Q_PROPERTY(TNotifyEvent BeforeConnect READ GetBeforeConnect WRITE SetBeforeConnect)
+    Q_PROPERTY(TNotifyEvent BeforeDisconnect READ GetBeforeDisconnect WRITE SetBeforeDisconnect)
+    Q_PROPERTY(TIBDatabaseLoginEvent OnLogin READ GetOnLogin WRITE SetOnLogin)
+    Q_PROPERTY(TNotifyEvent OnIdleTimer READ GetOnIdleTimer WRITE SetOnIdleTimer)
+    Q_PROPERTY(TNotifyEvent OnDialectDowngradeWarning READ GetOnDialectDowngradeWarning WRITE
+                   SetOnDialectDowngradeWarning)
 
 public:
     // Loads the client library; a missing client raises here.
@@ -190,6 +191,23 @@ public:
     TIBDatabaseLoginEvent OnLogin;
     TNotifyEvent OnIdleTimer;
     TNotifyEvent OnDialectDowngradeWarning;
+    // Accessors of the published events.
+    TNotifyEvent GetAfterConnect() const { return AfterConnect; }
+    void SetAfterConnect(TNotifyEvent handler) { AfterConnect = std::move(handler); }
+    TNotifyEvent GetAfterDisconnect() const { return AfterDisconnect; }
+    void SetAfterDisconnect(TNotifyEvent handler) { AfterDisconnect = std::move(handler); }
+    TNotifyEvent GetBeforeConnect() const { return BeforeConnect; }
+    void SetBeforeConnect(TNotifyEvent handler) { BeforeConnect = std::move(handler); }
+    TNotifyEvent GetBeforeDisconnect() const { return BeforeDisconnect; }
+    void SetBeforeDisconnect(TNotifyEvent handler) { BeforeDisconnect = std::move(handler); }
+    TIBDatabaseLoginEvent GetOnLogin() const { return OnLogin; }
+    void SetOnLogin(TIBDatabaseLoginEvent handler) { OnLogin = std::move(handler); }
+    TNotifyEvent GetOnIdleTimer() const { return OnIdleTimer; }
+    void SetOnIdleTimer(TNotifyEvent handler) { OnIdleTimer = std::move(handler); }
+    TNotifyEvent GetOnDialectDowngradeWarning() const { return OnDialectDowngradeWarning; }
+    void SetOnDialectDowngradeWarning(TNotifyEvent handler) {
+        OnDialectDowngradeWarning = std::move(handler);
+    }
 
 protected:
     virtual void DoConnect();
@@ -240,7 +258,7 @@ class TIBTransaction : public QObject {
     Q_PROPERTY(int IdleTimer READ IdleTimer WRITE SetIdleTimer)
     Q_PROPERTY(int DefaultAction READ DefaultAction WRITE SetDefaultActionValue)
     Q_PROPERTY(TStringList* Params READ Params)
-    Q_PROPERTY(TNotifyEvent OnIdleTimer MEMBER OnIdleTimer)
+    Q_PROPERTY(TNotifyEvent OnIdleTimer READ GetOnIdleTimer WRITE SetOnIdleTimer)
 
 public:
     // Loads the client library; a missing client raises here.
@@ -294,6 +312,8 @@ public:
     void BeforeDatabaseDisconnect(TIBDatabase* database);
 
     TNotifyEvent OnIdleTimer;
+    TNotifyEvent GetOnIdleTimer() const { return OnIdleTimer; }
+    void SetOnIdleTimer(TNotifyEvent handler) { OnIdleTimer = std::move(handler); }
 
 private:
     void SetDefaultActionValue(int action) { defaultAction_ = TTransactionAction(action); }

@@ -208,9 +208,9 @@ ISC_STATUS TIBTransaction::Call(const char* entryPoint, ISC_STATUS errCode, bool
             database->canTimeout_ = false;
     canTimeout_ = false;
     if (raiseError && errCode > 0) {
-        if (defaultDatabase_)
-            defaultDatabase_->Call(entryPoint, errCode, true);
-        IBDataBaseError(CP_NONE, entryPoint);
+        if (!defaultDatabase_)
+            IBDataBaseError(CP_NONE, entryPoint);
+        defaultDatabase_->Call(entryPoint, errCode, true); // with its code page
     }
     return errCode;
 }

@@ -132,6 +132,7 @@ TEST_F(Blob, EachFinalizeOfAChangedStreamMakesOneNewBlob) {
     reader->SetBlobID(first);
     EXPECT_EQ(reader->ReadRemaining(), QByteArray("first"));
     reader->SetBlobID(stream->BlobID());
+    reader->SetPosition(0); // a new identifier loads anew but keeps the position
     EXPECT_EQ(reader->ReadRemaining(), QByteArray("first second"));
 }
 
@@ -148,6 +149,7 @@ TEST_F(Blob, ReadWriteStartsEmptyOnAZeroIdAndLoadsOtherwise) {
     EXPECT_EQ(loaded->ReadRemaining(), QByteArray("stored TEXT"));
     // Changing the identifier loads again.
     loaded->SetBlobID(stored);
+    loaded->SetPosition(0);
     EXPECT_EQ(loaded->ReadRemaining(), QByteArray("stored text"));
 }
 

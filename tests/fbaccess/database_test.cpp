@@ -4,8 +4,10 @@
 #include "fbaccess/IBDatabase.h"
 #include "tests/fbaccess/fbtest.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 namespace {
 
@@ -447,6 +449,28 @@ TEST_F(Database, BindingFollowsTheDefaults) {
     EXPECT_EQ(db->AddTransaction(&tr), -1); // already listed
 }
 
+// A component that binds through a TIBBase and publishes its database, as statements do.
+class BoundComponent : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(TIBDatabase* Database READ Database WRITE SetDatabase)
+public:
+    TIBDatabase* Database() const { return base.Database(); }
+    void SetDatabase(TIBDatabase* db) { base.SetDatabase(db); }
+    TIBBase base{this};
+};
+
+TEST_F(Database, ATransactionGivesItsNewDatabaseToBoundComponentsByName) {
+    auto db = MakeDatabase(testDb.Path());
+    TIBTransaction tr;
+    BoundComponent component;
+    component.base.SetTransaction(&tr);
+    EXPECT_EQ(component.Database(), nullptr);
+    tr.SetDefaultDatabase(db.get());
+    EXPECT_EQ(component.Database(), db.get());
+    EXPECT_EQ(component.base.Transaction(), &tr);
+    EXPECT_EQ(db->GetSQLObjectCount(), 1);
+}
+
 TEST_F(Database, DestroyingInAnyOrderLeavesNoDanglingBinding) {
     // Database first: the objects forget it and its transactions.
     {
@@ -523,3 +547,5 @@ TEST_F(Database, OwnerFreesConnectionAndTransactionInEitherOrder) {
 }
 
 } // namespace
+
+#include "database_test.moc"

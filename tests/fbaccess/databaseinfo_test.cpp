@@ -33,13 +33,28 @@ TEST_F(DatabaseInfo, DialectOfTheDatabase) {
     EXPECT_EQ(GetObjectProp(&info, "Database"), db.get());
 }
 
+// The server lists the users of the attachments it shares the database with. The test
+// engine runs SuperClassic, where each attachment has the database to itself, so the real
+// server shows one line; a reply in the server's layout shows the walk over several.
+ISC_STATUS AnswerTwoUsers(ISC_STATUS* sv, isc_db_handle*, short, const ISC_SCHAR*, short length,
+                          ISC_SCHAR* reply) {
+    const char answer[] = "\x35\x07\x00\x06SYSDBA\x35\x05\x00\x04"
+                          "ANA\xD1\x35\x07\x00\x06SYSDBA\x01";
+    std::memset(reply, 0, size_t(length));
+    std::memcpy(reply, answer, sizeof answer - 1);
+    sv[0] = isc_arg_gds;
+    sv[1] = 0;
+    sv[2] = isc_arg_end;
+    return 0;
+}
+
 TEST_F(DatabaseInfo, OneUserNamePerAttachment) {
     EXPECT_EQ(info.GetUserNames()->ToQStringList(), QStringList({"SYSDBA"}));
-    auto second = MakeDatabase(testDb.Path());
-    second->Open();
-    EXPECT_EQ(info.GetUserNames()->ToQStringList(), QStringList({"SYSDBA", "SYSDBA"}));
-    second->Close();
-    EXPECT_EQ(info.GetUserNames()->Count(), 1);
+    TIBClientAPI api = IBClient();
+    api.isc_database_info = &AnswerTwoUsers;
+    TIBClientOverride client(api);
+    EXPECT_EQ(info.GetUserNames()->ToQStringList(),
+              QStringList({"SYSDBA", QStringLiteral("ANAÑ"), "SYSDBA"}));
 }
 
 // A server that does not know the dialect item answers with the end mark only.

@@ -157,8 +157,8 @@ TEST_F(Transaction, ClosingTheDatabaseEndsItsTransactions) {
     EXPECT_FALSE(tr->InTransaction());
     EXPECT_FALSE(rolled.InTransaction());
     EXPECT_FALSE(retaining.InTransaction());
-    EXPECT_EQ(testDb.Scalar("SELECT LIST(ID, ',') FROM (SELECT ID FROM FBA_ROWS ORDER BY ID)"),
-              QStringLiteral("1,3"));
+    EXPECT_EQ(CountRowsElsewhere(testDb), 2);
+    EXPECT_EQ(testDb.Scalar("SELECT COUNT(*) FROM FBA_ROWS WHERE ID IN (1, 3)").trimmed(), "2");
 }
 
 TEST_F(Transaction, IdleTimerEndsAQuietTransaction) {
