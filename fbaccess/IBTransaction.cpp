@@ -177,10 +177,13 @@ void TIBTransaction::SetDefaultDatabase(TIBDatabase* database) {
     if (database && database != old) {
         database->AddTransaction(this);
         AddDatabase(database);
-        for (TIBBase* object : sqlObjects_)
+        // By index: a component that takes the database may bind or unbind others.
+        for (std::size_t i = 0; i < sqlObjects_.size(); ++i) {
+            TIBBase* object = sqlObjects_[i];
             if (object && !object->Database() && object->Owner())
                 SetPropValue(object->Owner(), QStringLiteral("Database"),
                              QVariant::fromValue(database));
+        }
     }
     defaultDatabase_ = database;
 }
