@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/exception.h"
+#include "platform/dataset/DBError.h"
 
 #include <QByteArray>
 #include <QString>
@@ -13,10 +14,10 @@
 
 // Errors of the Firebird access layer. SQLCode and IBErrorCode are the server's codes for
 // EIBInterBaseError; an EIBClientError carries the ordinal of its TIBClientError in SQLCode.
-class EIBError : public Exception {
+class EIBError : public EDatabaseError {
 public:
     EIBError(int sqlCode, int ibErrorCode, const QString& message)
-        : Exception(message), sqlCode_(sqlCode), ibErrorCode_(ibErrorCode) {}
+        : EDatabaseError(message), sqlCode_(sqlCode), ibErrorCode_(ibErrorCode) {}
     static EIBError CreateMsg(int sqlCode, const QString& message) {
         return EIBError(sqlCode, 0, message);
     }
