@@ -18,6 +18,7 @@ constexpr int kDefaultQueueLimit = 10000;
 constexpr auto kRetryPause = std::chrono::milliseconds(10);
 // Senders write the 8-bit text of the company database.
 constexpr quint16 kDatagramCodePage = CP_WIN1252;
+constexpr QLatin1String kUnknownError("Unknown exception");
 
 QString MessageOf(const std::exception& e) {
     if (const auto* ours = dynamic_cast<const Exception*>(&e))
@@ -84,6 +85,8 @@ void TVexorUDPListener::Execute() {
         ReceiveLoop();
     } catch (const std::exception& e) {
         Trace(tlError, ThreadPrefix() + QStringLiteral("Exception: ") + MessageOf(e));
+    } catch (...) {
+        Trace(tlError, ThreadPrefix() + QStringLiteral("Exception: ") + kUnknownError);
     }
     boundPort_ = -1;
     socket_.CloseSocket();
@@ -121,6 +124,8 @@ void TVexorUDPListener::HandleDatagram(const QByteArray& datagram) {
             HandOver();
     } catch (const std::exception& e) {
         Trace(tlError, prefix + MessageOf(e));
+    } catch (...) {
+        Trace(tlError, prefix + kUnknownError);
     }
 }
 
@@ -162,7 +167,7 @@ void TVexorUDPListener::RunOnCommand() {
     } catch (const std::exception& e) {
         error = MessageOf(e);
     } catch (...) {
-        error = QStringLiteral("Unknown exception");
+        error = kUnknownError;
     }
     if (alive.isNull())
         return;
