@@ -13,7 +13,7 @@
 // A line below the threshold then costs one comparison and no allocation.
 
 // Ordered by severity; the threshold test compares ordinals.
-enum TTraceLevel { tlIgnore, tlAll, tlTrace, tlInfo, tlWarning, tlError, tlNone };
+enum TTraceLevel : int { tlIgnore, tlAll, tlTrace, tlInfo, tlWarning, tlError, tlNone };
 
 namespace TraceDetail {
 // The threshold, read without the lock by every trace call.

@@ -1,0 +1,14 @@
+#pragma once
+
+// The framework's utilities above the base ones: program variables, SQL-aware scanning and
+// the operating-system error. One header per topic in base/vexutils/.
+#include "base/vexutils/oserror.h"
+#include "base/vexutils/programvars.h"
+#include "base/vexutils/sqlscan.h"
+#include "base/vexutilsbase.h"
+
+// AddToken under the name the upper layers use.
+inline QString AppendToken(const QString& list, const QString& token, const QString& sep,
+                           QChar quoteChar = QChar()) {
+    return AddToken(list, token, sep, quoteChar);
+}
