@@ -15,16 +15,13 @@ struct CodePageEntry {
 };
 
 constexpr CodePageEntry kCodePages[] = {
-    {437, "IBM437"},        {850, "IBM850"},          {852, "IBM852"},
-    {866, "IBM866"},        {874, "windows-874"},     {932, "Shift_JIS"},
-    {936, "GBK"},           {949, "windows-949"},     {950, "Big5"},
-    {1200, "UTF-16LE"},     {1250, "windows-1250"},   {1251, "windows-1251"},
-    {1252, "windows-1252"}, {1253, "windows-1253"},   {1254, "windows-1254"},
-    {1255, "windows-1255"}, {1256, "windows-1256"},   {1257, "windows-1257"},
-    {1258, "windows-1258"}, {20127, "US-ASCII"},      {20866, "KOI8-R"},
-    {21866, "KOI8-U"},      {28591, "ISO-8859-1"},    {28592, "ISO-8859-2"},
-    {28595, "ISO-8859-5"},  {28597, "ISO-8859-7"},    {28605, "ISO-8859-15"},
-    {65001, "UTF-8"},
+    {437, "IBM437"},        {850, "IBM850"},        {852, "IBM852"},        {866, "IBM866"},
+    {874, "windows-874"},   {932, "Shift_JIS"},     {936, "GBK"},           {949, "windows-949"},
+    {950, "Big5"},          {1200, "UTF-16LE"},     {1250, "windows-1250"}, {1251, "windows-1251"},
+    {1252, "windows-1252"}, {1253, "windows-1253"}, {1254, "windows-1254"}, {1255, "windows-1255"},
+    {1256, "windows-1256"}, {1257, "windows-1257"}, {1258, "windows-1258"}, {20127, "US-ASCII"},
+    {20866, "KOI8-R"},      {21866, "KOI8-U"},      {28591, "ISO-8859-1"},  {28592, "ISO-8859-2"},
+    {28595, "ISO-8859-5"},  {28597, "ISO-8859-7"},  {28605, "ISO-8859-15"}, {65001, "UTF-8"},
 };
 
 // Windows-1252 differs from Latin-1 only in 0x80..0x9F; the five bytes it leaves undefined
@@ -38,18 +35,33 @@ quint16 Resolve(quint16 codePage) {
     return codePage == CP_ACP ? DefaultSystemCodePage() : codePage;
 }
 
-[[noreturn]] void CannotHold(QChar c, quint16 codePage) {
+// The next character of the text: a surrogate pair is one character.
+char32_t NextCodePoint(const QString& text, qsizetype* i) {
+    const QChar c = text[(*i)++];
+    if (c.isHighSurrogate() && *i < text.size() && text[*i].isLowSurrogate())
+        return QChar::surrogateToUcs4(c, text[(*i)++]);
+    return c.unicode();
+}
+
+[[noreturn]] void CannotHold(char32_t c, quint16 codePage) {
     throw EConvertError(
         QStringLiteral("El carácter \"%1\" (U+%2) no se puede representar en la página de "
                        "códigos %3.")
-            .arg(QString(c))
-            .arg(c.unicode(), 4, 16, QLatin1Char('0'))
-            .arg(codePage));
+            .arg(QString::fromUcs4(&c, 1),
+                 QString::number(c, 16).toUpper().rightJustified(4, QLatin1Char('0')),
+                 QString::number(codePage)));
 }
 
-int Win1252Byte(char16_t u) {
+// What stands for a character the code page cannot hold, unless the caller wants an error.
+char Unmapped(char32_t c, quint16 codePage, Unmappable policy) {
+    if (policy == Unmappable::Raise)
+        CannotHold(c, codePage);
+    return '?';
+}
+
+int Win1252Byte(char32_t u) {
     if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
-        return u;
+        return static_cast<int>(u);
     for (int i = 0; i < 32; ++i)
         if (kWin1252High[i] == u)
             return 0x80 + i;
@@ -57,44 +69,45 @@ int Win1252Byte(char16_t u) {
 }
 
 QByteArray EncodeSingleByte(const QString& text, quint16 codePage, Unmappable policy) {
-    QByteArray out(text.size(), Qt::Uninitialized);
-    char* p = out.data();
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        const char32_t u = NextCodePoint(text, &i);
         int b = -1;
         if (codePage == CP_WIN1252)
             b = Win1252Byte(u);
         else if (u <= 0xFF)
-            b = u;
-        if (b < 0) {
-            if (policy == Unmappable::Raise)
-                CannotHold(c, codePage);
-            b = '?';
-        }
-        *p++ = static_cast<char>(b);
+            b = static_cast<int>(u);
+        out.append(b < 0 ? Unmapped(u, codePage, policy) : static_cast<char>(b));
     }
     return out;
 }
 
 QByteArray EncodeWithConverter(const QString& text, quint16 codePage, Unmappable policy) {
-    QStringEncoder encoder(CodePageName(codePage).toLatin1().constData(),
-                           QStringConverter::Flag::Stateless);
+    const QByteArray name = CodePageName(codePage).toLatin1();
+    QStringEncoder encoder(name.constData(), QStringConverter::Flag::Stateless);
     if (!encoder.isValid())
         throw EConvertError(QStringLiteral("Página de códigos %1 desconocida.").arg(codePage));
     QByteArray out = encoder.encode(text);
-    if (encoder.hasError() && policy == Unmappable::Raise) {
-        // Find the culprit only on the error path.
-        for (QChar c : text) {
-            QStringEncoder one(CodePageName(codePage).toLatin1().constData());
-            (void)QByteArray(one.encode(QString(c)));
-            if (one.hasError())
-                CannotHold(c, codePage);
-        }
+    if (!encoder.hasError())
+        return out;
+    // The converter puts its own substitute (0x1A, 0x7F, ...) for what it cannot hold: go
+    // again a character at a time, only on this path.
+    out.clear();
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype start = i;
+        const char32_t u = NextCodePoint(text, &i);
+        QStringEncoder one(name.constData(), QStringConverter::Flag::Stateless);
+        const QByteArray bytes = one.encode(QStringView(text).sliced(start, i - start));
+        if (one.hasError())
+            out.append(Unmapped(u, codePage, policy));
+        else
+            out.append(bytes);
     }
     return out;
 }
 
-}  // namespace
+} // namespace
 
 QString CodePageName(quint16 codePage) {
     const quint16 cp = Resolve(codePage);
@@ -106,7 +119,9 @@ QString CodePageName(quint16 codePage) {
     return QString();
 }
 
-bool IsKnownCodePage(quint16 codePage) { return !CodePageName(codePage).isEmpty(); }
+bool IsKnownCodePage(quint16 codePage) {
+    return !CodePageName(codePage).isEmpty();
+}
 
 QByteArray EncodeText(const QString& text, quint16 codePage, Unmappable policy) {
     const quint16 cp = Resolve(codePage);

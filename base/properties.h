@@ -11,6 +11,10 @@
 // regard to case, so "SiNo" and "Sino" meet. An absent property reads as an invalid
 // QVariant (typed readers: "", 0, false, nullptr); setting an absent or read-only one
 // returns false. Dynamic properties are never created or read.
+// A value set is converted to the property's type by the variant rules (variants.h): text
+// that is not a number, Null for a number, or a number the property cannot hold (nothing
+// wraps to 32 or 16 bits) raises EVariantError and leaves the property as it was.
+// Unassigned and Null clear object and event properties. GetOrdProp reads True as 1.
 
 QMetaProperty FindPublishedProp(const QObject* obj, const QString& name);
 bool IsPublishedProp(const QObject* obj, const QString& name);
@@ -23,21 +27,21 @@ bool GetBoolProp(const QObject* obj, const QString& name);
 QObject* GetObjectProp(const QObject* obj, const QString& name);
 
 // Events are std::function members exposed as properties of a registered metatype:
-//     using TNotifyEvent = std::function<void(QObject* Sender)>;
-//     Q_DECLARE_METATYPE(TNotifyEvent)                 // once, in a header
-//     Q_PROPERTY(TNotifyEvent OnChange READ ... WRITE ...)
-//     RegisterEventType<TNotifyEvent>();                // once, before by-name use
+//     using TKeyEvent = std::function<void(QObject* Sender, int& Key)>;
+//     Q_DECLARE_METATYPE(TKeyEvent)                    // once, in a header
+//     Q_PROPERTY(TKeyEvent OnKey READ ... WRITE ...)   // not MEMBER: functions do not compare
+//     RegisterEventType<TKeyEvent>();                  // once, before by-name use
+// TNotifyEvent, below, is registered from the start.
 // "Assigned" means the function is not empty.
 
 namespace detail {
 using EventTest = bool (*)(const QVariant&);
 void RegisterEventTest(int metaTypeId, EventTest test);
-}  // namespace detail
+} // namespace detail
 
 template <class E> void RegisterEventType() {
-    detail::RegisterEventTest(QMetaType::fromType<E>().id(), [](const QVariant& v) {
-        return static_cast<bool>(v.value<E>());
-    });
+    detail::RegisterEventTest(QMetaType::fromType<E>().id(),
+                              [](const QVariant& v) { return static_cast<bool>(v.value<E>()); });
 }
 
 // True when the object has an event property of that name of a registered event type

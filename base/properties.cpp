@@ -1,0 +1,198 @@
+#include "base/properties.h"
+
+#include "base/exception.h"
+#include "base/variants.h"
+
+#include <QHash>
+#include <QMetaEnum>
+#include <QReadWriteLock>
+
+#include <limits>
+#include <type_traits>
+
+namespace {
+
+// The event types whose "assigned" state can be asked by name. The common notify event is
+// known from the start; the others register themselves before by-name use.
+class EventTypeRegistry {
+public:
+    static EventTypeRegistry& Instance() {
+        static EventTypeRegistry registry;
+        return registry;
+    }
+
+    void Add(int metaTypeId, detail::EventTest test) {
+        QWriteLocker locker(&lock_);
+        tests_.insert(metaTypeId, test);
+    }
+
+    detail::EventTest Find(int metaTypeId) const {
+        QReadLocker locker(&lock_);
+        return tests_.value(metaTypeId, nullptr);
+    }
+
+private:
+    EventTypeRegistry() {
+        tests_.insert(QMetaType::fromType<TNotifyEvent>().id(),
+                      [](const QVariant& v) { return static_cast<bool>(v.value<TNotifyEvent>()); });
+    }
+
+    mutable QReadWriteLock lock_;
+    QHash<int, detail::EventTest> tests_;
+};
+
+char16_t UpperAscii(char16_t c) {
+    return c >= u'a' && c <= u'z' ? c - 32 : c;
+}
+
+// Property names are identifiers: ASCII letters fold, nothing else does.
+bool SameName(const char* propName, QStringView name) {
+    qsizetype i = 0;
+    for (; propName[i] != '\0'; ++i) {
+        if (i >= name.size() ||
+            UpperAscii(static_cast<unsigned char>(propName[i])) != UpperAscii(name[i].unicode()))
+            return false;
+    }
+    return i == name.size();
+}
+
+[[noreturn]] void CannotConvert(const QVariant& value, const QString& target) {
+    throw EVariantError(QStringLiteral("Could not convert variant of type (%1) into type (%2)")
+                            .arg(VarTypeName(value), target));
+}
+
+template <class T> bool Fits(qint64 i) {
+    if constexpr (std::is_signed_v<T>)
+        return i >= std::numeric_limits<T>::min() && i <= std::numeric_limits<T>::max();
+    else
+        return i >= 0 && static_cast<quint64>(i) <= std::numeric_limits<T>::max();
+}
+
+// An integer property takes the value only when it fits: nothing wraps.
+template <class T> QVariant ToInteger(const QVariant& value, const char* typeName) {
+    const qint64 i = VarToInt64(value);
+    if (!Fits<T>(i))
+        CannotConvert(value, QLatin1String(typeName));
+    return QVariant::fromValue(static_cast<T>(i));
+}
+
+// An enumeration takes its value or the name of one of its keys.
+QVariant ToEnum(const QMetaProperty& prop, const QVariant& value) {
+    if (!VarIsStr(value))
+        return VarToInt(value);
+    const QMetaEnum e = prop.enumerator();
+    const QByteArray key = VarToStr(value).toUtf8();
+    bool ok = false;
+    const int i = e.isFlag() ? e.keysToValue(key.constData(), &ok) : e.keyToValue(key, &ok);
+    if (!ok)
+        CannotConvert(value, QLatin1String(e.name()));
+    return i;
+}
+
+// The value in the property's own type, by the variant rules for the plain types (text that
+// is not a number raises, Null is not a number, a number must fit) and by Qt's conversions
+// for the rest. Unassigned and Null clear the other types (no object, no handler).
+QVariant ToPropertyType(const QMetaProperty& prop, const QVariant& value) {
+    const QMetaType type = prop.metaType();
+    if (type == QMetaType::fromType<QVariant>() || value.metaType() == type)
+        return value;
+    switch (type.id()) {
+    case QMetaType::QString:
+        return VarToStr(value);
+    case QMetaType::Bool:
+        return VarToBool(value);
+    case QMetaType::Double:
+        return VarToDouble(value);
+    case QMetaType::Float:
+        return static_cast<float>(VarToDouble(value));
+    case QMetaType::Short:
+        return ToInteger<short>(value, "SmallInt");
+    case QMetaType::UShort:
+        return ToInteger<ushort>(value, "Word");
+    case QMetaType::Int:
+        return ToInteger<int>(value, "Integer");
+    case QMetaType::UInt:
+        return ToInteger<uint>(value, "Cardinal");
+    case QMetaType::LongLong:
+        return VarToInt64(value);
+    case QMetaType::ULongLong:
+        return ToInteger<qulonglong>(value, "QWord");
+    default:
+        break;
+    }
+    if (VarIsClear(value))
+        return QVariant(type);
+    if (prop.isEnumType())
+        return ToEnum(prop, value);
+    QVariant converted = value;
+    if (!converted.convert(type))
+        CannotConvert(value, QLatin1String(type.name()));
+    return converted;
+}
+
+} // namespace
+
+void detail::RegisterEventTest(int metaTypeId, EventTest test) {
+    EventTypeRegistry::Instance().Add(metaTypeId, test);
+}
+
+QMetaProperty FindPublishedProp(const QObject* obj, const QString& name) {
+    if (!obj)
+        return {};
+    // From the most derived class up, so that a redeclared property hides its ancestor's.
+    const QMetaObject* meta = obj->metaObject();
+    for (int i = meta->propertyCount() - 1; i >= 0; --i) {
+        const QMetaProperty prop = meta->property(i);
+        if (SameName(prop.name(), name))
+            return prop;
+    }
+    return {};
+}
+
+bool IsPublishedProp(const QObject* obj, const QString& name) {
+    return FindPublishedProp(obj, name).isValid();
+}
+
+QVariant GetPropValue(const QObject* obj, const QString& name) {
+    const QMetaProperty prop = FindPublishedProp(obj, name);
+    return prop.isReadable() ? prop.read(obj) : QVariant();
+}
+
+bool SetPropValue(QObject* obj, const QString& name, const QVariant& value) {
+    const QMetaProperty prop = FindPublishedProp(obj, name);
+    if (!prop.isWritable())
+        return false;
+    return prop.write(obj, ToPropertyType(prop, value));
+}
+
+QString GetStrProp(const QObject* obj, const QString& name) {
+    return VarToStr(GetPropValue(obj, name));
+}
+
+qint64 GetOrdProp(const QObject* obj, const QString& name) {
+    const QVariant v = GetPropValue(obj, name);
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? 1 : 0; // the ordinal of True, not the variant's -1
+    if (v.metaType().flags().testFlag(QMetaType::IsEnumeration))
+        return v.toLongLong();
+    return VarToInt64(v);
+}
+
+bool GetBoolProp(const QObject* obj, const QString& name) {
+    return VarToBool(GetPropValue(obj, name));
+}
+
+QObject* GetObjectProp(const QObject* obj, const QString& name) {
+    const QMetaProperty prop = FindPublishedProp(obj, name);
+    if (!prop.isReadable() || !prop.metaType().flags().testFlag(QMetaType::PointerToQObject))
+        return nullptr;
+    return prop.read(obj).value<QObject*>();
+}
+
+bool IsEventAssigned(const QObject* obj, const QString& name) {
+    const QMetaProperty prop = FindPublishedProp(obj, name);
+    if (!prop.isReadable())
+        return false;
+    const detail::EventTest test = EventTypeRegistry::Instance().Find(prop.metaType().id());
+    return test && test(prop.read(obj));
+}
