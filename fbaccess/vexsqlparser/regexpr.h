@@ -1,0 +1,93 @@
+#pragma once
+
+#include "base/exception.h"
+
+#include <QRegularExpression>
+#include <QString>
+
+#include <optional>
+
+// The regular-expression engine of the tokenizer: QRegularExpression (PCRE2) behind the few
+// operations the token types need, with the dialect the token types are written in:
+// - "^" stands for the point where matching starts (the start of the rest of the text that
+//   is being tokenized), so it is matched as PCRE's \G;
+// - "(?-g)" makes the following quantifiers non-greedy and "(?g)" greedy again (PCRE's
+//   "(?U)" and "(?-U)");
+// - "." matches line breaks too.
+// Matching takes the whole text and an offset: nothing copies the rest of the text, and a
+// text is checked for valid UTF-16 once, not at every match (TVexRegText). A
+// pattern that is plain text after unescaping (delimiters such as "/*" or "'") is matched
+// by comparison, without the engine. Patterns compile at their first use; one that does not
+// compile raises ERegExpr then. Compiled patterns are shared: every expression of the same
+// text in a thread uses one compiled form (a per-thread cache of a bounded size).
+
+// The engine's error.
+class ERegExpr : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Where a match lies in the text (0-based offsets). Groups are read from the engine only
+// when asked for; a group that did not take part in the match has start -1.
+class TVexRegMatch {
+public:
+    qsizetype Start() const { return start_; }
+    qsizetype Length() const { return length_; }
+    qsizetype End() const { return start_ + length_; }
+    qsizetype GroupStart(int group) const;
+    bool HasGroup(int group) const { return GroupStart(group) >= 0; }
+
+private:
+    friend class TVexRegExpr;
+    qsizetype start_ = -1;
+    qsizetype length_ = 0;
+    std::optional<QRegularExpressionMatch> match_; // none for a literal match
+};
+
+// A text to match in. Its UTF-16 is checked once, here, so that the many matches of one
+// tokenizing run do not each check the whole text again (which would make tokenizing cost
+// grow with the square of the length).
+class TVexRegText {
+public:
+    TVexRegText(const QString& text) // implicit: any text can be matched in
+        : text_(text), valid_(QStringView(text).isValidUtf16()) {}
+    const QString& Text() const { return text_; }
+    bool Valid() const { return valid_; }
+    qsizetype Size() const { return text_.size(); }
+
+private:
+    QString text_;
+    bool valid_;
+};
+
+class TVexRegExpr {
+public:
+    TVexRegExpr() = default;
+    explicit TVexRegExpr(const QString& expression);
+
+    const QString& Expression() const { return expression_; }
+    bool IsEmpty() const { return expression_.isEmpty(); }
+
+    // A match that starts exactly at offset.
+    bool MatchAt(const TVexRegText& text, qsizetype offset, TVexRegMatch* match) const;
+    // The first match that starts at offset or after it.
+    bool Search(const TVexRegText& text, qsizetype offset, TVexRegMatch* match) const;
+
+    // Whether the expression compiles (compiling it when needed), and its number of groups.
+    bool Compiles() const;
+    int CaptureCount() const; // raises when it does not compile
+
+    // The expression that matches the text literally.
+    static QString QuoteMetaChars(const QString& text);
+
+private:
+    const QRegularExpression& Compiled(bool anchored) const;
+    bool Run(const TVexRegText& text, qsizetype offset, bool anchored, TVexRegMatch* match) const;
+    void SetLiteralMatch(qsizetype at, TVexRegMatch* match) const;
+
+    QString expression_;
+    std::optional<QString> literal_; // set when the pattern is plain text
+    // Compiled at first use: as written, and anchored where the match attempt starts.
+    mutable std::optional<QRegularExpression> searching_;
+    mutable std::optional<QRegularExpression> anchored_;
+};

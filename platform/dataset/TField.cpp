@@ -1,0 +1,361 @@
+#include "platform/dataset/TField.h"
+
+#include "base/variants.h"
+#include "platform/dataset/DBError.h"
+#include "platform/dataset/TDataSet.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+// Restores a pointer member when the scope ends, also on exceptions.
+template <class T> class ScopedSet {
+public:
+    ScopedSet(T& target, T value) : target_(target), saved_(target) { target_ = value; }
+    ~ScopedSet() { target_ = saved_; }
+    ScopedSet(const ScopedSet&) = delete;
+    ScopedSet& operator=(const ScopedSet&) = delete;
+
+private:
+    T& target_;
+    T saved_;
+};
+} // namespace
+
+TField::TField(QObject* owner) : QObject(owner) {
+    RegisterDataSetEventTypes();
+}
+
+TField::~TField() {
+    if (dataSet_)
+        dataSet_->Fields().Remove(this);
+}
+
+void TField::SetDataSet(TDataSet* dataSet) {
+    if (dataSet == dataSet_)
+        return;
+    if ((dataSet && dataSet->Active()) || (dataSet_ && dataSet_->Active()))
+        DatabaseError(SDataSetOpen());
+    if (dataSet && !fieldName_.isEmpty() && dataSet->Fields().FindField(fieldName_))
+        DatabaseError(SDuplicateFieldName(fieldName_));
+    if (dataSet_)
+        dataSet_->Fields().Remove(this);
+    dataSet_ = dataSet;
+    if (dataSet_)
+        dataSet_->Fields().Add(this);
+}
+
+void TField::SetFieldName(const QString& name) {
+    if (name == fieldName_)
+        return;
+    if (dataSet_) {
+        TField* other = dataSet_->Fields().FindField(name);
+        if (other && other != this)
+            DatabaseError(SDuplicateFieldName(name));
+    }
+    fieldName_ = name;
+}
+
+void TField::SetDisplayLabel(const QString& label) {
+    if (label == displayLabel_)
+        return;
+    displayLabel_ = label;
+    LayoutPropertyChanged();
+}
+
+int TField::DisplayWidth() const {
+    return displayWidth_ > 0 ? displayWidth_ : DefaultDisplayWidth();
+}
+
+void TField::SetDisplayWidth(int width) {
+    if (width == displayWidth_)
+        return;
+    displayWidth_ = width;
+    LayoutPropertyChanged();
+}
+
+void TField::SetVisible(bool visible) {
+    if (visible == visible_)
+        return;
+    visible_ = visible;
+    LayoutPropertyChanged();
+}
+
+void TField::SetReadOnly(bool readOnly) {
+    if (readOnly == readOnly_)
+        return;
+    readOnly_ = readOnly;
+    LayoutPropertyChanged();
+}
+
+int TField::Index() const {
+    return dataSet_ ? dataSet_->Fields().IndexOf(this) : -1;
+}
+
+void TField::SetIndex(int index) {
+    if (dataSet_)
+        dataSet_->Fields().SetFieldIndex(this, index);
+}
+
+void TField::SetAlignment(TAlignment alignment) {
+    if (alignment == alignment_)
+        return;
+    alignment_ = alignment;
+    DisplayPropertyChanged();
+}
+
+void TField::SetEditMask(const QString& mask) {
+    if (mask == editMask_)
+        return;
+    editMask_ = mask;
+    DisplayPropertyChanged();
+}
+
+void TField::SetFieldKind(TFieldKind kind) {
+    if (dataSet_ && dataSet_->Active())
+        DatabaseError(SDataSetOpen());
+    fieldKind_ = kind;
+}
+
+TDataSet* TField::LookupDataSet() const {
+    return static_cast<TDataSet*>(lookupDataSet_.data());
+}
+
+void TField::SetLookupDataSet(TDataSet* dataSet) {
+    lookupDataSet_ = dataSet;
+}
+
+bool TField::IsValidChar(QChar c) const {
+    Q_UNUSED(c);
+    return true;
+}
+
+bool TField::CanModify() const {
+    if (readOnly_ || !dataSet_)
+        return false;
+    if (fieldKind_ != fkData && fieldKind_ != fkInternalCalc)
+        return false;
+    return dataSet_->CanModify();
+}
+
+int TField::AsInteger() const {
+    const qint64 v = GetAsLargeInt();
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+        throw EConvertError(SFieldRangeError(QString::number(v), fieldName_,
+                                             QString::number(std::numeric_limits<int>::min()),
+                                             QString::number(std::numeric_limits<int>::max())));
+    return static_cast<int>(v);
+}
+
+bool TField::IsNull() const {
+    return VarIsClear(GetData());
+}
+
+QString TField::Text() const {
+    if (!OnGetText)
+        return GetText(false);
+    QString text;
+    OnGetText(const_cast<TField*>(this), text, false);
+    return text;
+}
+
+void TField::SetText(const QString& text) {
+    if (OnSetText)
+        OnSetText(this, text);
+    else
+        SetTextValue(text);
+}
+
+QString TField::DisplayText() const {
+    if (!OnGetText)
+        return GetText(true);
+    QString text;
+    OnGetText(const_cast<TField*>(this), text, true);
+    return text;
+}
+
+QVariant TField::OldValue() const {
+    if (!dataSet_)
+        return Null();
+    return dataSet_->GetFieldValueInState(const_cast<TField*>(this), dsOldValue);
+}
+
+QVariant TField::NewValue() const {
+    if (!dataSet_)
+        return Null();
+    return dataSet_->GetFieldValueInState(const_cast<TField*>(this), dsNewValue);
+}
+
+void TField::FocusControl() {
+    if (!dataSet_ || !dataSet_->Active())
+        return;
+    TField* field = this;
+    dataSet_->DataEvent(deFocusControl, reinterpret_cast<qintptr>(&field));
+}
+
+void TField::Validate(const QVariant& value) {
+    if (!OnValidate)
+        return;
+    ScopedSet<const QVariant*> scope(validating_, &value);
+    OnValidate(this);
+}
+
+void TField::Change() {
+    if (OnChange)
+        OnChange(this);
+}
+
+QVariant TField::GetAsVariant() const {
+    return GetData();
+}
+
+void TField::SetAsVariant(const QVariant& value) {
+    if (VarIsClear(value))
+        SetData(Null());
+    else
+        SetData(CoerceValue(value));
+}
+
+QString TField::GetAsString() const {
+    return VarToStr(GetData());
+}
+
+void TField::SetAsString(const QString& text) {
+    Q_UNUSED(text);
+    AccessError(QStringLiteral("String"));
+}
+
+qint64 TField::GetAsLargeInt() const {
+    AccessError(QStringLiteral("LargeInt"));
+}
+
+void TField::SetAsLargeInt(qint64 value) {
+    Q_UNUSED(value);
+    AccessError(QStringLiteral("LargeInt"));
+}
+
+double TField::GetAsFloat() const {
+    AccessError(QStringLiteral("Float"));
+}
+
+void TField::SetAsFloat(double value) {
+    Q_UNUSED(value);
+    AccessError(QStringLiteral("Float"));
+}
+
+bool TField::GetAsBoolean() const {
+    AccessError(QStringLiteral("Boolean"));
+}
+
+void TField::SetAsBoolean(bool value) {
+    Q_UNUSED(value);
+    AccessError(QStringLiteral("Boolean"));
+}
+
+TDateTime TField::GetAsDateTime() const {
+    AccessError(QStringLiteral("DateTime"));
+}
+
+void TField::SetAsDateTime(TDateTime value) {
+    Q_UNUSED(value);
+    AccessError(QStringLiteral("DateTime"));
+}
+
+QByteArray TField::GetAsBytes() const {
+    AccessError(QStringLiteral("Bytes"));
+}
+
+void TField::SetAsBytes(const QByteArray& value) {
+    Q_UNUSED(value);
+    AccessError(QStringLiteral("Bytes"));
+}
+
+QVariant TField::GetData() const {
+    if (validating_)
+        return VarIsClear(*validating_) ? Null() : *validating_;
+    if (!dataSet_)
+        DatabaseError(SFieldNoDataSet(fieldName_));
+    return dataSet_->GetFieldValue(const_cast<TField*>(this));
+}
+
+void TField::SetData(const QVariant& value) {
+    if (!dataSet_)
+        DatabaseError(SFieldNoDataSet(fieldName_));
+    dataSet_->SetFieldValue(this, value);
+}
+
+void TField::AccessError(const QString& typeName) const {
+    DatabaseError(SFieldAccessError(DisplayName(), typeName));
+}
+
+void TField::LayoutPropertyChanged() {
+    if (dataSet_ && dataSet_->Active())
+        dataSet_->DataEvent(deLayoutChange, 0);
+}
+
+void TField::DisplayPropertyChanged() {
+    if (dataSet_ && dataSet_->Active())
+        dataSet_->DataEvent(deDataSetChange, 0);
+}
+
+TField* TFields::Fields(int index) const {
+    if (index < 0 || index >= Count())
+        throw EListError(QStringLiteral("List index (%1) out of bounds").arg(index));
+    return list_[index];
+}
+
+TField* TFields::FindField(const QString& name) const {
+    for (TField* f : list_)
+        if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+            return f;
+    return nullptr;
+}
+
+TField* TFields::FieldByName(const QString& name) const {
+    TField* f = FindField(name);
+    if (!f)
+        DatabaseError(SFieldNotFound(name));
+    return f;
+}
+
+TField* TFields::FieldByNumber(int fieldNo) const {
+    for (TField* f : list_)
+        if (f->FieldNo() == fieldNo)
+            return f;
+    return nullptr;
+}
+
+int TFields::IndexOf(const TField* field) const {
+    for (int i = 0; i < Count(); ++i)
+        if (list_[i] == field)
+            return i;
+    return -1;
+}
+
+void TFields::SetFieldIndex(TField* field, int index) {
+    const int from = IndexOf(field);
+    if (from < 0)
+        return;
+    index = std::clamp(index, 0, Count() - 1);
+    if (index == from)
+        return;
+    list_.erase(list_.begin() + from);
+    list_.insert(list_.begin() + index, field);
+    if (dataSet_)
+        dataSet_->FieldListChanged();
+}
+
+void TFields::Add(TField* field) {
+    list_.push_back(field);
+    if (dataSet_)
+        dataSet_->FieldListChanged();
+}
+
+void TFields::Remove(TField* field) {
+    const int i = IndexOf(field);
+    if (i < 0)
+        return;
+    list_.erase(list_.begin() + i);
+    if (dataSet_)
+        dataSet_->FieldListChanged();
+}

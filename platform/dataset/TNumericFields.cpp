@@ -1,0 +1,202 @@
+#include "base/format.h"
+#include "base/variants.h"
+#include "platform/dataset/DBError.h"
+#include "platform/dataset/TFieldDefs.h"
+#include "platform/dataset/TFields.h"
+
+#include <cmath>
+
+TNumericField::TNumericField(QObject* owner) : TField(owner) {
+    SetAlignment(taRightJustify);
+}
+
+void TNumericField::SetDisplayFormat(const QString& format) {
+    if (format == displayFormat_)
+        return;
+    displayFormat_ = format;
+    DisplayPropertyChanged();
+}
+
+void TNumericField::SetEditFormat(const QString& format) {
+    if (format == editFormat_)
+        return;
+    editFormat_ = format;
+    DisplayPropertyChanged();
+}
+
+QString TNumericField::FormatFor(bool displayText) const {
+    if (displayText || editFormat_.isEmpty())
+        return displayText ? displayFormat_ : QString();
+    return editFormat_;
+}
+
+// --- whole numbers ---
+
+TIntegralField::TIntegralField(QObject* owner) : TNumericField(owner) {}
+
+bool TIntegralField::IsValidChar(QChar c) const {
+    return c.isDigit() || c == QLatin1Char('+') || c == QLatin1Char('-');
+}
+
+void TIntegralField::SetAsString(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        Clear();
+    else
+        SetAsLargeInt(StrToInt64(t));
+}
+
+void TIntegralField::SetAsLargeInt(qint64 value) {
+    SetData(Native(CheckRange(value)));
+}
+
+void TIntegralField::SetAsFloat(double value) {
+    SetAsLargeInt(static_cast<qint64>(std::nearbyint(value)));
+}
+
+QVariant TIntegralField::CoerceValue(const QVariant& value) const {
+    const qint64 v = VarIsStr(value) ? StrToInt64(value.toString().trimmed()) : VarToInt64(value);
+    return Native(CheckRange(v));
+}
+
+QString TIntegralField::GetAsString() const {
+    const QVariant v = GetData();
+    return VarIsClear(v) ? QString() : IntToStr(v.toLongLong());
+}
+
+qint64 TIntegralField::GetAsLargeInt() const {
+    const QVariant v = GetData();
+    return VarIsClear(v) ? 0 : v.toLongLong();
+}
+
+double TIntegralField::GetAsFloat() const {
+    return static_cast<double>(GetAsLargeInt());
+}
+
+QString TIntegralField::GetText(bool displayText) const {
+    const QVariant v = GetData();
+    if (VarIsClear(v))
+        return QString();
+    const QString format = FormatFor(displayText);
+    if (format.isEmpty())
+        return IntToStr(v.toLongLong());
+    return FormatFloat(format, static_cast<double>(v.toLongLong()));
+}
+
+qint64 TIntegralField::CheckRange(qint64 value) const {
+    const bool own = minValue_ == 0 && maxValue_ == 0;
+    const qint64 lo = own ? rangeLo_ : minValue_;
+    const qint64 hi = own ? rangeHi_ : maxValue_;
+    if (value < lo || value > hi)
+        DatabaseError(SFieldRangeError(QString::number(value), DisplayName(), QString::number(lo),
+                                       QString::number(hi)));
+    return value;
+}
+
+TIntegerField::TIntegerField(QObject* owner) : TIntegralField(owner) {
+    SetDataType(ftInteger);
+}
+
+TSmallintField::TSmallintField(QObject* owner) : TIntegerField(owner) {
+    SetDataType(ftSmallint);
+    SetRange(-32768, 32767);
+}
+
+TWordField::TWordField(QObject* owner) : TIntegerField(owner) {
+    SetDataType(ftWord);
+    SetRange(0, 65535);
+}
+
+TAutoIncField::TAutoIncField(QObject* owner) : TIntegerField(owner) {
+    SetDataType(ftAutoInc);
+}
+
+TLargeintField::TLargeintField(QObject* owner) : TIntegralField(owner) {
+    SetDataType(ftLargeint);
+    SetRange(std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
+}
+
+// --- floating point ---
+
+TDecimalField::TDecimalField(QObject* owner) : TNumericField(owner) {}
+
+void TDecimalField::SetCurrency(bool on) {
+    if (on == currency_)
+        return;
+    currency_ = on;
+    DisplayPropertyChanged();
+}
+
+// "." is not offered: the program's decimal separator is ",".
+bool TDecimalField::IsValidChar(QChar c) const {
+    return c.isDigit() || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char(',') ||
+           c == QLatin1Char('E') || c == QLatin1Char('e');
+}
+
+void TDecimalField::SetAsString(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        Clear();
+    else
+        SetAsFloat(StrToFloat(t));
+}
+
+void TDecimalField::SetAsFloat(double value) {
+    SetData(CheckRange(value));
+}
+
+QVariant TDecimalField::CoerceValue(const QVariant& value) const {
+    const double v = VarIsStr(value) ? StrToFloat(value.toString().trimmed()) : VarToDouble(value);
+    return CheckRange(v);
+}
+
+QString TDecimalField::GetAsString() const {
+    const QVariant v = GetData();
+    return VarIsClear(v) ? QString() : FloatToStr(v.toDouble());
+}
+
+qint64 TDecimalField::GetAsLargeInt() const {
+    return static_cast<qint64>(std::nearbyint(GetAsFloat()));
+}
+
+double TDecimalField::GetAsFloat() const {
+    const QVariant v = GetData();
+    return VarIsClear(v) ? 0.0 : v.toDouble();
+}
+
+QString TDecimalField::GetText(bool displayText) const {
+    const QVariant v = GetData();
+    if (VarIsClear(v))
+        return QString();
+    QString format = FormatFor(displayText);
+    if (format.isEmpty() && currency_)
+        format = displayText ? QStringLiteral("#,##0.00") : QStringLiteral("0.00");
+    return format.isEmpty() ? FloatToStr(v.toDouble()) : FormatFloat(format, v.toDouble());
+}
+
+void TDecimalField::InitFromDef(const TFieldDef& def) {
+    if (def.Precision() > 0)
+        precision_ = def.Precision();
+}
+
+double TDecimalField::CheckRange(double value) const {
+    if ((minValue_ != 0 || maxValue_ != 0) && (value < minValue_ || value > maxValue_))
+        DatabaseError(SFieldRangeError(FloatToStr(value), DisplayName(), FloatToStr(minValue_),
+                                       FloatToStr(maxValue_)));
+    return value;
+}
+
+TFloatField::TFloatField(QObject* owner) : TDecimalField(owner) {
+    SetDataType(ftFloat);
+}
+
+TCurrencyField::TCurrencyField(QObject* owner) : TFloatField(owner) {
+    SetDataType(ftCurrency);
+    SetCurrency(true);
+}
+
+TBCDField::TBCDField(QObject* owner) : TDecimalField(owner) {
+    SetDataType(ftBCD);
+    SetSize(4);
+    SetPrecision(18);
+}

@@ -1,0 +1,583 @@
+#include "platform/dataset/TRxMemoryData.h"
+
+#include "base/variants.h"
+#include "platform/dataset/DBError.h"
+#include "platform/dataset/TFields.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+
+// One allocation per record: the header, then its values.
+struct TRxMemoryData::Record {
+    quint64 id;
+    int pos; // position in the view; -1 when filtered out
+    int count;
+    QVariant* values() { return reinterpret_cast<QVariant*>(this + 1); }
+};
+
+TRxMemoryData::RecordPtr TRxMemoryData::NewRecord(quint64 id, int count) {
+    static_assert(sizeof(Record) % alignof(QVariant) == 0);
+    void* memory = ::operator new(sizeof(Record) + static_cast<size_t>(count) * sizeof(QVariant));
+    auto* record = new (memory) Record{id, -1, count};
+    for (int i = 0; i < count; ++i)
+        new (record->values() + i) QVariant();
+    return RecordPtr(record);
+}
+
+void TRxMemoryData::RecordDeleter::operator()(Record* record) const {
+    for (int i = 0; i < record->count; ++i)
+        record->values()[i].~QVariant();
+    record->~Record();
+    ::operator delete(record);
+}
+
+// A buffer reads its record's values until a write copies them into its own.
+struct TRxMemoryData::Buffer {
+    TBookmarkFlag flag = bfCurrent;
+    Record* record = nullptr;
+    quint64 id = 0;
+    std::vector<QVariant> values;
+};
+
+TRxMemoryData::TRxMemoryData(QObject* owner) : TDataSet(owner) {}
+
+TRxMemoryData::~TRxMemoryData() {
+    try {
+        Close();
+    } catch (...) {
+    }
+}
+
+// --- buffers ---
+
+TRecordBuffer TRxMemoryData::AllocRecordBuffer() {
+    return new Buffer;
+}
+
+void TRxMemoryData::FreeRecordBuffer(TRecordBuffer& buffer) {
+    delete Buf(buffer);
+    buffer = nullptr;
+}
+
+void TRxMemoryData::InternalInitRecord(TRecordBuffer buffer) {
+    Buf(buffer)->values.assign(static_cast<size_t>(valueCount_), Null());
+}
+
+void TRxMemoryData::Fill(TRecordBuffer buffer, Record* record) {
+    Buffer* b = Buf(buffer);
+    b->flag = bfCurrent;
+    b->record = record;
+    b->id = record->id;
+    b->values.clear();
+    GetCalcFields(buffer);
+}
+
+TGetResult TRxMemoryData::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck) {
+    Q_UNUSED(doCheck);
+    const int count = static_cast<int>(view_.size());
+    switch (mode) {
+    case gmCurrent:
+        if (cur_ < 0)
+            return grBOF;
+        if (cur_ >= count)
+            return grEOF;
+        break;
+    case gmNext:
+        if (cur_ >= count - 1) {
+            cur_ = count;
+            return grEOF;
+        }
+        ++cur_;
+        break;
+    case gmPrior:
+        if (cur_ <= 0) {
+            cur_ = -1;
+            return grBOF;
+        }
+        cur_ = std::min(cur_, count) - 1;
+        break;
+    }
+    Fill(buffer, view_[static_cast<size_t>(cur_)]);
+    return grOK;
+}
+
+// --- opening ---
+
+void TRxMemoryData::InternalInitFieldDefs() {
+    if (FieldDefs().Count() == 0) {
+        for (TField* field : Fields()) {
+            if (field->FieldKind() != fkData && field->FieldKind() != fkInternalCalc)
+                continue;
+            TFieldDef* def = FieldDefs().Add(field->FieldName(), field->DataType(), field->Size(),
+                                             field->Required());
+            def->SetInternalCalcField(field->FieldKind() == fkInternalCalc);
+            if (auto* decimal = qobject_cast<TDecimalField*>(field))
+                def->SetPrecision(decimal->Precision());
+        }
+    }
+    for (int i = 0; i < FieldDefs().Count(); ++i)
+        FieldDefs()[i]->SetFieldNo(i + 1);
+}
+
+void TRxMemoryData::InternalOpen() {
+    InitFieldDefs();
+    if (DefaultFields())
+        CreateFields();
+    BindFields(true);
+    valueCount_ = FieldDefs().Count();
+    cur_ = -1;
+    oldBuffer_ = AcquireBuffer();
+    scratch_ = AcquireBuffer();
+    open_ = true;
+}
+
+void TRxMemoryData::InternalClose() {
+    open_ = false;
+    view_.clear();
+    ForgetRecords();
+    ReleaseBuffer(oldBuffer_);
+    ReleaseBuffer(scratch_);
+}
+
+// --- records and positions ---
+
+// Identities are never reused, so a bookmark of a deleted or emptied record stays invalid.
+TRxMemoryData::Record* TRxMemoryData::Find(quint64 id) const {
+    if (id <= idBase_ || id - idBase_ > byId_.size())
+        return nullptr;
+    return byId_[id - idBase_ - 1];
+}
+
+void TRxMemoryData::ForgetRecords() {
+    view_.clear();
+    records_.clear();
+    byId_.clear();
+    idBase_ = nextId_;
+    positionsValid_ = true;
+    cur_ = -1;
+}
+
+TRxMemoryData::Record* TRxMemoryData::FindBookmark(const TBookmark& bookmark) const {
+    if (bookmark.size() != sizeof(quint64))
+        return nullptr;
+    return Find(qFromLittleEndian<quint64>(bookmark.constData()));
+}
+
+int TRxMemoryData::PositionOf(const Record* record) {
+    if (!positionsValid_) {
+        for (const auto& r : records_)
+            r->pos = -1;
+        for (size_t i = 0; i < view_.size(); ++i)
+            view_[i]->pos = static_cast<int>(i);
+        positionsValid_ = true;
+    }
+    return record ? record->pos : -1;
+}
+
+// A new record from the buffer's values, placed before another (at the end without one).
+// With checkFilter it joins the view only when the filter accepts it.
+TRxMemoryData::Record* TRxMemoryData::AddNew(Buffer* from, Record* before, bool checkFilter) {
+    RecordPtr rec = NewRecord(++nextId_, valueCount_);
+    for (int i = 0; i < valueCount_; ++i)
+        rec->values()[i] = i < static_cast<int>(from->values.size()) ? from->values[i] : Null();
+    Record* r = rec.get();
+    const bool visible = !checkFilter || !Filtered() || FilterRecord(from);
+    if (before) {
+        const int at = PositionOf(before);
+        auto it = std::find_if(records_.begin(), records_.end(),
+                               [before](const auto& p) { return p.get() == before; });
+        records_.insert(it, std::move(rec));
+        if (visible)
+            view_.insert(at < 0 ? view_.end() : view_.begin() + at, r);
+        positionsValid_ = false;
+    } else {
+        records_.push_back(std::move(rec));
+        if (visible) {
+            view_.push_back(r);
+            r->pos = static_cast<int>(view_.size()) - 1;
+        }
+    }
+    byId_.push_back(r);
+    return r;
+}
+
+void TRxMemoryData::InternalInsert() {
+    Buffer* b = Buf(ActiveBuffer());
+    b->record = nullptr;
+    b->id = 0;
+    const bool atCursor =
+        b->flag == bfInserted && cur_ >= 0 && cur_ < static_cast<int>(view_.size());
+    insertBeforeId_ = atCursor ? view_[static_cast<size_t>(cur_)]->id : 0;
+}
+
+void TRxMemoryData::InternalPost() {
+    TDataSet::InternalPost();
+    Buffer* b = Buf(ActiveBuffer());
+    if (State() == dsEdit) {
+        Record* r = Find(b->id);
+        if (!r)
+            DatabaseError(SRecordNotFound());
+        for (size_t i = 0; i < b->values.size(); ++i)
+            r->values()[i] = std::move(b->values[i]);
+        b->values.clear();
+        cur_ = PositionOf(r);
+        return;
+    }
+    Record* r = AddNew(b, insertBeforeId_ ? Find(insertBeforeId_) : nullptr, false);
+    b->record = r;
+    b->id = r->id;
+    b->values.clear();
+    cur_ = PositionOf(r);
+}
+
+void TRxMemoryData::InternalAddRecord(TRecordBuffer buffer, bool append) {
+    Record* before = (!append && cur_ >= 0 && cur_ < static_cast<int>(view_.size()))
+                         ? view_[static_cast<size_t>(cur_)]
+                         : nullptr;
+    AddNew(Buf(buffer), before, true);
+}
+
+void TRxMemoryData::InternalDelete() {
+    Buffer* b = Buf(ActiveBuffer());
+    Record* r = Find(b->id);
+    if (!r)
+        DatabaseError(SRecordNotFound());
+    const int pos = PositionOf(r);
+    if (pos >= 0) {
+        view_.erase(view_.begin() + pos);
+        if (pos < static_cast<int>(view_.size()))
+            positionsValid_ = false;
+    }
+    byId_[r->id - idBase_ - 1] = nullptr;
+    b->record = nullptr;
+    b->id = 0;
+    b->values.clear();
+    records_.erase(std::find_if(records_.begin(), records_.end(),
+                                [r](const auto& p) { return p.get() == r; }));
+    cur_ = std::max(pos, 0);
+}
+
+void TRxMemoryData::InternalRefresh() {
+    Record* current = Find(Buf(ActiveBuffer())->id);
+    RebuildView();
+    const int pos = PositionOf(current);
+    cur_ = pos >= 0 ? pos : std::min(cur_, static_cast<int>(view_.size()));
+}
+
+// The records the filter accepts (all of them when not filtering), in table order.
+std::vector<TRxMemoryData::Record*> TRxMemoryData::FilteredRecords(bool filtering) {
+    std::vector<Record*> view;
+    view.reserve(records_.size());
+    for (const auto& rec : records_) {
+        if (filtering) {
+            Fill(scratch_, rec.get());
+            if (!FilterRecord(scratch_))
+                continue;
+        }
+        view.push_back(rec.get());
+    }
+    return view;
+}
+
+void TRxMemoryData::RebuildView() {
+    ShowView(FilteredRecords(Filtered() && OnFilterRecord()));
+}
+
+void TRxMemoryData::ShowView(std::vector<Record*> view) {
+    view_ = std::move(view);
+    positionsValid_ = false;
+}
+
+// --- bookmarks ---
+
+TBookmark TRxMemoryData::GetBookmarkData(TRecordBuffer buffer) {
+    TBookmark bookmark(sizeof(quint64), Qt::Uninitialized);
+    qToLittleEndian<quint64>(Buf(buffer)->id, bookmark.data());
+    return bookmark;
+}
+
+void TRxMemoryData::SetBookmarkData(TRecordBuffer buffer, const TBookmark& bookmark) {
+    Record* r = FindBookmark(bookmark);
+    Buf(buffer)->id = r ? r->id : 0;
+    Buf(buffer)->record = r;
+}
+
+TBookmarkFlag TRxMemoryData::GetBookmarkFlag(TRecordBuffer buffer) {
+    return Buf(buffer)->flag;
+}
+
+void TRxMemoryData::SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) {
+    Buf(buffer)->flag = flag;
+}
+
+void TRxMemoryData::InternalGotoBookmark(const TBookmark& bookmark) {
+    const int pos = PositionOf(FindBookmark(bookmark));
+    if (pos < 0)
+        DatabaseError(SRecordNotFound());
+    cur_ = pos;
+}
+
+void TRxMemoryData::InternalSetToRecord(TRecordBuffer buffer) {
+    const int pos = PositionOf(Find(Buf(buffer)->id));
+    if (pos >= 0)
+        cur_ = pos;
+}
+
+bool TRxMemoryData::BookmarkValid(const TBookmark& bookmark) {
+    return Active() && PositionOf(FindBookmark(bookmark)) >= 0;
+}
+
+int TRxMemoryData::CompareBookmarks(const TBookmark& a, const TBookmark& b) {
+    const int pa = PositionOf(FindBookmark(a));
+    const int pb = PositionOf(FindBookmark(b));
+    if (pa < 0 || pb < 0)
+        return TDataSet::CompareBookmarks(a, b);
+    return pa == pb ? 0 : (pa < pb ? -1 : 1);
+}
+
+// --- field data ---
+
+QVariant TRxMemoryData::GetFieldData(TField* field, TRecordBuffer buffer) {
+    const int i = field->FieldNo() - 1;
+    const Buffer* b = Buf(buffer);
+    if (i < 0 || i >= valueCount_)
+        return Null();
+    if (!b->values.empty())
+        return b->values[static_cast<size_t>(i)];
+    return b->record ? b->record->values()[i] : Null();
+}
+
+void TRxMemoryData::SetFieldData(TField* field, TRecordBuffer buffer, const QVariant& value) {
+    const int i = field->FieldNo() - 1;
+    if (i < 0 || i >= valueCount_)
+        return;
+    Buffer* b = Buf(buffer);
+    if (b->values.empty()) {
+        b->values.resize(static_cast<size_t>(valueCount_), Null());
+        if (b->record)
+            std::copy(b->record->values(), b->record->values() + valueCount_, b->values.begin());
+    }
+    b->values[static_cast<size_t>(i)] = value;
+}
+
+// Old values are the stored record's.
+TRecordBuffer TRxMemoryData::GetActiveRecBuf() {
+    if (State() != dsOldValue)
+        return TDataSet::GetActiveRecBuf();
+    Buffer* old = Buf(oldBuffer_);
+    old->record = Find(Buf(ActiveBuffer())->id);
+    old->id = old->record ? old->record->id : 0;
+    old->values.clear();
+    return oldBuffer_;
+}
+
+// --- counts, numbers, rows ---
+
+int TRxMemoryData::RecordCount() {
+    return Active() ? static_cast<int>(view_.size()) : 0;
+}
+
+int TRxMemoryData::RecNo() {
+    if (!Active() || !HasActiveRecord())
+        return 0;
+    return PositionOf(Find(Buf(ActiveBuffer())->id)) + 1;
+}
+
+void TRxMemoryData::SetRecNo(int value) {
+    CheckBrowseMode();
+    if (view_.empty())
+        return;
+    value = std::clamp(value, 1, static_cast<int>(view_.size()));
+    if (value == RecNo())
+        return;
+    DoBeforeScroll();
+    if (State() != dsBrowse)
+        return;
+    cur_ = value - 1;
+    Resync();
+    DoAfterScroll();
+}
+
+int TRxMemoryData::DoFetchRows(int upToRow) {
+    Q_UNUSED(upToRow);
+    return static_cast<int>(view_.size());
+}
+
+bool TRxMemoryData::GetRow(int row, TRecordBuffer buffer) {
+    if (row < 0 || row >= static_cast<int>(view_.size()))
+        return false;
+    Fill(buffer, view_[static_cast<size_t>(row)]);
+    return true;
+}
+
+int TRxMemoryData::GetCurrentRow() {
+    return PositionOf(Find(Buf(ActiveBuffer())->id));
+}
+
+// --- filter, sort, bulk operations ---
+
+// A filter change takes effect only once the new view is built: a handler that raises
+// leaves the table as it was.
+void TRxMemoryData::SetFiltered(bool value) {
+    if (value == Filtered())
+        return;
+    if (!Active()) {
+        TDataSet::SetFiltered(value);
+        return;
+    }
+    CheckBrowseMode();
+    std::vector<Record*> view = FilteredRecords(value && OnFilterRecord());
+    TDataSet::SetFiltered(value);
+    ShowView(std::move(view));
+    First();
+}
+
+void TRxMemoryData::SetOnFilterRecord(const TFilterRecordEvent& handler) {
+    if (!Active() || !Filtered()) {
+        TDataSet::SetOnFilterRecord(handler);
+        return;
+    }
+    CheckBrowseMode();
+    const TFilterRecordEvent previous = OnFilterRecord();
+    TDataSet::SetOnFilterRecord(handler);
+    std::vector<Record*> view;
+    try {
+        view = FilteredRecords(static_cast<bool>(handler));
+    } catch (...) {
+        TDataSet::SetOnFilterRecord(previous);
+        throw;
+    }
+    ShowView(std::move(view));
+    First();
+}
+
+void TRxMemoryData::EmptyTable() {
+    if (Active())
+        CheckBrowseMode();
+    if (ActiveBuffer()) {
+        Buf(ActiveBuffer())->record = nullptr;
+        Buf(ActiveBuffer())->id = 0;
+    }
+    ForgetRecords();
+    if (Active())
+        Resync();
+}
+
+namespace {
+// Nulls first; numbers by value; texts as asked; date-times in time order.
+int CompareValues(const QVariant& a, const QVariant& b, bool caseInsensitive) {
+    const bool an = VarIsClear(a), bn = VarIsClear(b);
+    if (an || bn)
+        return an == bn ? 0 : (an ? -1 : 1);
+    if (VarIsStr(a) && VarIsStr(b))
+        return a.toString().compare(b.toString(),
+                                    caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
+    if (VarIsOrdinal(a) && VarIsOrdinal(b)) {
+        const qint64 x = a.toLongLong(), y = b.toLongLong();
+        return x == y ? 0 : (x < y ? -1 : 1);
+    }
+    if (VarIsNumeric(a) && VarIsNumeric(b)) {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x == y ? 0 : (x < y ? -1 : 1);
+    }
+    if (VarIsDateTime(a) && VarIsDateTime(b)) {
+        const QDateTime x = a.toDateTime(), y = b.toDateTime();
+        return x == y ? 0 : (x < y ? -1 : 1);
+    }
+    if (a.typeId() == QMetaType::QByteArray && b.typeId() == QMetaType::QByteArray)
+        return a.toByteArray() == b.toByteArray() ? 0
+                                                  : (a.toByteArray() < b.toByteArray() ? -1 : 1);
+    return VarToStr(a).compare(VarToStr(b));
+}
+} // namespace
+
+void TRxMemoryData::SortOnFields(const QString& fieldNames, bool caseInsensitive, bool descending) {
+    SortOnFields(fieldNames, QList<bool>{!descending}, caseInsensitive);
+}
+
+void TRxMemoryData::SortOnFields(const QString& fieldNames, const QList<bool>& ascending,
+                                 bool caseInsensitive) {
+    if (Active())
+        CheckBrowseMode();
+    struct Key {
+        int index;
+        bool ascending;
+    };
+    std::vector<Key> keys;
+    for (TField* field : GetFieldList(fieldNames)) {
+        if (field->FieldNo() <= 0)
+            DatabaseError(SNotSupported());
+        const size_t k = keys.size();
+        const bool asc = ascending.isEmpty() ? true
+                         : k < static_cast<size_t>(ascending.size())
+                             ? ascending[static_cast<qsizetype>(k)]
+                             : ascending.last();
+        keys.push_back({field->FieldNo() - 1, asc});
+    }
+    auto less = [&](Record* a, Record* b) {
+        for (const Key& key : keys) {
+            const int c =
+                CompareValues(a->values()[key.index], b->values()[key.index], caseInsensitive);
+            if (c != 0)
+                return key.ascending ? c < 0 : c > 0;
+        }
+        return false;
+    };
+    std::stable_sort(records_.begin(), records_.end(),
+                     [&](const auto& a, const auto& b) { return less(a.get(), b.get()); });
+    std::stable_sort(view_.begin(), view_.end(), less);
+    positionsValid_ = false;
+    if (!Active())
+        return;
+    const int pos = HasActiveRecord() ? PositionOf(Find(Buf(ActiveBuffer())->id)) : -1;
+    cur_ = pos;
+    Resync();
+}
+
+void TRxMemoryData::CopyStructure(TDataSet* source) {
+    CheckInactive();
+    DestroyFields();
+    FieldDefs().Clear();
+    for (TField* field : source->Fields()) {
+        if (field->FieldKind() != fkData && field->FieldKind() != fkInternalCalc)
+            continue;
+        TFieldDef* def = FieldDefs().Add(field->FieldName(), field->DataType(), field->Size(),
+                                         field->Required());
+        if (auto* decimal = qobject_cast<TDecimalField*>(field))
+            def->SetPrecision(decimal->Precision());
+    }
+}
+
+int TRxMemoryData::LoadFromDataSet(TDataSet* source) {
+    if (source == this)
+        DatabaseError(SNotSupported());
+    CheckActive();
+    CheckBrowseMode();
+    std::vector<std::pair<TField*, int>> pairs; // source field, value index here
+    for (TField* field : Fields())
+        if (field->FieldNo() > 0)
+            if (TField* from = source->FindField(field->FieldName()))
+                pairs.emplace_back(from, field->FieldNo() - 1);
+    Buffer* b = Buf(scratch_);
+    int added = 0;
+    for (int row = 0;; ++row) {
+        if (row >= source->FetchedRowCount() &&
+            (source->AllRowsFetched() || source->FetchRows(row) <= row))
+            break;
+        InternalInitRecord(scratch_);
+        b->record = nullptr;
+        {
+            TRowScope scope(source, row);
+            if (!scope.Valid())
+                break;
+            for (const auto& [from, index] : pairs)
+                b->values[static_cast<size_t>(index)] = from->Value();
+        }
+        GetCalcFields(scratch_);
+        InternalAddRecord(scratch_, true);
+        ++added;
+    }
+    Resync();
+    return added;
+}

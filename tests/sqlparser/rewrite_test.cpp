@@ -1,0 +1,271 @@
+#include "support.h"
+
+#include <QFile>
+#include <QTextStream>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// --- The corpus ----------------------------------------------------------------------------
+
+struct Addition {
+    int part = 0; // 0 WHERE, 1 ORDER BY
+    bool replace = false;
+    QString name;
+    QString value;
+};
+
+struct RewriteCase {
+    int line = 0;
+    QString title;
+    QString statement;
+    std::vector<Addition> additions;
+    QString expected;
+    QString error; // the expected message when not empty
+    QString fault; // a malformed case
+};
+
+void PrintTo(const RewriteCase& c, std::ostream* os) {
+    *os << "line " << c.line << ": " << c.title.toStdString();
+}
+
+// "+ where NAME: value", "+ order! NAME: value"
+bool ParseAddition(const QString& line, Addition* addition) {
+    const qsizetype colon = line.indexOf(QLatin1Char(':'));
+    const QStringList head = line.left(colon).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (colon < 0 || head.size() != 3)
+        return false;
+    QString kind = head[1];
+    addition->replace = kind.endsWith(QLatin1Char('!'));
+    if (addition->replace)
+        kind.chop(1);
+    if (kind != QLatin1String("where") && kind != QLatin1String("order"))
+        return false;
+    addition->part = kind == QLatin1String("where") ? 0 : 1;
+    addition->name = head[2];
+    addition->value = line.mid(colon + 1);
+    if (addition->value.startsWith(QLatin1Char(' ')))
+        addition->value.remove(0, 1);
+    return true;
+}
+
+void AddLine(QString& text, const QString& line) {
+    if (!text.isNull())
+        text += QLatin1Char('\n');
+    text += line;
+}
+
+std::vector<RewriteCase> LoadCorpus() {
+    const QString path = QStringLiteral(VEX_SOURCE_DIR "/tests/sqlparser/rewrite_corpus.txt");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {RewriteCase{0, "corpus", {}, {}, {}, {}, "cannot read " + path}};
+    QTextStream in(&file);
+    std::vector<RewriteCase> cases;
+    bool inExpected = false;
+    for (int number = 1; !in.atEnd(); ++number) {
+        const QString line = in.readLine();
+        if (line.startsWith(QLatin1String("== "))) {
+            cases.push_back({number, line.mid(3), QString(), {}, QString(), {}, {}});
+            inExpected = false;
+            continue;
+        }
+        if (cases.empty() || line.startsWith(QLatin1Char('#')) ||
+            (line.isEmpty() && cases.back().statement.isNull()) || line.isEmpty())
+            continue;
+        RewriteCase& c = cases.back();
+        Addition addition;
+        if (line.startsWith(QLatin1String("=> "))) {
+            c.expected = line.mid(3);
+            inExpected = true;
+        } else if (line.startsWith(QLatin1Char('|')) && inExpected) {
+            AddLine(c.expected, line.mid(1));
+        } else if (line.startsWith(QLatin1String("!! "))) {
+            c.error = line.mid(3);
+        } else if (line.startsWith(QLatin1String("+ "))) {
+            if (!ParseAddition(line, &addition))
+                c.fault = "bad addition: " + line;
+            c.additions.push_back(addition);
+        } else if (c.additions.empty() && c.expected.isNull() && c.error.isNull()) {
+            AddLine(c.statement, line);
+        } else {
+            c.fault = "unexpected line " + QString::number(number) + ": " + line;
+        }
+    }
+    return cases;
+}
+
+class RewriteCorpus : public ::testing::TestWithParam<RewriteCase> {};
+
+TEST_P(RewriteCorpus, RebuildsTheStatement) {
+    const RewriteCase& c = GetParam();
+    ASSERT_TRUE(c.fault.isEmpty()) << c.fault.toStdString();
+    ASSERT_NE(c.expected.isNull(), c.error.isNull()) << "a case needs => or !!";
+    std::unique_ptr<TVexParsedSQL> parsed;
+    try {
+        parsed = std::make_unique<TVexParsedSQL>(nullptr, c.statement);
+    } catch (const EVexParser& e) {
+        EXPECT_EQ(e.Message(), c.error);
+        return;
+    }
+    ASSERT_TRUE(c.error.isNull()) << "expected the error " << c.error.toStdString();
+    const bool rewritable = parsed->SelectSql() != nullptr;
+    for (const Addition& a : c.additions) {
+        QString old;
+        EXPECT_EQ(parsed->SetPartValue(a.part, a.name, a.value, a.replace, &old), rewritable);
+    }
+    EXPECT_EQ(parsed->Modified(), rewritable && !c.additions.empty());
+    EXPECT_EQ(parsed->ModSql(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sql, RewriteCorpus, ::testing::ValuesIn(LoadCorpus()),
+                         [](const auto& info) {
+                             return "line_" + std::to_string(info.param.line);
+                         });
+
+// --- The tree ------------------------------------------------------------------------------
+
+QString TextOf(const TVexParsedSQLBase* part) {
+    return part ? part->Sql() : QStringLiteral("<none>");
+}
+
+TEST(ParsedSelect, CutsTheClauses) {
+    TVexParsedSQL parsed(nullptr, "with c as (select 1 x from rdb$database) select a, count(*) "
+                                  "from t where b = 1 group by a having count(*) > 1 plan (t "
+                                  "natural) union all select 1, 2 from u order by 1 rows 3");
+    const TVexParsedSQLSelect* s = parsed.SelectSql();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(parsed.SqlObject(), s);
+    EXPECT_EQ(TextOf(s->CTE()), "with c as (select 1 x from rdb$database)");
+    EXPECT_EQ(TextOf(s->Select()), "select a, count(*)");
+    EXPECT_EQ(TextOf(s->From()), "from t");
+    EXPECT_EQ(TextOf(s->Where()), "where b = 1");
+    EXPECT_EQ(TextOf(s->GroupBy()), "group by a");
+    EXPECT_EQ(TextOf(s->Having()), "having count(*) > 1");
+    EXPECT_EQ(TextOf(s->Plan()), "plan (t natural)");
+    EXPECT_EQ(TextOf(s->OrderBy()), "order by 1");
+    EXPECT_EQ(TextOf(s->Rows()), "rows 3");
+    ASSERT_EQ(s->UnionCount(), 1);
+    const TVexParsedSQLSelect* member = s->Union(0);
+    EXPECT_EQ(member->Sql(), "union all select 1, 2 from u");
+    EXPECT_TRUE(member->UnionSelect());
+    EXPECT_TRUE(member->UnionAll());
+    EXPECT_EQ(TextOf(member->From()), "from u");
+    EXPECT_EQ(member->OrderBy(), nullptr); // the ORDER BY belongs to the whole statement
+    EXPECT_FALSE(s->UnionSelect());
+    EXPECT_EQ(s->First, -1);
+    EXPECT_EQ(s->Skip, -1);
+    EXPECT_FALSE(parsed.Modified());
+    EXPECT_THROW(s->Union(1), EVexParser);
+}
+
+TEST(ParsedSelect, UnionDistinctIsNotAll) {
+    TVexParsedSQL parsed(nullptr, "select a from t union distinct select a from u");
+    const TVexParsedSQLSelect* member = parsed.SelectSql()->Union(0);
+    EXPECT_TRUE(member->UnionSelect());
+    EXPECT_FALSE(member->UnionAll());
+    EXPECT_EQ(TextOf(member->Select()), "select a");
+}
+
+TEST(ParsedSql, StatementsThatAreNotSelectsTakeNothing) {
+    for (const QString& text :
+         {QString(), QStringLiteral("  "), QStringLiteral("delete from t"),
+          QStringLiteral("'select' a from t"), QStringLiteral("\"SELECT\" a from t")}) {
+        TVexParsedSQL parsed(nullptr, text);
+        EXPECT_EQ(parsed.SelectSql(), nullptr) << text.toStdString();
+        QString old = "x";
+        EXPECT_FALSE(parsed.SetPartValue(0, "USR", "a = 1", false, &old));
+        EXPECT_EQ(old, "");
+        EXPECT_FALSE(parsed.Modified());
+        EXPECT_EQ(parsed.ModSql(), text);
+    }
+}
+
+TEST(ParsedSql, SetPartValueReportsThePreviousValue) {
+    TVexParsedSQL parsed(nullptr, "select a from t");
+    QString old = "x";
+    EXPECT_TRUE(parsed.SetPartValue(0, "USR", "a = 1", false, &old));
+    EXPECT_EQ(old, "");
+    EXPECT_TRUE(parsed.SetPartValue(0, "USR", "a = 2", false, &old));
+    EXPECT_EQ(old, "a = 1");
+    EXPECT_TRUE(parsed.SetPartValue(0, "USR", "a = 3", true, &old));
+    EXPECT_EQ(old, "a = 2");
+    // Undoing a change sets the old value back, without replace, from the same variable.
+    EXPECT_TRUE(parsed.SetPartValue(0, "USR", old, false, &old));
+    EXPECT_EQ(old, "a = 3");
+    EXPECT_EQ(parsed.ModSql(), "select a from t WHERE (a = 2)");
+    EXPECT_FALSE(parsed.SetPartValue(2, "USR", "x", false, &old));
+    EXPECT_EQ(old, "");
+
+    const TVexParsedSQLWhere* where = parsed.SelectSql()->Where();
+    ASSERT_TRUE(where);
+    EXPECT_EQ(where->Sql(), "");
+    EXPECT_EQ(where->TokenFrom(), -1);
+    EXPECT_EQ(where->FindPartList(0), where->GetPartList(0));
+    EXPECT_EQ(where->GetPartList(0)->Strings(0), "USR=a = 2");
+    EXPECT_NE(where->GetPartList(0)->Objects(0), nullptr); // the replace mark stays
+    EXPECT_EQ(where->GetPartList(2), nullptr);
+}
+
+TEST(ParsedSql, AnEmptyAdditionStillCountsAsAModification) {
+    TVexParsedSQL parsed(nullptr, "select a\n  from t  ");
+    EXPECT_TRUE(parsed.SetPartValue(1, "USR", "", false, nullptr));
+    EXPECT_TRUE(parsed.Modified());
+    EXPECT_EQ(parsed.ModSql(), "select a from t");
+}
+
+TEST(ParsedSql, DelimiterComesFromTheOwnerPart) {
+    TVexParsedSQLBase root;
+    root.SetDelimiter("\n");
+    TVexParsedSQLSelect select(&root);
+    EXPECT_EQ(select.Delimiter(), "\n");
+    QObject plainOwner;
+    EXPECT_EQ(TVexParsedSQLBase(&plainOwner).Delimiter(), " ");
+}
+
+TEST(ParsedSql, CuttingNeedsAListAndARange) {
+    auto message = [](auto&& make) {
+        try {
+            make();
+        } catch (const EVexParser& e) {
+            return e.Message();
+        }
+        return QStringLiteral("no error");
+    };
+    const auto list = SqlTokens("a b");
+    EXPECT_EQ(message([] { TVexParsedSQLBase(nullptr, nullptr, 0, 0); }),
+              "TVexParsedSQLBase.Create critical error: aTokenList unassigned.");
+    EXPECT_EQ(message([&] { TVexParsedSQLBase(nullptr, list.get(), -1, 1); }),
+              "TVexParsedSQLBase.Create critical error: aTokenFrom(-1) or aTokenTo(1) out of "
+              "range.");
+    EXPECT_EQ(message([&] { TVexParsedSQLBase(nullptr, list.get(), 0, 2); }),
+              "TVexParsedSQLBase.Create critical error: aTokenFrom(0) or aTokenTo(2) out of "
+              "range.");
+    // Other bad ranges fail where the text is cut.
+    EXPECT_EQ(message([&] { TVexParsedSQLBase(nullptr, list.get(), 2, 1); }),
+              "TVexTokenList.SubString(2,1): list index out of bounds!");
+    EXPECT_EQ(TVexParsedSQLBase(nullptr, list.get(), 1, 0).Sql(), "");
+}
+
+TEST(ParsedSql, AssignSharesTheTokensAndCopiesTheAdditions) {
+    TVexParsedSQL parsed(nullptr, "select a from t where x = 1");
+    parsed.SetPartValue(0, "USR", "c = 2", true, nullptr);
+    const TVexParsedSQLWhere* where = parsed.SelectSql()->Where();
+    TVexParsedSQLWhere copy;
+    copy.Assign(*where);
+    EXPECT_EQ(copy.TokenList(), where->TokenList());
+    EXPECT_EQ(copy.TokenFrom(), where->TokenFrom());
+    EXPECT_EQ(copy.ModSql(), "WHERE (c = 2)"); // the mark came along
+}
+
+TEST(ParsedSql, TraceStrings) {
+    TVexParsedSQL parsed(nullptr, "select a from t");
+    const TVexParsedSQLTabs* from = parsed.SelectSql()->From();
+    EXPECT_EQ(from->TraceString(), "TVexParsedSQLTabs: from t");
+    parsed.setObjectName("Parsed");
+    EXPECT_TRUE(parsed.TraceString().startsWith(
+        "Parsed[TVexParsedSQL]: select a from t\r\nTokenList: TVexTokenList("));
+}
+
+} // namespace
