@@ -1,13 +1,12 @@
 #include "fbaccess/IBServices.h"
 
 #include "fbaccess/IB.h"
+#include "tests/support/errors.h"
 #include "tests/support/firebird_fixture.h"
 
 #include <QDir>
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 namespace {
 
@@ -30,16 +29,6 @@ QByteArray StringItem(int code, const QByteArray& text) {
 QByteArray IntegerItem(int code, qint32 value) {
     return Bytes(
         {code, value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF, (value >> 24) & 0xFF});
-}
-
-// The message of the access-layer error that the call raises, or "" when it raises none.
-QString ErrorOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return QString();
 }
 
 const QString kAttached = QStringLiteral("Cannot perform operation -- service is attached");
@@ -210,7 +199,7 @@ TEST_F(SecurityStartParams, DeleteUserAndTheRefusals) {
     service.SetUserName(QStringLiteral("ANA LUISA"));
     EXPECT_EQ(ErrorOf([&] { Build(); }), kStart);
     service.SetSecurityAction(TSecurityAction::ActionModifyUser);
-    EXPECT_EQ(ErrorOf([&] { Build(); }), QString()); // a blank only matters when adding
+    EXPECT_EQ(ErrorOf([&] { Build(); }), QStringLiteral("<no error>")); // only adding minds a blank
 
     service.SetSecurityAction(TSecurityAction::ActionDisplayUser);
     EXPECT_TRUE(Build().isEmpty());
