@@ -3,8 +3,10 @@
 #include "base/codepages.h"
 #include "fbaccess/IB.h"
 #include "fbaccess/IBClient.h"
+#include "fbaccess/IBSQLMonitor.h"
 #include "fbaccess/IBSQLParams.h"
 #include "fbaccess/vexsqlparser.h"
+#include "platform/dataset/TDataSet.h"
 
 #include <algorithm>
 
@@ -166,6 +168,7 @@ void TIBSQL::Prepare() {
     }
     prepared_ = true;
     failedSincePrepare_ = false;
+    MonitorPrepare();
 }
 
 void TIBSQL::PrepareOnServer() {
@@ -293,6 +296,7 @@ void TIBSQL::ExecQuery() {
                                   params_->AsXSQLDA()),
              true);
     }
+    MonitorExecute();
 }
 
 void TIBSQL::OpenCursor() {
@@ -332,6 +336,7 @@ TIBSQLDA* TIBSQL::FetchRow() {
         IBClient().isc_dsql_fetch(StatusVector(), Handle(), ushort(Dialect()), record_->AsXSQLDA());
     if (status == kFetchNoMoreRows || (status != 0 && StatusVectorHasCode({isc_dsql_cursor_err}))) {
         eof_ = true;
+        MonitorFetch();
         return nullptr;
     }
     if (status > 0) {
@@ -348,6 +353,7 @@ TIBSQLDA* TIBSQL::FetchRow() {
     }
     ++recordCount_;
     bof_ = false;
+    MonitorFetch();
     return record_.get();
 }
 
@@ -462,6 +468,52 @@ int TIBSQL::RowsAffected() {
         at += 3 + length;
     }
     return -1;
+}
+
+// ---- the SQL monitor
+
+QString TIBSQL::MonitorName() const {
+    QObject* owner = parent();
+    return qobject_cast<TDataSet*>(owner) ? owner->objectName() : objectName();
+}
+
+void TIBSQL::MonitorPrepare() {
+    TIBSQLMonitorHook* hook = GetMonitorHook();
+    if (!hook->Enabled())
+        return;
+    QString plan;
+    try {
+        plan = Plan();
+    } catch (const std::exception&) {
+        // the monitor never makes a prepared statement fail
+    }
+    hook->NotifyPrepare(Database(), MonitorName(), sql_->Text(), plan);
+}
+
+void TIBSQL::MonitorExecute() {
+    TIBSQLMonitorHook* hook = GetMonitorHook();
+    if (!hook->Enabled())
+        return;
+    QStringList lines;
+    for (int i = 0; i < params_->Count(); ++i) {
+        const TIBSQLVAR* param = params_->GetXSQLVAR(i);
+        QString value = QStringLiteral("<NULL>");
+        if (!param->GetIsNull()) {
+            try {
+                value = param->GetAsString();
+            } catch (const std::exception&) {
+                value = QStringLiteral("<Cannot print value>");
+            }
+        }
+        lines << param->Name() + QStringLiteral(" = ") + value;
+    }
+    hook->NotifyExecute(Database(), MonitorName(), sql_->Text(), lines);
+}
+
+void TIBSQL::MonitorFetch() {
+    TIBSQLMonitorHook* hook = GetMonitorHook();
+    if (hook->Enabled())
+        hook->NotifyFetch(Database(), MonitorName(), sql_->Text(), eof_);
 }
 
 // ---- calls and checks

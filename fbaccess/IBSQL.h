@@ -170,6 +170,11 @@ private:
     void ResetCursorState();
     void DisconnectDatabase();
     int Dialect() const;
+    // Notices for the SQL monitor; nothing is computed while it is disabled.
+    QString MonitorName() const;
+    void MonitorPrepare();
+    void MonitorExecute();
+    void MonitorFetch();
 
     std::unique_ptr<TIBBase> base_;
     bool bof_ = false;

@@ -1,6 +1,7 @@
 #include "tests/statements/stmttest.h"
 
 #include "fbaccess/IB.h"
+#include "fbaccess/IBSQLMonitor.h"
 #include "fbaccess/vexsqlparser.h"
 
 namespace {
@@ -273,6 +274,28 @@ TEST_F(Statements, DisconnectFreesTheHandle) {
     EXPECT_FALSE(q->Open());
     EXPECT_FALSE(q->HasHandle());
     EXPECT_FALSE(q->Prepared());
+}
+
+TEST_F(Statements, TellsTheSQLMonitor) {
+    QStringList texts;
+    TIBSQLMonitorHook* hook = GetMonitorHook();
+    hook->SetWriter([&](TTraceFlag, const QString& text) {
+        texts << text.mid(text.indexOf(QStringLiteral("]\r\n")) + 3);
+    });
+    hook->SetEnabled(true);
+    db->SetTraceFlags(AllTraceFlags);
+    auto q = Query(QStringLiteral("select NAME from ST_ROWS where ID = :ID"));
+    q->setObjectName(QStringLiteral("Q"));
+    q->ParamByName(QStringLiteral("ID"))->SetAsLong(4);
+    q->ExecQuery();
+    q->Next();
+    hook->SetEnabled(false);
+    hook->SetWriter({});
+    const QString sql = QStringLiteral("select NAME from ST_ROWS where ID = :ID\r\n");
+    EXPECT_EQ(texts, (QStringList{"Q: [Prepare] " + sql +
+                                      "\r\n  Plan: PLAN (ST_ROWS INDEX (RDB$PRIMARY2))",
+                                  "Q: [Fetch] " + sql, "Q: [Execute] " + sql + "\r\n  ID = 4",
+                                  "Q: [Fetch] " + sql + "\r\n  SEOFReached"}));
 }
 
 TEST_F(Statements, OwnerBindsTheStatement) {
