@@ -1,5 +1,7 @@
 #include "fbaccess/IBQueryParams.h"
 
+#include "fbaccess/IB.h"
+#include "fbaccess/IBSQLDA.h"
 #include "platform/dataset/TParams.h"
 
 #include <QStringList>
@@ -79,6 +81,68 @@ private:
     TExecuteBlockSplit split_{text_, QString()};
 };
 
+// The collection keeps a name as written; the statement upper-cases unquoted names and
+// keeps quoted ones: the name as written first, then as an unquoted one.
+TIBSQLVAR* StatementParam(const TIBSQLDA& statementParams, const QString& name) {
+    QString inner = name;
+    inner.replace(QLatin1String("\""), QLatin1String("\"\""));
+    TIBSQLVAR* var = statementParams.VarByName(QLatin1Char('"') + inner + QLatin1Char('"'));
+    return var ? var : statementParams.VarByName(name);
+}
+
+void CopyValue(const TParam& param, TIBSQLVAR& var) {
+    if (param.IsNull()) {
+        var.Clear();
+        return;
+    }
+    switch (param.DataType()) {
+    case ftString:
+    case ftMemo:
+        var.SetAsString(param.AsString());
+        return;
+    case ftBoolean:
+        // A Firebird 3 BOOLEAN takes the truth value; other columns a small integer.
+        if (var.SQLType() == SQL_BOOLEAN)
+            var.SetAsBoolean(param.AsBoolean());
+        else
+            var.SetAsShort(param.AsBoolean() ? 1 : 0);
+        return;
+    case ftSmallint:
+    case ftWord:
+        var.SetAsShort(qint16(param.AsInteger()));
+        return;
+    case ftInteger:
+        var.SetAsLong(param.AsInteger());
+        return;
+    case ftLargeint:
+        var.SetAsInt64(param.AsLargeInt());
+        return;
+    case ftFloat:
+        var.SetAsDouble(param.AsFloat());
+        return;
+    case ftCurrency:
+    case ftBCD:
+        var.SetAsCurrency(param.AsCurrency());
+        return;
+    case ftDate:
+        var.SetAsDate(param.AsDate());
+        return;
+    case ftTime:
+        var.SetAsTime(param.AsTime());
+        return;
+    case ftDateTime:
+        var.SetAsDateTime(param.AsDateTime());
+        return;
+    case ftBytes:
+    case ftBlob:
+        // Bytes one to one: binary data must not pass through a code page.
+        var.SetAsVariant(param.AsBlob());
+        return;
+    default:
+        IBError(ibeNotSupported);
+    }
+}
+
 } // namespace
 
 TExecuteBlockSplit SplitExecuteBlock(const QString& text) {
@@ -94,4 +158,12 @@ QString ReadQueryParams(const QString& text, TParams& params) {
     fresh.AssignValues(params);
     params.Assign(fresh);
     return parsed;
+}
+
+void CopyParamsToStatement(const TParams& params, TIBSQLDA& statementParams) {
+    for (int i = 0; i < params.Count(); ++i) {
+        const TParam& param = *params.Items(i);
+        if (TIBSQLVAR* var = StatementParam(statementParams, param.Name()))
+            CopyValue(param, *var);
+    }
 }
