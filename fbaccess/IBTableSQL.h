@@ -70,7 +70,8 @@ TIBTableUpdateSQL TableUpdateSQL(int dialect, const QString& tableName,
 
 // --- Catalogue ---
 
-// Columns of a relation (parameter RELATION), in position order.
+// Columns of a relation (parameter RELATION), in position order. A column's own default
+// and NOT NULL count as well as its domain's.
 extern const char* const kTableFieldsSQL;
 // Indexes of a relation with their segments (parameter RELATION), one row per segment,
 // ordered by index name and segment position.
@@ -82,8 +83,8 @@ extern const char* const kTableRelationSQL;
 struct TIBTableFieldRow {
     QString name;            // RDB$FIELD_NAME, trailing blanks removed
     bool computed = false;   // RDB$COMPUTED_BLR not null
-    bool hasDefault = false; // RDB$DEFAULT_VALUE not null
-    bool notNull = false;    // RDB$NULL_FLAG = 1
+    bool hasDefault = false; // a default value, the column's or its domain's
+    bool notNull = false;    // NOT NULL, on the column or its domain
     int length = 0;
     int scale = 0;
     int fieldType = 0;

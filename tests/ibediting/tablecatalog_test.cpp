@@ -28,6 +28,11 @@ TEST_F(TableCatalog, ColumnsInPositionOrderWithTheirTypes) {
     EXPECT_EQ(Find(defs, "FOTO").type, ftBlob);
     EXPECT_TRUE(Find(defs, "NOMBRE_MAY").readOnly && Find(defs, "NOMBRE_MAY").internalCalc);
     EXPECT_FALSE(Find(defs, "NOMBRE").readOnly);
+    // NOT NULL on the column without a default makes it required; a default (here the
+    // column's own) lifts that.
+    EXPECT_TRUE(Find(defs, "ID").required);
+    EXPECT_FALSE(Find(defs, "SALDO").required);
+    EXPECT_FALSE(Find(defs, "NOMBRE").required);
     // The internal transaction was started for the reading and committed again.
     EXPECT_FALSE(db->InternalTransaction()->InTransaction());
 }
