@@ -8,7 +8,7 @@ ClockFunction& Clock() {
     static ClockFunction clock;
     return clock;
 }
-}  // namespace
+} // namespace
 
 void SetClock(ClockFunction clock) {
     QMutexLocker lock(&clockLock);

@@ -11,17 +11,29 @@
 //  - arrays are QVariantList (lower bound 0).
 // Never test QVariant::isNull() on other types: an empty QString is a value, not Null.
 
-inline QVariant Unassigned() { return QVariant(); }
-inline QVariant Null() { return QVariant::fromValue(nullptr); }
+inline QVariant Unassigned() {
+    return QVariant();
+}
+inline QVariant Null() {
+    return QVariant::fromValue(nullptr);
+}
 
-inline bool VarIsEmpty(const QVariant& v) { return !v.isValid(); }
-inline bool VarIsNull(const QVariant& v) { return v.typeId() == QMetaType::Nullptr; }
-inline bool VarIsClear(const QVariant& v) { return VarIsEmpty(v) || VarIsNull(v); }
-inline bool VarIsArray(const QVariant& v) { return v.typeId() == QMetaType::QVariantList; }
+inline bool VarIsEmpty(const QVariant& v) {
+    return !v.isValid();
+}
+inline bool VarIsNull(const QVariant& v) {
+    return v.typeId() == QMetaType::Nullptr;
+}
+inline bool VarIsClear(const QVariant& v) {
+    return VarIsEmpty(v) || VarIsNull(v);
+}
+inline bool VarIsArray(const QVariant& v) {
+    return v.typeId() == QMetaType::QVariantList;
+}
 bool VarIsStr(const QVariant& v);
-bool VarIsOrdinal(const QVariant& v);  // integers and Booleans
-bool VarIsFloat(const QVariant& v);    // float and double
-bool VarIsNumeric(const QVariant& v);  // ordinal or float
+bool VarIsOrdinal(const QVariant& v); // integers and Booleans
+bool VarIsFloat(const QVariant& v);   // float and double
+bool VarIsNumeric(const QVariant& v); // ordinal or float
 bool VarIsDateTime(const QVariant& v);
 
 // Printable name of the variant's type, as conversion errors name it ("Integer", "String",
@@ -33,10 +45,10 @@ QString VarTypeName(const QVariant& v);
 // as "".
 QString VarToStr(const QVariant& v);
 qint64 VarToInt64(const QVariant& v);
-int VarToInt(const QVariant& v);  // raises EVariantError outside 32 bits
+int VarToInt(const QVariant& v); // raises EVariantError outside 32 bits
 double VarToDouble(const QVariant& v);
 bool VarToBool(const QVariant& v);
-double VarToDateTime(const QVariant& v);  // as TDateTime
+double VarToDateTime(const QVariant& v); // as TDateTime
 
 // The variant equality operator: Unassigned equals Unassigned and Null equals Null; either
 // against anything else is unequal; numbers compare by value whatever their storage; texts

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QObject>
+
+#include <vector>
+
+class TCollection;
+
+// One item of a TCollection. Creating an item with a collection appends it there; the
+// collection owns it from then on. Deleting an item takes it out of its collection first.
+class TCollectionItem : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TCollectionItem(TCollection* collection);
+    ~TCollectionItem() override;
+
+    TCollection* Collection() const { return collection_; }
+    // Position in the collection; -1 without one.
+    int Index() const;
+
+    // Copies what the item knows how to copy from a source; others are ignored.
+    virtual void Assign(const TCollectionItem* source) = 0;
+
+private:
+    TCollection* collection_;
+};
+
+// The run time's collection: an owning, ordered container of items of one kind, which it
+// creates itself (Add) and copies item by item (Assign).
+class TCollection : public QObject {
+    Q_OBJECT
+
+public:
+    ~TCollection() override;
+
+    int Count() const { return static_cast<int>(items_.size()); }
+    // Raises EListError "List index (n) out of bounds" outside 0 .. Count - 1.
+    TCollectionItem* Items(int index) const;
+
+    TCollectionItem* Add() { return CreateItem(); }
+    void Delete(int index);
+    virtual void Clear();
+
+    // A new item per source item, each filled by its own Assign, after a Clear. Assigning
+    // a collection to itself changes nothing; a null source does nothing here.
+    virtual void Assign(const TCollection* source);
+
+    void BeginUpdate() { ++updateCount_; }
+    void EndUpdate() {
+        if (updateCount_ > 0)
+            --updateCount_;
+    }
+    int UpdateCount() const { return updateCount_; }
+
+protected:
+    explicit TCollection(QObject* parent = nullptr);
+    // A new item of the collection's kind, already joined to it.
+    virtual TCollectionItem* CreateItem() = 0;
+
+private:
+    friend class TCollectionItem;
+    void InsertItem(TCollectionItem* item) { items_.push_back(item); }
+    void RemoveItem(TCollectionItem* item);
+
+    std::vector<TCollectionItem*> items_;
+    int updateCount_ = 0;
+};
+
+// Keeps a collection inside BeginUpdate/EndUpdate for a scope, also when the scope raises.
+class TCollectionUpdate {
+public:
+    explicit TCollectionUpdate(TCollection* collection) : collection_(collection) {
+        if (collection_)
+            collection_->BeginUpdate();
+    }
+    ~TCollectionUpdate() {
+        if (collection_)
+            collection_->EndUpdate();
+    }
+    TCollectionUpdate(const TCollectionUpdate&) = delete;
+    TCollectionUpdate& operator=(const TCollectionUpdate&) = delete;
+
+private:
+    TCollection* collection_;
+};
