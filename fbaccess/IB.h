@@ -1,0 +1,206 @@
+#pragma once
+
+#include "base/exception.h"
+#include "platform/dataset/DBError.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariantList>
+
+#include <ibase.h>
+
+// The access layer's errors, the client's status vector and the small identifier helpers
+// that the layer and the data layer share.
+
+// Errors of the Firebird access layer. SQLCode and IBErrorCode are the server's codes for
+// EIBInterBaseError; an EIBClientError carries the ordinal of its TIBClientError in SQLCode.
+class EIBError : public EDatabaseError {
+public:
+    EIBError(int sqlCode, int ibErrorCode, const QString& message)
+        : EDatabaseError(message), sqlCode_(sqlCode), ibErrorCode_(ibErrorCode) {}
+    static EIBError CreateMsg(int sqlCode, const QString& message) {
+        return EIBError(sqlCode, 0, message);
+    }
+
+    int SQLCode() const noexcept { return sqlCode_; }
+    int IBErrorCode() const noexcept { return ibErrorCode_; }
+
+private:
+    int sqlCode_;
+    int ibErrorCode_;
+};
+
+// Reported by the server or the client library through a status vector.
+class EIBInterBaseError : public EIBError {
+public:
+    EIBInterBaseError(int sqlCode, int ibErrorCode, const QString& message,
+                      const QString& failedCall = QString())
+        : EIBError(sqlCode, ibErrorCode, message), failedCall_(failedCall) {}
+    // The client entry point whose status raised the error ("isc_attach_database"); kept
+    // apart from the message, which is the server's own text.
+    const QString& FailedCall() const noexcept { return failedCall_; }
+
+private:
+    QString failedCall_;
+};
+
+// Detected by the access layer itself.
+class EIBClientError : public EIBError {
+public:
+    EIBClientError(int ordinal, const QString& message) : EIBError(ordinal, 0, message) {}
+};
+
+// The layer's own errors; the ordinal is the SQLCode of the EIBClientError.
+enum TIBClientError {
+    ibeUnknownError,
+    ibeInterBaseMissing,
+    ibeInterBaseInstallMissing,
+    ibeIB60feature,
+    ibeNotSupported,
+    ibeNotPermitted,
+    ibeFileAccessError,
+    ibeConnectionTimeout,
+    ibeCannotSetDatabase,
+    ibeCannotSetTransaction,
+    ibeOperationCancelled,
+    ibeDPBConstantNotSupported,
+    ibeDPBConstantUnknown,
+    ibeTPBConstantNotSupported,
+    ibeTPBConstantUnknown,
+    ibeDatabaseClosed,
+    ibeDatabaseOpen,
+    ibeDatabaseNameMissing,
+    ibeNotInTransaction,
+    ibeInTransaction,
+    ibeTimeoutNegative,
+    ibeNoDatabasesInTransaction,
+    ibeUpdateWrongDB,
+    ibeUpdateWrongTR,
+    ibeDatabaseNotAssigned,
+    ibeTransactionNotAssigned,
+    ibeXSQLDAIndexOutOfRange,
+    ibeXSQLDANameDoesNotExist,
+    ibeEOF,
+    ibeBOF,
+    ibeInvalidStatementHandle,
+    ibeSQLOpen,
+    ibeSQLClosed,
+    ibeDatasetOpen,
+    ibeDatasetClosed,
+    ibeUnknownSQLDataType,
+    ibeInvalidColumnIndex,
+    ibeInvalidParamColumnIndex,
+    ibeInvalidDataConversion,
+    ibeColumnIsNotNullable,
+    ibeBlobCannotBeRead,
+    ibeBlobCannotBeWritten,
+    ibeEmptyQuery,
+    ibeCannotOpenNonSQLSelect,
+    ibeNoFieldAccess,
+    ibeFieldReadOnly,
+    ibeFieldNotFound,
+    ibeNotEditing,
+    ibeCannotInsert,
+    ibeCannotPost,
+    ibeCannotUpdate,
+    ibeCannotDelete,
+    ibeCannotRefresh,
+    ibeBufferNotSet,
+    ibeCircularReference,
+    ibeSQLParseError,
+    ibeUserAbort,
+    ibeDataSetUniDirectional,
+    ibeCannotCreateSharedResource,
+    ibeWindowsAPIError,
+    ibeColumnListsDontMatch,
+    ibeColumnTypesDontMatch,
+    ibeCantEndSharedTransaction,
+    ibeFieldUnsupportedType,
+    ibeCircularDataLink,
+    ibeEmptySQLStatement,
+    ibeIsASelectStatement,
+    ibeRequiredParamNotSet,
+    ibeNoStoredProcName,
+    ibeIsAExecuteProcedure,
+    ibeUpdateFailed,
+    ibeNotCachedUpdates,
+    ibeNotLiveRequest,
+    ibeNoProvider,
+    ibeNoRecordsAffected,
+    ibeNoTableName,
+    ibeCannotCreatePrimaryIndex,
+    ibeCannotDropSystemIndex,
+    ibeTableNameMismatch,
+    ibeIndexFieldMissing,
+    ibeInvalidCancellation,
+    ibeInvalidEvent,
+    ibeMaximumEvents,
+    ibeNoEventsRegistered,
+    ibeInvalidQueueing,
+    ibeInvalidRegistration,
+    ibeInvalidBatchMove,
+    ibeSQLDialectInvalid,
+    ibeSPBConstantNotSupported,
+    ibeSPBConstantUnknown,
+    ibeServiceActive,
+    ibeServiceInActive,
+    ibeServerNameMissing,
+    ibeQueryParamsError,
+    ibeStartParamsError,
+    ibeOutputParsingError,
+    ibeUseSpecificProcedures,
+    ibeSQLMonitorAlreadyPresent,
+    ibeCantPrintValue,
+    ibeEOFReached,
+    ibeEOFInComment,
+    ibeEOFInString,
+    ibeParamNameExpected,
+    ibeSuccess,
+    ibeReserved104, // a slot that is never raised
+    ibeNoOptionsSet,
+    ibeNoDestinationDirectory,
+    ibeNosourceDirectory,
+    ibeNoUninstallFile,
+    ibeOptionNeedsClient,
+    ibeOptionNeedsServer,
+    ibeInvalidOption,
+    ibeInvalidOnErrorResult,
+    ibeInvalidOnStatusResult,
+    ibeDPBConstantUnknownEx,
+    ibeTPBConstantUnknownEx,
+    ibeSV5APIError,
+    ibeThreadFailed,
+    ibeFieldSizeError,
+};
+constexpr int IBClientErrorCount = ibeFieldSizeError + 1;
+
+// The format text of a client error (its name for the values that are never raised).
+QString IBClientErrorText(TIBClientError code);
+
+// Formats the code's text with the arguments (Format's %s, %d) and raises EIBClientError.
+[[noreturn]] void IBError(TIBClientError code, const QVariantList& args = {});
+
+// The calling thread's status vector: every client call of this thread fills it.
+ISC_STATUS* StatusVector();
+
+// Builds the message from the calling thread's status vector and raises EIBInterBaseError.
+// The server's text is decoded with the code page (65535: bytes one to one). failedCall
+// names the client entry point; it is traced and kept in the exception, not in the text.
+[[noreturn]] void IBDataBaseError(quint16 codePage, const char* failedCall = nullptr);
+
+// True when the calling thread's status vector holds one of the codes as an error or
+// warning code.
+bool StatusVectorHasCode(std::initializer_list<ISC_STATUS> codes);
+
+// Resizes a buffer and zero-fills everything past the old size.
+void ReallocZeroFill(QByteArray& buffer, qsizetype newSize);
+
+// Identifier helpers for SQL text.
+QString FormatIdentifier(int dialect, const QString& name);
+QString UnquoteIdentifier(int dialect, const QString& name);
+QString QuoteIdentifier(int dialect, const QString& name);
+
+// Decimal digits of random integers, cut to the length (cursor names).
+QString RandomDigits(int length);
+// low + a random integer in 0 .. high - low - 1.
+int RandomInRange(int low, int high);

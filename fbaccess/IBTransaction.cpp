@@ -1,0 +1,349 @@
+#include "base/codepages.h"
+#include "base/trace.h"
+#include "fbaccess/IB.h"
+#include "fbaccess/IBClient.h"
+#include "fbaccess/IBDatabase.h"
+#include "fbaccess/IBParamBlocks.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+// One entry of the block isc_start_multiple reads per database (the client's own layout;
+// ibase.h does not declare it).
+struct TransactionExistenceBlock {
+    isc_db_handle* database;
+    ISC_LONG tpbLength;
+    const ISC_SCHAR* tpb;
+};
+
+// A transaction whose connection goes away, or that is destroyed, must really end: a
+// retaining default action would leave it open on a detached database.
+TTransactionAction FinalAction(TTransactionAction action) {
+    if (action == TACommitRetaining)
+        return TACommit;
+    if (action == TARollbackRetaining)
+        return TARollback;
+    return action;
+}
+
+void TraceCaught(const char* where, const std::exception& e) {
+    Trace(tlAll, QString::fromLatin1(where) + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+}
+
+} // namespace
+
+TIBTransaction::TIBTransaction(QObject* owner) : QObject(owner) {
+    CheckIBLoaded();
+    params_ = std::make_unique<TStringList>();
+    params_->OnChanging = [this](QObject*) { ParamsChanging(); };
+    params_->OnChange = [this](QObject*) { paramsChanged_ = true; };
+    idleTimer_ = new QTimer(this);
+    idleTimer_->setInterval(0);
+    connect(idleTimer_, &QTimer::timeout, this, [this] { TimeoutTransaction(); });
+}
+
+TIBTransaction::~TIBTransaction() {
+    idleTimer_->stop();
+    if (InTransaction()) {
+        try {
+            EndTransaction(FinalAction(defaultAction_), true);
+        } catch (const std::exception& e) {
+            TraceCaught("TIBTransaction.Destroy", e);
+        }
+    }
+    for (std::size_t i = 0; i < sqlObjects_.size(); ++i) {
+        if (!sqlObjects_[i])
+            continue;
+        try {
+            sqlObjects_[i]->DoTransactionFree();
+        } catch (const std::exception& e) {
+            TraceCaught("TIBTransaction.Destroy", e);
+        }
+    }
+    RemoveSQLObjects();
+    RemoveDatabases();
+    params_->OnChanging = nullptr;
+    params_->OnChange = nullptr;
+}
+
+void TIBTransaction::SetActive(bool value) {
+    if (value && !InTransaction())
+        StartTransaction();
+    else if (!value && InTransaction())
+        Rollback();
+}
+
+void TIBTransaction::StartTransaction() {
+    CheckNotInTransaction();
+    CheckDatabasesInList();
+    for (const QPointer<TIBDatabase>& database : databases_)
+        if (database && !database->Connected())
+            IBError(ibeDatabaseClosed);
+    if (paramsChanged_) {
+        const TIBDatabase* database = FindDefaultDatabase();
+        tpb_ = BuildTPB(params_->ToQStringList(),
+                        database ? database->ClientCodePage() : quint16(CP_WIN1252));
+        paramsChanged_ = false;
+    }
+    std::vector<TransactionExistenceBlock> block;
+    for (const QPointer<TIBDatabase>& database : databases_)
+        if (database)
+            block.push_back({database->Handle(), ISC_LONG(tpb_.size()),
+                             tpb_.isEmpty() ? nullptr : tpb_.constData()});
+    const ISC_STATUS status =
+        IBClient().isc_start_multiple(StatusVector(), &handle_, short(block.size()), block.data());
+    if (status) {
+        handle_ = 0;
+        Call("isc_start_multiple", status, true);
+    }
+    GetMonitorHook()->NotifyStartTransaction(this);
+}
+
+void TIBTransaction::EndTransaction(TTransactionAction action, bool force) {
+    CheckInTransaction();
+    if (ending_)
+        return;
+    ending_ = true;
+    try {
+        if (action == TACommit || action == TARollback)
+            EndHard(action, force);
+        else
+            EndRetaining(action);
+    } catch (...) {
+        ending_ = false;
+        throw;
+    }
+    ending_ = false;
+}
+
+void TIBTransaction::EndHard(TTransactionAction action, bool force) {
+    // A forced end must end: an object that fails its notice does not stop it.
+    NotifySQLObjects(&TIBBase::DoBeforeTransactionEnd, !force);
+    const TIBClientAPI& api = IBClient();
+    const bool commit = action == TACommit;
+    const char* entryPoint = commit ? "isc_commit_transaction" : "isc_rollback_transaction";
+    ISC_STATUS status = 0;
+    if (InTransaction())
+        status = Call(entryPoint,
+                      commit ? api.isc_commit_transaction(StatusVector(), &handle_)
+                             : api.isc_rollback_transaction(StatusVector(), &handle_),
+                      false);
+    if (force && status > 0)
+        status = Call("isc_rollback_transaction",
+                      api.isc_rollback_transaction(StatusVector(), &handle_), false);
+    if (force || status == 0)
+        handle_ = 0;
+    else
+        Call(entryPoint, status, true);
+    NotifySQLObjects(&TIBBase::DoAfterTransactionEnd, !force);
+    if (commit)
+        GetMonitorHook()->NotifyCommit(this);
+    else
+        GetMonitorHook()->NotifyRollback(this);
+}
+
+void TIBTransaction::EndRetaining(TTransactionAction action) {
+    const TIBClientAPI& api = IBClient();
+    if (action == TACommitRetaining) {
+        Call("isc_commit_retaining", api.isc_commit_retaining(StatusVector(), &handle_), true);
+        GetMonitorHook()->NotifyCommitRetaining(this);
+    } else {
+        Call("isc_rollback_retaining", api.isc_rollback_retaining(StatusVector(), &handle_), true);
+        GetMonitorHook()->NotifyRollbackRetaining(this);
+    }
+}
+
+void TIBTransaction::NotifySQLObjects(void (TIBBase::*hook)(), bool propagate) {
+    for (std::size_t i = 0; i < sqlObjects_.size(); ++i) {
+        if (!sqlObjects_[i])
+            continue;
+        try {
+            (sqlObjects_[i]->*hook)();
+        } catch (const std::exception& e) {
+            if (propagate)
+                throw;
+            TraceCaught("TIBTransaction.EndTransaction", e);
+        }
+    }
+}
+
+void TIBTransaction::SetDefaultDatabase(TIBDatabase* database) {
+    TIBDatabase* old = defaultDatabase_;
+    if (old && old != database)
+        old->RemoveTransaction(old->FindTransaction(this));
+    if (database && database != old) {
+        database->AddTransaction(this);
+        AddDatabase(database);
+        // By index: a component that takes the database may bind or unbind others.
+        for (std::size_t i = 0; i < sqlObjects_.size(); ++i) {
+            TIBBase* object = sqlObjects_[i];
+            if (object && !object->Database() && object->Owner())
+                SetPropValue(object->Owner(), QStringLiteral("Database"),
+                             QVariant::fromValue(database));
+        }
+    }
+    defaultDatabase_ = database;
+}
+
+int TIBTransaction::IdleTimer() const {
+    return idleTimer_->interval();
+}
+
+void TIBTransaction::SetIdleTimer(int milliseconds) {
+    if (milliseconds < 0)
+        IBError(ibeTimeoutNegative);
+    idleTimer_->stop();
+    idleTimer_->setInterval(milliseconds);
+    if (milliseconds > 0)
+        idleTimer_->start();
+}
+
+void TIBTransaction::SetParams(const TStringList& params) {
+    params_->Assign(params);
+}
+
+ISC_STATUS TIBTransaction::Call(const char* entryPoint, ISC_STATUS errCode, bool raiseError) {
+    for (const QPointer<TIBDatabase>& database : databases_)
+        if (database)
+            database->canTimeout_ = false;
+    canTimeout_ = false;
+    if (raiseError && errCode > 0) {
+        if (!defaultDatabase_)
+            IBDataBaseError(CP_NONE, entryPoint);
+        defaultDatabase_->Call(entryPoint, errCode, true); // with its code page
+    }
+    return errCode;
+}
+
+void TIBTransaction::CheckInTransaction() const {
+    if (!InTransaction())
+        IBError(ibeNotInTransaction);
+}
+
+void TIBTransaction::CheckNotInTransaction() const {
+    if (InTransaction())
+        IBError(ibeInTransaction);
+}
+
+void TIBTransaction::CheckDatabasesInList() const {
+    if (GetDatabaseCount() == 0)
+        IBError(ibeNoDatabasesInTransaction);
+}
+
+void TIBTransaction::BeforeDatabaseDisconnect(TIBDatabase*) {
+    if (InTransaction())
+        EndTransaction(FinalAction(defaultAction_), true);
+}
+
+void TIBTransaction::TimeoutTransaction() {
+    if (!InTransaction())
+        return;
+    if (!canTimeout_) {
+        canTimeout_ = true;
+        return;
+    }
+    EndTransaction(defaultAction_, true);
+    if (OnIdleTimer)
+        OnIdleTimer(this);
+}
+
+void TIBTransaction::ParamsChanging() {
+    CheckNotInTransaction();
+}
+
+// ---- lists
+
+int TIBTransaction::AddDatabase(TIBDatabase* database) {
+    const int found = FindDatabase(database);
+    if (found >= 0)
+        return found;
+    // Both sides know each other, so a closing connection ends this transaction first.
+    database->AddTransaction(this);
+    for (std::size_t i = 0; i < databases_.size(); ++i) {
+        if (!databases_[i]) {
+            databases_[i] = database;
+            return int(i);
+        }
+    }
+    databases_.emplace_back(database);
+    return int(databases_.size()) - 1;
+}
+
+void TIBTransaction::RemoveDatabase(int index) {
+    if (index < 0 || index >= int(databases_.size()) || !databases_[index])
+        return;
+    TIBDatabase* database = databases_[index];
+    databases_[index] = nullptr;
+    database->RemoveTransaction(database->FindTransaction(this));
+    if (defaultDatabase_ == database)
+        defaultDatabase_ = nullptr;
+}
+
+void TIBTransaction::RemoveDatabases() {
+    for (int i = 0; i < int(databases_.size()); ++i)
+        RemoveDatabase(i);
+}
+
+int TIBTransaction::FindDatabase(const TIBDatabase* database) const {
+    if (!database)
+        return -1;
+    for (std::size_t i = 0; i < databases_.size(); ++i)
+        if (databases_[i].data() == database)
+            return int(i);
+    return -1;
+}
+
+TIBDatabase* TIBTransaction::Databases(int index) const {
+    return index >= 0 && index < int(databases_.size()) ? databases_[index].data() : nullptr;
+}
+
+int TIBTransaction::GetDatabaseCount() const {
+    return int(std::count_if(databases_.begin(), databases_.end(),
+                             [](const QPointer<TIBDatabase>& d) { return !d.isNull(); }));
+}
+
+TIBDatabase* TIBTransaction::FindDefaultDatabase() const {
+    if (defaultDatabase_)
+        return defaultDatabase_;
+    for (const QPointer<TIBDatabase>& database : databases_)
+        if (database && database->DefaultTransaction() == this)
+            return database;
+    return nullptr;
+}
+
+int TIBTransaction::AddSQLObject(TIBBase* object) {
+    for (std::size_t i = 0; i < sqlObjects_.size(); ++i) {
+        if (!sqlObjects_[i]) {
+            sqlObjects_[i] = object;
+            return int(i);
+        }
+    }
+    sqlObjects_.push_back(object);
+    return int(sqlObjects_.size()) - 1;
+}
+
+void TIBTransaction::RemoveSQLObject(int index) {
+    if (index < 0 || index >= int(sqlObjects_.size()) || !sqlObjects_[index])
+        return;
+    TIBBase* object = sqlObjects_[index];
+    sqlObjects_[index] = nullptr;
+    object->transaction_ = nullptr;
+    object->indexInTransaction_ = -1;
+}
+
+void TIBTransaction::RemoveSQLObjects() {
+    for (int i = 0; i < int(sqlObjects_.size()); ++i)
+        RemoveSQLObject(i);
+}
+
+TIBBase* TIBTransaction::SQLObjects(int index) const {
+    return index >= 0 && index < int(sqlObjects_.size()) ? sqlObjects_[index] : nullptr;
+}
+
+int TIBTransaction::GetSQLObjectCount() const {
+    return int(std::count_if(sqlObjects_.begin(), sqlObjects_.end(),
+                             [](const TIBBase* object) { return object != nullptr; }));
+}

@@ -1,0 +1,96 @@
+#include "fbaccess/IB.h"
+#include "fbaccess/IBClient.h"
+#include "fbaccess/IBDatabaseInfo.h"
+#include "tests/fbaccess/fbtest.h"
+
+#include <QFileInfo>
+
+#include <cstring>
+
+namespace {
+
+class DatabaseInfo : public FbTest {
+protected:
+    DatabaseInfo() {
+        db = MakeDatabase(testDb.Path());
+        db->Open();
+        info.SetDatabase(db.get());
+    }
+    std::unique_ptr<TIBDatabase> db;
+    TIBDatabaseInfo info;
+};
+
+TEST_F(DatabaseInfo, PageSizeAndAllocationGiveTheFileSize) {
+    EXPECT_EQ(info.GetPageSize(), 8192);
+    // Pages still in the engine's cache reach the file when the last attachment goes.
+    const qint64 allocated = qint64(info.GetAllocation()) * info.GetPageSize();
+    db->Close();
+    EXPECT_EQ(allocated, QFileInfo(testDb.Path()).size());
+}
+
+TEST_F(DatabaseInfo, DialectOfTheDatabase) {
+    EXPECT_EQ(info.DBSQLDialect(), 3);
+    EXPECT_EQ(GetObjectProp(&info, "Database"), db.get());
+}
+
+// The server lists the users of the attachments it shares the database with. The test
+// engine runs SuperClassic, where each attachment has the database to itself, so the real
+// server shows one line; a reply in the server's layout shows the walk over several.
+ISC_STATUS AnswerTwoUsers(ISC_STATUS* sv, isc_db_handle*, short, const ISC_SCHAR*, short length,
+                          ISC_SCHAR* reply) {
+    const char answer[] = "\x35\x07\x00\x06SYSDBA\x35\x05\x00\x04"
+                          "ANA\xD1\x35\x07\x00\x06SYSDBA\x01";
+    std::memset(reply, 0, size_t(length));
+    std::memcpy(reply, answer, sizeof answer - 1);
+    sv[0] = isc_arg_gds;
+    sv[1] = 0;
+    sv[2] = isc_arg_end;
+    return 0;
+}
+
+TEST_F(DatabaseInfo, OneUserNamePerAttachment) {
+    EXPECT_EQ(info.GetUserNames()->ToQStringList(), QStringList({"SYSDBA"}));
+    TIBClientAPI api = IBClient();
+    api.isc_database_info = &AnswerTwoUsers;
+    TIBClientOverride client(api);
+    EXPECT_EQ(info.GetUserNames()->ToQStringList(),
+              QStringList({"SYSDBA", QStringLiteral("ANAÑ"), "SYSDBA"}));
+}
+
+// A server that does not know the dialect item answers with the end mark only.
+ISC_STATUS AnswerWithoutDialect(ISC_STATUS* sv, isc_db_handle*, short, const ISC_SCHAR*,
+                                short length, ISC_SCHAR* reply) {
+    std::memset(reply, 0, size_t(length));
+    reply[0] = isc_info_end;
+    sv[0] = isc_arg_gds;
+    sv[1] = 0;
+    sv[2] = isc_arg_end;
+    return 0;
+}
+
+TEST_F(DatabaseInfo, AServerWithoutTheDialectItemMeansDialectOne) {
+    TIBClientAPI api = IBClient();
+    api.isc_database_info = &AnswerWithoutDialect;
+    TIBClientOverride client(api);
+    EXPECT_EQ(info.DBSQLDialect(), 1);
+    try {
+        info.GetPageSize();
+        FAIL() << "no error";
+    } catch (const EIBClientError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Unexpected Output buffer value"));
+    }
+}
+
+TEST_F(DatabaseInfo, NeedsAConnectedDatabase) {
+    TIBDatabaseInfo alone;
+    EXPECT_THROW(alone.GetPageSize(), EIBClientError);
+    db->Close();
+    try {
+        info.GetUserNames();
+        FAIL() << "no error";
+    } catch (const EIBClientError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Cannot perform operation -- DB is not open"));
+    }
+}
+
+} // namespace
