@@ -92,7 +92,7 @@ enum class IBStoredForm {
 //   others            the raw bytes (a blob's 8-byte identifier; BOOLEAN's byte)
 class IBRecordLayout {
 public:
-    IBRecordLayout() = default;
+    IBRecordLayout() : IBRecordLayout(std::vector<IBColumnDesc>{}) {}
     explicit IBRecordLayout(const std::vector<IBColumnDesc>& columns);
 
     int ColumnCount() const { return static_cast<int>(columns_.size()); }
