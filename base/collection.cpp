@@ -1,6 +1,6 @@
-#include "data/collection.h"
+#include "base/collection.h"
 
-#include "data/objectlist.h"
+#include "base/objectlist.h"
 
 #include <algorithm>
 

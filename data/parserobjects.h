@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/objectlist.h"
+#include "base/objectlist.h"
 
 #include <QString>
 

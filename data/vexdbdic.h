@@ -1,8 +1,8 @@
 #pragma once
 
 #include "base/stringlist.h"
-#include "data/collection.h"
-#include "data/objectlist.h"
+#include "base/collection.h"
+#include "base/objectlist.h"
 
 #include <QObject>
 #include <QString>

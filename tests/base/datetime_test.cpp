@@ -1,6 +1,7 @@
 #include "base/clock.h"
 #include "base/datetime.h"
 #include "base/exception.h"
+#include "tests/support/errors.h"
 
 #include "printers.h"
 
@@ -356,12 +357,7 @@ TEST(DateTimeParse, ReadsBackWhatItWrites) {
 
 TEST(DateTimeParse, RaisesTheRunTimeTexts) {
     const auto message = [](auto parse, const QString& text) {
-        try {
-            parse(text);
-        } catch (const EConvertError& e) {
-            return e.Message();
-        }
-        return QStringLiteral("no error");
+        return ErrorOf<EConvertError>([&] { parse(text); });
     };
     EXPECT_EQ(message(StrToDate, "31/02/2024"), "'31/02/2024' is not a valid date");
     EXPECT_EQ(message(StrToTime, "25:00"), "'25:00' is not a valid time");

@@ -1,6 +1,7 @@
 #include "base/exception.h"
 #include "base/format.h"
 #include "base/variants.h"
+#include "tests/support/errors.h"
 
 #include "printers.h"
 
@@ -297,12 +298,7 @@ TEST(FloatText, ParsesEitherDecimalSeparator) {
 
 TEST(NumberText, RaisesTheRunTimeTexts) {
     const auto message = [](auto parse, const QString& text) {
-        try {
-            parse(text);
-        } catch (const EConvertError& e) {
-            return e.Message();
-        }
-        return QStringLiteral("no error");
+        return ErrorOf<EConvertError>([&] { parse(text); });
     };
     EXPECT_EQ(message(StrToInt, "abc"), "'abc' is not a valid integer value");
     EXPECT_EQ(message(StrToInt, "3000000000"), "'3000000000' is not a valid integer value");

@@ -1,5 +1,6 @@
 #include "base/exception.h"
 #include "base/streams.h"
+#include "tests/support/errors.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,15 +13,6 @@ namespace {
 QByteArray ReadAll(TStream& stream) {
     stream.SetPosition(0);
     return stream.ReadRemaining();
-}
-
-template <class F> QString StreamErrorOf(F&& f) {
-    try {
-        f();
-    } catch (const EStreamError& e) {
-        return e.Message();
-    }
-    return QStringLiteral("<no error>");
 }
 
 // --- Memory streams ---
@@ -64,10 +56,12 @@ TEST(MemoryStream, GrowthIsZeroFilledAndShrinkingKeepsThePositionInRange) {
 TEST(MemoryStream, AllOrNothingBuffersRaise) {
     TMemoryStream s(QByteArray("abc"));
     char buf[4];
-    EXPECT_EQ(StreamErrorOf([&] { s.ReadBuffer(buf, 4); }), QStringLiteral("Stream read error"));
+    EXPECT_EQ(ErrorOf<EStreamError>([&] { s.ReadBuffer(buf, 4); }),
+              QStringLiteral("Stream read error"));
     s.SetPosition(-1); // allowed, but nothing moves there
     EXPECT_EQ(s.Read(buf, 1), 0);
-    EXPECT_EQ(StreamErrorOf([&] { s.WriteBuffer("x", 1); }), QStringLiteral("Stream write error"));
+    EXPECT_EQ(ErrorOf<EStreamError>([&] { s.WriteBuffer("x", 1); }),
+              QStringLiteral("Stream write error"));
     EXPECT_EQ(s.Bytes(), QByteArray("abc"));
 }
 
@@ -86,7 +80,7 @@ TEST(MemoryStream, CopyFrom) {
     EXPECT_EQ(part.Bytes(), QByteArray(">234"));
     EXPECT_EQ(source.Position(), 5);
 
-    EXPECT_EQ(StreamErrorOf([&] { part.CopyFrom(source, 6); }),
+    EXPECT_EQ(ErrorOf<EStreamError>([&] { part.CopyFrom(source, 6); }),
               QStringLiteral("Stream read error"));
 
     QByteArray big(200 * 1024 + 17, Qt::Uninitialized); // several chunks
@@ -149,25 +143,25 @@ TEST_F(FileStreamTest, ReadWriteModesAndShrinking) {
     EXPECT_EQ(ReadAll(rw), QByteArray("0123a"));
 
     TFileStream ro(path, TFileMode::fmOpenRead);
-    EXPECT_TRUE(StreamErrorOf([&] {
+    EXPECT_TRUE(ErrorOf<EStreamError>([&] {
                     ro.WriteBuffer("x", 1);
                 }).startsWith(QStringLiteral("Stream write error (9): ")));
 }
 
 TEST_F(FileStreamTest, OpenErrorsNameTheFileAndTheReason) {
     const QString missing = PathOf(QStringLiteral("no-existe.txt"));
-    EXPECT_EQ(StreamErrorOf([&] { TFileStream(missing, TFileMode::fmOpenRead); }),
+    EXPECT_EQ(ErrorOf<EStreamError>([&] { TFileStream(missing, TFileMode::fmOpenRead); }),
               QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(missing));
 
     const QString noFolder = PathOf(QStringLiteral("falta/x.txt"));
-    EXPECT_EQ(StreamErrorOf([&] { TFileStream(noFolder, TFileMode::fmCreate); }),
+    EXPECT_EQ(ErrorOf<EStreamError>([&] { TFileStream(noFolder, TFileMode::fmCreate); }),
               QStringLiteral("Cannot create file \"%1\". No such file or directory").arg(noFolder));
 
-    EXPECT_EQ(StreamErrorOf([&] { TFileStream(dir_.path(), TFileMode::fmOpenRead); }),
+    EXPECT_EQ(ErrorOf<EStreamError>([&] { TFileStream(dir_.path(), TFileMode::fmOpenRead); }),
               QStringLiteral("Cannot open file \"%1\". Is a directory").arg(dir_.path()));
 
     TFileStream file(PathOf(QStringLiteral("s.bin")), TFileMode::fmCreate);
-    EXPECT_TRUE(StreamErrorOf([&] {
+    EXPECT_TRUE(ErrorOf<EStreamError>([&] {
                     file.SetPosition(-1);
                 }).startsWith(QStringLiteral("Stream seek error (22): ")));
 }

@@ -1,5 +1,6 @@
 #include "base/exception.h"
 #include "base/stringlist.h"
+#include "tests/support/errors.h"
 
 #include <QPointer>
 
@@ -18,15 +19,6 @@ QStringList Items(const TStringList& list) {
 void Fill(TStringList& list, const QStringList& strings) {
     for (const QString& s : strings)
         list.Add(s);
-}
-
-template <class F> QString ListErrorOf(F&& f) {
-    try {
-        f();
-    } catch (const EListError& e) {
-        return e.Message();
-    }
-    return QStringLiteral("<no error>");
 }
 
 // --- Order and search ---
@@ -135,7 +127,7 @@ TEST(StringListSearch, DuplicatePolicies) {
     EXPECT_EQ(list.Count(), 2);
 
     list.SetDuplicates(TDuplicates::dupError);
-    EXPECT_EQ(ListErrorOf([&] { list.Add(QStringLiteral("dos")); }),
+    EXPECT_EQ(ErrorOf<EListError>([&] { list.Add(QStringLiteral("dos")); }),
               QStringLiteral("String list does not allow duplicates"));
     EXPECT_EQ(list.Count(), 2);
     list.Add(QStringLiteral("dós")); // another string: the accent counts
@@ -156,20 +148,20 @@ TEST(StringListSearch, DuplicatePolicies) {
 TEST(StringListErrors, RunTimeTextsAndNoHarmDone) {
     TStringList list;
     Fill(list, {"c", "a", "b"});
-    EXPECT_EQ(ListErrorOf([&] { list.Strings(3); }),
+    EXPECT_EQ(ErrorOf<EListError>([&] { list.Strings(3); }),
               QStringLiteral("List index (3) out of bounds"));
-    EXPECT_EQ(ListErrorOf([&] { list.Delete(-1); }),
+    EXPECT_EQ(ErrorOf<EListError>([&] { list.Delete(-1); }),
               QStringLiteral("List index (-1) out of bounds"));
-    EXPECT_EQ(ListErrorOf([&] { list.Insert(4, QStringLiteral("x")); }),
+    EXPECT_EQ(ErrorOf<EListError>([&] { list.Insert(4, QStringLiteral("x")); }),
               QStringLiteral("List index (4) out of bounds"));
     list.Insert(3, QStringLiteral("d")); // at the end is allowed
 
     list.SetSorted(true);
     const QString sortedError = QStringLiteral("Operation not allowed on sorted list");
-    EXPECT_EQ(ListErrorOf([&] { list.Insert(0, QStringLiteral("x")); }), sortedError);
-    EXPECT_EQ(ListErrorOf([&] { list.SetStrings(0, QStringLiteral("x")); }), sortedError);
-    EXPECT_EQ(ListErrorOf([&] { list.Exchange(0, 1); }), sortedError);
-    EXPECT_EQ(ListErrorOf([&] { list.Move(0, 2); }), sortedError);
+    EXPECT_EQ(ErrorOf<EListError>([&] { list.Insert(0, QStringLiteral("x")); }), sortedError);
+    EXPECT_EQ(ErrorOf<EListError>([&] { list.SetStrings(0, QStringLiteral("x")); }), sortedError);
+    EXPECT_EQ(ErrorOf<EListError>([&] { list.Exchange(0, 1); }), sortedError);
+    EXPECT_EQ(ErrorOf<EListError>([&] { list.Move(0, 2); }), sortedError);
     EXPECT_EQ(Items(list), QStringList({"a", "b", "c", "d"})); // nothing lost or unsorted
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/exception.h"
 #include "base/trace.h"
+#include "tests/support/errors.h"
 
 #include <QFile>
 #include <QStringList>
@@ -35,13 +36,3 @@ public:
 private:
     QTemporaryDir dir_;
 };
-
-// The message of the exception the call raises; "<no error>" when it raises none.
-template <class Call> QString ErrorOf(Call call) {
-    try {
-        call();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return QStringLiteral("<no error>");
-}

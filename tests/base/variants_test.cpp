@@ -1,6 +1,7 @@
 #include "base/datetime.h"
 #include "base/exception.h"
 #include "base/variants.h"
+#include "tests/support/errors.h"
 
 #include "printers.h"
 
@@ -18,14 +19,9 @@ QString Utf8(const char* text) {
     return QString::fromUtf8(text);
 }
 
-// The message of the EVariantError a reader raises, or "no error".
-template <typename Reader> QString ErrorOf(Reader read, const QVariant& v) {
-    try {
-        read(v);
-    } catch (const EVariantError& e) {
-        return e.Message();
-    }
-    return QStringLiteral("no error");
+// The message of the EVariantError a reader raises, or "<no error>".
+template <typename Reader> QString ReadError(Reader read, const QVariant& v) {
+    return ErrorOf<EVariantError>([&] { read(v); });
 }
 
 QString CannotConvert(const char* from, const char* to) {
@@ -98,31 +94,31 @@ TEST(Variants, VarToInt64AndVarToInt) {
     for (const Case& c : cases)
         EXPECT_EQ(VarToInt64(c.value), c.expected) << VarToStr(c.value).toStdString();
 
-    EXPECT_EQ(ErrorOf(VarToInt64, Null()), CannotConvert("Null", "Int64"));
-    EXPECT_EQ(ErrorOf(VarToInt64, QString("abc")), CannotConvert("String", "Int64"));
-    EXPECT_EQ(ErrorOf(VarToInt64, QString("nan")), CannotConvert("String", "Int64"));
-    EXPECT_EQ(ErrorOf(VarToInt64, QString("9223372036854775808")),
+    EXPECT_EQ(ReadError(VarToInt64, Null()), CannotConvert("Null", "Int64"));
+    EXPECT_EQ(ReadError(VarToInt64, QString("abc")), CannotConvert("String", "Int64"));
+    EXPECT_EQ(ReadError(VarToInt64, QString("nan")), CannotConvert("String", "Int64"));
+    EXPECT_EQ(ReadError(VarToInt64, QString("9223372036854775808")),
               CannotConvert("String", "Int64"));
-    EXPECT_EQ(ErrorOf(VarToInt64, 1e19), CannotConvert("Double", "Int64"));
-    EXPECT_EQ(ErrorOf(VarToInt64, -9.3e18), CannotConvert("Double", "Int64"));
-    EXPECT_EQ(ErrorOf(VarToInt64, std::nan("")), CannotConvert("Double", "Int64"));
+    EXPECT_EQ(ReadError(VarToInt64, 1e19), CannotConvert("Double", "Int64"));
+    EXPECT_EQ(ReadError(VarToInt64, -9.3e18), CannotConvert("Double", "Int64"));
+    EXPECT_EQ(ReadError(VarToInt64, std::nan("")), CannotConvert("Double", "Int64"));
     // an unsigned value above the signed range is not wrapped into a negative one
-    EXPECT_EQ(ErrorOf(VarToInt64, UInt64Max), CannotConvert("UInt64", "Int64"));
-    EXPECT_EQ(ErrorOf(VarToInt64, quint64(Int64Max) + 1), CannotConvert("UInt64", "Int64"));
+    EXPECT_EQ(ReadError(VarToInt64, UInt64Max), CannotConvert("UInt64", "Int64"));
+    EXPECT_EQ(ReadError(VarToInt64, quint64(Int64Max) + 1), CannotConvert("UInt64", "Int64"));
 
     EXPECT_EQ(VarToInt(qint64(-2147483648LL)), -2147483647 - 1);
     EXPECT_EQ(VarToInt(2147483647.4), 2147483647);
 }
 
 TEST(Variants, VarToIntRaisesOutside32Bits) {
-    EXPECT_EQ(ErrorOf(VarToInt, qint64(2147483648LL)), CannotConvert("Int64", "Integer"));
-    EXPECT_EQ(ErrorOf(VarToInt, qint64(-2147483649LL)), CannotConvert("Int64", "Integer"));
-    EXPECT_EQ(ErrorOf(VarToInt, 4294967295u), CannotConvert("LongWord", "Integer"));
-    EXPECT_EQ(ErrorOf(VarToInt, 2147483647.5), CannotConvert("Double", "Integer"));
-    EXPECT_EQ(ErrorOf(VarToInt, QString("3000000000")), CannotConvert("String", "Integer"));
-    EXPECT_EQ(ErrorOf(VarToInt, Null()), CannotConvert("Null", "Integer"));
-    EXPECT_EQ(ErrorOf(VarToInt, QString("abc")), CannotConvert("String", "Integer"));
-    EXPECT_EQ(ErrorOf(VarToInt, UInt64Max), CannotConvert("UInt64", "Integer"));
+    EXPECT_EQ(ReadError(VarToInt, qint64(2147483648LL)), CannotConvert("Int64", "Integer"));
+    EXPECT_EQ(ReadError(VarToInt, qint64(-2147483649LL)), CannotConvert("Int64", "Integer"));
+    EXPECT_EQ(ReadError(VarToInt, 4294967295u), CannotConvert("LongWord", "Integer"));
+    EXPECT_EQ(ReadError(VarToInt, 2147483647.5), CannotConvert("Double", "Integer"));
+    EXPECT_EQ(ReadError(VarToInt, QString("3000000000")), CannotConvert("String", "Integer"));
+    EXPECT_EQ(ReadError(VarToInt, Null()), CannotConvert("Null", "Integer"));
+    EXPECT_EQ(ReadError(VarToInt, QString("abc")), CannotConvert("String", "Integer"));
+    EXPECT_EQ(ReadError(VarToInt, UInt64Max), CannotConvert("UInt64", "Integer"));
 }
 
 TEST(Variants, VarToDouble) {
@@ -144,9 +140,9 @@ TEST(Variants, VarToDouble) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(VarToDouble(c.value), c.expected) << VarToStr(c.value).toStdString();
-    EXPECT_EQ(ErrorOf(VarToDouble, Null()), CannotConvert("Null", "Double"));
+    EXPECT_EQ(ReadError(VarToDouble, Null()), CannotConvert("Null", "Double"));
     for (const char* text : {"abc", "1.234,5", "nan", "inf", ""})
-        EXPECT_EQ(ErrorOf(VarToDouble, QString(text)), CannotConvert("String", "Double")) << text;
+        EXPECT_EQ(ReadError(VarToDouble, QString(text)), CannotConvert("String", "Double")) << text;
 }
 
 TEST(Variants, VarToBool) {
@@ -169,8 +165,8 @@ TEST(Variants, VarToBool) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(VarToBool(c.value), c.expected) << VarToStr(c.value).toStdString();
-    EXPECT_EQ(ErrorOf(VarToBool, Null()), CannotConvert("Null", "Boolean"));
-    EXPECT_EQ(ErrorOf(VarToBool, QString("si")), CannotConvert("String", "Boolean"));
+    EXPECT_EQ(ReadError(VarToBool, Null()), CannotConvert("Null", "Boolean"));
+    EXPECT_EQ(ReadError(VarToBool, QString("si")), CannotConvert("String", "Boolean"));
 }
 
 TEST(Variants, VarSameValue) {

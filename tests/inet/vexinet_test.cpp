@@ -2,6 +2,7 @@
 #include "base/streams.h"
 #include "base/vexinet.h"
 #include "base/vexutilsbase/compression.h"
+#include "tests/support/errors.h"
 
 #include "inettestsupport.h"
 #include "testhttpserver.h"
@@ -20,13 +21,8 @@ QByteArray Response(const QByteArray& statusLine, const QByteArray& body,
            "\r\n" + extraHeaders + "\r\n" + body;
 }
 
-QString Message(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return QStringLiteral("(no error)");
+template <class Call> QString Message(Call&& call) {
+    return ErrorOf(call);
 }
 
 quint16 ClosedPort() {

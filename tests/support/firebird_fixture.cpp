@@ -2,6 +2,7 @@
 
 #include "base/exception.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -142,19 +143,61 @@ EmbeddedFirebird::EmbeddedFirebird() : dir_(QDir::tempPath() + QStringLiteral("/
     qputenv("ISC_PASSWORD", TestDatabase::kPassword);
 }
 
+namespace {
+
+// Creates a database from the scripts with isql-fb.
+void CreateDatabase(const QString& path, const QStringList& scripts) {
+    QString statements = QStringLiteral("CREATE DATABASE %1 USER %2 PASSWORD %3 PAGE_SIZE 8192 "
+                                        "DEFAULT CHARACTER SET WIN1252;\n")
+                             .arg(Quoted(path), Quoted(QLatin1String(TestDatabase::kUser)),
+                                  Quoted(QLatin1String(TestDatabase::kPassword)));
+    for (const QString& script : scripts)
+        statements += QStringLiteral("INPUT %1;\n").arg(Quoted(ScriptPath(script)));
+    statements += QStringLiteral("COMMIT;\n");
+    RunIsql({}, statements, QStringLiteral("creating ") + path);
+}
+
+// Building a database through isql-fb takes about a second, and ctest runs every test in a
+// process of its own. So each set of scripts is built once for all processes, in a shared
+// folder under a name taken from the scripts' names and contents; tests copy that file,
+// which nothing holds open. A process that finds no template builds one under a private
+// name and renames it into place, so no process ever copies a half-built file.
+QString TemplateFor(const QStringList& scripts) {
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const QString& script : scripts) {
+        QFile file(ScriptPath(script));
+        if (!file.open(QIODevice::ReadOnly))
+            throw Exception(QStringLiteral("Cannot read %1").arg(file.fileName()));
+        hash.addData(script.toUtf8() + '\0' + file.readAll() + '\0');
+    }
+    const QString folder = QDir::tempPath() + QStringLiteral("/vex-fb-templates-%1").arg(getuid());
+    QDir().mkpath(folder);
+    const QString path = folder + QLatin1Char('/') + QString::fromLatin1(hash.result().toHex()) +
+                         QStringLiteral(".fdb");
+    if (QFileInfo::exists(path))
+        return path;
+    const QString building = path + QStringLiteral(".%1.building").arg(getpid());
+    try {
+        CreateDatabase(building, scripts);
+    } catch (...) {
+        QFile::remove(building);
+        throw;
+    }
+    if (!QFile::rename(building, path)) // another process got there first
+        QFile::remove(building);
+    return path;
+}
+
+} // namespace
+
 TestDatabase::TestDatabase(const QStringList& scripts)
     : dir_(EmbeddedFirebird::Instance().RunFolder() + QStringLiteral("/db-XXXXXX")) {
     if (!dir_.isValid())
         throw Exception(QStringLiteral("No folder for a test database: ") + dir_.errorString());
     path_ = dir_.filePath(QStringLiteral("test.fdb"));
-    QString statements =
-        QStringLiteral("CREATE DATABASE %1 USER %2 PASSWORD %3 PAGE_SIZE 8192 "
-                       "DEFAULT CHARACTER SET WIN1252;\n")
-            .arg(Quoted(path_), Quoted(QLatin1String(kUser)), Quoted(QLatin1String(kPassword)));
-    for (const QString& script : scripts)
-        statements += QStringLiteral("INPUT %1;\n").arg(Quoted(ScriptPath(script)));
-    statements += QStringLiteral("COMMIT;\n");
-    RunIsql({}, statements, QStringLiteral("creating ") + path_);
+    const QString source = TemplateFor(scripts);
+    if (!QFile::copy(source, path_))
+        throw Exception(QStringLiteral("Cannot copy %1 to %2").arg(source, path_));
 }
 
 QString TestDatabase::Isql(const QString& statements) const {
