@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <utility>
+
+#include <sys/mman.h>
 
 namespace {
 template <class T> T ReadAs(const void* p) {
@@ -202,6 +205,19 @@ double StoredDouble(const std::byte* record, const IBColumnSlot& slot) {
 
 // --- store ---
 
+IBRecordStore::Chunk::Chunk(std::size_t bytes) : bytes_(std::max<std::size_t>(bytes, 1)) {
+    void* p = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (p == MAP_FAILED)
+        throw std::bad_alloc();
+    data_ = static_cast<std::byte*>(p);
+}
+
+IBRecordStore::Chunk::~Chunk() {
+    if (data_)
+        munmap(data_, bytes_);
+}
+
 IBRecordStore::IBRecordStore(int recordSize, int chunkRecords, bool uniDirectional)
     : recordSize_(recordSize), chunkRecords_(uniDirectional ? 2 : std::max(chunkRecords, 1)),
       uniDirectional_(uniDirectional) {}
@@ -211,9 +227,9 @@ std::byte* IBRecordStore::Slot(int n) {
         n %= 2;
     const std::size_t chunk = static_cast<std::size_t>(n / chunkRecords_);
     while (chunks_.size() <= chunk)
-        chunks_.push_back(std::make_unique<std::byte[]>(static_cast<std::size_t>(chunkRecords_) *
-                                                        static_cast<std::size_t>(recordSize_)));
-    return chunks_[chunk].get() + static_cast<std::ptrdiff_t>(n % chunkRecords_) * recordSize_;
+        chunks_.emplace_back(static_cast<std::size_t>(chunkRecords_) *
+                             static_cast<std::size_t>(recordSize_));
+    return chunks_[chunk].Data() + static_cast<std::ptrdiff_t>(n % chunkRecords_) * recordSize_;
 }
 
 const std::byte* IBRecordStore::Record(int n) const {
@@ -222,7 +238,7 @@ const std::byte* IBRecordStore::Record(int n) const {
     const std::size_t chunk = static_cast<std::size_t>(n / chunkRecords_);
     if (n < 0 || chunk >= chunks_.size())
         return nullptr;
-    return chunks_[chunk].get() + static_cast<std::ptrdiff_t>(n % chunkRecords_) * recordSize_;
+    return chunks_[chunk].Data() + static_cast<std::ptrdiff_t>(n % chunkRecords_) * recordSize_;
 }
 
 // --- cursor ---

@@ -163,7 +163,22 @@ private:
     int recordSize_ = 0;
     int chunkRecords_ = 1;
     bool uniDirectional_ = false;
-    std::vector<std::unique_ptr<std::byte[]>> chunks_;
+    // One chunk of zeroed memory, mapped with its pages present: taking them one fault at a
+    // time costs more than reading the rows that fill them.
+    class Chunk {
+    public:
+        explicit Chunk(std::size_t bytes);
+        Chunk(Chunk&& o) noexcept : data_(o.data_), bytes_(o.bytes_) { o.data_ = nullptr; }
+        Chunk& operator=(Chunk&&) = delete;
+        ~Chunk();
+        std::byte* Data() const { return data_; }
+
+    private:
+        std::byte* data_;
+        std::size_t bytes_;
+    };
+
+    std::vector<Chunk> chunks_;
 };
 
 enum class IBGetMode { Current, Next, Prior };
@@ -211,6 +226,12 @@ public:
     // Fetches until record n is cached or the source ends; true when it is.
     bool FetchUpTo(int n);
     void FetchAll();
+
+    // Bytes of the record chunks held now.
+    std::size_t BytesHeld() const {
+        return static_cast<std::size_t>(store_.Capacity()) *
+               static_cast<std::size_t>(store_.RecordSize());
+    }
 
     const std::byte* Record(int n) const { return store_.Record(n); }
     std::byte* MutableRecord(int n) { return store_.Slot(n); }
