@@ -243,7 +243,7 @@ private:
     void OpenCursorOnSelect();
     IBRecordLayout LayoutOfSelect() const;
     void AddFieldDef(const XSQLVAR& var, int column, int& counter, RelationCache& relations);
-    const IBColumnSlot* SlotOf(const TField* field, const std::byte* record) const;
+    int ColumnOf(const TField* field) const; // the select column read, 0: none
     QVariant ReadBlob(const IBColumnSlot& slot, const std::byte* record, bool text) const;
     ISC_QUAD WriteBlob(const QByteArray& bytes) const;
     QString DecodeText(const char* bytes, int length) const;

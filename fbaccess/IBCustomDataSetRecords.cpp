@@ -299,14 +299,12 @@ int TIBCustomDataSet::GetCurrentRow() {
 
 // --- field values ---
 
-const IBColumnSlot* TIBCustomDataSet::SlotOf(const TField* field, const std::byte* record) const {
+int TIBCustomDataSet::ColumnOf(const TField* field) const {
     const int k = field->FieldNo();
     if (k < 1 || k > static_cast<int>(mappedPositions_.size()))
-        return nullptr;
-    const int column = mappedPositions_[k - 1];
-    if (column < 1 || column > RecordHeader(record)->fieldCount)
-        return nullptr;
-    return ColumnSlot(record, column);
+        return 0;
+    const int column = mappedPositions_[static_cast<std::size_t>(k - 1)];
+    return column >= 1 && column <= cache_.Layout().ColumnCount() ? column : 0;
 }
 
 QVariant TIBCustomDataSet::GetFieldData(TField* field, TRecordBuffer buffer) {
@@ -332,15 +330,16 @@ QVariant TIBCustomDataSet::ReadBlob(const IBColumnSlot& slot, const std::byte* r
 }
 
 QVariant TIBCustomDataSet::InternalGetFieldData(TField* field, const std::byte* record) {
-    const IBColumnSlot* slot = SlotOf(field, record);
-    if (!slot || slot->isNull)
+    const int column = ColumnOf(field);
+    if (!column || ColumnIsNull(record, column))
         return Null();
+    const IBColumnSlot* slot = &cache_.Layout().Column(column);
     const std::byte* data = record + slot->dataOffset;
     switch (IBRecordLayout::FormOf(slot->sqlType, slot->scale)) {
     case IBStoredForm::Text:
-        if (field->Size() > 0 && slot->dataLength > field->Size())
+        if (field->Size() > 0 && ColumnState(record, column) > field->Size())
             IBError(ibeFieldSizeError, {field->FieldName()});
-        return DecodeText(reinterpret_cast<const char*>(data), slot->dataLength);
+        return DecodeText(reinterpret_cast<const char*>(data), ColumnState(record, column));
     case IBStoredForm::Int32:
         return StoredInt32(record, *slot);
     case IBStoredForm::Int64:
@@ -381,13 +380,17 @@ template <class T> void Put(std::byte* data, T v) {
 
 void TIBCustomDataSet::InternalSetFieldData(TField* field, std::byte* record,
                                             const QVariant& value) {
-    IBColumnSlot* slot = const_cast<IBColumnSlot*>(SlotOf(field, record));
-    if (!slot)
+    const int column = ColumnOf(field);
+    if (!column)
         return;
-    slot->isNull = VarIsClear(value) ||
-                   (EmptyStrIsNullField(field) && VarIsStr(value) && value.toString().isEmpty());
-    if (slot->isNull)
+    IBColumnState& state = ColumnState(record, column);
+    if (VarIsClear(value) ||
+        (EmptyStrIsNullField(field) && VarIsStr(value) && value.toString().isEmpty())) {
+        state = IBNullColumn;
         return;
+    }
+    state = 0;
+    const IBColumnSlot* slot = &cache_.Layout().Column(column);
     std::byte* data = record + slot->dataOffset;
     switch (IBRecordLayout::FormOf(slot->sqlType, slot->scale)) {
     case IBStoredForm::Text: {
@@ -395,7 +398,7 @@ void TIBCustomDataSet::InternalSetFieldData(TField* field, std::byte* record,
         if (bytes.size() > slot->dataSize)
             IBError(ibeFieldSizeError, {field->FieldName()});
         std::memcpy(data, bytes.constData(), static_cast<std::size_t>(bytes.size()));
-        slot->dataLength = static_cast<std::int16_t>(bytes.size());
+        state = static_cast<IBColumnState>(bytes.size());
         return;
     }
     case IBStoredForm::Int32:

@@ -93,33 +93,32 @@ int IBRecordLayout::DataSizeOf(short sqlType, short scale, short length) {
 
 IBRecordLayout::IBRecordLayout(const std::vector<IBColumnDesc>& columns) : columns_(columns) {
     const int count = static_cast<int>(columns_.size());
-    recordSize_ = static_cast<int>(sizeof(IBRecordHeader) + sizeof(IBColumnSlot) * count);
-    modelSlots_.assign(count, IBColumnSlot{});
+    int size = static_cast<int>(sizeof(IBRecordHeader) + sizeof(IBColumnState) * count);
+    slots_.assign(count, IBColumnSlot{});
     for (int i = 0; i < count; ++i) {
         const IBColumnDesc& c = columns_[i];
         if (c.isDBKey) {
-            dbKeyColumn_ = i; // its slot stays empty: the value goes to the header
+            dbKeyColumn_ = i; // no data: the value goes to the header
             continue;
         }
-        IBColumnSlot& slot = modelSlots_[i];
+        IBColumnSlot& slot = slots_[i];
         slot.sqlType = static_cast<std::int16_t>(c.sqlType & ~1);
         slot.scale = c.scale;
         slot.nullable = (c.sqlType & 1) != 0;
-        slot.isNull = true;
         slot.dataSize = static_cast<std::int16_t>(DataSizeOf(c.sqlType, c.scale, c.length));
-        slot.dataOffset = recordSize_;
-        recordSize_ += slot.dataSize;
+        slot.dataOffset = size;
+        size += slot.dataSize;
     }
+    recordSize_ = (size + 7) / 8 * 8;
     model_.assign(recordSize_, std::byte{0});
     IBRecordHeader* h = RecordHeader(model_.data());
     h->bookmarkFlag = IBBookmarkFlag::Current;
-    h->fieldCount = static_cast<std::int16_t>(count);
     h->recordNumber = -1;
     h->cachedStatus = IBCachedStatus::Unmodified;
     h->updateStatus = IBUpdateStatus::Unmodified;
     h->savedOffset = IBNoSavedOffset;
-    if (count > 0)
-        std::memcpy(ColumnSlot(model_.data(), 1), modelSlots_.data(), sizeof(IBColumnSlot) * count);
+    for (int j = 1; j <= count; ++j)
+        ColumnState(model_.data(), j) = IBNullColumn;
 }
 
 void IBRecordLayout::InitRecord(std::byte* record) const {
@@ -127,9 +126,8 @@ void IBRecordLayout::InitRecord(std::byte* record) const {
 }
 
 void IBRecordLayout::StoreRow(std::byte* record, int recordNumber, const XSQLVAR* vars) const {
-    // Header and slots as the model has them; the values follow.
-    const std::size_t head = sizeof(IBRecordHeader) + sizeof(IBColumnSlot) * columns_.size();
-    std::memcpy(record, model_.data(), head);
+    // The header as the model has it; the states and values follow.
+    std::memcpy(record, model_.data(), sizeof(IBRecordHeader));
     IBRecordHeader* h = RecordHeader(record);
     h->recordNumber = recordNumber;
     for (int i = 0; i < static_cast<int>(columns_.size()); ++i) {
@@ -137,26 +135,30 @@ void IBRecordLayout::StoreRow(std::byte* record, int recordNumber, const XSQLVAR
         if (i == dbKeyColumn_) {
             if (var.sqllen <= 8)
                 std::memcpy(h->dbKey, var.sqldata, static_cast<std::size_t>(var.sqllen));
+            ColumnState(record, i + 1) = IBNullColumn;
             continue;
         }
-        StoreValue(record, modelSlots_[i], ColumnSlot(record, i + 1), var);
+        StoreValue(record, i + 1, var);
     }
 }
 
-void IBRecordLayout::StoreValue(std::byte* record, const IBColumnSlot& model, IBColumnSlot* slot,
-                                const XSQLVAR& var) const {
+void IBRecordLayout::StoreValue(std::byte* record, int column, const XSQLVAR& var) const {
+    const IBColumnSlot& slot = Column(column);
+    IBColumnState& state = ColumnState(record, column);
     const short sqlType = static_cast<short>(var.sqltype & ~1);
-    slot->isNull = (var.sqltype & 1) != 0 && var.sqlind && *var.sqlind == -1;
-    if (slot->isNull)
+    if ((var.sqltype & 1) != 0 && var.sqlind && *var.sqlind == -1) {
+        state = IBNullColumn;
         return;
-    std::byte* data = record + model.dataOffset;
+    }
+    state = 0;
+    std::byte* data = record + slot.dataOffset;
     switch (FormOf(sqlType, var.sqlscale)) {
     case IBStoredForm::Text: {
         const bool varying = sqlType == SQL_VARYING;
         const char* chars = var.sqldata + (varying ? 2 : 0);
         const int length = varying ? ReadAs<std::uint16_t>(var.sqldata) : var.sqllen;
-        slot->dataLength = static_cast<std::int16_t>(std::clamp<int>(length, 0, model.dataSize));
-        std::memcpy(data, chars, static_cast<std::size_t>(slot->dataLength));
+        state = static_cast<IBColumnState>(std::clamp<int>(length, 0, slot.dataSize));
+        std::memcpy(data, chars, static_cast<std::size_t>(state));
         break;
     }
     case IBStoredForm::Double:
@@ -186,7 +188,7 @@ void IBRecordLayout::StoreValue(std::byte* record, const IBColumnSlot& model, IB
         break;
     case IBStoredForm::Raw:
         std::memcpy(data, var.sqldata,
-                    static_cast<std::size_t>(std::min<int>(var.sqllen, model.dataSize)));
+                    static_cast<std::size_t>(std::min<int>(var.sqllen, slot.dataSize)));
         break;
     }
 }

@@ -19,7 +19,7 @@
 #define SQL_BOOLEAN 32764
 #endif
 
-enum class IBBookmarkFlag : std::int32_t { Current = 0, BOF = 1, EOF_ = 2, Inserted = 3 };
+enum class IBBookmarkFlag : std::uint8_t { Current = 0, BOF = 1, EOF_ = 2, Inserted = 3 };
 enum class IBCachedStatus : std::uint8_t {
     Unmodified = 0,
     Modified = 1,
@@ -28,7 +28,7 @@ enum class IBCachedStatus : std::uint8_t {
     Uninserted = 4
 };
 // The platform's update status, in its order.
-enum class IBUpdateStatus : std::int32_t {
+enum class IBUpdateStatus : std::uint8_t {
     Unmodified = 0,
     Modified = 1,
     Inserted = 2,
@@ -37,25 +37,27 @@ enum class IBUpdateStatus : std::int32_t {
 
 constexpr std::uint32_t IBNoSavedOffset = 0xFFFFFFFFu;
 
-// The head of one cached record; the column slots follow it, then the column data.
+// The head of one cached record; one state per column follows it, then the column data.
 struct IBRecordHeader {
-    IBBookmarkFlag bookmarkFlag;
-    std::int16_t fieldCount;
     std::int32_t recordNumber; // -1: a new record not yet placed
-    IBCachedStatus cachedStatus;
-    IBUpdateStatus updateStatus;
     std::uint32_t savedOffset;
     std::uint8_t dbKey[8];
+    IBBookmarkFlag bookmarkFlag;
+    IBCachedStatus cachedStatus;
+    IBUpdateStatus updateStatus;
 };
 
-// One column of a record: its type, nullness and where its value lies in the record.
+// A column's state in one record: null, or the bytes its value uses (text columns; 0 for
+// the others).
+using IBColumnState = std::int16_t;
+constexpr IBColumnState IBNullColumn = -1;
+
+// One column of the layout: its type and where its value lies in every record.
 struct IBColumnSlot {
     std::int16_t sqlType; // nullable bit cleared
     std::int16_t scale;
     bool nullable;
-    bool isNull;
     std::int16_t dataSize;
-    std::int16_t dataLength; // bytes used, for text columns
     std::int32_t dataOffset; // from the start of the record
 };
 
@@ -81,8 +83,9 @@ enum class IBStoredForm {
 };
 
 // The layout of one cached record, built from the select's columns. A record is the
-// header, one slot per column, then each column's value at its slot's DataOffset:
-//   VARYING, TEXT     the characters (DataLength bytes used; no length prefix)
+// header, one IBColumnState per column, then each column's value at its DataOffset (the
+// column descriptions live once, in the layout):
+//   VARYING, TEXT     the characters (the state gives the bytes used; no length prefix)
 //   float types       a double
 //   SHORT/LONG, INT64 scale 0: a 32-bit (SHORT/LONG) or 64-bit (INT64) integer;
 //                     scale -1..-4: a currency (64-bit ten-thousandths); below: a double
@@ -90,12 +93,15 @@ enum class IBStoredForm {
 //   TYPE_TIME         a 32-bit integer: milliseconds of the day
 //   TYPE_DATE         a 32-bit integer: day number of the time-stamp calendar
 //   others            the raw bytes (a blob's 8-byte identifier; BOOLEAN's byte)
+// Records are a multiple of 8 bytes, so every header in a chunk is aligned.
 class IBRecordLayout {
 public:
     IBRecordLayout() : IBRecordLayout(std::vector<IBColumnDesc>{}) {}
     explicit IBRecordLayout(const std::vector<IBColumnDesc>& columns);
 
     int ColumnCount() const { return static_cast<int>(columns_.size()); }
+    // Column j (1-based, as the field definitions map them).
+    const IBColumnSlot& Column(int j) const { return slots_[static_cast<std::size_t>(j - 1)]; }
     // Bytes of one record.
     int RecordSize() const { return recordSize_; }
     int DBKeyColumn() const { return dbKeyColumn_; } // -1 when the select has none
@@ -111,11 +117,10 @@ public:
     static IBStoredForm FormOf(short sqlType, short scale);
 
 private:
-    void StoreValue(std::byte* record, const IBColumnSlot& slot, IBColumnSlot* target,
-                    const XSQLVAR& var) const;
+    void StoreValue(std::byte* record, int column, const XSQLVAR& var) const;
 
     std::vector<IBColumnDesc> columns_;
-    std::vector<IBColumnSlot> modelSlots_;
+    std::vector<IBColumnSlot> slots_;
     std::vector<std::byte> model_;
     int recordSize_ = 0;
     int dbKeyColumn_ = -1;
@@ -128,12 +133,15 @@ inline IBRecordHeader* RecordHeader(std::byte* record) {
 inline const IBRecordHeader* RecordHeader(const std::byte* record) {
     return reinterpret_cast<const IBRecordHeader*>(record);
 }
-// The slot of column j (1-based, as the field definitions map them).
-inline IBColumnSlot* ColumnSlot(std::byte* record, int column) {
-    return reinterpret_cast<IBColumnSlot*>(record + sizeof(IBRecordHeader)) + (column - 1);
+// The state of column j (1-based) in a record.
+inline IBColumnState& ColumnState(std::byte* record, int column) {
+    return reinterpret_cast<IBColumnState*>(record + sizeof(IBRecordHeader))[column - 1];
 }
-inline const IBColumnSlot* ColumnSlot(const std::byte* record, int column) {
-    return reinterpret_cast<const IBColumnSlot*>(record + sizeof(IBRecordHeader)) + (column - 1);
+inline IBColumnState ColumnState(const std::byte* record, int column) {
+    return reinterpret_cast<const IBColumnState*>(record + sizeof(IBRecordHeader))[column - 1];
+}
+inline bool ColumnIsNull(const std::byte* record, int column) {
+    return ColumnState(record, column) == IBNullColumn;
 }
 
 // Typed reads of stored values (memcpy: values are not aligned).

@@ -101,8 +101,8 @@ struct CountingSource {
     IBRecordLayout layout;
 };
 
-int IdOf(const std::byte* record) {
-    return StoredInt32(record, *ColumnSlot(record, 1));
+int IdOf(const IBRecordLayout& layout, const std::byte* record) {
+    return StoredInt32(record, layout.Column(1));
 }
 
 struct Cursor {
@@ -113,7 +113,7 @@ struct Cursor {
     IBGetResult Get(IBGetMode mode, const IBRecordCache::Acceptor& accept = {}) {
         return cache.GetRecord(mode, buffer.data(), accept);
     }
-    int Id() const { return IdOf(buffer.data()); }
+    int Id() const { return IdOf(cache.Layout(), buffer.data()); }
 
     CountingSource source;
     IBRecordCache cache;
@@ -143,31 +143,32 @@ TEST(RecordLayout, StoresEveryTypeInItsOwnForm) {
     const std::byte* r = rec.data();
 
     EXPECT_EQ(RecordHeader(r)->recordNumber, 7);
-    EXPECT_EQ(RecordHeader(r)->fieldCount, 14);
+    EXPECT_EQ(layout.ColumnCount(), 14);
+    EXPECT_EQ(layout.RecordSize() % 8, 0);
     EXPECT_EQ(RecordHeader(r)->savedOffset, IBNoSavedOffset);
 
-    const IBColumnSlot* s = ColumnSlot(r, 1);
+    const IBColumnSlot* s = &layout.Column(1);
     EXPECT_EQ(s->dataSize, 20);
-    EXPECT_EQ(s->dataLength, 4);
+    EXPECT_EQ(ColumnState(r, 1), 4);
     EXPECT_EQ(std::memcmp(r + s->dataOffset, "hola", 4), 0);
-    EXPECT_EQ(ColumnSlot(r, 2)->dataLength, 5);
-    EXPECT_EQ(std::memcmp(r + ColumnSlot(r, 2)->dataOffset, "ab   ", 5), 0);
-    EXPECT_EQ(StoredDouble(r, *ColumnSlot(r, 3)), 2.5);
-    EXPECT_EQ(StoredDouble(r, *ColumnSlot(r, 4)), 0.25);
-    EXPECT_EQ(ColumnSlot(r, 5)->dataSize, 4);
-    EXPECT_EQ(StoredInt32(r, *ColumnSlot(r, 5)), -7);
-    EXPECT_EQ(StoredInt64(r, *ColumnSlot(r, 6)), 1234500); // currency: ten-thousandths
-    EXPECT_EQ(StoredInt64(r, *ColumnSlot(r, 7)), 1LL << 40);
-    EXPECT_DOUBLE_EQ(StoredDouble(r, *ColumnSlot(r, 8)), -1.5);
-    EXPECT_EQ(StoredDouble(r, *ColumnSlot(r, 9)), FirebirdToTimeStampDays * MSecsPerDay + 3600000);
-    EXPECT_EQ(StoredInt32(r, *ColumnSlot(r, 10)), 693594); // the run-time library's DateDelta
-    EXPECT_EQ(StoredInt32(r, *ColumnSlot(r, 11)), 12345678);
-    EXPECT_EQ(ColumnSlot(r, 12)->dataSize, 8);
-    EXPECT_EQ(std::memcmp(r + ColumnSlot(r, 12)->dataOffset, row.cols[11].data.data(), 8), 0);
-    EXPECT_TRUE(ColumnSlot(r, 13)->isNull);
-    EXPECT_FALSE(ColumnSlot(r, 12)->isNull);
-    EXPECT_EQ(ColumnSlot(r, 14)->dataSize, 1);
-    EXPECT_EQ(static_cast<char>(r[ColumnSlot(r, 14)->dataOffset]), 1);
+    EXPECT_EQ(ColumnState(r, 2), 5);
+    EXPECT_EQ(std::memcmp(r + layout.Column(2).dataOffset, "ab   ", 5), 0);
+    EXPECT_EQ(StoredDouble(r, layout.Column(3)), 2.5);
+    EXPECT_EQ(StoredDouble(r, layout.Column(4)), 0.25);
+    EXPECT_EQ(layout.Column(5).dataSize, 4);
+    EXPECT_EQ(StoredInt32(r, layout.Column(5)), -7);
+    EXPECT_EQ(StoredInt64(r, layout.Column(6)), 1234500); // currency: ten-thousandths
+    EXPECT_EQ(StoredInt64(r, layout.Column(7)), 1LL << 40);
+    EXPECT_DOUBLE_EQ(StoredDouble(r, layout.Column(8)), -1.5);
+    EXPECT_EQ(StoredDouble(r, layout.Column(9)), FirebirdToTimeStampDays * MSecsPerDay + 3600000);
+    EXPECT_EQ(StoredInt32(r, layout.Column(10)), 693594); // the run-time library's DateDelta
+    EXPECT_EQ(StoredInt32(r, layout.Column(11)), 12345678);
+    EXPECT_EQ(layout.Column(12).dataSize, 8);
+    EXPECT_EQ(std::memcmp(r + layout.Column(12).dataOffset, row.cols[11].data.data(), 8), 0);
+    EXPECT_TRUE(ColumnIsNull(r, 13));
+    EXPECT_FALSE(ColumnIsNull(r, 12));
+    EXPECT_EQ(layout.Column(14).dataSize, 1);
+    EXPECT_EQ(static_cast<char>(r[layout.Column(14).dataOffset]), 1);
 }
 
 TEST(RecordLayout, EmptyVarcharIsStoredEmptyNotNull) {
@@ -176,8 +177,8 @@ TEST(RecordLayout, EmptyVarcharIsStoredEmptyNotNull) {
     const IBRecordLayout layout(row.Descs());
     std::vector<std::byte> rec(static_cast<std::size_t>(layout.RecordSize()));
     layout.StoreRow(rec.data(), 0, row.Vars());
-    EXPECT_FALSE(ColumnSlot(rec.data(), 1)->isNull);
-    EXPECT_EQ(ColumnSlot(rec.data(), 1)->dataLength, 0);
+    EXPECT_FALSE(ColumnIsNull(rec.data(), 1));
+    EXPECT_EQ(ColumnState(rec.data(), 1), 0);
 }
 
 TEST(RecordLayout, DBKeyColumnFillsTheHeaderAndLeavesItsSlotEmpty) {
@@ -190,9 +191,9 @@ TEST(RecordLayout, DBKeyColumnFillsTheHeaderAndLeavesItsSlotEmpty) {
     layout.StoreRow(rec.data(), 0, row.Vars());
     const std::uint8_t key[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     EXPECT_EQ(std::memcmp(RecordHeader(rec.data())->dbKey, key, 8), 0);
-    EXPECT_EQ(ColumnSlot(rec.data(), 2)->dataSize, 0);
+    EXPECT_EQ(layout.Column(2).dataSize, 0);
     // The model record: every column null, no number yet.
-    EXPECT_TRUE(ColumnSlot(layout.ModelRecord(), 1)->isNull);
+    EXPECT_TRUE(ColumnIsNull(layout.ModelRecord(), 1));
     EXPECT_EQ(RecordHeader(layout.ModelRecord())->recordNumber, -1);
 }
 
@@ -223,7 +224,7 @@ TEST(RecordCache, FetchesOnlyWhatMovingNeedsAndGrowsByWholeChunks) {
     EXPECT_TRUE(c.cache.Exhausted());
     // Records of the first chunk kept their contents while the cache grew.
     for (int n : {0, 999, 1000, 1999, 2000, 2499}) {
-        EXPECT_EQ(IdOf(c.cache.Record(n)), n + 1);
+        EXPECT_EQ(IdOf(c.cache.Layout(), c.cache.Record(n)), n + 1);
         EXPECT_EQ(RecordHeader(c.cache.Record(n))->recordNumber, n);
     }
     // Past the end the cursor stays on the end; going back reads the cache only.
@@ -312,8 +313,8 @@ TEST(RecordCache, UniDirectionalKeepsTwoRecords) {
     while (c.Get(IBGetMode::Next) == IBGetResult::OK)
         ids.push_back(c.Id());
     EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4, 5}));
-    EXPECT_EQ(IdOf(c.cache.Record(4)), 5);
-    EXPECT_EQ(IdOf(c.cache.Record(3)), 4);
+    EXPECT_EQ(IdOf(c.cache.Layout(), c.cache.Record(4)), 5);
+    EXPECT_EQ(IdOf(c.cache.Layout(), c.cache.Record(3)), 4);
 }
 
 TEST(RecordCache, ASourceThatFailsLeavesTheCountAsItWas) {
