@@ -1,10 +1,13 @@
 #pragma once
 
 #include "base/exception.h"
+#include "fbaccess/vexsqlparser/scanners.h"
 
 #include <QRegularExpression>
 #include <QString>
 
+#include <array>
+#include <memory>
 #include <optional>
 
 // The regular-expression engine of the tokenizer: QRegularExpression (PCRE2) behind the few
@@ -17,7 +20,8 @@
 // Matching takes the whole text and an offset: nothing copies the rest of the text, and a
 // text is checked for valid UTF-16 once, not at every match (TVexRegText). A
 // pattern that is plain text after unescaping (delimiters such as "/*" or "'") is matched
-// by comparison, without the engine. Patterns compile at their first use; one that does not
+// by comparison, and one that a hand-written scanner knows (scanners.h) by that scanner,
+// both without the engine. Patterns compile at their first use; one that does not
 // compile raises ERegExpr then. Compiled patterns are shared: every expression of the same
 // text in a thread uses one compiled form (a per-thread cache of a bounded size).
 
@@ -39,9 +43,11 @@ public:
 
 private:
     friend class TVexRegExpr;
+    friend class TVexScanner;
     qsizetype start_ = -1;
     qsizetype length_ = 0;
-    std::optional<QRegularExpressionMatch> match_; // none for a literal match
+    std::optional<QRegularExpressionMatch> match_;      // the engine's match, when it made it
+    std::array<qsizetype, 2> scannedGroups_ = {-1, -1}; // groups 1 and 2 of a scanner's match
 };
 
 // A text to match in. Its UTF-16 is checked once, here, so that the many matches of one
@@ -77,6 +83,15 @@ public:
     bool Compiles() const;
     int CaptureCount() const; // raises when it does not compile
 
+    // Whether matching goes without the engine (a literal or a scanned expression).
+    bool Scanned() const { return literal_ || scanner_; }
+    // False when no match can start with the character (known without the engine).
+    bool MayStartWith(QChar c) const {
+        if (literal_)
+            return literal_->isEmpty() || literal_->front() == c;
+        return !scanner_ || scanner_->MayStartWith(c);
+    }
+
     // The expression that matches the text literally.
     static QString QuoteMetaChars(const QString& text);
 
@@ -87,6 +102,9 @@ private:
 
     QString expression_;
     std::optional<QString> literal_; // set when the pattern is plain text
+    // Set when a scanner knows the expression. An invalid text is matched by the engine,
+    // which refuses every match in it; so does a scanner.
+    std::shared_ptr<const TVexScanner> scanner_;
     // Compiled at first use: as written, and anchored where the match attempt starts.
     mutable std::optional<QRegularExpression> searching_;
     mutable std::optional<QRegularExpression> anchored_;

@@ -2,8 +2,10 @@
 
 #include "fbaccess/vexsqlparser/tokens.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <memory>
 #include <vector>
@@ -73,6 +75,8 @@ public:
     TVexTokenList& operator=(const TVexTokenList&) = delete;
 
     const QString& InputString() const { return input_; }
+    // The string of a token text: while tokenizing, every token of a text shares one.
+    QString SharedText(QStringView text);
     const TVexSourcePos& CurrentPosition() const { return position_; }
     bool ReturnWhitespaceTokens = false;
 
@@ -127,17 +131,33 @@ private:
     class Trial;
 
     void AdoptTokenType(std::unique_ptr<TVexTokenType> type);
-    TVexToken* AddToken(std::unique_ptr<TVexToken> token); // advances the position
-    bool MatchTokenTypes(const Trial* trial, const TVexRegText& subject, qsizetype& offset);
-    void AddMatched(const TVexTokenType& type, std::unique_ptr<TVexToken> token, qsizetype& offset);
+    bool AllPatternsScanned() const; // no pattern needs the engine
+    // The place of the next token in the list's own storage, blank until it is filled;
+    // Keep adds it to the list.
+    TVexToken& Blank();
+    TVexToken* Keep(TVexToken& blank);
+    TVexToken* Place(TVexToken& token); // at the end of the list
+    void ClearTokens();
+    TVexToken* AddToken(TVexToken& blank); // at the current position, which it advances
+    bool MatchEachType(const TVexRegText& subject, qsizetype& offset);
+    bool MatchJointly(const Trial& trial, const TVexRegText& subject, qsizetype& offset);
+    void AddMatched(const TVexTokenType& type, TVexToken& token, qsizetype& offset);
     bool MatchOperator(const TVexRegText& subject, qsizetype& offset);
     bool AddOperator(const TVexRegMatch& match, int whitespaceGroup, qsizetype& offset);
     void AddUnknown(qsizetype from, qsizetype to);
     bool SequenceFollows(const QStringList& sequence, int at, int last, int mask) const;
 
+    // The tokens the list makes live in blocks, so that a token costs no allocation of its
+    // own; tokens given to Append are kept apart.
+    static constexpr int kBlockSize = 128;
+
     QString input_;
     TVexSourcePos position_;
-    std::vector<std::unique_ptr<TVexToken>> tokens_;
+    std::vector<TVexToken*> tokens_;
+    std::vector<std::unique_ptr<TVexToken[]>> blocks_;
+    int blockUsed_ = kBlockSize;
+    std::vector<std::unique_ptr<TVexToken>> appended_;
+    QHash<QStringView, QString> texts_; // the texts of one tokenizing run
     std::vector<std::unique_ptr<TVexTokenType>> types_;
     std::unique_ptr<TVexTokenTypeOps> ops_;
     std::unique_ptr<TVexTokenType> unknown_;

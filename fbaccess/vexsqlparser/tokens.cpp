@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <typeinfo>
 
 namespace {
@@ -21,19 +22,18 @@ QString DelimiterExpression(const QString& value) {
 }
 
 // One character of the text, a surrogate pair as one.
-qsizetype CharLength(const QString& text, qsizetype at) {
+qsizetype CharLength(QStringView text, qsizetype at) {
     return text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate() ? 2
                                                                                                : 1;
 }
 
-// The text in the char case; the text itself (no copy) when it is in that case already.
-QString WithCharCase(const QString& text, int charCase) {
-    const QChar first = charCase == 1 ? QLatin1Char('a') : QLatin1Char('A');
-    const QChar last = charCase == 1 ? QLatin1Char('z') : QLatin1Char('Z');
-    const bool changes =
-        (charCase == 1 || charCase == 2) &&
-        std::any_of(text.begin(), text.end(), [&](QChar c) { return c >= first && c <= last; });
-    return changes ? ApplyCharCase(text, charCase) : text;
+// Whether the char case (1 upper, 2 lower, ASCII letters only) changes the text.
+bool CaseChanges(QStringView text, int charCase) {
+    if (charCase != 1 && charCase != 2)
+        return false;
+    const char16_t first = charCase == 1 ? u'a' : u'A';
+    return std::any_of(text.begin(), text.end(),
+                       [&](QChar c) { return c.unicode() >= first && c.unicode() <= first + 25; });
 }
 
 QString CommaTextOf(const QStringList& items) {
@@ -132,6 +132,19 @@ QString TVexToken::TraceString() const {
     else if (close_)
         s += QStringLiteral(" (CloseToken: %1[%2])").arg(close_->Token).arg(close_->index_);
     return s;
+}
+
+void TVexToken::Clear() {
+    TokenType = nullptr;
+    Value.clear();
+    Token.clear();
+    Prefix.clear();
+    Postfix.clear();
+    Position = TVexSourcePos();
+    IsWhitespace = false;
+    Attributes = 0;
+    Delimited = false;
+    levels_.clear();
 }
 
 void TVexToken::Assign(const TVexToken& source) {
@@ -241,126 +254,156 @@ bool TVexTokenType::IsEmpty() const {
     return !HasDelimiters() && pattern_.IsEmpty();
 }
 
-qsizetype TVexTokenType::TakeEscape(const QString& text, qsizetype offset, QString& out) const {
-    const QStringView rest = QStringView(text).mid(offset);
-    for (const Escape& escape : escapes_) {
-        if (!rest.startsWith(escape.Name))
-            continue;
-        if (!escape.Value.isEmpty()) {
-            out += escape.Value;
-            return escape.Name.size();
-        }
-        const qsizetype after = offset + escape.Name.size();
-        if (after >= text.size())
-            return escape.Name.size();
-        const qsizetype length = CharLength(text, after);
-        out += QStringView(text).mid(after, length);
-        return escape.Name.size() + length;
-    }
-    return 0;
+const TVexTokenType::Escape* TVexTokenType::EscapeAt(QStringView text, qsizetype offset) const {
+    const QStringView rest = text.mid(offset);
+    for (const Escape& escape : escapes_)
+        if (!rest.isEmpty() && rest.front() == escape.Name.front() && rest.startsWith(escape.Name))
+            return &escape;
+    return nullptr;
 }
 
+qsizetype TVexTokenType::AppendEscape(const Escape& escape, QStringView text, qsizetype offset,
+                                      QString& out) const {
+    if (!escape.Value.isEmpty()) {
+        out += escape.Value;
+        return escape.Name.size();
+    }
+    const qsizetype after = offset + escape.Name.size();
+    if (after >= text.size())
+        return escape.Name.size();
+    const qsizetype length = CharLength(text, after);
+    out += text.mid(after, length);
+    return escape.Name.size() + length;
+}
+
+// The text itself when neither escapes nor the case change it.
 QString TVexTokenType::ApplyEscapes(const QString& text) const {
     const bool escaped = std::any_of(escapes_.begin(), escapes_.end(), [&](const Escape& escape) {
         return text.contains(escape.Name);
     });
     if (!escaped)
-        return WithCharCase(text, charCase_);
+        return CaseChanges(text, charCase_) ? Cased(text) : text;
     QString out;
     out.reserve(text.size());
     qsizetype i = 0;
     while (i < text.size()) {
-        const qsizetype taken = TakeEscape(text, i, out);
-        if (taken > 0) {
-            i += taken;
+        if (const Escape* escape = EscapeAt(text, i)) {
+            i += AppendEscape(*escape, text, i, out);
         } else {
             const qsizetype length = CharLength(text, i);
             out += QStringView(text).mid(i, length);
             i += length;
         }
     }
-    return WithCharCase(out, charCase_);
+    return CaseChanges(out, charCase_) ? Cased(out) : out;
+}
+
+QString TVexTokenType::Cased(QStringView text) const {
+    QVarLengthArray<QChar, 64> cased(text.begin(), text.end());
+    const char16_t first = charCase_ == 1 ? u'a' : u'A';
+    for (QChar& c : cased)
+        if (c.unicode() >= first && c.unicode() <= first + 25)
+            c = QChar(charCase_ == 1 ? c.unicode() - 32 : c.unicode() + 32);
+    return Shared(QStringView(cased.data(), cased.size()));
+}
+
+QString TVexTokenType::Shared(QStringView text) const {
+    return list_ ? list_->SharedText(text) : text.toString();
 }
 
 std::unique_ptr<TVexToken> TVexTokenType::NewToken() const {
     auto token = std::make_unique<TVexToken>();
-    token->TokenType = const_cast<TVexTokenType*>(this);
     if (list_)
         token->Position = list_->CurrentPosition();
     return token;
 }
 
-std::unique_ptr<TVexToken> TVexTokenType::DelimitedToken(const QString& text, qsizetype offset,
-                                                         const TVexRegMatch& start, qsizetype end,
-                                                         const TVexRegMatch& endMatch,
-                                                         const QString& content) const {
-    auto token = NewToken();
-    token->Value = text.mid(offset, endMatch.End() - offset);
+void TVexTokenType::FillDelimited(QStringView value, QStringView prefix, QStringView postfix,
+                                  QStringView content, TVexToken& token) const {
+    token.TokenType = const_cast<TVexTokenType*>(this);
+    token.Value = Shared(value);
     // A type that also has a plain form (a quoted identifier) keeps the case of its content.
-    token->Token = pattern_.IsEmpty() ? WithCharCase(content, charCase_) : content;
-    token->Prefix = text.mid(offset, start.Length());
-    token->Postfix = text.mid(end, endMatch.Length());
-    token->Delimited = true;
-    Completed(*token);
-    return token;
+    const bool cased = pattern_.IsEmpty() && CaseChanges(content, charCase_);
+    token.Token = cased ? Cased(content) : Shared(content);
+    token.Prefix = Shared(prefix);
+    token.Postfix = Shared(postfix);
+    token.Delimited = true;
+    Completed(token);
 }
 
-std::unique_ptr<TVexToken> TVexTokenType::MatchDelimited(const TVexRegText& subject,
-                                                         qsizetype offset, bool whole) const {
-    const QString& text = subject.Text();
+// The content is a part of the text until an escape or an end that is passed over makes it
+// differ; only then is it copied.
+bool TVexTokenType::MatchDelimited(const TVexRegText& subject, qsizetype offset, bool whole,
+                                   TVexToken& token) const {
+    const QStringView text = subject.Text();
     TVexRegMatch startMatch;
     if (!start_.MatchAt(subject, offset, &startMatch))
-        return nullptr;
-    QString content;
-    qsizetype at = startMatch.End();
+        return false;
+    const qsizetype from = startMatch.End();
+    std::optional<QString> copy;
+    const auto copied = [&](qsizetype at) -> QString& {
+        if (!copy)
+            copy = text.mid(from, at - from).toString();
+        return *copy;
+    };
+    qsizetype at = from;
+    TVexRegMatch endMatch;
     while (at < text.size()) {
-        const qsizetype taken = TakeEscape(text, at, content);
-        if (taken > 0) {
-            at += taken;
+        if (const Escape* escape = EscapeAt(text, at)) {
+            at += AppendEscape(*escape, text, at, copied(at));
             continue;
         }
-        TVexRegMatch endMatch;
-        if (end_.MatchAt(subject, at, &endMatch)) {
-            if (!whole || endMatch.End() == text.size())
-                return DelimitedToken(text, offset, startMatch, at, endMatch, content);
-            if (endMatch.Length() > 0) {
-                // A whole token goes on past an end that is not the end of the text.
+        if (end_.MayStartWith(text[at]) && end_.MatchAt(subject, at, &endMatch)) {
+            if (!whole || endMatch.End() == text.size()) {
+                FillDelimited(text.mid(offset, endMatch.End() - offset),
+                              text.mid(offset, startMatch.Length()),
+                              text.mid(at, endMatch.Length()),
+                              copy ? QStringView(*copy) : text.mid(from, at - from), token);
+                return true;
+            }
+            if (endMatch.Length() > 0) { // a whole token goes on past an end inside it
+                copied(at);
                 at = endMatch.End();
                 continue;
             }
         }
         const qsizetype length = CharLength(text, at);
-        content += QStringView(text).mid(at, length);
+        if (copy)
+            *copy += text.mid(at, length);
         at += length;
     }
-    return nullptr;
+    return false;
 }
 
-std::unique_ptr<TVexToken> TVexTokenType::MatchPlain(const TVexRegText& text, qsizetype offset,
-                                                     bool whole) const {
+void TVexTokenType::FillPlain(QStringView value, TVexToken& token) const {
+    token.TokenType = const_cast<TVexTokenType*>(this);
+    token.Value = Shared(value);
+    token.Token = ApplyEscapes(token.Value);
+    Completed(token);
+}
+
+bool TVexTokenType::MatchPlain(const TVexRegText& text, qsizetype offset, bool whole,
+                               TVexToken& token) const {
     TVexRegMatch match;
     if (!pattern_.MatchAt(text, offset, &match) || (whole && match.End() != text.Size()))
-        return nullptr;
-    return PlainToken(text.Text(), offset, match.Length());
+        return false;
+    FillPlain(QStringView(text.Text()).mid(offset, match.Length()), token);
+    return true;
 }
 
-std::unique_ptr<TVexToken> TVexTokenType::PlainToken(const QString& text, qsizetype offset,
-                                                     qsizetype length) const {
-    auto token = NewToken();
-    token->Value = text.mid(offset, length);
-    token->Token = ApplyEscapes(token->Value);
-    Completed(*token);
-    return token;
+bool TVexTokenType::MatchInto(const TVexRegText& text, qsizetype offset, bool whole,
+                              TVexToken& token) const {
+    if (HasDelimiters() && offset < text.Size() && MatchDelimited(text, offset, whole, token))
+        return true;
+    return !pattern_.IsEmpty() && MatchPlain(text, offset, whole, token);
 }
 
 std::unique_ptr<TVexToken> TVexTokenType::MatchAt(const TVexRegText& text, qsizetype offset,
                                                   bool whole) const {
-    if (HasDelimiters() && offset < text.Size())
-        if (auto token = MatchDelimited(text, offset, whole))
-            return token;
-    if (!pattern_.IsEmpty())
-        return MatchPlain(text, offset, whole);
-    return nullptr;
+    auto token = NewToken();
+    if (!MatchInto(text, offset, whole, *token))
+        return nullptr;
+    return token;
 }
 
 void TVexTokenType::Assign(const TVexTokenType& source) {
@@ -462,8 +505,33 @@ void TVexTokenTypeOps::Assign(const TVexTokenType& source) {
 
 // --- TVexSQLTokenType -------------------------------------------------------------------
 
+namespace {
+
+// The attribute bits of each word of the two sets: one look-up per token instead of two.
+QHash<QString, int> WordAttributes(const QSet<QString>& reserved, const QSet<QString>& keywords) {
+    QHash<QString, int> attributes;
+    for (const QString& word : reserved)
+        attributes[word] |= taReservedWord;
+    for (const QString& word : keywords)
+        attributes[word] |= taKeyword;
+    return attributes;
+}
+
+const QHash<QString, int>& SQLWordAttributes() {
+    static const QHash<QString, int> attributes = WordAttributes(SQLReservedWords(), SQLKeywords());
+    return attributes;
+}
+
+bool HasLowerCase(const QString& word) {
+    return std::any_of(word.begin(), word.end(),
+                       [](QChar c) { return c >= QLatin1Char('a') && c <= QLatin1Char('z'); });
+}
+
+} // namespace
+
 TVexSQLTokenType::TVexSQLTokenType(TVexTokenList* list)
-    : TVexTokenType(list), reserved_(SQLReservedWords()), keywords_(SQLKeywords()) {}
+    : TVexTokenType(list), reserved_(SQLReservedWords()), keywords_(SQLKeywords()),
+      attributes_(SQLWordAttributes()) {}
 
 std::unique_ptr<TVexTokenType> TVexSQLTokenType::NewInstance(TVexTokenList* list) const {
     return std::make_unique<TVexSQLTokenType>(list);
@@ -491,10 +559,7 @@ namespace {
 bool ContainsWord(const QSet<QString>& words, const QString& word) {
     if (words.contains(word))
         return true;
-    const bool lower = std::any_of(word.begin(), word.end(), [](QChar c) {
-        return c >= QLatin1Char('a') && c <= QLatin1Char('z');
-    });
-    return lower && words.contains(UpperCaseAscii(word));
+    return HasLowerCase(word) && words.contains(UpperCaseAscii(word));
 }
 } // namespace
 
@@ -509,10 +574,15 @@ bool TVexSQLTokenType::IsKeyword(const QString& word) const {
 void TVexSQLTokenType::Completed(TVexToken& token) const {
     if (token.Delimited)
         return; // a quoted name is never a word of the language
-    if (IsReservedWord(token.Token))
-        token.Attributes |= taReservedWord;
-    if (IsKeyword(token.Token))
-        token.Attributes |= taKeyword;
+    token.Attributes |= AttributesOf(token.Token);
+}
+
+// The words are kept in upper case, as tokens mostly are already.
+int TVexSQLTokenType::AttributesOf(const QString& word) const {
+    const auto found = attributes_.constFind(word);
+    if (found != attributes_.constEnd())
+        return *found;
+    return HasLowerCase(word) ? attributes_.value(UpperCaseAscii(word)) : 0;
 }
 
 void TVexSQLTokenType::Assign(const TVexTokenType& source) {
@@ -522,5 +592,6 @@ void TVexSQLTokenType::Assign(const TVexTokenType& source) {
     if (const auto* sql = dynamic_cast<const TVexSQLTokenType*>(&source)) {
         reserved_ = sql->reserved_;
         keywords_ = sql->keywords_;
+        attributes_ = sql->attributes_;
     }
 }

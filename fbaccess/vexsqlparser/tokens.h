@@ -3,6 +3,7 @@
 #include "base/vexclassesbase.h"
 #include "fbaccess/vexsqlparser/regexpr.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -114,6 +115,8 @@ public:
 private:
     friend class TVexTokenList;
 
+    void Clear(); // back to a blank token: texts, flags, place and levels (not the partners)
+
     TVexTokenList* list_ = nullptr;
     int index_ = -1;
     TVexLevels levels_;
@@ -193,20 +196,31 @@ private:
         QString Value;
     };
     bool HasDelimiters() const { return !start_.IsEmpty() && !end_.IsEmpty(); }
-    std::unique_ptr<TVexToken> MatchDelimited(const TVexRegText& text, qsizetype offset,
-                                              bool whole) const;
-    std::unique_ptr<TVexToken> DelimitedToken(const QString& text, qsizetype offset,
-                                              const TVexRegMatch& start, qsizetype end,
-                                              const TVexRegMatch& endMatch,
-                                              const QString& content) const;
-    std::unique_ptr<TVexToken> MatchPlain(const TVexRegText& text, qsizetype offset,
-                                          bool whole) const;
-    // The token of a plain match of that length.
-    std::unique_ptr<TVexToken> PlainToken(const QString& text, qsizetype offset,
-                                          qsizetype length) const;
+    // False when no token of the type can start with the character.
+    bool MayStartWith(QChar c) const {
+        return (HasDelimiters() && start_.MayStartWith(c)) ||
+               (!pattern_.IsEmpty() && pattern_.MayStartWith(c));
+    }
+
+    // Fill a blank token with the token found at the offset, or leave it blank and answer
+    // false.
+    bool MatchInto(const TVexRegText& text, qsizetype offset, bool whole, TVexToken& token) const;
+    bool MatchDelimited(const TVexRegText& text, qsizetype offset, bool whole,
+                        TVexToken& token) const;
+    bool MatchPlain(const TVexRegText& text, qsizetype offset, bool whole, TVexToken& token) const;
+    void FillPlain(QStringView value, TVexToken& token) const;
+    void FillDelimited(QStringView value, QStringView prefix, QStringView postfix,
+                       QStringView content, TVexToken& token) const;
     std::unique_ptr<TVexToken> NewToken() const;
-    // Consumes an escape at the offset into out; returns the characters read (0: none).
-    qsizetype TakeEscape(const QString& text, qsizetype offset, QString& out) const;
+
+    // The string of a text: shared with the other tokens of the list that have that text.
+    QString Shared(QStringView text) const;
+    QString Cased(QStringView text) const; // the char case applied (a shared string)
+    // The escape whose name starts at the offset, or none; AppendEscape consumes it into out
+    // and returns the characters read.
+    const Escape* EscapeAt(QStringView text, qsizetype offset) const;
+    qsizetype AppendEscape(const Escape& escape, QStringView text, qsizetype offset,
+                           QString& out) const;
 
     TVexTokenList* list_ = nullptr;
     QString name_;
@@ -283,6 +297,9 @@ protected:
     void Completed(TVexToken& token) const override; // the attribute bits
 
 private:
+    int AttributesOf(const QString& word) const;
+
     QSet<QString> reserved_; // upper case
     QSet<QString> keywords_;
+    QHash<QString, int> attributes_; // both sets as attribute bits by word
 };
