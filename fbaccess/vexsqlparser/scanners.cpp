@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <array>
 #include <bitset>
 #include <vector>
 
@@ -50,6 +52,16 @@ bool IsSign(QChar c) {
 
 bool At(QStringView text, qsizetype at, QChar c) {
     return at < text.size() && text[at] == c;
+}
+
+// Whether the text starts with the other; an inline loop, as operators are short.
+bool HasAt(QStringView text, QStringView start) {
+    if (text.size() < start.size())
+        return false;
+    for (qsizetype i = 0; i < start.size(); ++i)
+        if (text[i] != start[i])
+            return false;
+    return true;
 }
 
 // The end of the run of characters from at on that the predicate accepts.
@@ -229,7 +241,9 @@ QStringList SplitAlternatives(const QString& e, qsizetype from) {
 }
 
 // The operator pattern TVexTokenTypeOps builds: "([set]+)" as group 1 for white space,
-// then literal operators, all alternatives; the first that matches at a place wins.
+// then literal operators, all alternatives; the first that matches at a place wins. The
+// operators are chained by their first character, so that a place tries only those that
+// start with its character, in their order.
 class OperatorScanner : public TVexScanner {
 public:
     static std::unique_ptr<OperatorScanner> Parse(const QString& expression);
@@ -243,33 +257,87 @@ public:
             Found(match, offset, end, offset);
             return true;
         }
-        const QStringView rest = text.mid(offset);
-        for (const QString& op : ops_)
-            if (op.isEmpty() ||
-                (rest.size() >= op.size() && rest.front() == op.front() && rest.startsWith(op))) {
-                Found(match, offset, offset + op.size());
-                return true;
-            }
-        return false;
+        const qsizetype op = FirstOp(text, offset);
+        if (op < 0)
+            return false;
+        Found(match, offset, offset + ops_[size_t(op)].text.size());
+        return true;
     }
 
 protected:
     bool MayStartWith(QChar c) const override {
-        return hasEmpty_ || whitespace_.Contains(c) || firsts_.Contains(c);
+        return firstEmpty_ >= 0 || whitespace_.Contains(c) || ChainOf(c) >= 0;
     }
-    bool MayBeEmpty() const override { return hasEmpty_; }
+    bool MayBeEmpty() const override { return firstEmpty_ >= 0; }
 
 private:
+    struct Op {
+        QString text;
+        qsizetype next = -1; // the next operator with the same first character
+    };
+    void Add(QString op);
+    // The first operator (by index) that the text has at the offset, or -1.
+    qsizetype FirstOp(QStringView text, qsizetype offset) const;
+    qsizetype ChainOf(QChar c) const; // the first operator that starts with c, or -1
+
     CharSet whitespace_; // group 1; empty when the pattern has no such group
-    std::vector<QString> ops_;
-    CharSet firsts_; // the first characters of the operators
-    bool hasEmpty_ = false;
+    std::vector<Op> ops_;
+    std::array<qsizetype, 128> asciiChains_;
+    std::vector<std::pair<QChar, qsizetype>> otherChains_;
+    qsizetype firstEmpty_ = -1; // an empty operator matches everywhere
 };
+
+void OperatorScanner::Add(QString op) {
+    const qsizetype index = qsizetype(ops_.size());
+    ops_.push_back({std::move(op), -1});
+    const QString& text = ops_.back().text;
+    if (text.isEmpty()) {
+        if (firstEmpty_ < 0)
+            firstEmpty_ = index;
+        return;
+    }
+    qsizetype* link = nullptr;
+    if (text.front().unicode() < asciiChains_.size()) {
+        link = &asciiChains_[text.front().unicode()];
+    } else {
+        auto chain = std::find_if(otherChains_.begin(), otherChains_.end(),
+                                  [&](const auto& c) { return c.first == text.front(); });
+        if (chain == otherChains_.end())
+            chain = otherChains_.insert(otherChains_.end(), {text.front(), -1});
+        link = &chain->second;
+    }
+    while (*link >= 0)
+        link = &ops_[size_t(*link)].next;
+    *link = index;
+}
+
+qsizetype OperatorScanner::ChainOf(QChar c) const {
+    if (c.unicode() < asciiChains_.size())
+        return asciiChains_[c.unicode()];
+    for (const auto& [first, chain] : otherChains_)
+        if (first == c)
+            return chain;
+    return -1;
+}
+
+// Operators of other first characters cannot match here; of those that can, the one with
+// the lowest index wins, unless an empty operator comes before it.
+qsizetype OperatorScanner::FirstOp(QStringView text, qsizetype offset) const {
+    const QStringView rest = text.mid(offset);
+    qsizetype op = rest.isEmpty() ? -1 : ChainOf(rest.front());
+    while (op >= 0 && (firstEmpty_ < 0 || op < firstEmpty_)) {
+        if (HasAt(rest, ops_[size_t(op)].text))
+            return op;
+        op = ops_[size_t(op)].next;
+    }
+    return firstEmpty_;
+}
 
 std::unique_ptr<OperatorScanner> OperatorScanner::Parse(const QString& expression) {
     if (!QStringView(expression).isValidUtf16())
         return nullptr;
     auto scanner = std::make_unique<OperatorScanner>();
+    scanner->asciiChains_.fill(-1);
     qsizetype rest = 0;
     if (expression.startsWith(QLatin1Char('('))) {
         const qsizetype end = ParseCharClass(expression, 1, scanner->whitespace_);
@@ -285,11 +353,7 @@ std::unique_ptr<OperatorScanner> OperatorScanner::Parse(const QString& expressio
         std::optional<QString> op = LiteralOf(piece);
         if (!op)
             return nullptr;
-        if (op->isEmpty())
-            scanner->hasEmpty_ = true;
-        else
-            scanner->firsts_.Add(op->front());
-        scanner->ops_.push_back(*std::move(op));
+        scanner->Add(*std::move(op));
     }
     return scanner;
 }

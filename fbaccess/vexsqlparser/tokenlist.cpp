@@ -7,6 +7,9 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <bitset>
 #include <optional>
 #include <unordered_map>
 
@@ -138,7 +141,7 @@ TVexToken* TVexTokenList::Tokens(int index) const {
 
 TVexToken& TVexTokenList::Blank() {
     if (blockUsed_ == kBlockSize) {
-        blocks_.push_back(std::make_unique<TVexToken[]>(kBlockSize));
+        blocks_.emplace_back(new TVexToken[kBlockSize]);
         blockUsed_ = 0;
     }
     return blocks_.back()[blockUsed_];
@@ -166,15 +169,6 @@ TVexToken* TVexTokenList::Add() {
 TVexToken* TVexTokenList::Append(std::unique_ptr<TVexToken> token) {
     appended_.push_back(std::move(token));
     return Place(*appended_.back());
-}
-
-QString TVexTokenList::SharedText(QStringView text) {
-    const auto found = texts_.constFind(text);
-    if (found != texts_.constEnd())
-        return *found;
-    const QString shared = text.toString();
-    texts_.insert(QStringView(shared), shared); // the key is a view of the value
-    return shared;
 }
 
 TVexTokenType* TVexTokenList::GetTokenType(int index) const {
@@ -288,19 +282,60 @@ void TVexTokenList::AddMatched(const TVexTokenType& type, TVexToken& token, qsiz
     AddToken(token);
 }
 
+// The types that may start a token with a character, as bits by the index of the type
+// (the first 64 types; any later one is always asked). Worked out at a character's first
+// use in a run: a text uses few distinct characters, and a place then asks only the types
+// that can start there.
+class TVexTokenList::Starts {
+public:
+    static constexpr size_t kBits = 64;
+
+    explicit Starts(const std::vector<std::unique_ptr<TVexTokenType>>& types) : types_(types) {}
+
+    quint64 Of(QChar c) {
+        if (c.unicode() >= ascii_.size())
+            return MaskOf(c);
+        if (!known_[c.unicode()]) {
+            ascii_[c.unicode()] = MaskOf(c);
+            known_.set(c.unicode());
+        }
+        return ascii_[c.unicode()];
+    }
+
+private:
+    quint64 MaskOf(QChar c) const {
+        quint64 mask = 0;
+        for (size_t i = 0; i < types_.size() && i < kBits; ++i)
+            if (types_[i] && types_[i]->MayStartWith(c))
+                mask |= quint64(1) << i;
+        return mask;
+    }
+
+    const std::vector<std::unique_ptr<TVexTokenType>>& types_;
+    std::array<quint64, 128> ascii_{};
+    std::bitset<128> known_;
+};
+
 // The types in their order; each tries its delimited form and then its plain one. A type
 // that cannot start with the character here is passed over without trying it.
-bool TVexTokenList::MatchEachType(const TVexRegText& subject, qsizetype& offset) {
+bool TVexTokenList::MatchEachType(Starts& starts, const TVexRegText& subject, qsizetype& offset) {
     const QChar here = input_[offset];
-    TVexToken& blank = Blank();
-    for (const auto& owned : types_) {
-        const TVexTokenType* type = owned.get();
-        if (type && type->MayStartWith(here) && type->MatchInto(subject, offset, false, blank)) {
-            AddMatched(*type, blank, offset);
+    for (quint64 bits = starts.Of(here); bits != 0; bits &= bits - 1)
+        if (MatchType(*types_[size_t(std::countr_zero(bits))], subject, offset))
             return true;
-        }
-    }
+    for (size_t i = Starts::kBits; i < types_.size(); ++i)
+        if (types_[i] && types_[i]->MayStartWith(here) && MatchType(*types_[i], subject, offset))
+            return true;
     return false;
+}
+
+bool TVexTokenList::MatchType(const TVexTokenType& type, const TVexRegText& subject,
+                              qsizetype& offset) {
+    TVexToken& blank = Blank();
+    if (!type.MatchInto(subject, offset, false, blank))
+        return false;
+    AddMatched(type, blank, offset);
+    return true;
 }
 
 // The same with the plain patterns known at once: the types after the first plain match
@@ -330,7 +365,7 @@ bool TVexTokenList::MatchJointly(const Trial& trial, const TVexRegText& subject,
 void TVexTokenList::AddUnknown(qsizetype from, qsizetype to) {
     TVexToken& token = Blank();
     token.TokenType = unknown_.get();
-    token.Value = SharedText(QStringView(input_).mid(from, to - from));
+    token.Value = TokenText(QStringView(input_).mid(from, to - from));
     token.Token = token.Value;
     if (TraceEnabled(tlTrace))
         Trace(tlTrace, QStringLiteral("Add skipped string with UNKNOWN type: ") + token.Value);
@@ -358,7 +393,7 @@ bool TVexTokenList::AddOperator(const TVexRegMatch& match, int whitespaceGroup, 
     if (!whitespace || ReturnWhitespaceTokens) {
         TVexToken& token = Blank();
         token.TokenType = ops_.get();
-        token.Value = SharedText(matched);
+        token.Value = TokenText(matched);
         token.Token = ops_->ApplyEscapes(token.Value);
         token.IsWhitespace = whitespace;
         AddToken(token);
@@ -388,10 +423,11 @@ void TVexTokenList::Tokenize(const QString& text) {
     if (!AllPatternsScanned()) // the joint trial saves engine calls, not scanner calls
         trial.emplace(types_, ops_.get());
     const Trial* usable = trial && trial->Usable() ? &*trial : nullptr;
+    Starts starts(types_);
     qsizetype offset = 0;
     while (offset < input_.size()) {
-        const bool matched =
-            usable ? MatchJointly(*usable, subject, offset) : MatchEachType(subject, offset);
+        const bool matched = usable ? MatchJointly(*usable, subject, offset)
+                                    : MatchEachType(starts, subject, offset);
         if (matched || MatchOperator(subject, offset))
             continue;
         throw EVexParser(QStringLiteral("No matching token found for substring \"") +
@@ -399,7 +435,6 @@ void TVexTokenList::Tokenize(const QString& text) {
                              QLatin1Char('"'),
                          position_);
     }
-    texts_.clear(); // the tokens hold their strings
     LevelAdjust();
 }
 
@@ -431,18 +466,17 @@ void TVexTokenList::LevelAdjust() {
         // A string literal or a quoted name that reads "(" opens nothing.
         const bool plain = !token->Delimited;
         for (Pair& pair : pairs)
-            if (plain && !pair.closeOpens && token->Token == pair.close) {
+            if (plain && !pair.closeOpens && SameText(token->Token, pair.close)) {
                 --pair.depth;
                 const auto open = pair.lastOpen.find(pair.depth);
                 token->SetOpenToken(open != pair.lastOpen.end() ? open->second : nullptr);
             }
-        token->levels_.resize(qsizetype(pairs.size()));
-        for (size_t p = 0; p < pairs.size(); ++p) {
-            token->levels_[qsizetype(p)].Name = pairs[p].open;
-            token->levels_[qsizetype(p)].Depth = pairs[p].depth;
-        }
+        if (!token->levels_.isEmpty()) // (clearing costs a call even when empty)
+            token->levels_.clear();
+        for (const Pair& pair : pairs)
+            token->levels_.append({pair.open, pair.depth});
         for (Pair& pair : pairs)
-            if (plain && token->Token == pair.open)
+            if (plain && SameText(token->Token, pair.open))
                 pair.lastOpen[pair.depth++] = token;
     }
     Trace(tlTrace, "...TVexTokenList.LevelAdjust");
@@ -455,7 +489,7 @@ bool TVexTokenList::SequenceFollows(const QStringList& sequence, int at, int las
         if (at + k > last)
             return false;
         const TVexToken* next = tokens_[size_t(at + k)];
-        if (next->Token != sequence[k] || (next->Attributes & mask) != mask)
+        if (!SameText(next->Token, sequence[k]) || (next->Attributes & mask) != mask)
             return false;
     }
     return true;
@@ -488,7 +522,7 @@ TVexToken* TVexTokenList::FindTokens(TVexTokenSearchList& searches, const TVexLe
             size_t c = 0;
             while (c < work.size()) {
                 TVexTokenSearch* search = work[c].search;
-                if (work[c].first != token->Token ||
+                if (!SameText(work[c].first, token->Token) ||
                     !SequenceFollows(search->Tokens(), i, last, mask)) {
                     ++c;
                     continue;

@@ -2,7 +2,6 @@
 
 #include "fbaccess/vexsqlparser/tokens.h"
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -75,8 +74,6 @@ public:
     TVexTokenList& operator=(const TVexTokenList&) = delete;
 
     const QString& InputString() const { return input_; }
-    // The string of a token text: while tokenizing, every token of a text shares one.
-    QString SharedText(QStringView text);
     const TVexSourcePos& CurrentPosition() const { return position_; }
     bool ReturnWhitespaceTokens = false;
 
@@ -129,6 +126,7 @@ public:
 
 private:
     class Trial;
+    class Starts;
 
     void AdoptTokenType(std::unique_ptr<TVexTokenType> type);
     bool AllPatternsScanned() const; // no pattern needs the engine
@@ -139,7 +137,8 @@ private:
     TVexToken* Place(TVexToken& token); // at the end of the list
     void ClearTokens();
     TVexToken* AddToken(TVexToken& blank); // at the current position, which it advances
-    bool MatchEachType(const TVexRegText& subject, qsizetype& offset);
+    bool MatchEachType(Starts& starts, const TVexRegText& subject, qsizetype& offset);
+    bool MatchType(const TVexTokenType& type, const TVexRegText& subject, qsizetype& offset);
     bool MatchJointly(const Trial& trial, const TVexRegText& subject, qsizetype& offset);
     void AddMatched(const TVexTokenType& type, TVexToken& token, qsizetype& offset);
     bool MatchOperator(const TVexRegText& subject, qsizetype& offset);
@@ -157,7 +156,6 @@ private:
     std::vector<std::unique_ptr<TVexToken[]>> blocks_;
     int blockUsed_ = kBlockSize;
     std::vector<std::unique_ptr<TVexToken>> appended_;
-    QHash<QStringView, QString> texts_; // the texts of one tokenizing run
     std::vector<std::unique_ptr<TVexTokenType>> types_;
     std::unique_ptr<TVexTokenTypeOps> ops_;
     std::unique_ptr<TVexTokenType> unknown_;

@@ -7,6 +7,7 @@
 #include "fbaccess/vexsqlparser/tokenlist.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <optional>
 #include <typeinfo>
@@ -44,6 +45,35 @@ QString CommaTextOf(const QStringList& items) {
 
 } // namespace
 
+// Token texts recur, within a statement (names, operators, words of the language) and from
+// one statement to the next. So each thread keeps the strings of the texts it has made: a
+// text seen before costs a look-up instead of an allocation now and a release later. Texts
+// of one ASCII character come from a fixed table; long ones (comments, literals) are
+// rarely seen twice and are not kept; the thread's table starts afresh when it is full.
+QString TokenText(QStringView text) {
+    static const std::array<QString, 128> ascii = [] {
+        std::array<QString, 128> strings;
+        for (size_t c = 0; c < strings.size(); ++c)
+            strings[c] = QString(QChar(char16_t(c)));
+        return strings;
+    }();
+    constexpr qsizetype kMaxKeptLength = 32;
+    constexpr qsizetype kMaxKept = 2048;
+    if (text.size() == 1 && text.front().unicode() < ascii.size())
+        return ascii[text.front().unicode()];
+    if (text.size() > kMaxKeptLength)
+        return text.toString();
+    thread_local QHash<QStringView, QString> kept; // each key views its own value
+    const auto found = kept.constFind(text);
+    if (found != kept.constEnd())
+        return *found;
+    if (kept.size() >= kMaxKept)
+        kept.clear();
+    const QString made = text.toString();
+    kept.insert(QStringView(made), made);
+    return made;
+}
+
 // --- TVexToken --------------------------------------------------------------------------
 
 TVexToken::~TVexToken() {
@@ -55,7 +85,7 @@ bool TVexToken::HoldsLevels(const TVexLevels& pairs) const {
     for (const TVexLevel& pair : pairs) {
         bool held = false;
         for (const TVexLevel& own : levels_)
-            if (own.Name == pair.Name) {
+            if (SameText(own.Name, pair.Name)) {
                 held = own.Depth == pair.Depth;
                 break;
             }
@@ -254,6 +284,16 @@ bool TVexTokenType::IsEmpty() const {
     return !HasDelimiters() && pattern_.IsEmpty();
 }
 
+// Most texts hold none of the first characters of the escape names: a quick test first.
+bool TVexTokenType::HoldsEscape(QStringView text) const {
+    for (const Escape& escape : escapes_) {
+        const QChar first = escape.Name.front();
+        if (std::find(text.begin(), text.end(), first) != text.end() && text.contains(escape.Name))
+            return true;
+    }
+    return false;
+}
+
 const TVexTokenType::Escape* TVexTokenType::EscapeAt(QStringView text, qsizetype offset) const {
     const QStringView rest = text.mid(offset);
     for (const Escape& escape : escapes_)
@@ -278,10 +318,7 @@ qsizetype TVexTokenType::AppendEscape(const Escape& escape, QStringView text, qs
 
 // The text itself when neither escapes nor the case change it.
 QString TVexTokenType::ApplyEscapes(const QString& text) const {
-    const bool escaped = std::any_of(escapes_.begin(), escapes_.end(), [&](const Escape& escape) {
-        return text.contains(escape.Name);
-    });
-    if (!escaped)
+    if (!HoldsEscape(text))
         return CaseChanges(text, charCase_) ? Cased(text) : text;
     QString out;
     out.reserve(text.size());
@@ -304,11 +341,7 @@ QString TVexTokenType::Cased(QStringView text) const {
     for (QChar& c : cased)
         if (c.unicode() >= first && c.unicode() <= first + 25)
             c = QChar(charCase_ == 1 ? c.unicode() - 32 : c.unicode() + 32);
-    return Shared(QStringView(cased.data(), cased.size()));
-}
-
-QString TVexTokenType::Shared(QStringView text) const {
-    return list_ ? list_->SharedText(text) : text.toString();
+    return TokenText(QStringView(cased.data(), cased.size()));
 }
 
 std::unique_ptr<TVexToken> TVexTokenType::NewToken() const {
@@ -321,12 +354,12 @@ std::unique_ptr<TVexToken> TVexTokenType::NewToken() const {
 void TVexTokenType::FillDelimited(QStringView value, QStringView prefix, QStringView postfix,
                                   QStringView content, TVexToken& token) const {
     token.TokenType = const_cast<TVexTokenType*>(this);
-    token.Value = Shared(value);
+    token.Value = TokenText(value);
     // A type that also has a plain form (a quoted identifier) keeps the case of its content.
     const bool cased = pattern_.IsEmpty() && CaseChanges(content, charCase_);
-    token.Token = cased ? Cased(content) : Shared(content);
-    token.Prefix = Shared(prefix);
-    token.Postfix = Shared(postfix);
+    token.Token = cased ? Cased(content) : TokenText(content);
+    token.Prefix = TokenText(prefix);
+    token.Postfix = TokenText(postfix);
     token.Delimited = true;
     Completed(token);
 }
@@ -377,7 +410,7 @@ bool TVexTokenType::MatchDelimited(const TVexRegText& subject, qsizetype offset,
 
 void TVexTokenType::FillPlain(QStringView value, TVexToken& token) const {
     token.TokenType = const_cast<TVexTokenType*>(this);
-    token.Value = Shared(value);
+    token.Value = TokenText(value);
     token.Token = ApplyEscapes(token.Value);
     Completed(token);
 }
@@ -437,10 +470,28 @@ std::unique_ptr<TVexTokenType> TVexTokenTypeOps::NewInstance(TVexTokenList* list
     return std::make_unique<TVexTokenTypeOps>(list);
 }
 
+// A token list is made for every statement, with the same operators each time: the last
+// operator text read in this thread is kept with its sorted and escaped lists.
 void TVexTokenTypeOps::SetOps(const QString& commaText) {
+    struct Read {
+        QString commaText;
+        QStringList ops;
+        QStringList patterns;
+    };
+    thread_local std::optional<Read> last;
+    if (commaText.isEmpty()) { // a list's default operator type
+        SetOps(QStringList());
+        return;
+    }
+    if (last && last->commaText == commaText) {
+        ops_ = last->ops;
+        SetOpsPattern(last->patterns);
+        return;
+    }
     TStringList parsed;
     parsed.SetCommaText(commaText);
     SetOps(parsed.ToQStringList());
+    last = Read{commaText, ops_, opsPattern_};
 }
 
 void TVexTokenTypeOps::SetOps(const QStringList& ops) {

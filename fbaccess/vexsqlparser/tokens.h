@@ -62,6 +62,15 @@ struct TVexLevel {
 };
 using TVexLevels = QVarLengthArray<TVexLevel, 1>;
 
+// The string of a token's text, shared with the other tokens of that text (see tokens.cpp).
+QString TokenText(QStringView text);
+
+// Whether two texts are equal; most token texts are short and differ in their first
+// character, which is compared here before the strings are.
+inline bool SameText(const QString& a, const QString& b) {
+    return a.size() == b.size() && (a.isEmpty() || a.front() == b.front()) && a == b;
+}
+
 // Token attribute bits.
 enum : int { taReservedWord = 1, taKeyword = 2 };
 
@@ -213,12 +222,11 @@ private:
                        QStringView content, TVexToken& token) const;
     std::unique_ptr<TVexToken> NewToken() const;
 
-    // The string of a text: shared with the other tokens of the list that have that text.
-    QString Shared(QStringView text) const;
-    QString Cased(QStringView text) const; // the char case applied (a shared string)
+    QString Cased(QStringView text) const; // the char case applied
     // The escape whose name starts at the offset, or none; AppendEscape consumes it into out
     // and returns the characters read.
     const Escape* EscapeAt(QStringView text, qsizetype offset) const;
+    bool HoldsEscape(QStringView text) const;
     qsizetype AppendEscape(const Escape& escape, QStringView text, qsizetype offset,
                            QString& out) const;
 
