@@ -2,6 +2,7 @@
 
 #include "base/trace.h"
 #include "base/vexutilsbase.h"
+#include "fbaccess/vexsqlparser/tokentexts.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -14,12 +15,6 @@
 #include <unordered_map>
 
 namespace {
-
-QStringList FromCommaText(const QString& commaText) {
-    TStringList list;
-    list.SetCommaText(commaText);
-    return list.ToQStringList();
-}
 
 // The pairs with a later pair of the same name winning, as in a name-to-value list.
 TVexLevels Normalised(const TVexLevels& levels) {
@@ -40,10 +35,10 @@ TVexLevels Normalised(const TVexLevels& levels) {
 // --- TVexTokenSearch --------------------------------------------------------------------
 
 TVexTokenSearch::TVexTokenSearch(const QString& tokensCommaText, bool searchAll)
-    : tokens_(FromCommaText(tokensCommaText)), searchAll_(searchAll) {}
+    : tokens_(CommaTextItems(tokensCommaText)), searchAll_(searchAll) {}
 
 void TVexTokenSearch::SetTokens(const QString& commaText) {
-    tokens_ = FromCommaText(commaText);
+    tokens_ = CommaTextItems(commaText);
 }
 
 TVexToken* TVexTokenSearch::GetTokenFound(int index) const {

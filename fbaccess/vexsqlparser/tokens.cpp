@@ -5,6 +5,7 @@
 #include "base/vexutilsbase.h"
 #include "fbaccess/vexsqlparser/sqlconfig.h"
 #include "fbaccess/vexsqlparser/tokenlist.h"
+#include "fbaccess/vexsqlparser/tokentexts.h"
 
 #include <algorithm>
 #include <array>
@@ -44,35 +45,6 @@ QString CommaTextOf(const QStringList& items) {
 }
 
 } // namespace
-
-// Token texts recur, within a statement (names, operators, words of the language) and from
-// one statement to the next. So each thread keeps the strings of the texts it has made: a
-// text seen before costs a look-up instead of an allocation now and a release later. Texts
-// of one ASCII character come from a fixed table; long ones (comments, literals) are
-// rarely seen twice and are not kept; the thread's table starts afresh when it is full.
-QString TokenText(QStringView text) {
-    static const std::array<QString, 128> ascii = [] {
-        std::array<QString, 128> strings;
-        for (size_t c = 0; c < strings.size(); ++c)
-            strings[c] = QString(QChar(char16_t(c)));
-        return strings;
-    }();
-    constexpr qsizetype kMaxKeptLength = 32;
-    constexpr qsizetype kMaxKept = 2048;
-    if (text.size() == 1 && text.front().unicode() < ascii.size())
-        return ascii[text.front().unicode()];
-    if (text.size() > kMaxKeptLength)
-        return text.toString();
-    thread_local QHash<QStringView, QString> kept; // each key views its own value
-    const auto found = kept.constFind(text);
-    if (found != kept.constEnd())
-        return *found;
-    if (kept.size() >= kMaxKept)
-        kept.clear();
-    const QString made = text.toString();
-    kept.insert(QStringView(made), made);
-    return made;
-}
 
 // --- TVexToken --------------------------------------------------------------------------
 
@@ -246,9 +218,7 @@ QStringList TVexTokenType::Escapes() const {
 }
 
 void TVexTokenType::SetEscapes(const QString& commaText) {
-    TStringList entries;
-    entries.SetCommaText(commaText);
-    SetEscapeList(entries.ToQStringList());
+    SetEscapeList(CommaTextItems(commaText));
 }
 
 void TVexTokenType::SetEscapeList(const QStringList& entries) {
@@ -295,9 +265,9 @@ bool TVexTokenType::HoldsEscape(QStringView text) const {
 }
 
 const TVexTokenType::Escape* TVexTokenType::EscapeAt(QStringView text, qsizetype offset) const {
-    const QStringView rest = text.mid(offset);
     for (const Escape& escape : escapes_)
-        if (!rest.isEmpty() && rest.front() == escape.Name.front() && rest.startsWith(escape.Name))
+        if (offset < text.size() && text[offset] == escape.Name.front() &&
+            text.mid(offset).startsWith(escape.Name))
             return &escape;
     return nullptr;
 }
@@ -319,7 +289,7 @@ qsizetype TVexTokenType::AppendEscape(const Escape& escape, QStringView text, qs
 // The text itself when neither escapes nor the case change it.
 QString TVexTokenType::ApplyEscapes(const QString& text) const {
     if (!HoldsEscape(text))
-        return CaseChanges(text, charCase_) ? Cased(text) : text;
+        return CaseChanges(text, charCase_) ? CasedText(text, charCase_) : text;
     QString out;
     out.reserve(text.size());
     qsizetype i = 0;
@@ -332,16 +302,7 @@ QString TVexTokenType::ApplyEscapes(const QString& text) const {
             i += length;
         }
     }
-    return CaseChanges(out, charCase_) ? Cased(out) : out;
-}
-
-QString TVexTokenType::Cased(QStringView text) const {
-    QVarLengthArray<QChar, 64> cased(text.begin(), text.end());
-    const char16_t first = charCase_ == 1 ? u'a' : u'A';
-    for (QChar& c : cased)
-        if (c.unicode() >= first && c.unicode() <= first + 25)
-            c = QChar(charCase_ == 1 ? c.unicode() - 32 : c.unicode() + 32);
-    return TokenText(QStringView(cased.data(), cased.size()));
+    return CaseChanges(out, charCase_) ? CasedText(out, charCase_) : out;
 }
 
 std::unique_ptr<TVexToken> TVexTokenType::NewToken() const {
@@ -356,8 +317,9 @@ void TVexTokenType::FillDelimited(QStringView value, QStringView prefix, QString
     token.TokenType = const_cast<TVexTokenType*>(this);
     token.Value = TokenText(value);
     // A type that also has a plain form (a quoted identifier) keeps the case of its content.
-    const bool cased = pattern_.IsEmpty() && CaseChanges(content, charCase_);
-    token.Token = cased ? Cased(content) : TokenText(content);
+    const QString text = TokenText(content);
+    const bool cased = pattern_.IsEmpty() && CaseChanges(text, charCase_);
+    token.Token = cased ? CasedText(text, charCase_) : text;
     token.Prefix = TokenText(prefix);
     token.Postfix = TokenText(postfix);
     token.Delimited = true;
@@ -426,7 +388,8 @@ bool TVexTokenType::MatchPlain(const TVexRegText& text, qsizetype offset, bool w
 
 bool TVexTokenType::MatchInto(const TVexRegText& text, qsizetype offset, bool whole,
                               TVexToken& token) const {
-    if (HasDelimiters() && offset < text.Size() && MatchDelimited(text, offset, whole, token))
+    if (HasDelimiters() && offset < text.Size() && start_.MayStartWith(text.Text()[offset]) &&
+        MatchDelimited(text, offset, whole, token))
         return true;
     return !pattern_.IsEmpty() && MatchPlain(text, offset, whole, token);
 }
@@ -488,9 +451,7 @@ void TVexTokenTypeOps::SetOps(const QString& commaText) {
         SetOpsPattern(last->patterns);
         return;
     }
-    TStringList parsed;
-    parsed.SetCommaText(commaText);
-    SetOps(parsed.ToQStringList());
+    SetOps(CommaTextItems(commaText));
     last = Read{commaText, ops_, opsPattern_};
 }
 
@@ -558,22 +519,34 @@ void TVexTokenTypeOps::Assign(const TVexTokenType& source) {
 
 namespace {
 
-// The attribute bits of each word of the two sets: one look-up per token instead of two.
-QHash<QString, int> WordAttributes(const QSet<QString>& reserved, const QSet<QString>& keywords) {
-    QHash<QString, int> attributes;
-    for (const QString& word : reserved)
-        attributes[word] |= taReservedWord;
-    for (const QString& word : keywords)
-        attributes[word] |= taKeyword;
-    return attributes;
+// The attribute bits of Firebird's words, by word (upper case): one look-up per token
+// instead of one per set.
+class SQLWordTable {
+public:
+    SQLWordTable() {
+        for (const QString& word : SQLReservedWords())
+            words_ << word;
+        for (const QString& word : SQLKeywords())
+            if (!SQLReservedWords().contains(word))
+                words_ << word;
+        for (const QString& word : words_) // the keys view the list's strings
+            bits_.insert(TVexTextKey{word},
+                         (SQLReservedWords().contains(word) ? taReservedWord : 0) |
+                             (SQLKeywords().contains(word) ? taKeyword : 0));
+    }
+    int Of(QStringView word) const { return bits_.value(TVexTextKey{word}, 0); }
+
+private:
+    QStringList words_;
+    QHash<TVexTextKey, int> bits_;
+};
+
+const SQLWordTable& SQLWords() {
+    static const SQLWordTable table;
+    return table;
 }
 
-const QHash<QString, int>& SQLWordAttributes() {
-    static const QHash<QString, int> attributes = WordAttributes(SQLReservedWords(), SQLKeywords());
-    return attributes;
-}
-
-bool HasLowerCase(const QString& word) {
+bool HasLowerCase(QStringView word) {
     return std::any_of(word.begin(), word.end(),
                        [](QChar c) { return c >= QLatin1Char('a') && c <= QLatin1Char('z'); });
 }
@@ -581,8 +554,7 @@ bool HasLowerCase(const QString& word) {
 } // namespace
 
 TVexSQLTokenType::TVexSQLTokenType(TVexTokenList* list)
-    : TVexTokenType(list), reserved_(SQLReservedWords()), keywords_(SQLKeywords()),
-      attributes_(SQLWordAttributes()) {}
+    : TVexTokenType(list), reserved_(SQLReservedWords()), keywords_(SQLKeywords()) {}
 
 std::unique_ptr<TVexTokenType> TVexSQLTokenType::NewInstance(TVexTokenList* list) const {
     return std::make_unique<TVexSQLTokenType>(list);
@@ -628,14 +600,12 @@ void TVexSQLTokenType::Completed(TVexToken& token) const {
     token.Attributes |= AttributesOf(token.Token);
 }
 
-// The words are kept in upper case, as tokens mostly are already.
+// The words are kept in upper case, as tokens mostly are already. The word sets are
+// Firebird's, fixed (a copy takes them from another such type), so their table is shared.
 int TVexSQLTokenType::AttributesOf(const QString& word) const {
-    const auto found = attributes_.constFind(word);
-    if (found != attributes_.constEnd())
-        return *found;
-    return HasLowerCase(word) ? attributes_.value(UpperCaseAscii(word)) : 0;
+    const int bits = SQLWords().Of(word);
+    return bits != 0 || !HasLowerCase(word) ? bits : SQLWords().Of(CasedText(word, 1));
 }
-
 void TVexSQLTokenType::Assign(const TVexTokenType& source) {
     if (&source == this)
         return;
@@ -643,6 +613,5 @@ void TVexSQLTokenType::Assign(const TVexTokenType& source) {
     if (const auto* sql = dynamic_cast<const TVexSQLTokenType*>(&source)) {
         reserved_ = sql->reserved_;
         keywords_ = sql->keywords_;
-        attributes_ = sql->attributes_;
     }
 }

@@ -3,12 +3,12 @@
 #include "base/vexclassesbase.h"
 #include "fbaccess/vexsqlparser/regexpr.h"
 
-#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -62,13 +62,10 @@ struct TVexLevel {
 };
 using TVexLevels = QVarLengthArray<TVexLevel, 1>;
 
-// The string of a token's text, shared with the other tokens of that text (see tokens.cpp).
-QString TokenText(QStringView text);
-
-// Whether two texts are equal; most token texts are short and differ in their first
-// character, which is compared here before the strings are.
+// Whether two texts are equal, compared in place: token texts are short, and the library's
+// comparison is a call that costs more than the loop.
 inline bool SameText(const QString& a, const QString& b) {
-    return a.size() == b.size() && (a.isEmpty() || a.front() == b.front()) && a == b;
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
 }
 
 // Token attribute bits.
@@ -222,7 +219,6 @@ private:
                        QStringView content, TVexToken& token) const;
     std::unique_ptr<TVexToken> NewToken() const;
 
-    QString Cased(QStringView text) const; // the char case applied
     // The escape whose name starts at the offset, or none; AppendEscape consumes it into out
     // and returns the characters read.
     const Escape* EscapeAt(QStringView text, qsizetype offset) const;
@@ -309,5 +305,4 @@ private:
 
     QSet<QString> reserved_; // upper case
     QSet<QString> keywords_;
-    QHash<QString, int> attributes_; // both sets as attribute bits by word
 };
