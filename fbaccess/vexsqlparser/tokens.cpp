@@ -372,8 +372,14 @@ bool TVexTokenType::MatchDelimited(const TVexRegText& subject, qsizetype offset,
 
 void TVexTokenType::FillPlain(QStringView value, TVexToken& token) const {
     token.TokenType = const_cast<TVexTokenType*>(this);
-    token.Value = TokenText(value);
-    token.Token = ApplyEscapes(token.Value);
+    if (HoldsEscape(value)) {
+        token.Value = TokenText(value);
+        token.Token = ApplyEscapes(token.Value);
+    } else { // what ApplyEscapes gives then, with one look-up for both texts
+        TVexTokenTexts texts = TokenTexts(value, charCase_);
+        token.Value = std::move(texts.Text);
+        token.Token = std::move(texts.Cased);
+    }
     Completed(token);
 }
 
@@ -525,20 +531,17 @@ class SQLWordTable {
 public:
     SQLWordTable() {
         for (const QString& word : SQLReservedWords())
-            words_ << word;
+            bits_.Get(word).Value |= taReservedWord;
         for (const QString& word : SQLKeywords())
-            if (!SQLReservedWords().contains(word))
-                words_ << word;
-        for (const QString& word : words_) // the keys view the list's strings
-            bits_.insert(TVexTextKey{word},
-                         (SQLReservedWords().contains(word) ? taReservedWord : 0) |
-                             (SQLKeywords().contains(word) ? taKeyword : 0));
+            bits_.Get(word).Value |= taKeyword;
     }
-    int Of(QStringView word) const { return bits_.value(TVexTextKey{word}, 0); }
+    int Of(QStringView word) const {
+        const auto* entry = bits_.Find(word);
+        return entry ? entry->Value : 0;
+    }
 
 private:
-    QStringList words_;
-    QHash<TVexTextKey, int> bits_;
+    TVexTextTable<int> bits_;
 };
 
 const SQLWordTable& SQLWords() {

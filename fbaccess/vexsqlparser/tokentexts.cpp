@@ -2,7 +2,6 @@
 
 #include "base/stringlist.h"
 
-#include <QHash>
 #include <QVarLengthArray>
 
 #include <array>
@@ -42,25 +41,31 @@ bool IsAsciiChar(QStringView text) {
     return text.size() == 1 && text.front().unicode() < 128;
 }
 
-// A kept text and its case forms, made at first need.
-struct Kept {
-    QString text;
+// The case forms of a kept text, made at first need.
+struct Cases {
     QString upper;
     QString lower;
 };
+using KeptTexts = TVexTextTable<Cases>;
 
-// The entry of a short text in this thread's table, made when missing. The key views the
-// entry's own string, which moves with the entry and keeps its characters in place.
-Kept& KeptEntry(QStringView text) {
-    thread_local QHash<TVexTextKey, Kept> kept;
-    auto found = kept.find(TVexTextKey{text});
-    if (found != kept.end())
-        return *found;
-    if (kept.size() >= kMaxKept)
-        kept.clear();
-    QString made = text.toString();
-    const TVexTextKey key{made};
-    return *kept.insert(key, Kept{std::move(made), {}, {}});
+// The entry of a short text in this thread's table, made when missing.
+KeptTexts::Entry& KeptEntry(QStringView text) {
+    thread_local KeptTexts kept;
+    if (kept.Size() >= kMaxKept)
+        kept.Clear();
+    return kept.Get(text);
+}
+
+const QString& CasedOf(KeptTexts::Entry& entry, int charCase) {
+    if (charCase != 1 && charCase != 2)
+        return entry.Text;
+    QString& cased = charCase == 1 ? entry.Value.upper : entry.Value.lower;
+    if (cased.isNull()) {
+        cased = MakeCased(entry.Text, charCase);
+        if (cased == entry.Text)
+            cased = entry.Text; // shared
+    }
+    return cased;
 }
 
 } // namespace
@@ -70,7 +75,7 @@ QString TokenText(QStringView text) {
         return AsciiTexts()[text.front().unicode()];
     if (text.size() > kMaxKeptLength)
         return text.toString();
-    return KeptEntry(text).text;
+    return KeptEntry(text).Text;
 }
 
 QString CasedText(const QString& text, int charCase) {
@@ -78,11 +83,21 @@ QString CasedText(const QString& text, int charCase) {
         return AsciiTexts()[CasedChar(text.front().unicode(), charCase)];
     if (text.size() > kMaxKeptLength)
         return MakeCased(text, charCase);
-    Kept& entry = KeptEntry(text);
-    QString& cased = charCase == 1 ? entry.upper : entry.lower;
-    if (cased.isNull())
-        cased = MakeCased(text, charCase);
-    return cased;
+    return CasedOf(KeptEntry(text), charCase);
+}
+
+TVexTokenTexts TokenTexts(QStringView text, int charCase) {
+    if (IsAsciiChar(text)) {
+        const auto& ascii = AsciiTexts();
+        return {ascii[text.front().unicode()], ascii[CasedChar(text.front().unicode(), charCase)]};
+    }
+    if (text.size() > kMaxKeptLength) {
+        const QString made = text.toString();
+        const QString cased = MakeCased(made, charCase);
+        return {made, cased == made ? made : cased};
+    }
+    KeptTexts::Entry& entry = KeptEntry(text);
+    return {entry.Text, CasedOf(entry, charCase)};
 }
 
 // Without blanks and quotes an item is what lies between two commas.
