@@ -71,6 +71,19 @@ QRegularExpression SharedRegex(const QString& pcre) {
 
 } // namespace
 
+// After the last code unit that is not part of valid UTF-16 (a lone surrogate).
+TVexRegText::TVexRegText(const QString& text) : text_(text) {
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!text[i].isSurrogate())
+            continue;
+        if (text[i].isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate())
+            ++i;
+        else
+            validFrom_ = i + 1;
+    }
+}
+
 TVexRegExpr::TVexRegExpr(const QString& expression)
     : expression_(expression), literal_(LiteralOf(expression)) {
     if (!literal_ && !expression.isEmpty())
@@ -121,7 +134,7 @@ bool TVexRegExpr::MatchAt(const TVexRegText& text, qsizetype offset, TVexRegMatc
         return true;
     }
     if (scanner_)
-        return text.Valid() && scanner_->MatchAt(text.Text(), offset, match);
+        return text.ValidFrom(offset) && scanner_->MatchAt(text.Text(), offset, match);
     return Run(text, offset, true, match);
 }
 
@@ -134,7 +147,7 @@ bool TVexRegExpr::Search(const TVexRegText& text, qsizetype offset, TVexRegMatch
         return true;
     }
     if (scanner_)
-        return text.Valid() && scanner_->Search(text.Text(), offset, match);
+        return text.ValidFrom(offset) && scanner_->Search(text.Text(), offset, match);
     return Run(text, offset, false, match);
 }
 

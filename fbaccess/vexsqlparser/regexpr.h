@@ -55,15 +55,20 @@ private:
 // grow with the square of the length).
 class TVexRegText {
 public:
-    TVexRegText(const QString& text) // implicit: any text can be matched in
-        : text_(text), valid_(QStringView(text).isValidUtf16()) {}
+    TVexRegText(const QString& text); // implicit: any text can be matched in
     const QString& Text() const { return text_; }
-    bool Valid() const { return valid_; }
+    bool Valid() const { return validFrom_ == 0; }
+    // Whether the engine takes a match at the offset: in a text that is not valid UTF-16 it
+    // checks the part from the offset on, and refuses to match when that part is invalid.
+    bool ValidFrom(qsizetype offset) const {
+        return offset >= validFrom_ &&
+               (validFrom_ == 0 || offset >= text_.size() || !text_[offset].isLowSurrogate());
+    }
     qsizetype Size() const { return text_.size(); }
 
 private:
     QString text_;
-    bool valid_;
+    qsizetype validFrom_ = 0; // the text is valid UTF-16 from here on
 };
 
 class TVexRegExpr {
@@ -102,8 +107,8 @@ private:
 
     QString expression_;
     std::optional<QString> literal_; // set when the pattern is plain text
-    // Set when a scanner knows the expression. An invalid text is matched by the engine,
-    // which refuses every match in it; so does a scanner.
+    // Set when a scanner knows the expression. It matches only where the engine would
+    // (TVexRegText::ValidFrom).
     std::shared_ptr<const TVexScanner> scanner_;
     // Compiled at first use: as written, and anchored where the match attempt starts.
     mutable std::optional<QRegularExpression> searching_;
