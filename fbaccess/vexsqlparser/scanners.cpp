@@ -152,7 +152,6 @@ public:
         return true;
     }
 
-protected:
     bool MayStartWith(QChar c) const override { return starter_(c); }
 
 private:
@@ -264,10 +263,11 @@ public:
         return true;
     }
 
-protected:
     bool MayStartWith(QChar c) const override {
         return firstEmpty_ >= 0 || whitespace_.Contains(c) || ChainOf(c) >= 0;
     }
+
+protected:
     bool MayBeEmpty() const override { return firstEmpty_ >= 0; }
 
 private:
@@ -344,10 +344,10 @@ std::unique_ptr<OperatorScanner> OperatorScanner::Parse(const QString& expressio
         if (end < 0 || QStringView(expression).mid(end, 2) != QLatin1String("+)"))
             return nullptr;
         rest = end + 2;
-        if (rest < expression.size() && expression[rest++] != QLatin1Char('|'))
-            return nullptr;
         if (rest == expression.size())
-            return scanner;
+            return scanner; // white space alone
+        if (expression[rest++] != QLatin1Char('|'))
+            return nullptr;
     }
     for (const QString& piece : SplitAlternatives(expression, rest)) {
         std::optional<QString> op = LiteralOf(piece);

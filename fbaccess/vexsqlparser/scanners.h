@@ -11,10 +11,11 @@ class TVexRegMatch;
 // Hand-written matchers for the expressions a tokenizing run uses at nearly every place:
 // the plain patterns of the SQL configuration and any operator pattern made of a
 // white-space set and literal operators. Each gives what the engine gives for its
-// expression in a valid text (the match and the starts of its groups), at a small part of
-// the cost: the engine's call alone costs more than scanning a whole token by hand.
-// Expressions are recognised by their text; any other expression has no scanner and is
-// left to the engine.
+// expression (the match and the starts of its groups) at a small part of the cost: the
+// engine's call alone costs more than scanning a whole token by hand. It is asked only
+// where the engine would match at all (see TVexRegText::ValidFrom). Expressions are
+// recognised by their text; any other expression has no scanner and is left to the engine.
+// Tests hold every scanner against the engine.
 class TVexScanner {
 public:
     virtual ~TVexScanner() = default;
@@ -31,7 +32,8 @@ public:
     virtual bool MayStartWith(QChar c) const = 0;
 
 protected:
-    // Whether a match may be empty (then it may start anywhere, even at the end).
+    // Whether a match may be empty: then it may start anywhere, even at the end, and
+    // MayStartWith answers true for every character.
     virtual bool MayBeEmpty() const { return false; }
 
     // Records a match from start to end; groups 1 and 2 start at the given places (-1:

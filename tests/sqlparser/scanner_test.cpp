@@ -66,6 +66,10 @@ QStringList ScannedExpressions() {
     expressions << ops.Pattern(); // operators only
     ops.SetOpsPattern({"\\-", "", "\\|"});
     expressions << ops.Pattern(); // an empty operator matches anywhere
+    TVexTokenTypeOps blanks(nullptr, "BLANKS", "", " ", 0);
+    expressions << blanks.Pattern(); // white space alone
+    blanks.SetOpsPattern({""});
+    expressions << blanks.Pattern(); // white space or nothing
     return expressions;
 }
 
