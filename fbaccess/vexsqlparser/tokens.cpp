@@ -8,7 +8,6 @@
 #include "fbaccess/vexsqlparser/tokentexts.h"
 
 #include <algorithm>
-#include <array>
 #include <functional>
 #include <optional>
 #include <typeinfo>
