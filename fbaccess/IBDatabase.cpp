@@ -67,15 +67,13 @@ TIBDatabase::~TIBDatabase() {
     } catch (const std::exception& e) {
         Trace(tlAll, QStringLiteral("TIBDatabase.Destroy: ") + QString::fromUtf8(e.what()));
     }
-    for (std::size_t i = 0; i < sqlObjects_.size(); ++i) {
-        if (!sqlObjects_[i])
-            continue;
+    sqlObjects_.ForEach([](TIBBase* object) {
         try {
-            sqlObjects_[i]->DoDatabaseFree();
+            object->DoDatabaseFree();
         } catch (const std::exception& e) {
             Trace(tlAll, QStringLiteral("TIBDatabase.Destroy: ") + QString::fromUtf8(e.what()));
         }
-    }
+    });
     RemoveSQLObjects();
     RemoveTransactions();
     delete internalTransaction_;
@@ -313,8 +311,8 @@ void TIBDatabase::DoDisconnect() {
 
 void TIBDatabase::InternalClose(bool force) {
     CheckActive();
-    for (std::size_t i = 0; i < transactions_.size(); ++i) {
-        TIBTransaction* transaction = transactions_[i];
+    for (int i = 0; i < transactions_.Slots(); ++i) {
+        TIBTransaction* transaction = transactions_.At(i);
         if (!transaction)
             continue;
         try {
@@ -356,16 +354,14 @@ void TIBDatabase::ParamsChanged() {
 
 void TIBDatabase::NotifySQLObjects(void (TIBBase::*hook)(), bool propagate) {
     // Objects may leave (their slot empties) while they are told; new ones are told too.
-    for (std::size_t i = 0; i < sqlObjects_.size(); ++i) {
-        if (!sqlObjects_[i])
-            continue;
+    sqlObjects_.ForEach([&](TIBBase* object) {
         try {
-            (sqlObjects_[i]->*hook)();
+            (object->*hook)();
         } catch (...) {
             if (propagate)
                 throw;
         }
-    }
+    });
 }
 
 // ---- lists
@@ -374,21 +370,13 @@ int TIBDatabase::AddSQLObject(TIBBase* object) {
     QObject* owner = object->Owner();
     if (owner && owner->inherits("TIBCustomDataSet"))
         dataSets_.push_back(owner);
-    for (std::size_t i = 0; i < sqlObjects_.size(); ++i) {
-        if (!sqlObjects_[i]) {
-            sqlObjects_[i] = object;
-            return int(i);
-        }
-    }
-    sqlObjects_.push_back(object);
-    return int(sqlObjects_.size()) - 1;
+    return sqlObjects_.Add(object);
 }
 
 void TIBDatabase::RemoveSQLObject(int index) {
-    if (index < 0 || index >= int(sqlObjects_.size()) || !sqlObjects_[index])
+    TIBBase* object = sqlObjects_.Take(index);
+    if (!object)
         return;
-    TIBBase* object = sqlObjects_[index];
-    sqlObjects_[index] = nullptr;
     object->database_ = nullptr;
     object->indexInDatabase_ = -1;
     const auto dataSet = std::find(dataSets_.begin(), dataSets_.end(), object->Owner());
@@ -397,17 +385,16 @@ void TIBDatabase::RemoveSQLObject(int index) {
 }
 
 void TIBDatabase::RemoveSQLObjects() {
-    for (int i = 0; i < int(sqlObjects_.size()); ++i)
+    for (int i = 0; i < sqlObjects_.Slots(); ++i)
         RemoveSQLObject(i);
 }
 
 TIBBase* TIBDatabase::SQLObjects(int index) const {
-    return index >= 0 && index < int(sqlObjects_.size()) ? sqlObjects_[index] : nullptr;
+    return sqlObjects_.At(index);
 }
 
 int TIBDatabase::GetSQLObjectCount() const {
-    return int(std::count_if(sqlObjects_.begin(), sqlObjects_.end(),
-                             [](const TIBBase* object) { return object != nullptr; }));
+    return sqlObjects_.Count();
 }
 
 QObject* TIBDatabase::GetDataset(int index) const {
@@ -419,55 +406,43 @@ QObject* TIBDatabase::GetDataset(int index) const {
 int TIBDatabase::AddTransaction(TIBTransaction* transaction) {
     if (FindTransaction(transaction) >= 0)
         return -1;
-    for (std::size_t i = 0; i < transactions_.size(); ++i) {
-        if (!transactions_[i]) {
-            transactions_[i] = transaction;
-            return int(i);
-        }
-    }
-    transactions_.emplace_back(transaction);
-    return int(transactions_.size()) - 1;
+    return transactions_.Add(transaction);
 }
 
 void TIBDatabase::RemoveTransaction(int index) {
-    if (index < 0 || index >= int(transactions_.size()) || !transactions_[index])
+    TIBTransaction* transaction = transactions_.Take(index);
+    if (!transaction)
         return;
-    TIBTransaction* transaction = transactions_[index];
-    transactions_[index] = nullptr;
     transaction->RemoveDatabase(transaction->FindDatabase(this));
     if (defaultTransaction_ == transaction)
         defaultTransaction_ = nullptr;
 }
 
 void TIBDatabase::RemoveTransactions() {
-    for (int i = 0; i < int(transactions_.size()); ++i)
+    for (int i = 0; i < transactions_.Slots(); ++i)
         RemoveTransaction(i);
 }
 
 int TIBDatabase::FindTransaction(const TIBTransaction* transaction) const {
-    if (!transaction)
-        return -1;
-    for (std::size_t i = 0; i < transactions_.size(); ++i)
-        if (transactions_[i].data() == transaction)
-            return int(i);
-    return -1;
+    return transactions_.Find(transaction);
 }
 
 TIBTransaction* TIBDatabase::Transactions(int index) const {
-    return index >= 0 && index < int(transactions_.size()) ? transactions_[index].data() : nullptr;
+    return transactions_.At(index);
 }
 
 int TIBDatabase::GetTransactionCount() const {
-    return int(std::count_if(transactions_.begin(), transactions_.end(),
-                             [](const QPointer<TIBTransaction>& t) { return !t.isNull(); }));
+    return transactions_.Count();
 }
 
 TIBTransaction* TIBDatabase::FindDefaultTransaction() const {
     if (defaultTransaction_)
         return defaultTransaction_;
-    for (const QPointer<TIBTransaction>& transaction : transactions_)
+    for (int i = 0; i < transactions_.Slots(); ++i) {
+        TIBTransaction* transaction = transactions_.At(i);
         if (transaction && transaction->DefaultDatabase() == this &&
-            transaction.data() != internalTransaction_)
+            transaction != internalTransaction_)
             return transaction;
+    }
     return nullptr;
 }

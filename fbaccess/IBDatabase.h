@@ -3,6 +3,7 @@
 #include "base/properties.h"
 #include "base/stringlist.h"
 #include "fbaccess/IBSQLMonitor.h"
+#include "fbaccess/IBSlotList.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -165,7 +166,7 @@ public:
     int AddSQLObject(TIBBase* object);
     void RemoveSQLObject(int index);
     void RemoveSQLObjects();
-    int SQLObjectSlots() const { return int(sqlObjects_.size()); }
+    int SQLObjectSlots() const { return sqlObjects_.Slots(); }
     TIBBase* SQLObjects(int index) const;
     int GetSQLObjectCount() const;
     // The datasets among the owners of the SQL objects.
@@ -177,7 +178,7 @@ public:
     void RemoveTransaction(int index);
     void RemoveTransactions();
     int FindTransaction(const TIBTransaction* transaction) const;
-    int TransactionSlots() const { return int(transactions_.size()); }
+    int TransactionSlots() const { return transactions_.Slots(); }
     TIBTransaction* Transactions(int index) const;
     int GetTransactionCount() const;
     TIBTransaction* FindDefaultTransaction() const;
@@ -241,8 +242,8 @@ private:
     int sqlDialect_ = 3;
     TTraceFlags traceFlags_ = 0;
     quint16 codePage_ = 1252;
-    std::vector<TIBBase*> sqlObjects_;
-    std::vector<QPointer<TIBTransaction>> transactions_;
+    TSlotList<TIBBase> sqlObjects_;
+    TSlotList<TIBTransaction, QPointer<TIBTransaction>> transactions_;
     std::vector<QObject*> dataSets_;
     QPointer<TIBTransaction> defaultTransaction_;
     TIBTransaction* internalTransaction_;
@@ -296,7 +297,7 @@ public:
     void RemoveDatabase(int index);
     void RemoveDatabases();
     int FindDatabase(const TIBDatabase* database) const;
-    int DatabaseSlots() const { return int(databases_.size()); }
+    int DatabaseSlots() const { return databases_.Slots(); }
     TIBDatabase* Databases(int index) const;
     int GetDatabaseCount() const;
     TIBDatabase* FindDefaultDatabase() const;
@@ -304,7 +305,7 @@ public:
     int AddSQLObject(TIBBase* object);
     void RemoveSQLObject(int index);
     void RemoveSQLObjects();
-    int SQLObjectSlots() const { return int(sqlObjects_.size()); }
+    int SQLObjectSlots() const { return sqlObjects_.Slots(); }
     TIBBase* SQLObjects(int index) const;
     int GetSQLObjectCount() const;
 
@@ -323,8 +324,8 @@ private:
     void TimeoutTransaction();
     void ParamsChanging();
 
-    std::vector<QPointer<TIBDatabase>> databases_;
-    std::vector<TIBBase*> sqlObjects_;
+    TSlotList<TIBDatabase, QPointer<TIBDatabase>> databases_;
+    TSlotList<TIBBase> sqlObjects_;
     QPointer<TIBDatabase> defaultDatabase_;
     isc_tr_handle handle_ = 0;
     QByteArray tpb_;

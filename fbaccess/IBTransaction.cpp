@@ -54,15 +54,13 @@ TIBTransaction::~TIBTransaction() {
             TraceCaught("TIBTransaction.Destroy", e);
         }
     }
-    for (std::size_t i = 0; i < sqlObjects_.size(); ++i) {
-        if (!sqlObjects_[i])
-            continue;
+    sqlObjects_.ForEach([](TIBBase* object) {
         try {
-            sqlObjects_[i]->DoTransactionFree();
+            object->DoTransactionFree();
         } catch (const std::exception& e) {
             TraceCaught("TIBTransaction.Destroy", e);
         }
-    }
+    });
     RemoveSQLObjects();
     RemoveDatabases();
     params_->OnChanging = nullptr;
@@ -79,9 +77,10 @@ void TIBTransaction::SetActive(bool value) {
 void TIBTransaction::StartTransaction() {
     CheckNotInTransaction();
     CheckDatabasesInList();
-    for (const QPointer<TIBDatabase>& database : databases_)
-        if (database && !database->Connected())
+    databases_.ForEach([](TIBDatabase* database) {
+        if (!database->Connected())
             IBError(ibeDatabaseClosed);
+    });
     if (paramsChanged_) {
         const TIBDatabase* database = FindDefaultDatabase();
         tpb_ = BuildTPB(params_->ToQStringList(),
@@ -89,10 +88,10 @@ void TIBTransaction::StartTransaction() {
         paramsChanged_ = false;
     }
     std::vector<TransactionExistenceBlock> block;
-    for (const QPointer<TIBDatabase>& database : databases_)
-        if (database)
-            block.push_back({database->Handle(), ISC_LONG(tpb_.size()),
-                             tpb_.isEmpty() ? nullptr : tpb_.constData()});
+    databases_.ForEach([&](TIBDatabase* database) {
+        block.push_back({database->Handle(), ISC_LONG(tpb_.size()),
+                         tpb_.isEmpty() ? nullptr : tpb_.constData()});
+    });
     const ISC_STATUS status =
         IBClient().isc_start_multiple(StatusVector(), &handle_, short(block.size()), block.data());
     if (status) {
@@ -157,17 +156,15 @@ void TIBTransaction::EndRetaining(TTransactionAction action) {
 }
 
 void TIBTransaction::NotifySQLObjects(void (TIBBase::*hook)(), bool propagate) {
-    for (std::size_t i = 0; i < sqlObjects_.size(); ++i) {
-        if (!sqlObjects_[i])
-            continue;
+    sqlObjects_.ForEach([&](TIBBase* object) {
         try {
-            (sqlObjects_[i]->*hook)();
+            (object->*hook)();
         } catch (const std::exception& e) {
             if (propagate)
                 throw;
             TraceCaught("TIBTransaction.EndTransaction", e);
         }
-    }
+    });
 }
 
 void TIBTransaction::SetDefaultDatabase(TIBDatabase* database) {
@@ -178,12 +175,11 @@ void TIBTransaction::SetDefaultDatabase(TIBDatabase* database) {
         database->AddTransaction(this);
         AddDatabase(database);
         // By index: a component that takes the database may bind or unbind others.
-        for (std::size_t i = 0; i < sqlObjects_.size(); ++i) {
-            TIBBase* object = sqlObjects_[i];
-            if (object && !object->Database() && object->Owner())
+        sqlObjects_.ForEach([&](TIBBase* object) {
+            if (!object->Database() && object->Owner())
                 SetPropValue(object->Owner(), QStringLiteral("Database"),
                              QVariant::fromValue(database));
-        }
+        });
     }
     defaultDatabase_ = database;
 }
@@ -206,9 +202,7 @@ void TIBTransaction::SetParams(const TStringList& params) {
 }
 
 ISC_STATUS TIBTransaction::Call(const char* entryPoint, ISC_STATUS errCode, bool raiseError) {
-    for (const QPointer<TIBDatabase>& database : databases_)
-        if (database)
-            database->canTimeout_ = false;
+    databases_.ForEach([](TIBDatabase* database) { database->canTimeout_ = false; });
     canTimeout_ = false;
     if (raiseError && errCode > 0) {
         if (!defaultDatabase_)
@@ -262,88 +256,67 @@ int TIBTransaction::AddDatabase(TIBDatabase* database) {
         return found;
     // Both sides know each other, so a closing connection ends this transaction first.
     database->AddTransaction(this);
-    for (std::size_t i = 0; i < databases_.size(); ++i) {
-        if (!databases_[i]) {
-            databases_[i] = database;
-            return int(i);
-        }
-    }
-    databases_.emplace_back(database);
-    return int(databases_.size()) - 1;
+    return databases_.Add(database);
 }
 
 void TIBTransaction::RemoveDatabase(int index) {
-    if (index < 0 || index >= int(databases_.size()) || !databases_[index])
+    TIBDatabase* database = databases_.Take(index);
+    if (!database)
         return;
-    TIBDatabase* database = databases_[index];
-    databases_[index] = nullptr;
     database->RemoveTransaction(database->FindTransaction(this));
     if (defaultDatabase_ == database)
         defaultDatabase_ = nullptr;
 }
 
 void TIBTransaction::RemoveDatabases() {
-    for (int i = 0; i < int(databases_.size()); ++i)
+    for (int i = 0; i < databases_.Slots(); ++i)
         RemoveDatabase(i);
 }
 
 int TIBTransaction::FindDatabase(const TIBDatabase* database) const {
-    if (!database)
-        return -1;
-    for (std::size_t i = 0; i < databases_.size(); ++i)
-        if (databases_[i].data() == database)
-            return int(i);
-    return -1;
+    return databases_.Find(database);
 }
 
 TIBDatabase* TIBTransaction::Databases(int index) const {
-    return index >= 0 && index < int(databases_.size()) ? databases_[index].data() : nullptr;
+    return databases_.At(index);
 }
 
 int TIBTransaction::GetDatabaseCount() const {
-    return int(std::count_if(databases_.begin(), databases_.end(),
-                             [](const QPointer<TIBDatabase>& d) { return !d.isNull(); }));
+    return databases_.Count();
 }
 
 TIBDatabase* TIBTransaction::FindDefaultDatabase() const {
     if (defaultDatabase_)
         return defaultDatabase_;
-    for (const QPointer<TIBDatabase>& database : databases_)
+    for (int i = 0; i < databases_.Slots(); ++i) {
+        TIBDatabase* database = databases_.At(i);
         if (database && database->DefaultTransaction() == this)
             return database;
+    }
     return nullptr;
 }
 
 int TIBTransaction::AddSQLObject(TIBBase* object) {
-    for (std::size_t i = 0; i < sqlObjects_.size(); ++i) {
-        if (!sqlObjects_[i]) {
-            sqlObjects_[i] = object;
-            return int(i);
-        }
-    }
-    sqlObjects_.push_back(object);
-    return int(sqlObjects_.size()) - 1;
+    return sqlObjects_.Add(object);
 }
 
 void TIBTransaction::RemoveSQLObject(int index) {
-    if (index < 0 || index >= int(sqlObjects_.size()) || !sqlObjects_[index])
+    TIBBase* object = sqlObjects_.Take(index);
+    if (!object)
         return;
-    TIBBase* object = sqlObjects_[index];
-    sqlObjects_[index] = nullptr;
     object->transaction_ = nullptr;
     object->indexInTransaction_ = -1;
 }
 
 void TIBTransaction::RemoveSQLObjects() {
-    for (int i = 0; i < int(sqlObjects_.size()); ++i)
+    for (int i = 0; i < sqlObjects_.Slots(); ++i)
         RemoveSQLObject(i);
 }
 
 TIBBase* TIBTransaction::SQLObjects(int index) const {
-    return index >= 0 && index < int(sqlObjects_.size()) ? sqlObjects_[index] : nullptr;
+    return sqlObjects_.At(index);
 }
 
 int TIBTransaction::GetSQLObjectCount() const {
-    return int(std::count_if(sqlObjects_.begin(), sqlObjects_.end(),
-                             [](const TIBBase* object) { return object != nullptr; }));
+    return sqlObjects_.Count();
 }

@@ -109,7 +109,7 @@ int FindMatchingBracket(const QString& text, int startPos, bool skipBlanks, int 
 
 namespace {
 
-// One class of delimiter characters of a TokenizeStr specification.
+// One class of delimiter characters of a TokenizeStr delimiter text.
 struct DelimiterClass {
     QString set;
     QChar key;  // the token text of a type-1 delimiter
@@ -127,7 +127,7 @@ struct DelimiterClass {
 // Entries "<type><mode><characters>" in double quotes, separated by ";". Mode ":" takes the
 // characters alone, ")" adds blanks and line breaks to each class. The characters are
 // either key "=" members (one class) or each a class of its own.
-std::vector<DelimiterClass> ParseSpecification(const QString& spec) {
+std::vector<DelimiterClass> ParseDelimiterClasses(const QString& spec) {
     static const QString whitespace = QStringLiteral(" \t\n\r");
     std::vector<DelimiterClass> classes;
     QString rest = spec;
@@ -176,7 +176,7 @@ class Tokenizer {
 public:
     Tokenizer(const QString& text, const QString& spec, const TokenizeOptions& options,
               TStringList& tokens)
-        : text_(text), n_(int(text.size())), classes_(ParseSpecification(spec)), opt_(options),
+        : text_(text), n_(int(text.size())), classes_(ParseDelimiterClasses(spec)), opt_(options),
           tokens_(tokens) {}
 
     void Run(QString& rest) {

@@ -29,7 +29,7 @@ int SkipSQLQuoted(const QString& text, int& pos, int flags);
 // flags are skipped. Raises "Paréntesis sin cerrar en '...'" when it never closes.
 int FindMatchingBracket(const QString& text, int startPos, bool skipBlanks, int flags);
 
-// Splits the text into tokens by the delimiter classes of the specification (see
+// Splits the text into tokens by the delimiter classes that spec describes (see
 // docs/text-helpers.md). Each token's 1-based start position is kept as the item's object
 // (read it with TokenPosition); the list is cleared first and never owns its objects.
 // maxTokens -1 means no limit; an empty stopToken none. rest receives the text after the
