@@ -196,6 +196,25 @@ TEST_F(Navigation, EndingTheTransactionOrTheConnectionClosesTheDataSet) {
     EXPECT_EQ(disconnect, 1);
 }
 
+TEST_F(Navigation, DefaultsOfANewDataSet) {
+    TIBCustomDataSet ds(db.get()); // a connection as owner becomes the database
+    EXPECT_EQ(ds.Database(), db.get());
+    EXPECT_EQ(ds.BufferChunks(), 1000);
+    ds.SetBufferChunks(0);
+    EXPECT_EQ(ds.BufferChunks(), 1000);
+    EXPECT_TRUE(ds.ParamCheck());
+    EXPECT_FALSE(ds.UniDirectional());
+    EXPECT_FALSE(ds.ForcedRefresh());
+    EXPECT_EQ(ds.Level(), -1);
+    EXPECT_EQ(ds.Zone(), -1);
+    EXPECT_EQ(ds.PrevRecordIndex(), -1);
+    EXPECT_EQ(ds.UpdateRecordTypes(), 0b111u);
+    EXPECT_EQ(ds.DicInterno(), nullptr);
+    EXPECT_FALSE(ds.QSelect()->GoToFirstRecordOnExecute);
+    TIBCustomDataSet onTransaction(tr.get());
+    EXPECT_EQ(onTransaction.Transaction(), tr.get());
+}
+
 TEST_F(Navigation, SettingsThatNeedAClosedDataSet) {
     auto ds = Open(QStringLiteral("select ID from IBD_ROWS where ID <= 3"));
     EXPECT_EQ(ErrorOf([&] { ds->SetUniDirectional(true); }), QStringLiteral("Dataset open"));
