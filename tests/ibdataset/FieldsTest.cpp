@@ -103,6 +103,46 @@ TEST_F(Fields, NullsEmptyTextsAndCalendarEdges) {
     EXPECT_EQ(ds->FieldByName(QStringLiteral("C_DATE"))->Value(), QVariant(At(1, 1, 1)));
 }
 
+TEST_F(Fields, ValuesWrittenToARecordReadBackTheSame) {
+    auto ds = Open(QStringLiteral("select * from IBD_TYPES where ID = 1"));
+    const auto f = [&](const char* name) { return ds->FieldByName(QLatin1String(name)); };
+    struct Case {
+        const char* field;
+        QVariant value;
+    } cases[] = {
+        {"C_SMALL", 12},
+        {"C_BIG", qlonglong(-5000000000LL)},
+        {"C_NUM92", -1234.56},
+        {"C_NUM184", 0.0001},
+        {"C_NUM186", 1.000001},
+        {"C_DOUBLE", 1e-300},
+        {"C_DATE", At(1, 1, 1)},
+        {"C_DATE", At(9999, 12, 31)},
+        {"C_TIME", At(1899, 12, 30, 23, 59, 59, 999)},
+        {"C_STAMP", At(1858, 11, 17, 0, 0, 0, 1)},
+        {"C_STAMP", At(2026, 2, 28, 12, 30)},
+        {"C_VARCHAR", QStringLiteral("Ñandú €")},
+        {"C_CHAR", QStringLiteral("abcde")},
+        {"C_BOOL", false},
+        {"C_MEMO", QStringLiteral("texto largo\r\ncon ñ")},
+        {"C_BLOB", QByteArray("\x00\x01\x02", 3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        EXPECT_EQ(ds->RoundTrip(f(c.field), c.value), c.value);
+        EXPECT_TRUE(VarIsNull(ds->RoundTrip(f(c.field), Null())));
+    }
+    // An empty text is null for the access layer's text fields unless they say otherwise.
+    EXPECT_TRUE(VarIsNull(ds->RoundTrip(f("C_VARCHAR"), QString())));
+    qobject_cast<TIBStringField*>(f("C_VARCHAR"))->SetEmptyStrIsNull(false);
+    EXPECT_EQ(ds->RoundTrip(f("C_VARCHAR"), QString()), QVariant(QString()));
+    // Text that does not fit the column, or the connection's code page, is refused.
+    EXPECT_EQ(ErrorOf([&] { ds->RoundTrip(f("C_CHAR"), QStringLiteral("abcdef")); }),
+              QStringLiteral("Field C_CHAR is too small to receive the data"));
+    EXPECT_NE(ErrorOf([&] { ds->RoundTrip(f("C_VARCHAR"), QStringLiteral("漢字")); }),
+              QStringLiteral("<no error>"));
+}
+
 TEST_F(Fields, DBKeyColumnGetsNoFieldAndFillsTheRecordKey) {
     auto ds = Open(QStringLiteral(
         "select ID, rdb$db_key as IB_INTERNAL_DBKEY, NAME from IBD_NAMES order by ID"));

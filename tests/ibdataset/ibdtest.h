@@ -21,6 +21,19 @@ public:
     void SetSQL(const QString& text) { QSelect()->SQL()->SetText(text); }
     using TIBCustomDataSet::Cache;
 
+    // Writes the value into a fresh record buffer through the field protocol and reads it
+    // back: the stored form's round trip.
+    QVariant RoundTrip(TField* field, const QVariant& value) {
+        TRecordBuffer buffer = AllocRecordBuffer();
+        struct Free {
+            TestDataSet* ds;
+            TRecordBuffer& b;
+            ~Free() { ds->FreeRecordBuffer(b); }
+        } free{this, buffer};
+        SetFieldData(field, buffer, value);
+        return GetFieldData(field, buffer);
+    }
+
 protected:
     void InternalOpen() override {
         InternalSetParamsFromCursor();
