@@ -7,8 +7,7 @@
 class TIBDatabase;
 class TIBTransaction;
 
-// Whole-blob reads and writes for the datasets. Kept apart from IBBlob.h, whose
-// TBlobStreamMode has the same name as the dataset engine's.
+// Whole-blob reads and writes for the datasets.
 
 // The blob's bytes.
 QByteArray ReadWholeBlob(TIBDatabase* database, TIBTransaction* transaction, const ISC_QUAD& id);
