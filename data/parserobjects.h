@@ -2,6 +2,7 @@
 
 #include "base/objectlist.h"
 
+#include <QObject>
 #include <QString>
 
 #include <memory>
@@ -17,6 +18,9 @@
 // takes can only be made there, so no node escapes its owner list.
 
 class TParserBaseObject;
+class TIBCustomDataSet;
+class TIBDatabase;
+class TIBTransaction;
 using TParserOwnerList = TObjectList<TParserBaseObject>;
 
 class TParserObjectKey {
@@ -69,4 +73,34 @@ public:
 
 private:
     QString value_;
+};
+
+// The query a database-bound node runs its statements through. The access layer's query
+// dataset (TIBQuery) is not built yet; until it is, its base class stands in for it.
+using TParserQuery = TIBCustomDataSet;
+
+// A parse node bound to a database: built from a query (used as it is, not owned), from a
+// connection (its default transaction and a query of the node's own) or from a
+// transaction (its default database and a query of the node's own). Anything missing
+// raises a plain Exception that names what.
+class TParserIBDBObject : public TParserBaseObject {
+public:
+    TParserIBDBObject(TParserObjectKey key, QObject* aIBDBObject);
+    ~TParserIBDBObject() override;
+
+    bool OwnsQuery() const { return ownsQuery_; }
+    TIBTransaction* Transaction() const { return transaction_; }
+    TIBDatabase* Database() const { return database_; }
+    TParserQuery* Query() const { return query_; }
+
+private:
+    void UseQuery(TParserQuery* query);
+    void UseDatabase(TIBDatabase* database);
+    void UseTransaction(TIBTransaction* transaction);
+    void CreateQuery();
+
+    bool ownsQuery_ = false;
+    TIBTransaction* transaction_ = nullptr;
+    TIBDatabase* database_ = nullptr;
+    TParserQuery* query_ = nullptr;
 };

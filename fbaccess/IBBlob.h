@@ -2,12 +2,11 @@
 
 #include "base/streams.h"
 #include "fbaccess/IBDatabase.h"
+#include "platform/dataset/DBTypes.h"
 
 #include <QByteArray>
 
 #include <ibase.h>
-
-enum TBlobStreamMode { bmRead, bmWrite, bmReadWrite };
 
 // One Firebird blob as a seekable in-memory stream. The blob is read whole the first time
 // the stream is touched and written whole, as a new blob, by Finalize; the caller then

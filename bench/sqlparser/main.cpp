@@ -1,6 +1,11 @@
 // Prints the time to tokenize and rewrite a 2 KB SELECT, the time the embedded Firebird
 // server takes to prepare the same text, and their ratio. The aim is a rewrite that costs
 // under a fifth of the prepare.
+//
+// With --profile each of the three is called a few times only, for a run under
+// valgrind --tool=callgrind (instruction counts do not depend on the machine's load):
+// the inclusive counts of ProfiledTokenize, ProfiledRewrite and ProfiledPrepare divided
+// by their calls are the figures.
 
 #include "firebird.h"
 
@@ -79,6 +84,19 @@ QString Rewrite(const QString& sql) {
     return parsed.ModSql();
 }
 
+// Kept out of line so that callgrind reports each of them.
+[[gnu::noinline]] void ProfiledTokenize(const QString& sql) {
+    CreateSQLTokenList()->Tokenize(sql);
+}
+
+[[gnu::noinline]] void ProfiledRewrite(const QString& sql) {
+    Rewrite(sql);
+}
+
+[[gnu::noinline]] void ProfiledPrepare(Statement& stmt, Transaction& tr, const QByteArray& sql) {
+    stmt.Prepare(tr, sql);
+}
+
 // The best mean time of one call, in microseconds, over a few rounds.
 double MicrosecondsPerCall(int rounds, int calls, const std::function<void()>& call) {
     call(); // warm up: patterns compiled, metadata cached
@@ -106,7 +124,7 @@ void CreateDatabase(const QString& path) {
         throw std::runtime_error("isql-fb failed: " + isql.readAll().toStdString());
 }
 
-int Run() {
+int Run(bool profile) {
     QTemporaryDir dir;
     if (!dir.isValid())
         throw std::runtime_error("no temporary folder");
@@ -132,6 +150,17 @@ int Run() {
     std::printf("columns: %d (own text), %d (rewritten text)\n", stmt.Prepare(tr, bytes),
                 stmt.Prepare(tr, rewritten.toUtf8()));
 
+    if (profile) {
+        constexpr int kCalls = 10; // after one warm-up call each
+        for (int i = 0; i <= kCalls; ++i) {
+            ProfiledTokenize(sql);
+            ProfiledRewrite(sql);
+            ProfiledPrepare(stmt, tr, bytes);
+        }
+        std::printf("profiled: %d calls each after one warm-up call\n", kCalls);
+        return 0;
+    }
+
     const double setup = MicrosecondsPerCall(5, 400, [&] { CreateSQLTokenList(); });
     std::printf("token list set-up:   %9.1f us\n", setup);
 
@@ -151,7 +180,7 @@ int Run() {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     try {
-        return Run();
+        return Run(app.arguments().contains(QStringLiteral("--profile")));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -5,37 +5,6 @@
 
 namespace {
 
-bool IsAsciiAlnum(QChar c) {
-    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
-           (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
-           (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
-}
-
-bool IsMetaChar(QChar c) {
-    static const QString meta = QStringLiteral(".^$|?*+()[]{}\\");
-    return meta.contains(c);
-}
-
-// The text a pattern stands for when it holds no operator: every character is either
-// ordinary or a backslash before a character that is not a letter or digit.
-std::optional<QString> LiteralOf(const QString& expression) {
-    QString text;
-    text.reserve(expression.size());
-    for (qsizetype i = 0; i < expression.size(); ++i) {
-        const QChar c = expression[i];
-        if (c == QLatin1Char('\\')) {
-            if (i + 1 >= expression.size() || IsAsciiAlnum(expression[i + 1]))
-                return std::nullopt;
-            text += expression[++i];
-        } else if (IsMetaChar(c)) {
-            return std::nullopt;
-        } else {
-            text += c;
-        }
-    }
-    return text;
-}
-
 // Copies a character class, from its "[" through its "]", and returns the index after it.
 qsizetype CopyClass(const QString& e, qsizetype i, QString& out) {
     out += e[i++]; // "["
@@ -102,8 +71,24 @@ QRegularExpression SharedRegex(const QString& pcre) {
 
 } // namespace
 
+// After the last code unit that is not part of valid UTF-16 (a lone surrogate).
+TVexRegText::TVexRegText(const QString& text) : text_(text) {
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!text[i].isSurrogate())
+            continue;
+        if (text[i].isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate())
+            ++i;
+        else
+            validFrom_ = i + 1;
+    }
+}
+
 TVexRegExpr::TVexRegExpr(const QString& expression)
-    : expression_(expression), literal_(LiteralOf(expression)) {}
+    : expression_(expression), literal_(LiteralOf(expression)) {
+    if (!literal_ && !expression.isEmpty())
+        scanner_ = TVexScanner::For(expression);
+}
 
 // Anchoring is compiled into the second form (\G: where the match attempt starts) rather
 // than asked for at match time: PCRE2 runs match-time anchoring only in its interpreter,
@@ -148,6 +133,8 @@ bool TVexRegExpr::MatchAt(const TVexRegText& text, qsizetype offset, TVexRegMatc
         SetLiteralMatch(offset, match);
         return true;
     }
+    if (scanner_)
+        return text.ValidFrom(offset) && scanner_->MatchAt(text.Text(), offset, match);
     return Run(text, offset, true, match);
 }
 
@@ -159,6 +146,8 @@ bool TVexRegExpr::Search(const TVexRegText& text, qsizetype offset, TVexRegMatch
         SetLiteralMatch(at, match);
         return true;
     }
+    if (scanner_)
+        return text.ValidFrom(offset) && scanner_->Search(text.Text(), offset, match);
     return Run(text, offset, false, match);
 }
 
@@ -166,12 +155,16 @@ void TVexRegExpr::SetLiteralMatch(qsizetype at, TVexRegMatch* match) const {
     match->start_ = at;
     match->length_ = literal_->size();
     match->match_.reset();
+    match->scannedGroups_ = {-1, -1};
 }
 
 qsizetype TVexRegMatch::GroupStart(int group) const {
     if (group == 0)
         return start_;
-    return match_ && match_->hasMatch() ? match_->capturedStart(group) : -1;
+    if (match_)
+        return match_->hasMatch() ? match_->capturedStart(group) : -1;
+    return group >= 1 && group <= int(scannedGroups_.size()) ? scannedGroups_[size_t(group - 1)]
+                                                             : -1;
 }
 
 bool TVexRegExpr::Compiles() const {

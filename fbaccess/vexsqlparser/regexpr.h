@@ -1,10 +1,13 @@
 #pragma once
 
 #include "base/exception.h"
+#include "fbaccess/vexsqlparser/scanners.h"
 
 #include <QRegularExpression>
 #include <QString>
 
+#include <array>
+#include <memory>
 #include <optional>
 
 // The regular-expression engine of the tokenizer: QRegularExpression (PCRE2) behind the few
@@ -17,7 +20,8 @@
 // Matching takes the whole text and an offset: nothing copies the rest of the text, and a
 // text is checked for valid UTF-16 once, not at every match (TVexRegText). A
 // pattern that is plain text after unescaping (delimiters such as "/*" or "'") is matched
-// by comparison, without the engine. Patterns compile at their first use; one that does not
+// by comparison, and one that a hand-written scanner knows (scanners.h) by that scanner,
+// both without the engine. Patterns compile at their first use; one that does not
 // compile raises ERegExpr then. Compiled patterns are shared: every expression of the same
 // text in a thread uses one compiled form (a per-thread cache of a bounded size).
 
@@ -39,9 +43,11 @@ public:
 
 private:
     friend class TVexRegExpr;
+    friend class TVexScanner;
     qsizetype start_ = -1;
     qsizetype length_ = 0;
-    std::optional<QRegularExpressionMatch> match_; // none for a literal match
+    std::optional<QRegularExpressionMatch> match_;      // the engine's match, when it made it
+    std::array<qsizetype, 2> scannedGroups_ = {-1, -1}; // groups 1 and 2 of a scanner's match
 };
 
 // A text to match in. Its UTF-16 is checked once, here, so that the many matches of one
@@ -49,15 +55,20 @@ private:
 // grow with the square of the length).
 class TVexRegText {
 public:
-    TVexRegText(const QString& text) // implicit: any text can be matched in
-        : text_(text), valid_(QStringView(text).isValidUtf16()) {}
+    TVexRegText(const QString& text); // implicit: any text can be matched in
     const QString& Text() const { return text_; }
-    bool Valid() const { return valid_; }
+    bool Valid() const { return validFrom_ == 0; }
+    // Whether the engine takes a match at the offset: in a text that is not valid UTF-16 it
+    // checks the part from the offset on, and refuses to match when that part is invalid.
+    bool ValidFrom(qsizetype offset) const {
+        return offset >= validFrom_ &&
+               (validFrom_ == 0 || offset >= text_.size() || !text_[offset].isLowSurrogate());
+    }
     qsizetype Size() const { return text_.size(); }
 
 private:
     QString text_;
-    bool valid_;
+    qsizetype validFrom_ = 0; // the text is valid UTF-16 from here on
 };
 
 class TVexRegExpr {
@@ -77,6 +88,15 @@ public:
     bool Compiles() const;
     int CaptureCount() const; // raises when it does not compile
 
+    // Whether matching goes without the engine (a literal or a scanned expression).
+    bool Scanned() const { return literal_ || scanner_; }
+    // False when no match can start with the character (known without the engine).
+    bool MayStartWith(QChar c) const {
+        if (literal_)
+            return literal_->isEmpty() || literal_->front() == c;
+        return !scanner_ || scanner_->MayStartWith(c);
+    }
+
     // The expression that matches the text literally.
     static QString QuoteMetaChars(const QString& text);
 
@@ -87,6 +107,9 @@ private:
 
     QString expression_;
     std::optional<QString> literal_; // set when the pattern is plain text
+    // Set when a scanner knows the expression. It matches only where the engine would
+    // (TVexRegText::ValidFrom).
+    std::shared_ptr<const TVexScanner> scanner_;
     // Compiled at first use: as written, and anchored where the match attempt starts.
     mutable std::optional<QRegularExpression> searching_;
     mutable std::optional<QRegularExpression> anchored_;

@@ -2,20 +2,19 @@
 
 #include "base/trace.h"
 #include "base/vexutilsbase.h"
+#include "fbaccess/vexsqlparser/tokentexts.h"
 
 #include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <bitset>
+#include <optional>
 #include <unordered_map>
 
 namespace {
-
-QStringList FromCommaText(const QString& commaText) {
-    TStringList list;
-    list.SetCommaText(commaText);
-    return list.ToQStringList();
-}
 
 // The pairs with a later pair of the same name winning, as in a name-to-value list.
 TVexLevels Normalised(const TVexLevels& levels) {
@@ -36,10 +35,10 @@ TVexLevels Normalised(const TVexLevels& levels) {
 // --- TVexTokenSearch --------------------------------------------------------------------
 
 TVexTokenSearch::TVexTokenSearch(const QString& tokensCommaText, bool searchAll)
-    : tokens_(FromCommaText(tokensCommaText)), searchAll_(searchAll) {}
+    : tokens_(CommaTextItems(tokensCommaText)), searchAll_(searchAll) {}
 
 void TVexTokenSearch::SetTokens(const QString& commaText) {
-    tokens_ = FromCommaText(commaText);
+    tokens_ = CommaTextItems(commaText);
 }
 
 TVexToken* TVexTokenSearch::GetTokenFound(int index) const {
@@ -119,26 +118,52 @@ TVexTokenList::TVexTokenList(const QString& opsName, const QString& opsCommaText
 
 // Tokens go first: they point at the types.
 TVexTokenList::~TVexTokenList() {
+    ClearTokens();
+}
+
+void TVexTokenList::ClearTokens() {
     tokens_.clear();
+    blocks_.clear();
+    blockUsed_ = kBlockSize;
+    appended_.clear();
 }
 
 TVexToken* TVexTokenList::Tokens(int index) const {
     if (index < 0 || index >= Count())
         throw EVexParser(QStringLiteral("List index out of bounds (%1)").arg(index));
-    return tokens_[size_t(index)].get();
+    return tokens_[size_t(index)];
+}
+
+TVexToken& TVexTokenList::Blank() {
+    if (blockUsed_ == kBlockSize) {
+        blocks_.emplace_back(new TVexToken[kBlockSize]);
+        blockUsed_ = 0;
+    }
+    return blocks_.back()[blockUsed_];
+}
+
+TVexToken* TVexTokenList::Keep(TVexToken& blank) {
+    ++blockUsed_;
+    return Place(blank);
+}
+
+TVexToken* TVexTokenList::Place(TVexToken& token) {
+    token.list_ = this;
+    token.index_ = Count();
+    tokens_.push_back(&token);
+    return &token;
 }
 
 TVexToken* TVexTokenList::Add() {
-    auto token = std::make_unique<TVexToken>();
-    token->Position = position_;
-    return Append(std::move(token));
+    TVexToken& token = Blank();
+    token.Clear();
+    token.Position = position_;
+    return Keep(token);
 }
 
 TVexToken* TVexTokenList::Append(std::unique_ptr<TVexToken> token) {
-    token->list_ = this;
-    token->index_ = Count();
-    tokens_.push_back(std::move(token));
-    return tokens_.back().get();
+    appended_.push_back(std::move(token));
+    return Place(*appended_.back());
 }
 
 TVexTokenType* TVexTokenList::GetTokenType(int index) const {
@@ -162,10 +187,10 @@ void TVexTokenList::SetTokenTypeOps(std::unique_ptr<TVexTokenTypeOps> ops) {
 
 // --- Tokenize ---------------------------------------------------------------------------
 
-TVexToken* TVexTokenList::AddToken(std::unique_ptr<TVexToken> token) {
-    token->Position = position_;
-    position_.Advance(QStringView(token->Value));
-    return Append(std::move(token));
+TVexToken* TVexTokenList::AddToken(TVexToken& blank) {
+    blank.Position = position_;
+    position_.Advance(QStringView(blank.Value));
+    return Keep(blank);
 }
 
 // The plain patterns of all token types and then the operator pattern as one anchored
@@ -242,54 +267,104 @@ int TVexTokenList::Trial::Try(const TVexRegText& text, qsizetype offset,
     return -1;
 }
 
-void TVexTokenList::AddMatched(const TVexTokenType& type, std::unique_ptr<TVexToken> token,
-                               qsizetype& offset) {
+void TVexTokenList::AddMatched(const TVexTokenType& type, TVexToken& token, qsizetype& offset) {
     if (TraceEnabled(tlTrace))
         Trace(tlTrace, QStringLiteral("Matched token type ") + type.Name() + QStringLiteral(": ") +
-                           token->Value);
-    if (token->Value.isEmpty())
+                           token.Value);
+    if (token.Value.isEmpty())
         throw EVexParser(QStringLiteral("Matched token of length 0"), position_);
-    offset += token->Value.size();
-    AddToken(std::move(token));
+    offset += token.Value.size();
+    AddToken(token);
 }
 
-// The types in their order; each tries its delimited form and then its plain one. With a
-// trial, the plain patterns are known at once: the types after the first plain match are
-// not tried, and a match of the operator pattern right here is taken without a search.
-bool TVexTokenList::MatchTokenTypes(const Trial* trial, const TVexRegText& subject,
-                                    qsizetype& offset) {
+// The types that may start a token with a character, as bits by the index of the type
+// (the first 64 types; any later one is always asked). Worked out at a character's first
+// use in a run: a text uses few distinct characters, and a place then asks only the types
+// that can start there.
+class TVexTokenList::Starts {
+public:
+    static constexpr size_t kBits = 64;
+
+    explicit Starts(const std::vector<std::unique_ptr<TVexTokenType>>& types) : types_(types) {}
+
+    quint64 Of(QChar c) {
+        if (c.unicode() >= ascii_.size())
+            return MaskOf(c);
+        if (!known_[c.unicode()]) {
+            ascii_[c.unicode()] = MaskOf(c);
+            known_.set(c.unicode());
+        }
+        return ascii_[c.unicode()];
+    }
+
+private:
+    quint64 MaskOf(QChar c) const {
+        quint64 mask = 0;
+        for (size_t i = 0; i < types_.size() && i < kBits; ++i)
+            if (types_[i] && types_[i]->MayStartWith(c))
+                mask |= quint64(1) << i;
+        return mask;
+    }
+
+    const std::vector<std::unique_ptr<TVexTokenType>>& types_;
+    std::array<quint64, 128> ascii_{};
+    std::bitset<128> known_;
+};
+
+// The types in their order; each tries its delimited form and then its plain one. A type
+// that cannot start with the character here is passed over without trying it.
+bool TVexTokenList::MatchEachType(Starts& starts, const TVexRegText& subject, qsizetype& offset) {
+    const QChar here = input_[offset];
+    for (quint64 bits = starts.Of(here); bits != 0; bits &= bits - 1)
+        if (MatchType(*types_[size_t(std::countr_zero(bits))], subject, offset))
+            return true;
+    for (size_t i = Starts::kBits; i < types_.size(); ++i)
+        if (types_[i] && types_[i]->MayStartWith(here) && MatchType(*types_[i], subject, offset))
+            return true;
+    return false;
+}
+
+bool TVexTokenList::MatchType(const TVexTokenType& type, const TVexRegText& subject,
+                              qsizetype& offset) {
+    TVexToken& blank = Blank();
+    if (!type.MatchInto(subject, offset, false, blank))
+        return false;
+    AddMatched(type, blank, offset);
+    return true;
+}
+
+// The same with the plain patterns known at once: the types after the first plain match
+// are not tried, and a match of the operator pattern right here is taken without a search.
+bool TVexTokenList::MatchJointly(const Trial& trial, const TVexRegText& subject,
+                                 qsizetype& offset) {
     TVexRegMatch match;
-    const int first = trial ? trial->Try(subject, offset, &match) : -1;
-    for (size_t i = 0; i < types_.size(); ++i) {
+    const int first = trial.Try(subject, offset, &match);
+    TVexToken& blank = Blank();
+    for (size_t i = 0; i < types_.size() && (first < 0 || int(i) <= first); ++i) {
         const TVexTokenType* type = types_[i].get();
         if (!type)
             continue;
-        if (trial && first >= 0 && int(i) > first)
-            break;
-        std::unique_ptr<TVexToken> token;
-        if (!trial)
-            token = type->MatchAt(subject, offset, false);
-        else if (type->HasDelimiters())
-            token = type->MatchDelimited(subject, offset, false);
-        if (!token && trial && int(i) == first)
-            token = type->PlainToken(input_, offset, match.Length());
-        if (token) {
-            AddMatched(*type, std::move(token), offset);
+        bool found = type->HasDelimiters() && type->MatchDelimited(subject, offset, false, blank);
+        if (!found && int(i) == first) {
+            type->FillPlain(QStringView(input_).mid(offset, match.Length()), blank);
+            found = true;
+        }
+        if (found) {
+            AddMatched(*type, blank, offset);
             return true;
         }
     }
-    return trial && first == int(types_.size()) &&
-           AddOperator(match, trial->WhitespaceGroup(), offset);
+    return first == int(types_.size()) && AddOperator(match, trial.WhitespaceGroup(), offset);
 }
 
 void TVexTokenList::AddUnknown(qsizetype from, qsizetype to) {
-    auto token = std::make_unique<TVexToken>();
-    token->TokenType = unknown_.get();
-    token->Value = input_.mid(from, to - from);
-    token->Token = token->Value;
+    TVexToken& token = Blank();
+    token.TokenType = unknown_.get();
+    token.Value = TokenText(QStringView(input_).mid(from, to - from));
+    token.Token = token.Value;
     if (TraceEnabled(tlTrace))
-        Trace(tlTrace, QStringLiteral("Add skipped string with UNKNOWN type: ") + token->Value);
-    AddToken(std::move(token));
+        Trace(tlTrace, QStringLiteral("Add skipped string with UNKNOWN type: ") + token.Value);
+    AddToken(token);
 }
 
 // The next white space or operator anywhere in the rest; the text before it is unknown.
@@ -311,12 +386,12 @@ bool TVexTokenList::AddOperator(const TVexRegMatch& match, int whitespaceGroup, 
     if (match.Start() > offset)
         AddUnknown(offset, match.Start());
     if (!whitespace || ReturnWhitespaceTokens) {
-        auto token = std::make_unique<TVexToken>();
-        token->TokenType = ops_.get();
-        token->Value = matched.toString();
-        token->Token = ops_->ApplyEscapes(token->Value);
-        token->IsWhitespace = whitespace;
-        AddToken(std::move(token));
+        TVexToken& token = Blank();
+        token.TokenType = ops_.get();
+        token.Value = TokenText(matched);
+        token.Token = ops_->ApplyEscapes(token.Value);
+        token.IsWhitespace = whitespace;
+        AddToken(token);
     } else {
         position_.Advance(matched);
     }
@@ -324,16 +399,31 @@ bool TVexTokenList::AddOperator(const TVexRegMatch& match, int whitespaceGroup, 
     return true;
 }
 
+bool TVexTokenList::AllPatternsScanned() const {
+    const auto scanned = [](const TVexTokenType* type) {
+        return !type || type->PatternRegExpr().IsEmpty() || type->PatternRegExpr().Scanned();
+    };
+    return scanned(ops_.get()) && std::all_of(types_.begin(), types_.end(), [&](const auto& type) {
+               return scanned(type.get());
+           });
+}
+
 void TVexTokenList::Tokenize(const QString& text) {
     if (!text.isEmpty() && text != input_)
         input_ = text;
     position_ = TVexSourcePos();
+    Blank().Clear(); // a run that failed may have left it half filled
     const TVexRegText subject(input_);
-    const Trial trial(types_, ops_.get());
-    const Trial* usable = trial.Usable() ? &trial : nullptr;
+    std::optional<Trial> trial;
+    if (!AllPatternsScanned()) // the joint trial saves engine calls, not scanner calls
+        trial.emplace(types_, ops_.get());
+    const Trial* usable = trial && trial->Usable() ? &*trial : nullptr;
+    Starts starts(types_);
     qsizetype offset = 0;
     while (offset < input_.size()) {
-        if (MatchTokenTypes(usable, subject, offset) || MatchOperator(subject, offset))
+        const bool matched = usable ? MatchJointly(*usable, subject, offset)
+                                    : MatchEachType(starts, subject, offset);
+        if (matched || MatchOperator(subject, offset))
             continue;
         throw EVexParser(QStringLiteral("No matching token found for substring \"") +
                              TruncateText(input_.mid(offset, 21), 20, QStringLiteral("...")) +
@@ -355,32 +445,33 @@ void TVexTokenList::LevelAdjust() {
     struct Pair {
         QString open;
         QString close;
+        bool closeOpens = false; // the close text is an open text too: it closes nothing
         int depth = 0;
         std::unordered_map<int, TVexToken*> lastOpen;
     };
     std::vector<Pair> pairs;
     QStringList opens;
     for (int i = 0; i < levelTokens_.Count(); ++i) {
-        pairs.push_back({levelTokens_.Names(i), levelTokens_.ValueFromIndex(i), 0, {}});
+        pairs.push_back({levelTokens_.Names(i), levelTokens_.ValueFromIndex(i), false, 0, {}});
         opens << pairs.back().open;
     }
-    TVexLevels levels;
-    for (auto& owned : tokens_) {
-        TVexToken* token = owned.get();
+    for (Pair& pair : pairs)
+        pair.closeOpens = opens.contains(pair.close);
+    for (TVexToken* token : tokens_) {
         // A string literal or a quoted name that reads "(" opens nothing.
         const bool plain = !token->Delimited;
         for (Pair& pair : pairs)
-            if (plain && token->Token == pair.close && !opens.contains(token->Token)) {
+            if (plain && !pair.closeOpens && SameText(token->Token, pair.close)) {
                 --pair.depth;
                 const auto open = pair.lastOpen.find(pair.depth);
                 token->SetOpenToken(open != pair.lastOpen.end() ? open->second : nullptr);
             }
-        levels.clear();
+        if (!token->levels_.isEmpty()) // (clearing costs a call even when empty)
+            token->levels_.clear();
         for (const Pair& pair : pairs)
-            levels.append({pair.open, pair.depth});
-        token->SetLevels(levels);
+            token->levels_.append({pair.open, pair.depth});
         for (Pair& pair : pairs)
-            if (plain && token->Token == pair.open)
+            if (plain && SameText(token->Token, pair.open))
                 pair.lastOpen[pair.depth++] = token;
     }
     Trace(tlTrace, "...TVexTokenList.LevelAdjust");
@@ -392,8 +483,8 @@ bool TVexTokenList::SequenceFollows(const QStringList& sequence, int at, int las
     for (int k = 1; k < sequence.size(); ++k) {
         if (at + k > last)
             return false;
-        const TVexToken* next = tokens_[size_t(at + k)].get();
-        if (next->Token != sequence[k] || (next->Attributes & mask) != mask)
+        const TVexToken* next = tokens_[size_t(at + k)];
+        if (!SameText(next->Token, sequence[k]) || (next->Attributes & mask) != mask)
             return false;
     }
     return true;
@@ -420,13 +511,13 @@ TVexToken* TVexTokenList::FindTokens(TVexTokenSearchList& searches, const TVexLe
     TVexToken* result = nullptr;
     int i = backwards ? std::min(start, last) : std::max(start, 0);
     while (!work.empty() && i >= 0 && i <= last) {
-        TVexToken* token = tokens_[size_t(i)].get();
+        TVexToken* token = tokens_[size_t(i)];
         const bool heldLevels = !atLevels.isEmpty() && token->HoldsLevels(atLevels);
         if ((atLevels.isEmpty() || heldLevels) && (token->Attributes & mask) == mask) {
             size_t c = 0;
             while (c < work.size()) {
                 TVexTokenSearch* search = work[c].search;
-                if (work[c].first != token->Token ||
+                if (!SameText(work[c].first, token->Token) ||
                     !SequenceFollows(search->Tokens(), i, last, mask)) {
                     ++c;
                     continue;
@@ -472,8 +563,8 @@ QString TVexTokenList::SubString(int from, int to) const {
                              .arg(to));
     if (from > to)
         return QString();
-    const TVexToken* first = tokens_[size_t(from)].get();
-    const TVexToken* lastToken = tokens_[size_t(to)].get();
+    const TVexToken* first = tokens_[size_t(from)];
+    const TVexToken* lastToken = tokens_[size_t(to)];
     const qsizetype begin = first->Position.Pos - 1;
     const qsizetype end = lastToken->Position.Pos - 1 + lastToken->Value.size();
     return input_.mid(begin, end - begin);
@@ -484,7 +575,7 @@ QString TVexTokenList::TraceString() const {
     if (!input_.isEmpty())
         s += QLatin1Char('(') + input_ + QLatin1Char(')');
     s += QStringLiteral("\r\n  Tokens:");
-    for (const auto& token : tokens_)
+    for (const TVexToken* token : tokens_)
         s += QStringLiteral("\r\n    ") + token->TraceString();
     return s;
 }
@@ -509,14 +600,14 @@ void TVexTokenList::Assign(const TVexTokenList& source) {
     }
     levelTokens_.Assign(source.levelTokens_);
     position_ = source.position_;
-    tokens_.clear();
-    for (const auto& from : source.tokens_) {
-        TVexToken* token = Append(std::make_unique<TVexToken>());
+    ClearTokens();
+    for (const TVexToken* from : source.tokens_) {
+        TVexToken* token = Add();
         token->Assign(*from);
         token->TokenType = typeOf.value(from->TokenType, from->TokenType);
     }
-    for (const auto& from : source.tokens_)
+    for (const TVexToken* from : source.tokens_)
         if (from->OpenToken() && from->OpenToken()->List() == &source)
             tokens_[size_t(from->Index())]->SetOpenToken(
-                tokens_[size_t(from->OpenToken()->Index())].get());
+                tokens_[size_t(from->OpenToken()->Index())]);
 }

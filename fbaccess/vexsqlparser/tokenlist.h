@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <memory>
 #include <vector>
@@ -125,19 +126,36 @@ public:
 
 private:
     class Trial;
+    class Starts;
 
     void AdoptTokenType(std::unique_ptr<TVexTokenType> type);
-    TVexToken* AddToken(std::unique_ptr<TVexToken> token); // advances the position
-    bool MatchTokenTypes(const Trial* trial, const TVexRegText& subject, qsizetype& offset);
-    void AddMatched(const TVexTokenType& type, std::unique_ptr<TVexToken> token, qsizetype& offset);
+    bool AllPatternsScanned() const; // no pattern needs the engine
+    // The place of the next token in the list's own storage, blank until it is filled;
+    // Keep adds it to the list.
+    TVexToken& Blank();
+    TVexToken* Keep(TVexToken& blank);
+    TVexToken* Place(TVexToken& token); // at the end of the list
+    void ClearTokens();
+    TVexToken* AddToken(TVexToken& blank); // at the current position, which it advances
+    bool MatchEachType(Starts& starts, const TVexRegText& subject, qsizetype& offset);
+    bool MatchType(const TVexTokenType& type, const TVexRegText& subject, qsizetype& offset);
+    bool MatchJointly(const Trial& trial, const TVexRegText& subject, qsizetype& offset);
+    void AddMatched(const TVexTokenType& type, TVexToken& token, qsizetype& offset);
     bool MatchOperator(const TVexRegText& subject, qsizetype& offset);
     bool AddOperator(const TVexRegMatch& match, int whitespaceGroup, qsizetype& offset);
     void AddUnknown(qsizetype from, qsizetype to);
     bool SequenceFollows(const QStringList& sequence, int at, int last, int mask) const;
 
+    // The tokens the list makes live in blocks, so that a token costs no allocation of its
+    // own; tokens given to Append are kept apart.
+    static constexpr int kBlockSize = 128;
+
     QString input_;
     TVexSourcePos position_;
-    std::vector<std::unique_ptr<TVexToken>> tokens_;
+    std::vector<TVexToken*> tokens_;
+    std::vector<std::unique_ptr<TVexToken[]>> blocks_;
+    int blockUsed_ = kBlockSize;
+    std::vector<std::unique_ptr<TVexToken>> appended_;
     std::vector<std::unique_ptr<TVexTokenType>> types_;
     std::unique_ptr<TVexTokenTypeOps> ops_;
     std::unique_ptr<TVexTokenType> unknown_;

@@ -5,9 +5,11 @@
 #include "base/vexutilsbase.h"
 #include "fbaccess/vexsqlparser/sqlconfig.h"
 #include "fbaccess/vexsqlparser/tokenlist.h"
+#include "fbaccess/vexsqlparser/tokentexts.h"
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <typeinfo>
 
 namespace {
@@ -21,19 +23,18 @@ QString DelimiterExpression(const QString& value) {
 }
 
 // One character of the text, a surrogate pair as one.
-qsizetype CharLength(const QString& text, qsizetype at) {
+qsizetype CharLength(QStringView text, qsizetype at) {
     return text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate() ? 2
                                                                                                : 1;
 }
 
-// The text in the char case; the text itself (no copy) when it is in that case already.
-QString WithCharCase(const QString& text, int charCase) {
-    const QChar first = charCase == 1 ? QLatin1Char('a') : QLatin1Char('A');
-    const QChar last = charCase == 1 ? QLatin1Char('z') : QLatin1Char('Z');
-    const bool changes =
-        (charCase == 1 || charCase == 2) &&
-        std::any_of(text.begin(), text.end(), [&](QChar c) { return c >= first && c <= last; });
-    return changes ? ApplyCharCase(text, charCase) : text;
+// Whether the char case (1 upper, 2 lower, ASCII letters only) changes the text.
+bool CaseChanges(QStringView text, int charCase) {
+    if (charCase != 1 && charCase != 2)
+        return false;
+    const char16_t first = charCase == 1 ? u'a' : u'A';
+    return std::any_of(text.begin(), text.end(),
+                       [&](QChar c) { return c.unicode() >= first && c.unicode() <= first + 25; });
 }
 
 QString CommaTextOf(const QStringList& items) {
@@ -55,7 +56,7 @@ bool TVexToken::HoldsLevels(const TVexLevels& pairs) const {
     for (const TVexLevel& pair : pairs) {
         bool held = false;
         for (const TVexLevel& own : levels_)
-            if (own.Name == pair.Name) {
+            if (SameText(own.Name, pair.Name)) {
                 held = own.Depth == pair.Depth;
                 break;
             }
@@ -134,6 +135,19 @@ QString TVexToken::TraceString() const {
     return s;
 }
 
+void TVexToken::Clear() {
+    TokenType = nullptr;
+    Value.clear();
+    Token.clear();
+    Prefix.clear();
+    Postfix.clear();
+    Position = TVexSourcePos();
+    IsWhitespace = false;
+    Attributes = 0;
+    Delimited = false;
+    levels_.clear();
+}
+
 void TVexToken::Assign(const TVexToken& source) {
     if (&source == this)
         return;
@@ -203,9 +217,7 @@ QStringList TVexTokenType::Escapes() const {
 }
 
 void TVexTokenType::SetEscapes(const QString& commaText) {
-    TStringList entries;
-    entries.SetCommaText(commaText);
-    SetEscapeList(entries.ToQStringList());
+    SetEscapeList(CommaTextItems(commaText));
 }
 
 void TVexTokenType::SetEscapeList(const QStringList& entries) {
@@ -241,126 +253,158 @@ bool TVexTokenType::IsEmpty() const {
     return !HasDelimiters() && pattern_.IsEmpty();
 }
 
-qsizetype TVexTokenType::TakeEscape(const QString& text, qsizetype offset, QString& out) const {
-    const QStringView rest = QStringView(text).mid(offset);
+// Most texts hold none of the first characters of the escape names: a quick test first.
+bool TVexTokenType::HoldsEscape(QStringView text) const {
     for (const Escape& escape : escapes_) {
-        if (!rest.startsWith(escape.Name))
-            continue;
-        if (!escape.Value.isEmpty()) {
-            out += escape.Value;
-            return escape.Name.size();
-        }
-        const qsizetype after = offset + escape.Name.size();
-        if (after >= text.size())
-            return escape.Name.size();
-        const qsizetype length = CharLength(text, after);
-        out += QStringView(text).mid(after, length);
-        return escape.Name.size() + length;
+        const QChar first = escape.Name.front();
+        if (std::find(text.begin(), text.end(), first) != text.end() && text.contains(escape.Name))
+            return true;
     }
-    return 0;
+    return false;
 }
 
+const TVexTokenType::Escape* TVexTokenType::EscapeAt(QStringView text, qsizetype offset) const {
+    for (const Escape& escape : escapes_)
+        if (offset < text.size() && text[offset] == escape.Name.front() &&
+            text.mid(offset).startsWith(escape.Name))
+            return &escape;
+    return nullptr;
+}
+
+qsizetype TVexTokenType::AppendEscape(const Escape& escape, QStringView text, qsizetype offset,
+                                      QString& out) const {
+    if (!escape.Value.isEmpty()) {
+        out += escape.Value;
+        return escape.Name.size();
+    }
+    const qsizetype after = offset + escape.Name.size();
+    if (after >= text.size())
+        return escape.Name.size();
+    const qsizetype length = CharLength(text, after);
+    out += text.mid(after, length);
+    return escape.Name.size() + length;
+}
+
+// The text itself when neither escapes nor the case change it.
 QString TVexTokenType::ApplyEscapes(const QString& text) const {
-    const bool escaped = std::any_of(escapes_.begin(), escapes_.end(), [&](const Escape& escape) {
-        return text.contains(escape.Name);
-    });
-    if (!escaped)
-        return WithCharCase(text, charCase_);
+    if (!HoldsEscape(text))
+        return CaseChanges(text, charCase_) ? CasedText(text, charCase_) : text;
     QString out;
     out.reserve(text.size());
     qsizetype i = 0;
     while (i < text.size()) {
-        const qsizetype taken = TakeEscape(text, i, out);
-        if (taken > 0) {
-            i += taken;
+        if (const Escape* escape = EscapeAt(text, i)) {
+            i += AppendEscape(*escape, text, i, out);
         } else {
             const qsizetype length = CharLength(text, i);
             out += QStringView(text).mid(i, length);
             i += length;
         }
     }
-    return WithCharCase(out, charCase_);
+    return CaseChanges(out, charCase_) ? CasedText(out, charCase_) : out;
 }
 
 std::unique_ptr<TVexToken> TVexTokenType::NewToken() const {
     auto token = std::make_unique<TVexToken>();
-    token->TokenType = const_cast<TVexTokenType*>(this);
     if (list_)
         token->Position = list_->CurrentPosition();
     return token;
 }
 
-std::unique_ptr<TVexToken> TVexTokenType::DelimitedToken(const QString& text, qsizetype offset,
-                                                         const TVexRegMatch& start, qsizetype end,
-                                                         const TVexRegMatch& endMatch,
-                                                         const QString& content) const {
-    auto token = NewToken();
-    token->Value = text.mid(offset, endMatch.End() - offset);
+void TVexTokenType::FillDelimited(QStringView value, QStringView prefix, QStringView postfix,
+                                  QStringView content, TVexToken& token) const {
+    token.TokenType = const_cast<TVexTokenType*>(this);
+    token.Value = TokenText(value);
     // A type that also has a plain form (a quoted identifier) keeps the case of its content.
-    token->Token = pattern_.IsEmpty() ? WithCharCase(content, charCase_) : content;
-    token->Prefix = text.mid(offset, start.Length());
-    token->Postfix = text.mid(end, endMatch.Length());
-    token->Delimited = true;
-    Completed(*token);
-    return token;
+    const QString text = TokenText(content);
+    const bool cased = pattern_.IsEmpty() && CaseChanges(text, charCase_);
+    token.Token = cased ? CasedText(text, charCase_) : text;
+    token.Prefix = TokenText(prefix);
+    token.Postfix = TokenText(postfix);
+    token.Delimited = true;
+    Completed(token);
 }
 
-std::unique_ptr<TVexToken> TVexTokenType::MatchDelimited(const TVexRegText& subject,
-                                                         qsizetype offset, bool whole) const {
-    const QString& text = subject.Text();
+// The content is a part of the text until an escape or an end that is passed over makes it
+// differ; only then is it copied.
+bool TVexTokenType::MatchDelimited(const TVexRegText& subject, qsizetype offset, bool whole,
+                                   TVexToken& token) const {
+    const QStringView text = subject.Text();
     TVexRegMatch startMatch;
     if (!start_.MatchAt(subject, offset, &startMatch))
-        return nullptr;
-    QString content;
-    qsizetype at = startMatch.End();
+        return false;
+    const qsizetype from = startMatch.End();
+    std::optional<QString> copy;
+    const auto copied = [&](qsizetype at) -> QString& {
+        if (!copy)
+            copy = text.mid(from, at - from).toString();
+        return *copy;
+    };
+    qsizetype at = from;
+    TVexRegMatch endMatch;
     while (at < text.size()) {
-        const qsizetype taken = TakeEscape(text, at, content);
-        if (taken > 0) {
-            at += taken;
+        if (const Escape* escape = EscapeAt(text, at)) {
+            at += AppendEscape(*escape, text, at, copied(at));
             continue;
         }
-        TVexRegMatch endMatch;
-        if (end_.MatchAt(subject, at, &endMatch)) {
-            if (!whole || endMatch.End() == text.size())
-                return DelimitedToken(text, offset, startMatch, at, endMatch, content);
-            if (endMatch.Length() > 0) {
-                // A whole token goes on past an end that is not the end of the text.
+        if (end_.MayStartWith(text[at]) && end_.MatchAt(subject, at, &endMatch)) {
+            if (!whole || endMatch.End() == text.size()) {
+                FillDelimited(text.mid(offset, endMatch.End() - offset),
+                              text.mid(offset, startMatch.Length()),
+                              text.mid(at, endMatch.Length()),
+                              copy ? QStringView(*copy) : text.mid(from, at - from), token);
+                return true;
+            }
+            if (endMatch.Length() > 0) { // a whole token goes on past an end inside it
+                copied(at);
                 at = endMatch.End();
                 continue;
             }
         }
         const qsizetype length = CharLength(text, at);
-        content += QStringView(text).mid(at, length);
+        if (copy)
+            *copy += text.mid(at, length);
         at += length;
     }
-    return nullptr;
+    return false;
 }
 
-std::unique_ptr<TVexToken> TVexTokenType::MatchPlain(const TVexRegText& text, qsizetype offset,
-                                                     bool whole) const {
+void TVexTokenType::FillPlain(QStringView value, TVexToken& token) const {
+    token.TokenType = const_cast<TVexTokenType*>(this);
+    if (HoldsEscape(value)) {
+        token.Value = TokenText(value);
+        token.Token = ApplyEscapes(token.Value);
+    } else { // what ApplyEscapes gives then, with one look-up for both texts
+        TVexTokenTexts texts = TokenTexts(value, charCase_);
+        token.Value = std::move(texts.Text);
+        token.Token = std::move(texts.Cased);
+    }
+    Completed(token);
+}
+
+bool TVexTokenType::MatchPlain(const TVexRegText& text, qsizetype offset, bool whole,
+                               TVexToken& token) const {
     TVexRegMatch match;
     if (!pattern_.MatchAt(text, offset, &match) || (whole && match.End() != text.Size()))
-        return nullptr;
-    return PlainToken(text.Text(), offset, match.Length());
+        return false;
+    FillPlain(QStringView(text.Text()).mid(offset, match.Length()), token);
+    return true;
 }
 
-std::unique_ptr<TVexToken> TVexTokenType::PlainToken(const QString& text, qsizetype offset,
-                                                     qsizetype length) const {
-    auto token = NewToken();
-    token->Value = text.mid(offset, length);
-    token->Token = ApplyEscapes(token->Value);
-    Completed(*token);
-    return token;
+bool TVexTokenType::MatchInto(const TVexRegText& text, qsizetype offset, bool whole,
+                              TVexToken& token) const {
+    if (HasDelimiters() && offset < text.Size() && start_.MayStartWith(text.Text()[offset]) &&
+        MatchDelimited(text, offset, whole, token))
+        return true;
+    return !pattern_.IsEmpty() && MatchPlain(text, offset, whole, token);
 }
 
 std::unique_ptr<TVexToken> TVexTokenType::MatchAt(const TVexRegText& text, qsizetype offset,
                                                   bool whole) const {
-    if (HasDelimiters() && offset < text.Size())
-        if (auto token = MatchDelimited(text, offset, whole))
-            return token;
-    if (!pattern_.IsEmpty())
-        return MatchPlain(text, offset, whole);
-    return nullptr;
+    auto token = NewToken();
+    if (!MatchInto(text, offset, whole, *token))
+        return nullptr;
+    return token;
 }
 
 void TVexTokenType::Assign(const TVexTokenType& source) {
@@ -394,10 +438,26 @@ std::unique_ptr<TVexTokenType> TVexTokenTypeOps::NewInstance(TVexTokenList* list
     return std::make_unique<TVexTokenTypeOps>(list);
 }
 
+// A token list is made for every statement, with the same operators each time: the last
+// operator text read in this thread is kept with its sorted and escaped lists.
 void TVexTokenTypeOps::SetOps(const QString& commaText) {
-    TStringList parsed;
-    parsed.SetCommaText(commaText);
-    SetOps(parsed.ToQStringList());
+    struct Read {
+        QString commaText;
+        QStringList ops;
+        QStringList patterns;
+    };
+    thread_local std::optional<Read> last;
+    if (commaText.isEmpty()) { // a list's default operator type
+        SetOps(QStringList());
+        return;
+    }
+    if (last && last->commaText == commaText) {
+        ops_ = last->ops;
+        SetOpsPattern(last->patterns);
+        return;
+    }
+    SetOps(CommaTextItems(commaText));
+    last = Read{commaText, ops_, opsPattern_};
 }
 
 void TVexTokenTypeOps::SetOps(const QStringList& ops) {
@@ -462,6 +522,39 @@ void TVexTokenTypeOps::Assign(const TVexTokenType& source) {
 
 // --- TVexSQLTokenType -------------------------------------------------------------------
 
+namespace {
+
+// The attribute bits of Firebird's words, by word (upper case): one look-up per token
+// instead of one per set.
+class SQLWordTable {
+public:
+    SQLWordTable() {
+        for (const QString& word : SQLReservedWords())
+            bits_.Get(word).Value |= taReservedWord;
+        for (const QString& word : SQLKeywords())
+            bits_.Get(word).Value |= taKeyword;
+    }
+    int Of(QStringView word) const {
+        const auto* entry = bits_.Find(word);
+        return entry ? entry->Value : 0;
+    }
+
+private:
+    TVexTextTable<int> bits_;
+};
+
+const SQLWordTable& SQLWords() {
+    static const SQLWordTable table;
+    return table;
+}
+
+bool HasLowerCase(QStringView word) {
+    return std::any_of(word.begin(), word.end(),
+                       [](QChar c) { return c >= QLatin1Char('a') && c <= QLatin1Char('z'); });
+}
+
+} // namespace
+
 TVexSQLTokenType::TVexSQLTokenType(TVexTokenList* list)
     : TVexTokenType(list), reserved_(SQLReservedWords()), keywords_(SQLKeywords()) {}
 
@@ -491,10 +584,7 @@ namespace {
 bool ContainsWord(const QSet<QString>& words, const QString& word) {
     if (words.contains(word))
         return true;
-    const bool lower = std::any_of(word.begin(), word.end(), [](QChar c) {
-        return c >= QLatin1Char('a') && c <= QLatin1Char('z');
-    });
-    return lower && words.contains(UpperCaseAscii(word));
+    return HasLowerCase(word) && words.contains(UpperCaseAscii(word));
 }
 } // namespace
 
@@ -509,12 +599,15 @@ bool TVexSQLTokenType::IsKeyword(const QString& word) const {
 void TVexSQLTokenType::Completed(TVexToken& token) const {
     if (token.Delimited)
         return; // a quoted name is never a word of the language
-    if (IsReservedWord(token.Token))
-        token.Attributes |= taReservedWord;
-    if (IsKeyword(token.Token))
-        token.Attributes |= taKeyword;
+    token.Attributes |= AttributesOf(token.Token);
 }
 
+// The words are kept in upper case, as tokens mostly are already. The word sets are
+// Firebird's, fixed (a copy takes them from another such type), so their table is shared.
+int TVexSQLTokenType::AttributesOf(const QString& word) const {
+    const int bits = SQLWords().Of(word);
+    return bits != 0 || !HasLowerCase(word) ? bits : SQLWords().Of(CasedText(word, 1));
+}
 void TVexSQLTokenType::Assign(const TVexTokenType& source) {
     if (&source == this)
         return;

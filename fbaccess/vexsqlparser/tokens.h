@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -61,6 +62,12 @@ struct TVexLevel {
 };
 using TVexLevels = QVarLengthArray<TVexLevel, 1>;
 
+// Whether two texts are equal, compared in place: token texts are short, and the library's
+// comparison is a call that costs more than the loop.
+inline bool SameText(const QString& a, const QString& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
 // Token attribute bits.
 enum : int { taReservedWord = 1, taKeyword = 2 };
 
@@ -113,6 +120,8 @@ public:
 
 private:
     friend class TVexTokenList;
+
+    void Clear(); // back to a blank token: texts, flags, place and levels (not the partners)
 
     TVexTokenList* list_ = nullptr;
     int index_ = -1;
@@ -193,20 +202,29 @@ private:
         QString Value;
     };
     bool HasDelimiters() const { return !start_.IsEmpty() && !end_.IsEmpty(); }
-    std::unique_ptr<TVexToken> MatchDelimited(const TVexRegText& text, qsizetype offset,
-                                              bool whole) const;
-    std::unique_ptr<TVexToken> DelimitedToken(const QString& text, qsizetype offset,
-                                              const TVexRegMatch& start, qsizetype end,
-                                              const TVexRegMatch& endMatch,
-                                              const QString& content) const;
-    std::unique_ptr<TVexToken> MatchPlain(const TVexRegText& text, qsizetype offset,
-                                          bool whole) const;
-    // The token of a plain match of that length.
-    std::unique_ptr<TVexToken> PlainToken(const QString& text, qsizetype offset,
-                                          qsizetype length) const;
+    // False when no token of the type can start with the character.
+    bool MayStartWith(QChar c) const {
+        return (HasDelimiters() && start_.MayStartWith(c)) ||
+               (!pattern_.IsEmpty() && pattern_.MayStartWith(c));
+    }
+
+    // Fill a blank token with the token found at the offset, or leave it blank and answer
+    // false.
+    bool MatchInto(const TVexRegText& text, qsizetype offset, bool whole, TVexToken& token) const;
+    bool MatchDelimited(const TVexRegText& text, qsizetype offset, bool whole,
+                        TVexToken& token) const;
+    bool MatchPlain(const TVexRegText& text, qsizetype offset, bool whole, TVexToken& token) const;
+    void FillPlain(QStringView value, TVexToken& token) const;
+    void FillDelimited(QStringView value, QStringView prefix, QStringView postfix,
+                       QStringView content, TVexToken& token) const;
     std::unique_ptr<TVexToken> NewToken() const;
-    // Consumes an escape at the offset into out; returns the characters read (0: none).
-    qsizetype TakeEscape(const QString& text, qsizetype offset, QString& out) const;
+
+    // The escape whose name starts at the offset, or none; AppendEscape consumes it into out
+    // and returns the characters read.
+    const Escape* EscapeAt(QStringView text, qsizetype offset) const;
+    bool HoldsEscape(QStringView text) const;
+    qsizetype AppendEscape(const Escape& escape, QStringView text, qsizetype offset,
+                           QString& out) const;
 
     TVexTokenList* list_ = nullptr;
     QString name_;
@@ -283,6 +301,8 @@ protected:
     void Completed(TVexToken& token) const override; // the attribute bits
 
 private:
+    int AttributesOf(const QString& word) const;
+
     QSet<QString> reserved_; // upper case
     QSet<QString> keywords_;
 };

@@ -1,6 +1,7 @@
 #include "base/exception.h"
 #include "base/vexutils.h"
 
+#include "tests/support/redirect.h"
 #include "utils_support.h"
 
 #include <QCoreApplication>
@@ -172,28 +173,6 @@ TEST_F(FilesTest, GetFileSymLinkFollowsLinksOnly) {
     EXPECT_EQ(trace.Messages().mid(0, 2),
               (QStringList{"GetFileSymLink(" + link + ")...", "...GetFileSymLink: " + target}));
 }
-
-// Points a standard descriptor at a file while it lives.
-class RedirectedFd {
-public:
-    RedirectedFd(int fd, const QString& path) : fd_(fd), saved_(::dup(fd)) {
-        std::fflush(nullptr);
-        const int file =
-            ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(file, fd);
-        ::close(file);
-    }
-    ~RedirectedFd() {
-        ::dup2(saved_, fd_);
-        ::close(saved_);
-    }
-    RedirectedFd(const RedirectedFd&) = delete;
-    RedirectedFd& operator=(const RedirectedFd&) = delete;
-
-private:
-    int fd_;
-    int saved_;
-};
 
 TEST_F(FilesTest, OpenNamedStreamOverFilesAndStandardHandles) {
     EXPECT_EQ(OpenNamedStream(QString(), true), nullptr);

@@ -1,6 +1,7 @@
 #include "base/trace.h"
 
 #include "base/clock.h"
+#include "tests/support/redirect.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,27 +44,6 @@ void SetModified(const QString& path, const QDateTime& time) {
 QDateTime At(QDate date, QTime time) {
     return QDateTime(date, time, Qt::UTC);
 }
-
-// Points a standard stream's descriptor at a file while it lives.
-class RedirectedFd {
-public:
-    RedirectedFd(int fd, const QString& path) : fd_(fd), saved_(::dup(fd)) {
-        std::fflush(nullptr);
-        const int file =
-            ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(file, fd);
-        ::close(file);
-    }
-    ~RedirectedFd() {
-        std::fflush(nullptr);
-        ::dup2(saved_, fd_);
-        ::close(saved_);
-    }
-
-private:
-    int fd_;
-    int saved_;
-};
 
 class TraceTest : public ::testing::Test {
 protected:

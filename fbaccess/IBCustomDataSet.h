@@ -1,0 +1,299 @@
+#pragma once
+
+#include "base/properties.h"
+#include "base/stringlist.h"
+#include "base/vexclassesbase.h"
+#include "fbaccess/IBDataSetUpdateObject.h"
+#include "fbaccess/IBDatabase.h"
+#include "fbaccess/IBFields.h"
+#include "fbaccess/IBGenerator.h"
+#include "fbaccess/IBRecordCache.h"
+#include "fbaccess/IBSQL.h"
+#include "platform/dataset/TDataSet.h"
+#include "platform/dataset/TMasterDataLink.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class TIBCustomDataSet;
+class TDataSource;
+
+// The master link of a detail dataset: when the master becomes active or moves to another
+// record, the detail reopens with the master's values as parameters.
+class TIBDataLink : public TDetailDataLink {
+public:
+    explicit TIBDataLink(TIBCustomDataSet* dataSet) : dataSet_(dataSet) {}
+    TDataSet* DetailDataSet() const override;
+
+protected:
+    void ActiveChanged() override;
+    void RecordChanged(TField* field) override;
+    void CheckBrowseMode() override;
+
+private:
+    TIBCustomDataSet* dataSet_;
+};
+
+// The Firebird dataset: the rows of one SELECT read into a client-side record cache
+// (IBRecordCache), browsed both ways, plus the statements that write changes back.
+//
+// The read side lives here: the six companion statements, opening and preparing with the
+// transaction rules (a transaction the dataset started is committed when it closes, unless
+// another open dataset still uses it), fetching on demand, navigation with the record
+// filter, bookmarks (the 4-byte record number), RecNo/RecordCount, field definitions from
+// the select's columns (with the computed and default-value information of the catalogue),
+// Locate/Lookup over the cache, and the master link.
+//
+// Rows for grids and Locate read the cache directly and never move the cursor.
+//
+// The data dictionary is owned here but read only by the data layer: SetDicInterno hands
+// over any QObject (the data layer's TDicInterno), which the dataset frees.
+class TIBCustomDataSet : public TDataSet {
+    Q_OBJECT
+    Q_PROPERTY(TIBDatabase* Database READ Database WRITE SetDatabase)
+    Q_PROPERTY(TIBTransaction* Transaction READ Transaction WRITE SetTransaction)
+    Q_PROPERTY(bool ForcedRefresh READ ForcedRefresh WRITE SetForcedRefresh)
+    Q_PROPERTY(int Level READ Level WRITE SetLevel)
+    Q_PROPERTY(int Zone READ Zone WRITE SetZone)
+    Q_PROPERTY(bool GridFiltered READ GridFiltered WRITE SetGridFiltered)
+    Q_PROPERTY(TStringList* PrimaryKeyFields READ PrimaryKeyFields)
+    Q_PROPERTY(TStringList* ClavesPrimarias READ PrimaryKeyFields)
+    Q_PROPERTY(TNotifyEvent BeforeDatabaseDisconnect READ GetBeforeDatabaseDisconnect WRITE
+                   SetBeforeDatabaseDisconnect)
+    Q_PROPERTY(TNotifyEvent AfterDatabaseDisconnect READ GetAfterDatabaseDisconnect WRITE
+                   SetAfterDatabaseDisconnect)
+    Q_PROPERTY(TNotifyEvent DatabaseFree READ GetDatabaseFree WRITE SetDatabaseFree)
+    Q_PROPERTY(TNotifyEvent BeforeTransactionEnd READ GetBeforeTransactionEnd WRITE
+                   SetBeforeTransactionEnd)
+    Q_PROPERTY(
+        TNotifyEvent AfterTransactionEnd READ GetAfterTransactionEnd WRITE SetAfterTransactionEnd)
+    Q_PROPERTY(TNotifyEvent TransactionFree READ GetTransactionFree WRITE SetTransactionFree)
+
+public:
+    explicit TIBCustomDataSet(QObject* owner = nullptr);
+    ~TIBCustomDataSet() override;
+
+    // --- Connection ---
+    TIBDatabase* Database() const { return base_->Database(); }
+    void SetDatabase(TIBDatabase* database); // refused while open (ibeDatasetOpen)
+    TIBTransaction* Transaction() const { return base_->Transaction(); }
+    void SetTransaction(TIBTransaction* transaction);
+    TIBBase* Base() const { return base_.get(); }
+
+    // --- The six statements (owned) ---
+    TIBSQL* QSelect() const { return qSelect_; }
+    TIBSQL* QInsert() const { return qInsert_; }
+    TIBSQL* QModify() const { return qModify_; }
+    TIBSQL* QDelete() const { return qDelete_; }
+    TIBSQL* QRefresh() const { return qRefresh_; }
+    TIBSQL* QPrint() const { return qPrint_; }
+
+    // --- Settings ---
+    int BufferChunks() const { return bufferChunks_; }
+    void SetBufferChunks(int value) { bufferChunks_ = value <= 0 ? 1000 : value; }
+    bool UniDirectional() const { return uniDirectional_; }
+    void SetUniDirectional(bool value); // refused while open
+    bool CachedUpdates() const { return cachedUpdates_; }
+    void SetCachedUpdates(bool value) { cachedUpdates_ = value; }
+    bool ParamCheck() const { return paramCheck_; }
+    void SetParamCheck(bool value) { paramCheck_ = value; }
+    bool ForcedRefresh() const { return forcedRefresh_; }
+    void SetForcedRefresh(bool value) { forcedRefresh_ = value; }
+    // Cached statuses shown (bits of IBCachedStatus); when open, moves to the first record.
+    unsigned UpdateRecordTypes() const { return cache_.UpdateRecordTypes(); }
+    void SetUpdateRecordTypes(unsigned types);
+    TIBGenerator* GeneratorField() const { return generator_; }
+    TIBDataSetUpdateObject* UpdateObject() const { return updateObject_; }
+    void SetUpdateObject(TIBDataSetUpdateObject* object);
+
+    // --- Master ---
+    TDataSource* GetDataSource() const override;
+    // A source that leads back to this dataset raises ibeCircularReference.
+    void SetDataSource(TDataSource* source);
+    TIBDataLink* DataLink() const { return dataLink_.get(); }
+
+    // --- Statement ---
+    // The select's parameters, preparing first (the transaction started for it stays).
+    TIBSQLDA* GetSQLParams();
+    TIBSQLDA* Params() { return GetSQLParams(); }
+    TIBSQLVAR* ParamByName(const QString& name);
+    TIBSQLStatementType GetStatementType() const { return qSelect_->SQLType(); }
+    bool Prepared() const { return prepared_; }
+    void Prepare() { InternalPrepare(); }
+    void UnPrepare() { InternalUnPrepare(); }
+    virtual void InternalPrepare();
+    virtual void InternalUnPrepare();
+    virtual void InternalExecQuery();
+    virtual void Disconnect();
+    // Set by the field definitions: every post re-reads the row.
+    bool NeedsRefresh() const { return needsRefresh_; }
+
+    // --- Records ---
+    bool IsSequenced() const;
+    int RecordCount() override;
+    int RecNo() override;
+    void SetRecNo(int value) override;
+    bool BookmarkValid(const TBookmark& bookmark) override;
+    int CompareBookmarks(const TBookmark& a, const TBookmark& b) override;
+    TUpdateStatus UpdateStatus();
+    // The active record's DB key as 16 upper-case hex digits; empty without one.
+    virtual void GetDBKeyHex(QVariant& value);
+    QString DBKeyHex();
+
+    // --- Searching ---
+    bool Locate(const QString& keyFields, const QVariant& keyValues,
+                TLocateOptions options = {}) override;
+    QVariant Lookup(const QString& keyFields, const QVariant& keyValues,
+                    const QString& resultFields) override;
+
+    // --- Filtering: a handler's exception accepts the record (traced) ---
+    void SetFiltered(bool value) override;
+    void SetOnFilterRecord(const TFilterRecordEvent& handler) override;
+    const TFilterRecordEvent& UserFilterRecord() const { return userFilter_; }
+
+    const QMetaObject* GetFieldClass(TFieldType type) const override;
+
+    // --- Framework members ---
+    QObject* DicInterno() const { return dicInterno_.get(); }
+    // Frees the previous dictionary and owns the new one (the same object again: nothing).
+    virtual void SetDicInterno(QObject* dictionary);
+    TStringList* PrimaryKeyFields() const { return primaryKeyFields_.get(); }
+    int Level() const { return level_; }
+    void SetLevel(int value) { level_ = value; }
+    int Zone() const { return zone_; }
+    void SetZone(int value) { zone_ = value; }
+    bool GridFiltered() const { return gridFiltered_; }
+    void SetGridFiltered(bool value) { gridFiltered_ = value; }
+    TVexVarSL* ParamValues() const { return paramValues_.get(); }
+    int PrevRecordIndex() const { return prevRecordIndex_; }
+    void SetPrevRecordIndex(int value) { prevRecordIndex_ = value; }
+    // Sorted, duplicates ignored; each object is a TStringList of key texts.
+    TStringList* RefreshKeyLists() const { return refreshKeyLists_.get(); }
+
+    // --- Connection events ---
+    TNotifyEvent BeforeDatabaseDisconnect, AfterDatabaseDisconnect, DatabaseFree;
+    TNotifyEvent BeforeTransactionEnd, AfterTransactionEnd, TransactionFree;
+    VEX_EVENT_ACCESSORS(TNotifyEvent, BeforeDatabaseDisconnect)
+    VEX_EVENT_ACCESSORS(TNotifyEvent, AfterDatabaseDisconnect)
+    VEX_EVENT_ACCESSORS(TNotifyEvent, DatabaseFree)
+    VEX_EVENT_ACCESSORS(TNotifyEvent, BeforeTransactionEnd)
+    VEX_EVENT_ACCESSORS(TNotifyEvent, AfterTransactionEnd)
+    VEX_EVENT_ACCESSORS(TNotifyEvent, TransactionFree)
+
+protected:
+    // --- Record-buffer protocol ---
+    TRecordBuffer AllocRecordBuffer() override;
+    void FreeRecordBuffer(TRecordBuffer& buffer) override;
+    void InternalInitRecord(TRecordBuffer buffer) override;
+    TGetResult GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck) override;
+    void InternalOpen() override;
+    void InternalClose() override;
+    bool IsCursorOpen() const override { return cache_.IsOpen(); }
+    void InternalFirst() override { cache_.First(); }
+    void InternalLast() override { cache_.Last(); }
+    void InternalInitFieldDefs() override;
+    void InternalDelete() override;
+    void InternalAddRecord(TRecordBuffer buffer, bool append) override;
+    void InternalGotoBookmark(const TBookmark& bookmark) override;
+    void InternalSetToRecord(TRecordBuffer buffer) override;
+    TBookmark GetBookmarkData(TRecordBuffer buffer) override;
+    void SetBookmarkData(TRecordBuffer buffer, const TBookmark& bookmark) override;
+    TBookmarkFlag GetBookmarkFlag(TRecordBuffer buffer) override;
+    void SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) override;
+    QVariant GetFieldData(TField* field, TRecordBuffer buffer) override;
+    void SetFieldData(TField* field, TRecordBuffer buffer, const QVariant& value) override;
+    bool GetCanModify() const override { return false; } // the editing side decides
+    int GetFetchedRowCount() override;
+    bool GetAllRowsFetched() override { return !cache_.IsOpen() || cache_.Exhausted(); }
+    int DoFetchRows(int upToRow) override;
+    bool GetRow(int row, TRecordBuffer buffer) override;
+    int GetCurrentRow() override;
+
+    // --- Slots of the Firebird dataset ---
+    virtual bool InternalLocate(const QString& keyFields, const QVariant& keyValues,
+                                TLocateOptions options);
+    virtual void SQLChanging();
+    virtual void SQLChanged() {}
+    virtual void InternalSetParamsFromCursor();
+    virtual QVariant InternalGetFieldData(TField* field, const std::byte* record);
+    virtual void InternalSetFieldData(TField* field, std::byte* record, const QVariant& value);
+
+    // Connects and starts the transaction when needed (remembering that it did).
+    void ActivateConnection();
+    bool ActivateTransaction();
+    // Ends a transaction this dataset started, unless another open dataset uses it.
+    void DeactivateTransaction();
+    // The master data source's dataset refreshes the parameters: reopen (TIBDataLink).
+    void RefreshParams();
+    const IBRecordCache& Cache() const { return cache_; }
+
+private:
+    friend class TIBDataLink;
+    class Binding;
+    struct RelationCache;
+
+    TIBSQL* NewStatement();
+    void ForEachStatement(const std::function<void(TIBSQL*)>& fn) const;
+    bool StatementOfOpenDataSet() const;
+    void OpenCursorOnSelect();
+    IBRecordLayout LayoutOfSelect() const;
+    void AddFieldDef(const XSQLVAR& var, int column, int& counter, RelationCache& relations);
+    int ColumnOf(const TField* field) const; // the select column read, 0: none
+    QVariant ReadBlob(const IBColumnSlot& slot, const std::byte* record, bool text) const;
+    ISC_QUAD WriteBlob(const QByteArray& bytes) const;
+    QString DecodeText(const char* bytes, int length) const;
+    bool Filtering() const;
+    bool DirectRows() const;
+    bool RowShows(int index, TRecordBuffer scratch);
+    int RecordIndexOfRow(int row);
+    bool ScanRows(const std::function<bool(int index)>& match, int* found);
+    bool RecordMatches(const std::vector<TField*>& fields, const QVariantList& keys,
+                       TLocateOptions options) const;
+    static QString DBKeyHexOf(const std::byte* record);
+    static const std::byte* Rec(TRecordBuffer buffer) {
+        return static_cast<const std::byte*>(buffer);
+    }
+
+    std::unique_ptr<TIBBase> base_;
+    TIBSQL* qSelect_;
+    TIBSQL* qInsert_;
+    TIBSQL* qModify_;
+    TIBSQL* qDelete_;
+    TIBSQL* qRefresh_;
+    TIBSQL* qPrint_;
+    TIBGenerator* generator_;
+    std::unique_ptr<TIBDataLink> dataLink_;
+    QPointer<TIBDataSetUpdateObject> updateObject_;
+
+    IBRecordCache cache_;
+    std::vector<int> mappedPositions_; // field number k (1-based) -> select column (1-based)
+    bool prepared_ = false;
+    bool didActivate_ = false;
+    bool needsRefresh_ = false;
+    int bufferChunks_ = 1000;
+    bool uniDirectional_ = false;
+    bool cachedUpdates_ = false;
+    bool paramCheck_ = true;
+    bool forcedRefresh_ = false;
+    TFilterRecordEvent userFilter_;
+    // While ScanRows walks: the row being read and its record, and the cursor's row, so
+    // that hidden records do not make each step walk from the start.
+    bool scanning_ = false;
+    int scanRow_ = -1;
+    int scanIndex_ = -1;
+    int scanCurrentRow_ = -1;
+
+    std::unique_ptr<QObject> dicInterno_;
+    std::unique_ptr<TStringList> primaryKeyFields_;
+    int level_ = -1;
+    int zone_ = -1;
+    bool gridFiltered_ = false;
+    std::unique_ptr<TVexVarSL> paramValues_;
+    int prevRecordIndex_ = -1;
+    std::unique_ptr<TStringList> refreshKeyLists_;
+};

@@ -1,0 +1,237 @@
+// TIBCustomDataSet: Locate and Lookup over the record cache, the master link and the
+// parameters taken from the master.
+
+#include "base/streams.h"
+#include "base/variants.h"
+#include "fbaccess/IB.h"
+#include "fbaccess/IBCustomDataSet.h"
+#include "platform/dataset/TDataSource.h"
+
+namespace {
+const QString kDBKeyName = QStringLiteral("IB_INTERNAL_DBKEY");
+
+// One key value per key field: the elements of an array, or a single value for the first
+// field and Null for the others.
+QVariantList ExpandKeys(std::size_t count, const QVariant& keyValues) {
+    QVariantList keys = VarIsArray(keyValues) ? keyValues.toList() : QVariantList{keyValues};
+    while (static_cast<std::size_t>(keys.size()) < count)
+        keys.append(Null());
+    return keys;
+}
+
+bool SameValue(const QVariant& a, const QVariant& b) {
+    try {
+        return VarSameValue(a, b);
+    } catch (const EVariantError&) {
+        return false;
+    }
+}
+} // namespace
+
+// --- searching ---
+
+bool TIBCustomDataSet::RecordMatches(const std::vector<TField*>& fields, const QVariantList& keys,
+                                     TLocateOptions options) const {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const TField* field = fields[i];
+        const QVariant& key = keys[static_cast<int>(i)];
+        const QVariant value = field->Value();
+        if (VarIsClear(key) || VarIsClear(value)) {
+            if (VarIsClear(key) != VarIsClear(value))
+                return false;
+            continue;
+        }
+        if (field->DataType() == ftString) {
+            QString text = field->AsString();
+            if (options.testFlag(loCaseInsensitive))
+                text = text.toUpper();
+            const QString wanted = VarToStr(key);
+            if (options.testFlag(loPartialKey) ? !text.startsWith(wanted) : text != wanted)
+                return false;
+            continue;
+        }
+        QVariant converted = value;
+        if (!converted.convert(key.metaType()) || !SameValue(converted, key))
+            return false;
+    }
+    return true;
+}
+
+// Walks the rows in order, each read into the fields, until the test holds; gives the
+// cached record's index. Never moves the cursor.
+bool TIBCustomDataSet::ScanRows(const std::function<bool(int index)>& match, int* found) {
+    scanCurrentRow_ = HasActiveRecord() ? GetCurrentRow() : -1;
+    TRecordBuffer scratch = AcquireBuffer();
+    struct Finish {
+        TIBCustomDataSet* ds;
+        TRecordBuffer& buffer;
+        ~Finish() {
+            ds->scanning_ = false;
+            ds->ReleaseBuffer(buffer);
+        }
+    } finish{this, scratch};
+    scanning_ = true;
+    int row = -1;
+    for (int index = 0; cache_.FetchUpTo(index); ++index) {
+        if (!RowShows(index, scratch))
+            continue;
+        scanRow_ = ++row;
+        scanIndex_ = index;
+        TRowScope scope(this, row);
+        if (!scope.Valid())
+            return false;
+        if (match(index)) {
+            *found = index;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TIBCustomDataSet::InternalLocate(const QString& keyFields, const QVariant& keyValues,
+                                      TLocateOptions options) {
+    std::function<bool(int)> match;
+    std::vector<TField*> fields;
+    QVariantList keys;
+    if (keyFields == kDBKeyName) {
+        match = [&](int index) { return SameValue(keyValues, DBKeyHexOf(cache_.Record(index))); };
+    } else {
+        fields = GetFieldList(keyFields);
+        keys = ExpandKeys(fields.size(), keyValues);
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            QVariant& key = keys[static_cast<int>(i)];
+            if (fields[i]->DataType() == ftString && options.testFlag(loCaseInsensitive) &&
+                !VarIsClear(key))
+                key = VarToStr(key).toUpper();
+        }
+        match = [&](int) { return RecordMatches(fields, keys, options); };
+    }
+    int index = -1;
+    if (!ScanRows(match, &index))
+        return false;
+    const qint32 n = index;
+    GotoBookmark(TBookmark(reinterpret_cast<const char*>(&n), sizeof n));
+    return true;
+}
+
+bool TIBCustomDataSet::Locate(const QString& keyFields, const QVariant& keyValues,
+                              TLocateOptions options) {
+    CheckBrowseMode();
+    return InternalLocate(keyFields, keyValues, options);
+}
+
+QVariant TIBCustomDataSet::Lookup(const QString& keyFields, const QVariant& keyValues,
+                                  const QString& resultFields) {
+    CheckActive();
+    const std::vector<TField*> fields = GetFieldList(keyFields);
+    const std::vector<TField*> results = GetFieldList(resultFields);
+    const QVariantList keys = ExpandKeys(fields.size(), keyValues);
+    QVariant found = Null();
+    int index = -1;
+    ScanRows(
+        [&](int) {
+            if (!RecordMatches(fields, keys, {}))
+                return false;
+            if (results.size() == 1) {
+                found = results.front()->Value();
+            } else if (!results.empty()) {
+                QVariantList values;
+                for (TField* f : results)
+                    values.append(f->Value());
+                found = values;
+            }
+            return true;
+        },
+        &index);
+    return found;
+}
+
+// --- master ---
+
+TDataSet* TIBDataLink::DetailDataSet() const {
+    return dataSet_;
+}
+
+void TIBDataLink::ActiveChanged() {
+    if (dataSet_->Active())
+        dataSet_->RefreshParams();
+}
+
+void TIBDataLink::RecordChanged(TField* field) {
+    if (!field && dataSet_->Active())
+        dataSet_->RefreshParams();
+}
+
+void TIBDataLink::CheckBrowseMode() {
+    if (dataSet_->Active())
+        dataSet_->CheckBrowseMode();
+}
+
+void TIBCustomDataSet::RefreshParams() {
+    DisableControls();
+    struct Enable {
+        TDataSet* ds;
+        ~Enable() { ds->EnableControls(); }
+    } enable{this};
+    TDataSource* source = GetDataSource();
+    TDataSet* master = source ? source->DataSet() : nullptr;
+    if (master && master->Active() && master->State() != dsSetKey) {
+        Close();
+        Open();
+    }
+}
+
+namespace {
+void SetParamFromField(TIBSQLVAR* param, TField* field) {
+    if (field->IsNull()) {
+        param->SetIsNull(true);
+        return;
+    }
+    switch (field->DataType()) {
+    case ftString:
+        return param->SetAsString(field->AsString());
+    case ftBoolean:
+        return param->SetAsBoolean(field->AsBoolean());
+    case ftSmallint:
+    case ftWord:
+        return param->SetAsShort(static_cast<qint16>(field->AsInteger()));
+    case ftInteger:
+        return param->SetAsLong(field->AsInteger());
+    case ftFloat:
+    case ftCurrency:
+        return param->SetAsDouble(field->AsFloat());
+    case ftBCD:
+        return param->SetAsCurrency(field->AsCurrency());
+    case ftDate:
+        return param->SetAsDate(field->AsDateTime());
+    case ftTime:
+        return param->SetAsTime(field->AsDateTime());
+    case ftDateTime:
+        return param->SetAsDateTime(field->AsDateTime());
+    case ftBlob:
+    case ftMemo: {
+        TMemoryStream stream(field->AsBytes());
+        return param->LoadFromStream(stream);
+    }
+    case ftLargeint:
+        return param->SetAsInt64(field->AsLargeInt());
+    default:
+        IBError(ibeNotSupported);
+    }
+}
+} // namespace
+
+void TIBCustomDataSet::InternalSetParamsFromCursor() {
+    if (qSelect_->SQL()->Text().trimmed().isEmpty())
+        IBError(ibeEmptyQuery);
+    TIBSQLDA* params = GetSQLParams();
+    TDataSource* source = GetDataSource();
+    TDataSet* master = source ? source->DataSet() : nullptr;
+    if (!master || params->Count() == 0)
+        return;
+    for (int i = 0; i < params->Count(); ++i) {
+        TIBSQLVAR* param = params->Vars(i);
+        if (TField* field = master->FindField(param->Name()))
+            SetParamFromField(param, field);
+    }
+}

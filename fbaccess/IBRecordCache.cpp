@@ -1,0 +1,414 @@
+#include "fbaccess/IBRecordCache.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include <sys/mman.h>
+
+namespace {
+template <class T> T ReadAs(const void* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <class T> void WriteAs(std::byte* p, T v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+constexpr std::int64_t Pow10(int n) {
+    std::int64_t r = 1;
+    while (n-- > 0)
+        r *= 10;
+    return r;
+}
+
+// A whole-number column of any width, as a 64-bit integer.
+std::int64_t IntegerOf(const XSQLVAR& var, short sqlType) {
+    switch (sqlType) {
+    case SQL_SHORT:
+        return ReadAs<ISC_SHORT>(var.sqldata);
+    case SQL_LONG:
+        return ReadAs<ISC_LONG>(var.sqldata);
+    default:
+        return ReadAs<ISC_INT64>(var.sqldata);
+    }
+}
+// A float column, or a whole-number column scaled below four decimals, as a double.
+double FloatOf(const XSQLVAR& var, short sqlType) {
+    switch (sqlType) {
+    case SQL_FLOAT:
+        return ReadAs<float>(var.sqldata);
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+        return ReadAs<double>(var.sqldata);
+    default:
+        return static_cast<double>(IntegerOf(var, sqlType)) /
+               static_cast<double>(Pow10(-var.sqlscale));
+    }
+}
+} // namespace
+
+// --- layout ---
+
+IBStoredForm IBRecordLayout::FormOf(short sqlType, short scale) {
+    switch (sqlType & ~1) {
+    case SQL_VARYING:
+    case SQL_TEXT:
+        return IBStoredForm::Text;
+    case SQL_DOUBLE:
+    case SQL_FLOAT:
+    case SQL_D_FLOAT:
+        return IBStoredForm::Double;
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64:
+        if (scale == 0)
+            return (sqlType & ~1) == SQL_INT64 ? IBStoredForm::Int64 : IBStoredForm::Int32;
+        return scale >= -4 ? IBStoredForm::Currency : IBStoredForm::Double;
+    case SQL_TIMESTAMP:
+        return IBStoredForm::TimeStampMSecs;
+    case SQL_TYPE_TIME:
+        return IBStoredForm::TimeMSecs;
+    case SQL_TYPE_DATE:
+        return IBStoredForm::DateDays;
+    default:
+        return IBStoredForm::Raw;
+    }
+}
+
+int IBRecordLayout::DataSizeOf(short sqlType, short scale, short length) {
+    switch (FormOf(sqlType, scale)) {
+    case IBStoredForm::Text:
+    case IBStoredForm::Raw:
+        return length;
+    case IBStoredForm::Int32:
+        return 4;
+    default:
+        return 8;
+    }
+}
+
+IBRecordLayout::IBRecordLayout(const std::vector<IBColumnDesc>& columns) : columns_(columns) {
+    const int count = static_cast<int>(columns_.size());
+    int size = static_cast<int>(sizeof(IBRecordHeader) + sizeof(IBColumnState) * count);
+    slots_.assign(count, IBColumnSlot{});
+    for (int i = 0; i < count; ++i) {
+        const IBColumnDesc& c = columns_[i];
+        if (c.isDBKey) {
+            dbKeyColumn_ = i; // no data: the value goes to the header
+            continue;
+        }
+        IBColumnSlot& slot = slots_[i];
+        slot.sqlType = static_cast<std::int16_t>(c.sqlType & ~1);
+        slot.scale = c.scale;
+        slot.nullable = (c.sqlType & 1) != 0;
+        slot.dataSize = static_cast<std::int16_t>(DataSizeOf(c.sqlType, c.scale, c.length));
+        slot.dataOffset = size;
+        size += slot.dataSize;
+    }
+    recordSize_ = (size + 7) / 8 * 8;
+    model_.assign(recordSize_, std::byte{0});
+    IBRecordHeader* h = RecordHeader(model_.data());
+    h->bookmarkFlag = IBBookmarkFlag::Current;
+    h->recordNumber = -1;
+    h->cachedStatus = IBCachedStatus::Unmodified;
+    h->updateStatus = IBUpdateStatus::Unmodified;
+    h->savedOffset = IBNoSavedOffset;
+    for (int j = 1; j <= count; ++j)
+        ColumnState(model_.data(), j) = IBNullColumn;
+}
+
+void IBRecordLayout::InitRecord(std::byte* record) const {
+    std::memcpy(record, model_.data(), model_.size());
+}
+
+void IBRecordLayout::StoreRow(std::byte* record, int recordNumber, const XSQLVAR* vars) const {
+    // The header as the model has it; the states and values follow.
+    std::memcpy(record, model_.data(), sizeof(IBRecordHeader));
+    IBRecordHeader* h = RecordHeader(record);
+    h->recordNumber = recordNumber;
+    for (int i = 0; i < static_cast<int>(columns_.size()); ++i) {
+        const XSQLVAR& var = vars[i];
+        if (i == dbKeyColumn_) {
+            if (var.sqllen <= 8)
+                std::memcpy(h->dbKey, var.sqldata, static_cast<std::size_t>(var.sqllen));
+            ColumnState(record, i + 1) = IBNullColumn;
+            continue;
+        }
+        StoreValue(record, i + 1, var);
+    }
+}
+
+void IBRecordLayout::StoreValue(std::byte* record, int column, const XSQLVAR& var) const {
+    const IBColumnSlot& slot = Column(column);
+    IBColumnState& state = ColumnState(record, column);
+    const short sqlType = static_cast<short>(var.sqltype & ~1);
+    if ((var.sqltype & 1) != 0 && var.sqlind && *var.sqlind == -1) {
+        state = IBNullColumn;
+        return;
+    }
+    state = 0;
+    std::byte* data = record + slot.dataOffset;
+    switch (FormOf(sqlType, var.sqlscale)) {
+    case IBStoredForm::Text: {
+        const bool varying = sqlType == SQL_VARYING;
+        const char* chars = var.sqldata + (varying ? 2 : 0);
+        const int length = varying ? ReadAs<std::uint16_t>(var.sqldata) : var.sqllen;
+        state = static_cast<IBColumnState>(std::clamp<int>(length, 0, slot.dataSize));
+        std::memcpy(data, chars, static_cast<std::size_t>(state));
+        break;
+    }
+    case IBStoredForm::Double:
+        WriteAs<double>(data, FloatOf(var, sqlType));
+        break;
+    case IBStoredForm::Int32:
+        WriteAs<std::int32_t>(data, static_cast<std::int32_t>(IntegerOf(var, sqlType)));
+        break;
+    case IBStoredForm::Int64:
+        WriteAs<std::int64_t>(data, IntegerOf(var, sqlType));
+        break;
+    case IBStoredForm::Currency:
+        WriteAs<std::int64_t>(data, IntegerOf(var, sqlType) * Pow10(4 + var.sqlscale));
+        break;
+    case IBStoredForm::TimeStampMSecs: {
+        const auto ts = ReadAs<ISC_TIMESTAMP>(var.sqldata);
+        WriteAs<double>(data, (static_cast<double>(ts.timestamp_date) + FirebirdToTimeStampDays) *
+                                      MSecsPerDay +
+                                  ts.timestamp_time / 10);
+        break;
+    }
+    case IBStoredForm::TimeMSecs:
+        WriteAs<std::int32_t>(data, static_cast<std::int32_t>(ReadAs<ISC_TIME>(var.sqldata) / 10));
+        break;
+    case IBStoredForm::DateDays:
+        WriteAs<std::int32_t>(data, ReadAs<ISC_DATE>(var.sqldata) + FirebirdToTimeStampDays);
+        break;
+    case IBStoredForm::Raw:
+        std::memcpy(data, var.sqldata,
+                    static_cast<std::size_t>(std::min<int>(var.sqllen, slot.dataSize)));
+        break;
+    }
+}
+
+std::int32_t StoredInt32(const std::byte* record, const IBColumnSlot& slot) {
+    return ReadAs<std::int32_t>(record + slot.dataOffset);
+}
+
+std::int64_t StoredInt64(const std::byte* record, const IBColumnSlot& slot) {
+    return ReadAs<std::int64_t>(record + slot.dataOffset);
+}
+
+double StoredDouble(const std::byte* record, const IBColumnSlot& slot) {
+    return ReadAs<double>(record + slot.dataOffset);
+}
+
+// --- store ---
+
+IBRecordStore::Chunk::Chunk(std::size_t bytes) : bytes_(std::max<std::size_t>(bytes, 1)) {
+    void* p = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (p == MAP_FAILED)
+        throw std::bad_alloc();
+    data_ = static_cast<std::byte*>(p);
+}
+
+IBRecordStore::Chunk::~Chunk() {
+    if (data_)
+        munmap(data_, bytes_);
+}
+
+IBRecordStore::IBRecordStore(int recordSize, int chunkRecords, bool uniDirectional)
+    : recordSize_(recordSize), chunkRecords_(uniDirectional ? 2 : std::max(chunkRecords, 1)),
+      uniDirectional_(uniDirectional) {}
+
+std::byte* IBRecordStore::Slot(int n) {
+    if (uniDirectional_)
+        n %= 2;
+    const std::size_t chunk = static_cast<std::size_t>(n / chunkRecords_);
+    while (chunks_.size() <= chunk)
+        chunks_.emplace_back(static_cast<std::size_t>(chunkRecords_) *
+                             static_cast<std::size_t>(recordSize_));
+    return chunks_[chunk].Data() + static_cast<std::ptrdiff_t>(n % chunkRecords_) * recordSize_;
+}
+
+const std::byte* IBRecordStore::Record(int n) const {
+    if (uniDirectional_)
+        n %= 2;
+    const std::size_t chunk = static_cast<std::size_t>(n / chunkRecords_);
+    if (n < 0 || chunk >= chunks_.size())
+        return nullptr;
+    return chunks_[chunk].Data() + static_cast<std::ptrdiff_t>(n % chunkRecords_) * recordSize_;
+}
+
+// --- cursor ---
+
+void IBRecordCache::Open(IBRecordLayout layout, int bufferChunks, bool uniDirectional,
+                         RowSource source) {
+    layout_ = std::move(layout);
+    uniDirectional_ = uniDirectional;
+    store_ = IBRecordStore(layout_.RecordSize(), bufferChunks, uniDirectional);
+    source_ = std::move(source);
+    current_ = -1;
+    recordCount_ = 0;
+    deletedCount_ = 0;
+    exhausted_ = false;
+    open_ = true;
+}
+
+void IBRecordCache::Close() {
+    store_ = IBRecordStore();
+    source_ = nullptr;
+    current_ = -1;
+    recordCount_ = 0;
+    deletedCount_ = 0;
+    exhausted_ = true;
+    open_ = false;
+}
+
+bool IBRecordCache::IsVisible(int index) const {
+    if (showAll_)
+        return true;
+    const IBRecordHeader* h = RecordHeader(store_.Record(index));
+    const unsigned bit = 1u << static_cast<unsigned>(h->cachedStatus);
+    return (updateRecordTypes_ & bit) != 0 && !(h->cachedStatus == IBCachedStatus::Unmodified &&
+                                                h->updateStatus == IBUpdateStatus::Deleted);
+}
+
+bool IBRecordCache::AllVisible() const {
+    return showAll_ || (deletedCount_ == 0 && (updateRecordTypes_ & 0b111) == 0b111);
+}
+
+bool IBRecordCache::FetchOne() {
+    if (exhausted_)
+        return false;
+    std::byte* record = store_.Slot(recordCount_);
+    if (!source_(record, recordCount_)) {
+        exhausted_ = true;
+        return false;
+    }
+    ++recordCount_;
+    return true;
+}
+
+bool IBRecordCache::FetchUpTo(int n) {
+    while (recordCount_ <= n && FetchOne()) {
+    }
+    return n < recordCount_;
+}
+
+void IBRecordCache::FetchAll() {
+    while (FetchOne()) {
+    }
+}
+
+void IBRecordCache::Last() {
+    FetchAll();
+    current_ = recordCount_;
+}
+
+void IBRecordCache::ReadRecord(int n, std::byte* out) const {
+    std::memcpy(out, store_.Record(n), static_cast<std::size_t>(store_.RecordSize()));
+}
+
+void IBRecordCache::ResetBuffer(std::byte* out, IBBookmarkFlag flag) const {
+    layout_.InitRecord(out);
+    RecordHeader(out)->bookmarkFlag = flag;
+}
+
+IBGetResult IBRecordCache::GetCurrent(std::byte* out) {
+    if (current_ == -1)
+        return IBGetResult::BOF;
+    if (current_ >= recordCount_) {
+        FetchUpTo(current_);
+        current_ = recordCount_ - 1;
+        if (current_ < 0)
+            return IBGetResult::EOF_;
+    }
+    ReadRecord(current_, out);
+    return IBGetResult::OK;
+}
+
+IBGetResult IBRecordCache::GetNext(std::byte* out) {
+    if (current_ >= recordCount_)
+        return IBGetResult::EOF_;
+    if (current_ == recordCount_ - 1) {
+        if (exhausted_)
+            return IBGetResult::EOF_;
+        const bool fetched = FetchOne(); // a failing source leaves the cursor where it was
+        ++current_;
+        if (!fetched)
+            return IBGetResult::EOF_; // the index now equals the record count
+    } else {
+        ++current_;
+    }
+    ReadRecord(current_, out);
+    return IBGetResult::OK;
+}
+
+IBGetResult IBRecordCache::GetPrior(std::byte* out) {
+    if (current_ == 0 || current_ == -1) {
+        current_ = -1;
+        return IBGetResult::BOF;
+    }
+    if (current_ < 1 || current_ > recordCount_)
+        return IBGetResult::Error;
+    --current_;
+    ReadRecord(current_, out);
+    return IBGetResult::OK;
+}
+
+IBGetResult IBRecordCache::SkipInvisible(IBGetMode mode, std::byte* out) {
+    if (mode == IBGetMode::Prior) {
+        while (!IsVisible(current_)) {
+            if (--current_ < 0) {
+                current_ = -1;
+                return IBGetResult::BOF;
+            }
+        }
+    } else {
+        while (!IsVisible(current_)) {
+            ++current_;
+            if (!FetchUpTo(current_))
+                return IBGetResult::EOF_;
+        }
+    }
+    ReadRecord(current_, out);
+    return IBGetResult::OK;
+}
+
+IBGetResult IBRecordCache::InternalGetRecord(IBGetMode mode, std::byte* out) {
+    IBGetResult r = IBGetResult::Error;
+    switch (mode) {
+    case IBGetMode::Current:
+        r = GetCurrent(out);
+        break;
+    case IBGetMode::Next:
+        r = GetNext(out);
+        break;
+    case IBGetMode::Prior:
+        r = GetPrior(out);
+        break;
+    }
+    if (r == IBGetResult::OK && !AllVisible())
+        r = SkipInvisible(mode, out);
+    if (r == IBGetResult::OK)
+        RecordHeader(out)->bookmarkFlag = IBBookmarkFlag::Current;
+    else
+        ResetBuffer(out, r == IBGetResult::BOF ? IBBookmarkFlag::BOF : IBBookmarkFlag::EOF_);
+    return r;
+}
+
+IBGetResult IBRecordCache::GetRecord(IBGetMode mode, std::byte* out, const Acceptor& accept) {
+    if (!accept)
+        return InternalGetRecord(mode, out);
+    for (;;) {
+        const IBGetResult r = InternalGetRecord(mode, out);
+        if (r != IBGetResult::OK || accept())
+            return r;
+        if (mode == IBGetMode::Current)
+            mode = IBGetMode::Prior;
+    }
+}

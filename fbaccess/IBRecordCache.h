@@ -1,0 +1,268 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <ibase.h>
+
+// The record cache of the Firebird dataset, kept free of Qt and of any connection so that
+// it can be tested alone: the layout of one cached record, the per-type storage of column
+// values, the chunked store of fetched records and the cursor that walks it, fetching rows
+// on demand. The dataset (IBCustomDataSet) plugs the select statement in as the row source
+// and converts stored values to field values.
+
+// Firebird 3 types that older ibase.h headers lack.
+#ifndef SQL_BOOLEAN
+#define SQL_BOOLEAN 32764
+#endif
+
+enum class IBBookmarkFlag : std::uint8_t { Current = 0, BOF = 1, EOF_ = 2, Inserted = 3 };
+enum class IBCachedStatus : std::uint8_t {
+    Unmodified = 0,
+    Modified = 1,
+    Inserted = 2,
+    Deleted = 3,
+    Uninserted = 4
+};
+// The platform's update status, in its order.
+enum class IBUpdateStatus : std::uint8_t {
+    Unmodified = 0,
+    Modified = 1,
+    Inserted = 2,
+    Deleted = 3
+};
+
+constexpr std::uint32_t IBNoSavedOffset = 0xFFFFFFFFu;
+
+// The head of one cached record; one state per column follows it, then the column data.
+struct IBRecordHeader {
+    std::int32_t recordNumber; // -1: a new record not yet placed
+    std::uint32_t savedOffset;
+    std::uint8_t dbKey[8];
+    IBBookmarkFlag bookmarkFlag;
+    IBCachedStatus cachedStatus;
+    IBUpdateStatus updateStatus;
+};
+
+// A column's state in one record: null, or the bytes its value uses (text columns; 0 for
+// the others).
+using IBColumnState = std::int16_t;
+constexpr IBColumnState IBNullColumn = -1;
+
+// One column of the layout: its type and where its value lies in every record.
+struct IBColumnSlot {
+    std::int16_t sqlType; // nullable bit cleared
+    std::int16_t scale;
+    bool nullable;
+    std::int16_t dataSize;
+    std::int32_t dataOffset; // from the start of the record
+};
+
+// What the cache needs to know of a select column to lay out its storage.
+struct IBColumnDesc {
+    short sqlType = 0; // may carry the nullable bit
+    short scale = 0;
+    short length = 0;
+    bool isDBKey = false; // the column aliased "IB_INTERNAL_DBKEY"
+};
+
+// How a stored value reads; one per stored form of the type table.
+enum class IBStoredForm {
+    Text,
+    Double,
+    Int32,
+    Currency,
+    Int64,
+    TimeStampMSecs,
+    TimeMSecs,
+    DateDays,
+    Raw
+};
+
+// The layout of one cached record, built from the select's columns. A record is the
+// header, one IBColumnState per column, then each column's value at its DataOffset (the
+// column descriptions live once, in the layout):
+//   VARYING, TEXT     the characters (the state gives the bytes used; no length prefix)
+//   float types       a double
+//   SHORT/LONG, INT64 scale 0: a 32-bit (SHORT/LONG) or 64-bit (INT64) integer;
+//                     scale -1..-4: a currency (64-bit ten-thousandths); below: a double
+//   TIMESTAMP         a double: milliseconds since 0001-01-01 less one day (time stamp)
+//   TYPE_TIME         a 32-bit integer: milliseconds of the day
+//   TYPE_DATE         a 32-bit integer: day number of the time-stamp calendar
+//   others            the raw bytes (a blob's 8-byte identifier; BOOLEAN's byte)
+// Records are a multiple of 8 bytes, so every header in a chunk is aligned.
+class IBRecordLayout {
+public:
+    IBRecordLayout() : IBRecordLayout(std::vector<IBColumnDesc>{}) {}
+    explicit IBRecordLayout(const std::vector<IBColumnDesc>& columns);
+
+    int ColumnCount() const { return static_cast<int>(columns_.size()); }
+    // Column j (1-based, as the field definitions map them).
+    const IBColumnSlot& Column(int j) const { return slots_[static_cast<std::size_t>(j - 1)]; }
+    // Bytes of one record.
+    int RecordSize() const { return recordSize_; }
+    int DBKeyColumn() const { return dbKeyColumn_; } // -1 when the select has none
+    // The empty record: every column null, bookmark flag current, record number -1.
+    const std::byte* ModelRecord() const { return model_.data(); }
+    void InitRecord(std::byte* record) const;
+
+    // Fills a record from the client's result area (the select's XSQLVARs, one per
+    // column, in order): header as freshly fetched, values converted to stored form.
+    void StoreRow(std::byte* record, int recordNumber, const XSQLVAR* vars) const;
+
+    static int DataSizeOf(short sqlType, short scale, short length);
+    static IBStoredForm FormOf(short sqlType, short scale);
+
+private:
+    void StoreValue(std::byte* record, int column, const XSQLVAR& var) const;
+
+    std::vector<IBColumnDesc> columns_;
+    std::vector<IBColumnSlot> slots_;
+    std::vector<std::byte> model_;
+    int recordSize_ = 0;
+    int dbKeyColumn_ = -1;
+};
+
+// Access to a record's parts.
+inline IBRecordHeader* RecordHeader(std::byte* record) {
+    return reinterpret_cast<IBRecordHeader*>(record);
+}
+inline const IBRecordHeader* RecordHeader(const std::byte* record) {
+    return reinterpret_cast<const IBRecordHeader*>(record);
+}
+// The state of column j (1-based) in a record.
+inline IBColumnState& ColumnState(std::byte* record, int column) {
+    return reinterpret_cast<IBColumnState*>(record + sizeof(IBRecordHeader))[column - 1];
+}
+inline IBColumnState ColumnState(const std::byte* record, int column) {
+    return reinterpret_cast<const IBColumnState*>(record + sizeof(IBRecordHeader))[column - 1];
+}
+inline bool ColumnIsNull(const std::byte* record, int column) {
+    return ColumnState(record, column) == IBNullColumn;
+}
+
+// Typed reads of stored values (memcpy: values are not aligned).
+std::int32_t StoredInt32(const std::byte* record, const IBColumnSlot& slot);
+std::int64_t StoredInt64(const std::byte* record, const IBColumnSlot& slot);
+double StoredDouble(const std::byte* record, const IBColumnSlot& slot);
+
+// Time-stamp calendar conversions: Firebird day numbers count from 1858-11-17, the
+// time-stamp calendar's from 0001-01-01 (day 1); times are in 1/10000 s.
+constexpr int FirebirdToTimeStampDays = 678576;
+constexpr double MSecsPerDay = 86400000.0;
+
+// The fetched records, stored in chunks of a fixed number of records so that growing
+// never moves a record. A unidirectional store keeps two records (n modulo 2).
+class IBRecordStore {
+public:
+    IBRecordStore() = default;
+    IBRecordStore(int recordSize, int chunkRecords, bool uniDirectional);
+
+    // Record n, the store growing by whole chunks to hold it.
+    std::byte* Slot(int n);
+    const std::byte* Record(int n) const;
+    int Capacity() const { return static_cast<int>(chunks_.size()) * chunkRecords_; }
+    int RecordSize() const { return recordSize_; }
+
+private:
+    int recordSize_ = 0;
+    int chunkRecords_ = 1;
+    bool uniDirectional_ = false;
+    // One chunk of zeroed memory, mapped with its pages present: taking them one fault at a
+    // time costs more than reading the rows that fill them.
+    class Chunk {
+    public:
+        explicit Chunk(std::size_t bytes);
+        Chunk(Chunk&& o) noexcept : data_(o.data_), bytes_(o.bytes_) { o.data_ = nullptr; }
+        Chunk& operator=(Chunk&&) = delete;
+        ~Chunk();
+        std::byte* Data() const { return data_; }
+
+    private:
+        std::byte* data_;
+        std::size_t bytes_;
+    };
+
+    std::vector<Chunk> chunks_;
+};
+
+enum class IBGetMode { Current, Next, Prior };
+enum class IBGetResult { OK, BOF, EOF_, Error };
+
+// The cursor over the cached records: the current index, the rows fetched so far and the
+// visibility of each record. Rows come from the source on demand: it fills the record it
+// is given and returns false once the select cursor is exhausted.
+class IBRecordCache {
+public:
+    using RowSource = std::function<bool(std::byte* record, int recordNumber)>;
+    // Decides whether the record just read (already in the output buffer) is shown.
+    using Acceptor = std::function<bool()>;
+
+    IBRecordCache() = default;
+    void Open(IBRecordLayout layout, int bufferChunks, bool uniDirectional, RowSource source);
+    void Close();
+    bool IsOpen() const { return open_; }
+
+    const IBRecordLayout& Layout() const { return layout_; }
+    int CurrentIndex() const { return current_; }
+    void SetCurrentIndex(int index) { current_ = index; }
+    int FetchedCount() const { return recordCount_; }
+    int DeletedCount() const { return deletedCount_; }
+    void SetDeletedCount(int count) { deletedCount_ = count; }
+    int VisibleCount() const { return recordCount_ - deletedCount_; }
+    bool Exhausted() const { return exhausted_; }
+    bool UniDirectional() const { return uniDirectional_; }
+
+    // Visibility: a record shows when its cached status is among the types (bit per
+    // IBCachedStatus) and it is not an unchanged record marked deleted; in the old-value
+    // state every record shows.
+    void SetUpdateRecordTypes(unsigned types) { updateRecordTypes_ = types; }
+    unsigned UpdateRecordTypes() const { return updateRecordTypes_; }
+    void SetShowAll(bool showAll) { showAll_ = showAll; }
+    bool IsVisible(int index) const;
+    bool AllVisible() const;
+
+    // The record at / after / before the cursor, copied into out and the cursor moved
+    // there; invisible records are skipped, and with an acceptor so are the records it
+    // refuses (a refused current record makes the search go backwards).
+    IBGetResult GetRecord(IBGetMode mode, std::byte* out, const Acceptor& accept = {});
+    void First() { current_ = -1; }
+    void Last(); // every remaining row fetched; the cursor after the last
+    // Fetches until record n is cached or the source ends; true when it is.
+    bool FetchUpTo(int n);
+    void FetchAll();
+
+    // Bytes of the record chunks held now.
+    std::size_t BytesHeld() const {
+        return static_cast<std::size_t>(store_.Capacity()) *
+               static_cast<std::size_t>(store_.RecordSize());
+    }
+
+    const std::byte* Record(int n) const { return store_.Record(n); }
+    std::byte* MutableRecord(int n) { return store_.Slot(n); }
+    void ReadRecord(int n, std::byte* out) const;
+
+private:
+    IBGetResult InternalGetRecord(IBGetMode mode, std::byte* out);
+    IBGetResult GetCurrent(std::byte* out);
+    IBGetResult GetNext(std::byte* out);
+    IBGetResult GetPrior(std::byte* out);
+    IBGetResult SkipInvisible(IBGetMode mode, std::byte* out);
+    bool FetchOne();
+    void ResetBuffer(std::byte* out, IBBookmarkFlag flag) const;
+
+    IBRecordLayout layout_;
+    IBRecordStore store_;
+    RowSource source_;
+    bool open_ = false;
+    bool uniDirectional_ = false;
+    bool exhausted_ = true;
+    bool showAll_ = false;
+    int current_ = -1;
+    int recordCount_ = 0;
+    int deletedCount_ = 0;
+    unsigned updateRecordTypes_ = 0b111; // unmodified, modified, inserted
+};

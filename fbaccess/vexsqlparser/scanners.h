@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <memory>
+#include <optional>
+
+class TVexRegMatch;
+
+// Hand-written matchers for the expressions a tokenizing run uses at nearly every place:
+// the plain patterns of the SQL configuration and any operator pattern made of a
+// white-space set and literal operators. Each gives what the engine gives for its
+// expression (the match and the starts of its groups) at a small part of the cost: the
+// engine's call alone costs more than scanning a whole token by hand. It is asked only
+// where the engine would match at all (see TVexRegText::ValidFrom). Expressions are
+// recognised by their text; any other expression has no scanner and is left to the engine.
+// Tests hold every scanner against the engine.
+class TVexScanner {
+public:
+    virtual ~TVexScanner() = default;
+
+    // The scanner for the expression, or none. Shared by every expression of that text in
+    // this thread.
+    static std::shared_ptr<const TVexScanner> For(const QString& expression);
+
+    // The match that starts exactly at the offset.
+    virtual bool MatchAt(QStringView text, qsizetype offset, TVexRegMatch* match) const = 0;
+    // The first match that starts at the offset or after it.
+    bool Search(QStringView text, qsizetype offset, TVexRegMatch* match) const;
+    // Whether a match may start with the character; Search passes over the others.
+    virtual bool MayStartWith(QChar c) const = 0;
+
+protected:
+    // Whether a match may be empty: then it may start anywhere, even at the end, and
+    // MayStartWith answers true for every character.
+    virtual bool MayBeEmpty() const { return false; }
+
+    // Records a match from start to end; groups 1 and 2 start at the given places (-1:
+    // not part of the match). No scanned expression has more groups.
+    static void Found(TVexRegMatch* match, qsizetype start, qsizetype end, qsizetype group1 = -1,
+                      qsizetype group2 = -1);
+};
+
+// The text an expression stands for when it holds no operator (every character ordinary,
+// or a backslash before one that is not a letter or digit); none otherwise.
+std::optional<QString> LiteralOf(const QString& expression);

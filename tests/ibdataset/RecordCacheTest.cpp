@@ -1,0 +1,336 @@
+// The record cache alone: layout and stored forms, chunked growth, fetching on demand,
+// moving, visibility and the acceptor loop. Rows come from a fake source that fills
+// client result areas the way the client library does.
+
+#include "fbaccess/IBRecordCache.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+// One client result column with its own data and indicator buffers.
+struct FakeVar {
+    FakeVar(short type, short scale, short length, bool nullable)
+        : data(static_cast<std::size_t>(length) + (type == SQL_VARYING ? 2 : 0)) {
+        std::memset(&var, 0, sizeof var);
+        var.sqltype = static_cast<short>(type | (nullable ? 1 : 0));
+        var.sqlscale = scale;
+        var.sqllen = length;
+    }
+    void Bind() {
+        var.sqldata = data.data();
+        var.sqlind = &indicator;
+    }
+    template <class T> void Set(T v) {
+        std::memcpy(data.data(), &v, sizeof v);
+        indicator = 0;
+    }
+    void SetText(const std::string& s) {
+        if ((var.sqltype & ~1) == SQL_VARYING) {
+            const auto n = static_cast<std::uint16_t>(s.size());
+            std::memcpy(data.data(), &n, 2);
+            std::memcpy(data.data() + 2, s.data(), s.size());
+        } else {
+            std::memset(data.data(), ' ', data.size());
+            std::memcpy(data.data(), s.data(), s.size());
+        }
+        indicator = 0;
+    }
+    void SetNull() { indicator = -1; }
+
+    XSQLVAR var;
+    std::vector<char> data;
+    ISC_SHORT indicator = 0;
+};
+
+// A result area of columns; the variables are copied out in a row, as XSQLDA holds them.
+struct FakeRow {
+    std::vector<FakeVar> cols;
+    std::vector<XSQLVAR> vars;
+
+    FakeVar& Add(short type, short scale, short length, bool nullable = true) {
+        cols.emplace_back(type, scale, length, nullable);
+        return cols.back();
+    }
+    const XSQLVAR* Vars() {
+        vars.clear();
+        for (FakeVar& c : cols) {
+            c.Bind();
+            vars.push_back(c.var);
+        }
+        return vars.data();
+    }
+    std::vector<IBColumnDesc> Descs(int dbKeyColumn = -1) const {
+        std::vector<IBColumnDesc> d;
+        for (std::size_t i = 0; i < cols.size(); ++i)
+            d.push_back({cols[i].var.sqltype, cols[i].var.sqlscale, cols[i].var.sqllen,
+                         static_cast<int>(i) == dbKeyColumn});
+        return d;
+    }
+};
+
+// A source of rows "ID" = 1..count (INTEGER) and "NAME" = "N<id>" (VARCHAR(10)).
+struct CountingSource {
+    explicit CountingSource(int count) : count(count) {
+        row.Add(SQL_LONG, 0, 4, false);
+        row.Add(SQL_VARYING, 0, 10);
+        layout = IBRecordLayout(row.Descs());
+    }
+    IBRecordCache::RowSource Source() {
+        return [this](std::byte* record, int n) {
+            ++calls;
+            if (served == count)
+                return false;
+            ++served;
+            row.cols[0].Set<ISC_LONG>(served);
+            row.cols[1].SetText("N" + std::to_string(served));
+            layout.StoreRow(record, n, row.Vars());
+            return true;
+        };
+    }
+
+    int count;
+    int served = 0;
+    int calls = 0;
+    FakeRow row;
+    IBRecordLayout layout;
+};
+
+int IdOf(const IBRecordLayout& layout, const std::byte* record) {
+    return StoredInt32(record, layout.Column(1));
+}
+
+struct Cursor {
+    explicit Cursor(int rows, int chunks = 1000, bool uni = false) : source(rows) {
+        cache.Open(source.layout, chunks, uni, source.Source());
+        buffer.resize(static_cast<std::size_t>(source.layout.RecordSize()));
+    }
+    IBGetResult Get(IBGetMode mode, const IBRecordCache::Acceptor& accept = {}) {
+        return cache.GetRecord(mode, buffer.data(), accept);
+    }
+    int Id() const { return IdOf(cache.Layout(), buffer.data()); }
+
+    CountingSource source;
+    IBRecordCache cache;
+    std::vector<std::byte> buffer;
+};
+
+TEST(RecordLayout, StoresEveryTypeInItsOwnForm) {
+    FakeRow row;
+    row.Add(SQL_VARYING, 0, 20).SetText("hola");
+    row.Add(SQL_TEXT, 0, 5).SetText("ab");
+    row.Add(SQL_DOUBLE, 0, 8).Set<double>(2.5);
+    row.Add(SQL_FLOAT, 0, 4).Set<float>(0.25f);
+    row.Add(SQL_SHORT, 0, 2).Set<ISC_SHORT>(-7);
+    row.Add(SQL_LONG, -2, 4).Set<ISC_LONG>(12345); // 123.45
+    row.Add(SQL_INT64, 0, 8).Set<ISC_INT64>(1LL << 40);
+    row.Add(SQL_INT64, -6, 8).Set<ISC_INT64>(-1500000);             // -1.5
+    row.Add(SQL_TIMESTAMP, 0, 8).Set<ISC_TIMESTAMP>({0, 36000000}); // 1858-11-17 01:00
+    row.Add(SQL_TYPE_DATE, 0, 4).Set<ISC_DATE>(15018);              // 1899-12-30
+    row.Add(SQL_TYPE_TIME, 0, 4).Set<ISC_TIME>(123456789);          // 3:25:45.678(9)
+    row.Add(SQL_BLOB, 0, 8).Set<ISC_QUAD>({0x11, 0x22});
+    row.Add(SQL_LONG, 0, 4).SetNull();
+    row.Add(SQL_BOOLEAN, 0, 1).Set<char>(1);
+
+    const IBRecordLayout layout(row.Descs());
+    std::vector<std::byte> rec(static_cast<std::size_t>(layout.RecordSize()));
+    layout.StoreRow(rec.data(), 7, row.Vars());
+    const std::byte* r = rec.data();
+
+    EXPECT_EQ(RecordHeader(r)->recordNumber, 7);
+    EXPECT_EQ(layout.ColumnCount(), 14);
+    EXPECT_EQ(layout.RecordSize() % 8, 0);
+    EXPECT_EQ(RecordHeader(r)->savedOffset, IBNoSavedOffset);
+
+    const IBColumnSlot* s = &layout.Column(1);
+    EXPECT_EQ(s->dataSize, 20);
+    EXPECT_EQ(ColumnState(r, 1), 4);
+    EXPECT_EQ(std::memcmp(r + s->dataOffset, "hola", 4), 0);
+    EXPECT_EQ(ColumnState(r, 2), 5);
+    EXPECT_EQ(std::memcmp(r + layout.Column(2).dataOffset, "ab   ", 5), 0);
+    EXPECT_EQ(StoredDouble(r, layout.Column(3)), 2.5);
+    EXPECT_EQ(StoredDouble(r, layout.Column(4)), 0.25);
+    EXPECT_EQ(layout.Column(5).dataSize, 4);
+    EXPECT_EQ(StoredInt32(r, layout.Column(5)), -7);
+    EXPECT_EQ(StoredInt64(r, layout.Column(6)), 1234500); // currency: ten-thousandths
+    EXPECT_EQ(StoredInt64(r, layout.Column(7)), 1LL << 40);
+    EXPECT_DOUBLE_EQ(StoredDouble(r, layout.Column(8)), -1.5);
+    EXPECT_EQ(StoredDouble(r, layout.Column(9)), FirebirdToTimeStampDays * MSecsPerDay + 3600000);
+    EXPECT_EQ(StoredInt32(r, layout.Column(10)), 693594); // the run-time library's DateDelta
+    EXPECT_EQ(StoredInt32(r, layout.Column(11)), 12345678);
+    EXPECT_EQ(layout.Column(12).dataSize, 8);
+    EXPECT_EQ(std::memcmp(r + layout.Column(12).dataOffset, row.cols[11].data.data(), 8), 0);
+    EXPECT_TRUE(ColumnIsNull(r, 13));
+    EXPECT_FALSE(ColumnIsNull(r, 12));
+    EXPECT_EQ(layout.Column(14).dataSize, 1);
+    EXPECT_EQ(static_cast<char>(r[layout.Column(14).dataOffset]), 1);
+}
+
+TEST(RecordLayout, EmptyVarcharIsStoredEmptyNotNull) {
+    FakeRow row;
+    row.Add(SQL_VARYING, 0, 10).SetText("");
+    const IBRecordLayout layout(row.Descs());
+    std::vector<std::byte> rec(static_cast<std::size_t>(layout.RecordSize()));
+    layout.StoreRow(rec.data(), 0, row.Vars());
+    EXPECT_FALSE(ColumnIsNull(rec.data(), 1));
+    EXPECT_EQ(ColumnState(rec.data(), 1), 0);
+}
+
+TEST(RecordLayout, DBKeyColumnFillsTheHeaderAndLeavesItsSlotEmpty) {
+    FakeRow row;
+    row.Add(SQL_LONG, 0, 4).Set<ISC_LONG>(5);
+    row.Add(SQL_TEXT, 0, 8).SetText("\x01\x02\x03\x04\x05\x06\x07\x08");
+    const IBRecordLayout layout(row.Descs(1));
+    EXPECT_EQ(layout.DBKeyColumn(), 1);
+    std::vector<std::byte> rec(static_cast<std::size_t>(layout.RecordSize()));
+    layout.StoreRow(rec.data(), 0, row.Vars());
+    const std::uint8_t key[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(std::memcmp(RecordHeader(rec.data())->dbKey, key, 8), 0);
+    EXPECT_EQ(layout.Column(2).dataSize, 0);
+    // The model record: every column null, no number yet.
+    EXPECT_TRUE(ColumnIsNull(layout.ModelRecord(), 1));
+    EXPECT_EQ(RecordHeader(layout.ModelRecord())->recordNumber, -1);
+}
+
+TEST(RecordCache, EmptyResult) {
+    Cursor c(0);
+    EXPECT_EQ(c.Get(IBGetMode::Next), IBGetResult::EOF_);
+    EXPECT_EQ(RecordHeader(c.buffer.data())->bookmarkFlag, IBBookmarkFlag::EOF_);
+    EXPECT_EQ(c.cache.VisibleCount(), 0);
+    EXPECT_TRUE(c.cache.Exhausted());
+    c.cache.First();
+    EXPECT_EQ(c.Get(IBGetMode::Prior), IBGetResult::BOF);
+    c.cache.Last();
+    EXPECT_EQ(c.Get(IBGetMode::Prior), IBGetResult::BOF);
+}
+
+TEST(RecordCache, FetchesOnlyWhatMovingNeedsAndGrowsByWholeChunks) {
+    Cursor c(2500, 1000);
+    EXPECT_EQ(c.source.calls, 0);
+    ASSERT_EQ(c.Get(IBGetMode::Next), IBGetResult::OK);
+    EXPECT_EQ(c.source.calls, 1);
+    EXPECT_EQ(c.cache.FetchedCount(), 1);
+
+    int seen = 1;
+    while (c.Get(IBGetMode::Next) == IBGetResult::OK)
+        EXPECT_EQ(c.Id(), ++seen);
+    EXPECT_EQ(seen, 2500);
+    EXPECT_EQ(c.cache.FetchedCount(), 2500);
+    EXPECT_TRUE(c.cache.Exhausted());
+    // Records of the first chunk kept their contents while the cache grew.
+    for (int n : {0, 999, 1000, 1999, 2000, 2499}) {
+        EXPECT_EQ(IdOf(c.cache.Layout(), c.cache.Record(n)), n + 1);
+        EXPECT_EQ(RecordHeader(c.cache.Record(n))->recordNumber, n);
+    }
+    // Past the end the cursor stays on the end; going back reads the cache only.
+    const int calls = c.source.calls;
+    ASSERT_EQ(c.Get(IBGetMode::Prior), IBGetResult::OK);
+    EXPECT_EQ(c.source.calls, calls);
+}
+
+TEST(RecordCache, CurrentBeyondTheCacheFetchesUpToIt) {
+    Cursor c(50);
+    c.cache.SetCurrentIndex(30);
+    ASSERT_EQ(c.Get(IBGetMode::Current), IBGetResult::OK);
+    EXPECT_EQ(c.Id(), 31);
+    EXPECT_EQ(c.cache.FetchedCount(), 31);
+    c.cache.SetCurrentIndex(80); // past the last row: the last one
+    ASSERT_EQ(c.Get(IBGetMode::Current), IBGetResult::OK);
+    EXPECT_EQ(c.Id(), 50);
+}
+
+TEST(RecordCache, MovesBothWaysAndStopsAtTheEnds) {
+    Cursor c(3);
+    c.cache.Last();
+    EXPECT_EQ(c.cache.CurrentIndex(), 3);
+    ASSERT_EQ(c.Get(IBGetMode::Prior), IBGetResult::OK);
+    EXPECT_EQ(c.Id(), 3);
+    ASSERT_EQ(c.Get(IBGetMode::Prior), IBGetResult::OK);
+    ASSERT_EQ(c.Get(IBGetMode::Prior), IBGetResult::OK);
+    EXPECT_EQ(c.Id(), 1);
+    EXPECT_EQ(c.Get(IBGetMode::Prior), IBGetResult::BOF);
+    EXPECT_EQ(c.cache.CurrentIndex(), -1);
+    EXPECT_EQ(c.Get(IBGetMode::Current), IBGetResult::BOF);
+    ASSERT_EQ(c.Get(IBGetMode::Next), IBGetResult::OK);
+    EXPECT_EQ(c.Id(), 1);
+    ASSERT_EQ(c.Get(IBGetMode::Current), IBGetResult::OK);
+    EXPECT_EQ(c.Id(), 1);
+}
+
+TEST(RecordCache, ARefusedCurrentRecordMovesBackToTheNearestAccepted) {
+    Cursor c(10);
+    c.cache.FetchAll();
+    const auto even = [&] { return c.Id() % 2 == 0; };
+    c.cache.SetCurrentIndex(6); // id 7
+    ASSERT_EQ(c.Get(IBGetMode::Current, even), IBGetResult::OK);
+    EXPECT_EQ(c.Id(), 6);
+    ASSERT_EQ(c.Get(IBGetMode::Next, even), IBGetResult::OK);
+    EXPECT_EQ(c.Id(), 8);
+    c.cache.First();
+    ASSERT_EQ(c.Get(IBGetMode::Next, even), IBGetResult::OK);
+    EXPECT_EQ(c.Id(), 2);
+    EXPECT_EQ(c.Get(IBGetMode::Prior, even), IBGetResult::BOF);
+    c.cache.SetCurrentIndex(0); // id 1 refused, nothing before it
+    EXPECT_EQ(c.Get(IBGetMode::Current, even), IBGetResult::BOF);
+}
+
+TEST(RecordCache, SkipsRecordsThatAreNotVisible) {
+    Cursor c(5);
+    c.cache.FetchAll();
+    RecordHeader(c.cache.MutableRecord(1))->updateStatus = IBUpdateStatus::Deleted;
+    RecordHeader(c.cache.MutableRecord(3))->cachedStatus = IBCachedStatus::Deleted;
+    c.cache.SetDeletedCount(2);
+    EXPECT_EQ(c.cache.VisibleCount(), 3);
+    std::vector<int> ids;
+    c.cache.First();
+    while (c.Get(IBGetMode::Next) == IBGetResult::OK)
+        ids.push_back(c.Id());
+    EXPECT_EQ(ids, (std::vector<int>{1, 3, 5}));
+    ids.clear();
+    c.cache.Last();
+    while (c.Get(IBGetMode::Prior) == IBGetResult::OK)
+        ids.push_back(c.Id());
+    EXPECT_EQ(ids, (std::vector<int>{5, 3, 1}));
+    // Deleted cached records show when asked for; the old-value state shows them all.
+    c.cache.SetUpdateRecordTypes(1u << static_cast<unsigned>(IBCachedStatus::Deleted));
+    c.cache.First();
+    ASSERT_EQ(c.Get(IBGetMode::Next), IBGetResult::OK);
+    EXPECT_EQ(c.Id(), 4);
+    c.cache.SetShowAll(true);
+    c.cache.First();
+    ASSERT_EQ(c.Get(IBGetMode::Next), IBGetResult::OK);
+    EXPECT_EQ(c.Id(), 1);
+}
+
+TEST(RecordCache, UniDirectionalKeepsTwoRecords) {
+    Cursor c(5, 1000, true);
+    std::vector<int> ids;
+    while (c.Get(IBGetMode::Next) == IBGetResult::OK)
+        ids.push_back(c.Id());
+    EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(IdOf(c.cache.Layout(), c.cache.Record(4)), 5);
+    EXPECT_EQ(IdOf(c.cache.Layout(), c.cache.Record(3)), 4);
+}
+
+TEST(RecordCache, ASourceThatFailsLeavesTheCountAsItWas) {
+    Cursor c(5);
+    bool fail = false;
+    auto inner = c.source.Source();
+    c.cache.Open(c.source.layout, 10, false, [&](std::byte* r, int n) {
+        if (fail)
+            throw std::runtime_error("fetch failed");
+        return inner(r, n);
+    });
+    ASSERT_EQ(c.Get(IBGetMode::Next), IBGetResult::OK);
+    fail = true;
+    EXPECT_THROW(c.Get(IBGetMode::Next), std::runtime_error);
+    EXPECT_EQ(c.cache.FetchedCount(), 1);
+    EXPECT_EQ(c.cache.CurrentIndex(), 0);
+}
+
+} // namespace
