@@ -53,11 +53,7 @@ TIBCustomDataSet::TIBCustomDataSet(QObject* owner)
       qDelete_(NewStatement()), qRefresh_(NewStatement()), qPrint_(NewStatement()),
       generator_(new TIBGenerator(this)), dataLink_(std::make_unique<TIBDataLink>(this)),
       primaryKeyFields_(std::make_unique<TStringList>()),
-      paramValues_(std::make_unique<TVexVarSL>()),
-      refreshKeyLists_(std::make_unique<TStringList>()) {
-    refreshKeyLists_->SetSorted(true);
-    refreshKeyLists_->SetDuplicates(TDuplicates::dupIgnore);
-    refreshKeyLists_->SetOwnsObjects(true);
+      paramValues_(std::make_unique<TVexVarSL>()) {
     if (auto* db = qobject_cast<TIBDatabase*>(owner))
         SetDatabase(db);
     else if (auto* tr = qobject_cast<TIBTransaction*>(owner))
@@ -295,6 +291,9 @@ void TIBCustomDataSet::InternalClose() {
         DeactivateTransaction();
     if (qSelect_->Open())
         qSelect_->Close();
+    blobs_.Clear();
+    oldBuffer_.clear();
+    savedCopies_.clear();
     cache_.Close();
     BindFields(false);
     if (DefaultFields())

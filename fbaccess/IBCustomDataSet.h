@@ -7,7 +7,9 @@
 #include "fbaccess/IBDatabase.h"
 #include "fbaccess/IBFields.h"
 #include "fbaccess/IBGenerator.h"
+#include "fbaccess/IBRecordBlobs.h"
 #include "fbaccess/IBRecordCache.h"
+#include "fbaccess/IBRefreshKeys.h"
 #include "fbaccess/IBSQL.h"
 #include "platform/dataset/TDataSet.h"
 #include "platform/dataset/TMasterDataLink.h"
@@ -22,6 +24,12 @@
 
 class TIBCustomDataSet;
 class TDataSource;
+
+// Cached updates: how an update of the given kind is to be applied. Only its presence
+// matters here (an edit may start without a modify statement when it is set).
+enum TUpdateAction { uaFail, uaAbort, uaSkip, uaRetry, uaApplied };
+using TUpdateRecordEvent =
+    std::function<void(TDataSet* DataSet, TUpdateKind UpdateKind, TUpdateAction& UpdateAction)>;
 
 // The master link of a detail dataset: when the master becomes active or moves to another
 // record, the detail reopens with the master's values as parameters.
@@ -99,7 +107,8 @@ public:
     bool UniDirectional() const { return uniDirectional_; }
     void SetUniDirectional(bool value); // refused while open
     bool CachedUpdates() const { return cachedUpdates_; }
-    void SetCachedUpdates(bool value) { cachedUpdates_ = value; }
+    // Switching off cancels the cached changes; switching on needs a closed dataset.
+    void SetCachedUpdates(bool value);
     bool ParamCheck() const { return paramCheck_; }
     void SetParamCheck(bool value) { paramCheck_ = value; }
     bool ForcedRefresh() const { return forcedRefresh_; }
@@ -145,6 +154,17 @@ public:
     virtual void GetDBKeyHex(QVariant& value);
     QString DBKeyHex();
 
+    // --- Editing (IBCustomDataSetEditing.cpp) ---
+    // Cached updates: changes were cached and not yet undone.
+    bool UpdatesPending() const { return updatesPending_; }
+    // Cached updates: the active record gets its values from before its changes back.
+    void RevertRecord();
+    // Cached updates: every cached change undone.
+    void CancelUpdates();
+    // A stream over the active record's blob field, written when the record is posted.
+    std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) override;
+    TUpdateRecordEvent OnUpdateRecord;
+
     // --- Searching ---
     bool Locate(const QString& keyFields, const QVariant& keyValues,
                 TLocateOptions options = {}) override;
@@ -172,8 +192,29 @@ public:
     TVexVarSL* ParamValues() const { return paramValues_.get(); }
     int PrevRecordIndex() const { return prevRecordIndex_; }
     void SetPrevRecordIndex(int value) { prevRecordIndex_ = value; }
-    // Sorted, duplicates ignored; each object is a TStringList of key texts.
-    TStringList* RefreshKeyLists() const { return refreshKeyLists_.get(); }
+    const TIBRefreshKeyLists& RefreshKeyLists() const { return refreshKeyLists_; }
+
+    // --- Framework operations (IBCustomDataSetFramework.cpp) ---
+    // The select's parameter values kept in ParamValues and put back (when prepared).
+    virtual void SaveParamValues();
+    virtual void RestoreParamValues();
+    // Sets the entry name of the select's WHERE (part 0) or ORDER BY (part 1) additions and
+    // prepares again keeping the parameter values; reopens when it was open. When the new
+    // text cannot be prepared the previous entry comes back and the answer is false.
+    virtual bool SetParsedSQLPart(int part, const QString& name, bool replace, const QString& text);
+    // The field's value in the nearest visible cached record before the current one (while
+    // inserting, before where the insert began); unassigned when there is none.
+    virtual void GetPreviousRecordValue(TField* field, QVariant& value);
+    // A record's column value as a variant: by field, or by 1-based select column when the
+    // field is null. Unassigned for no such column, Null for a null value.
+    QVariant RecordFieldValue(TField* field, const std::byte* record, int column = 0);
+    // Registers a key list (FIELD=value;...; empty: every record); false when known.
+    virtual bool AddRefreshKeyList(const QString& text);
+    // Re-reads the cached records that match a registered key list (the whole select when
+    // there is no refresh statement); the lists are emptied afterwards.
+    bool RefreshChangedRecords();
+    // Sets the record-modified flag.
+    virtual void RecordModified(bool value) { SetModified(value); }
 
     // --- Connection events ---
     TNotifyEvent BeforeDatabaseDisconnect, AfterDatabaseDisconnect, DatabaseFree;
@@ -199,6 +240,16 @@ protected:
     void InternalInitFieldDefs() override;
     void InternalDelete() override;
     void InternalAddRecord(TRecordBuffer buffer, bool append) override;
+    void InternalInsert() override;
+    void InternalPost() override;
+    void InternalCancel() override;
+    void InternalRefresh() override;
+    TRecordBuffer GetActiveRecBuf() override;
+    void DoBeforeEdit() override;
+    void DoBeforeInsert() override;
+    void DoAfterInsert() override;
+    void DoBeforeDelete() override;
+    void DoBeforePost() override;
     void InternalGotoBookmark(const TBookmark& bookmark) override;
     void InternalSetToRecord(TRecordBuffer buffer) override;
     TBookmark GetBookmarkData(TRecordBuffer buffer) override;
@@ -207,7 +258,7 @@ protected:
     void SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) override;
     QVariant GetFieldData(TField* field, TRecordBuffer buffer) override;
     void SetFieldData(TField* field, TRecordBuffer buffer, const QVariant& value) override;
-    bool GetCanModify() const override { return false; } // the editing side decides
+    bool GetCanModify() const override;
     int GetFetchedRowCount() override;
     bool GetAllRowsFetched() override { return !cache_.IsOpen() || cache_.Exhausted(); }
     int DoFetchRows(int upToRow) override;
@@ -222,6 +273,20 @@ protected:
     virtual void InternalSetParamsFromCursor();
     virtual QVariant InternalGetFieldData(TField* field, const std::byte* record);
     virtual void InternalSetFieldData(TField* field, std::byte* record, const QVariant& value);
+    virtual void InternalPostRecord(TIBSQL* statement, TRecordBuffer buffer);
+    virtual void InternalDeleteRecord(TIBSQL* statement, TRecordBuffer buffer);
+    virtual void InternalRevertRecord(int recordNumber);
+    // Re-reads the active record (InternalRefreshRow of the design).
+    virtual void InternalRefreshRow();
+    // The statement's parameters from the record: OLD_X from its values before the edit,
+    // NEW_X and X from the record, IB_INTERNAL_DBKEY its DB key.
+    void SetInternalSQLParams(TIBSQL* statement, TRecordBuffer buffer);
+    // Runs the select again from its start and goes to the first record.
+    void ReQuery();
+    bool CanInsert() const;
+    bool CanEdit() const;
+    bool CanDelete() const;
+    bool CanRefresh() const;
 
     // Connects and starts the transaction when needed (remembering that it did).
     void ActivateConnection();
@@ -231,6 +296,8 @@ protected:
     // The master data source's dataset refreshes the parameters: reopen (TIBDataLink).
     void RefreshParams();
     const IBRecordCache& Cache() const { return cache_; }
+    // The select column of a result name (1-based), 0 when the select has none.
+    int SelectColumnOf(const QString& name) const;
 
 private:
     friend class TIBDataLink;
@@ -244,8 +311,29 @@ private:
     IBRecordLayout LayoutOfSelect() const;
     void AddFieldDef(const XSQLVAR& var, int column, int& counter, RelationCache& relations);
     int ColumnOf(const TField* field) const; // the select column read, 0: none
-    QVariant ReadBlob(const IBColumnSlot& slot, const std::byte* record, bool text) const;
-    ISC_QUAD WriteBlob(const QByteArray& bytes) const;
+    // A stored value as a variant (blobs as their bytes or, for memo, their text).
+    QVariant ColumnValue(int column, const std::byte* record, bool memo);
+    QVariant ReadBlob(int column, const std::byte* record, bool text);
+    void WriteBlob(int column, std::byte* record, const QByteArray& bytes);
+    // The record's stream for a blob column, made from the column's identifier when it has
+    // none (an insert not yet placed is placed first).
+    TStream* RecordBlobStream(int column, std::byte* record);
+    // --- editing helpers ---
+    bool UpdateObjectHas(TUpdateKind kind) const;
+    void CheckEditState() const;
+    void PlaceInsertAtEnd(std::byte* record);
+    void NoteRecordChange(std::byte* record);
+    void WriteRecordToCache(const std::byte* record);
+    void FinalizeBlobStreams(std::byte* record);
+    const std::byte* OldValuesOf(const std::byte* record) const;
+    void SetParamFromColumn(TIBSQLVAR& param, const std::byte* record, int column);
+    void RefreshRecord(std::byte* record);
+    void StoreRowByName(std::byte* record, const TIBSQLDA& row);
+    void SaveOldCopy(int recordNumber);
+    bool RevertCachedRecord(int recordNumber);
+    // --- framework helpers ---
+    void Reprepare(bool prepare);
+    bool RefreshMatchingRecords();
     QString DecodeText(const char* bytes, int length) const;
     bool Filtering() const;
     bool DirectRows() const;
@@ -295,5 +383,12 @@ private:
     bool gridFiltered_ = false;
     std::unique_ptr<TVexVarSL> paramValues_;
     int prevRecordIndex_ = -1;
-    std::unique_ptr<TStringList> refreshKeyLists_;
+    TIBRefreshKeyLists refreshKeyLists_;
+
+    // Editing: the copy of the record being edited, the records' copies saved before their
+    // first cached change (SavedOffset is the index), the records' blob streams.
+    std::vector<std::byte> oldBuffer_;
+    std::vector<std::vector<std::byte>> savedCopies_;
+    bool updatesPending_ = false;
+    TIBRecordBlobs blobs_;
 };

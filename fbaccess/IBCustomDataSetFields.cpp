@@ -189,15 +189,3 @@ const QMetaObject* TIBCustomDataSet::GetFieldClass(TFieldType type) const {
         return TDataSet::GetFieldClass(type);
     }
 }
-
-// --- the editing side is not built here ---
-
-void TIBCustomDataSet::InternalDelete() {
-    IBError(ibeCannotDelete);
-}
-
-void TIBCustomDataSet::InternalAddRecord(TRecordBuffer buffer, bool append) {
-    Q_UNUSED(buffer);
-    Q_UNUSED(append);
-    IBError(ibeCannotInsert);
-}

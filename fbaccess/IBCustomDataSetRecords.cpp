@@ -311,19 +311,22 @@ QVariant TIBCustomDataSet::GetFieldData(TField* field, TRecordBuffer buffer) {
     return InternalGetFieldData(field, Rec(buffer));
 }
 
-void TIBCustomDataSet::SetFieldData(TField* field, TRecordBuffer buffer, const QVariant& value) {
-    InternalSetFieldData(field, Bytes(buffer), value);
-}
-
 QString TIBCustomDataSet::DecodeText(const char* bytes, int length) const {
     return ::DecodeText(QByteArray::fromRawData(bytes, length), base_->GetCodePage());
 }
 
-QVariant TIBCustomDataSet::ReadBlob(const IBColumnSlot& slot, const std::byte* record,
-                                    bool text) const {
-    ISC_QUAD id;
-    std::memcpy(&id, record + slot.dataOffset, sizeof id);
-    const QByteArray bytes = ReadWholeBlob(Database(), Transaction(), id);
+// A blob column reads the record's stream when it has one (its value not yet posted), else
+// the blob on the server.
+QVariant TIBCustomDataSet::ReadBlob(int column, const std::byte* record, bool text) {
+    QByteArray bytes;
+    if (TStream* stream = blobs_.Find(RecordHeader(record)->recordNumber, column)) {
+        stream->SetPosition(0);
+        bytes = stream->ReadRemaining();
+    } else {
+        ISC_QUAD id;
+        std::memcpy(&id, record + cache_.Layout().Column(column).dataOffset, sizeof id);
+        bytes = ReadWholeBlob(Database(), Transaction(), id);
+    }
     if (!text)
         return bytes;
     return ::DecodeText(bytes, base_->GetCodePage());
@@ -333,12 +336,20 @@ QVariant TIBCustomDataSet::InternalGetFieldData(TField* field, const std::byte* 
     const int column = ColumnOf(field);
     if (!column || ColumnIsNull(record, column))
         return Null();
+    if (field->Size() > 0 && ColumnState(record, column) > field->Size() &&
+        IBRecordLayout::FormOf(cache_.Layout().Column(column).sqlType,
+                               cache_.Layout().Column(column).scale) == IBStoredForm::Text)
+        IBError(ibeFieldSizeError, {field->FieldName()});
+    return ColumnValue(column, record, field->DataType() == ftMemo);
+}
+
+QVariant TIBCustomDataSet::ColumnValue(int column, const std::byte* record, bool memo) {
+    if (ColumnIsNull(record, column))
+        return Null();
     const IBColumnSlot* slot = &cache_.Layout().Column(column);
     const std::byte* data = record + slot->dataOffset;
     switch (IBRecordLayout::FormOf(slot->sqlType, slot->scale)) {
     case IBStoredForm::Text:
-        if (field->Size() > 0 && ColumnState(record, column) > field->Size())
-            IBError(ibeFieldSizeError, {field->FieldName()});
         return DecodeText(reinterpret_cast<const char*>(data), ColumnState(record, column));
     case IBStoredForm::Int32:
         return StoredInt32(record, *slot);
@@ -368,7 +379,7 @@ QVariant TIBCustomDataSet::InternalGetFieldData(TField* field, const std::byte* 
     if (slot->sqlType == SQL_BOOLEAN)
         return std::to_integer<int>(*data) != 0;
     if (slot->sqlType == SQL_BLOB)
-        return ReadBlob(*slot, record, field->DataType() == ftMemo);
+        return ReadBlob(column, record, memo);
     return QByteArray(reinterpret_cast<const char*>(data), slot->dataSize);
 }
 
@@ -429,7 +440,7 @@ void TIBCustomDataSet::InternalSetFieldData(TField* field, std::byte* record,
         const QByteArray bytes = field->DataType() == ftMemo
                                      ? base_->ConvertFromSys(VarToStr(value))
                                      : value.toByteArray();
-        Put<ISC_QUAD>(data, WriteBlob(bytes));
+        WriteBlob(column, record, bytes);
     } else {
         const QByteArray bytes = value.toByteArray();
         std::memset(data, 0, static_cast<std::size_t>(slot->dataSize));
@@ -438,6 +449,10 @@ void TIBCustomDataSet::InternalSetFieldData(TField* field, std::byte* record,
     }
 }
 
-ISC_QUAD TIBCustomDataSet::WriteBlob(const QByteArray& bytes) const {
-    return WriteWholeBlob(Database(), Transaction(), bytes);
+// The value goes to the record's stream; posting the record writes it as a new blob.
+void TIBCustomDataSet::WriteBlob(int column, std::byte* record, const QByteArray& bytes) {
+    TStream* stream = RecordBlobStream(column, record);
+    stream->SetSize(0);
+    stream->SetPosition(0);
+    stream->WriteBytes(bytes);
 }

@@ -12,16 +12,24 @@ TStream* TIBRecordBlobs::Find(int record, int column) const {
 
 TStream* TIBRecordBlobs::Add(int record, int column, TIBDatabase* database,
                              TIBTransaction* transaction, const ISC_QUAD& id) {
+    TIBBlobStream* added = NewStream(database, transaction, id);
+    byRecord_[{record, column}] = added;
+    return added;
+}
+
+TStream* TIBRecordBlobs::AddLoose(TIBDatabase* database, TIBTransaction* transaction) {
+    return NewStream(database, transaction, ISC_QUAD{0, 0});
+}
+
+TIBBlobStream* TIBRecordBlobs::NewStream(TIBDatabase* database, TIBTransaction* transaction,
+                                         const ISC_QUAD& id) {
     auto stream = std::make_unique<TIBBlobStream>();
     stream->SetDatabase(database);
     stream->SetTransaction(transaction);
     stream->SetMode(bmReadWrite);
     stream->SetBlobID(id);
-    TIBBlobStream* added = stream.get();
     streams_.push_back(std::move(stream));
-    if (record >= 0)
-        byRecord_[{record, column}] = added;
-    return added;
+    return streams_.back().get();
 }
 
 void TIBRecordBlobs::Finalize(

@@ -20,8 +20,6 @@ class TIBTransaction;
 // Clear (the dataset closing), even after its record let go of it, so that a wrapper a
 // caller still holds never dangles.
 //
-// Kept apart from the dataset so that the dataset's sources need not see IBBlob.h (whose
-// mode enumeration has the dataset engine's names).
 class TIBRecordBlobs {
 public:
     TIBRecordBlobs();
@@ -32,9 +30,12 @@ public:
     // The stream of a record's column (1-based select column), or null.
     TStream* Find(int record, int column) const;
     // A new read-write stream over the blob the identifier names (a zero identifier: an
-    // empty new blob), read on first use. With record >= 0 it becomes that column's stream.
+    // empty new blob), read on first use; it becomes the record's stream for the column
+    // (record -1: a record not placed in the cache yet).
     TStream* Add(int record, int column, TIBDatabase* database, TIBTransaction* transaction,
                  const ISC_QUAD& id);
+    // The same for a stream that belongs to no record.
+    TStream* AddLoose(TIBDatabase* database, TIBTransaction* transaction);
     // Writes each modified stream of the record as a new blob and reports, per column, the
     // identifier the column must hold and whether the stream is empty.
     void Finalize(int record,
@@ -48,6 +49,9 @@ public:
     void Clear();
 
 private:
+    TIBBlobStream* NewStream(TIBDatabase* database, TIBTransaction* transaction,
+                             const ISC_QUAD& id);
+
     using Key = std::pair<int, int>; // record, column
     std::vector<std::unique_ptr<TIBBlobStream>> streams_;
     std::map<Key, TIBBlobStream*> byRecord_;

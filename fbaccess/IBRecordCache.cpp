@@ -258,6 +258,13 @@ void IBRecordCache::Open(IBRecordLayout layout, int bufferChunks, bool uniDirect
     open_ = true;
 }
 
+void IBRecordCache::Restart() {
+    current_ = -1;
+    recordCount_ = 0;
+    deletedCount_ = 0;
+    exhausted_ = false;
+}
+
 void IBRecordCache::Close() {
     store_ = IBRecordStore();
     source_ = nullptr;

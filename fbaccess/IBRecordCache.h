@@ -112,13 +112,13 @@ public:
     // Fills a record from the client's result area (the select's XSQLVARs, one per
     // column, in order): header as freshly fetched, values converted to stored form.
     void StoreRow(std::byte* record, int recordNumber, const XSQLVAR* vars) const;
+    // One column's value (and state) from a result variable of the column's type.
+    void StoreValue(std::byte* record, int column, const XSQLVAR& var) const;
 
     static int DataSizeOf(short sqlType, short scale, short length);
     static IBStoredForm FormOf(short sqlType, short scale);
 
 private:
-    void StoreValue(std::byte* record, int column, const XSQLVAR& var) const;
-
     std::vector<IBColumnDesc> columns_;
     std::vector<IBColumnSlot> slots_;
     std::vector<std::byte> model_;
@@ -230,6 +230,11 @@ public:
     // refuses (a refused current record makes the search go backwards).
     IBGetResult GetRecord(IBGetMode mode, std::byte* out, const Acceptor& accept = {});
     void First() { current_ = -1; }
+    // Counts the record an insert placed at FetchedCount().
+    void AddRecord() { ++recordCount_; }
+    // Empties the cache for the select run again: nothing fetched, nothing deleted, the
+    // cursor before the first record; the layout and the row source stay.
+    void Restart();
     void Last(); // every remaining row fetched; the cursor after the last
     // Fetches until record n is cached or the source ends; true when it is.
     bool FetchUpTo(int n);

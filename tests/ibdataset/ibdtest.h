@@ -21,8 +21,8 @@ public:
     void SetSQL(const QString& text) { QSelect()->SQL()->SetText(text); }
     using TIBCustomDataSet::Cache;
 
-    // Writes the value into a fresh record buffer through the field protocol and reads it
-    // back: the stored form's round trip.
+    // Writes the value into a fresh record buffer (the storage step under the field
+    // protocol, which needs an edit) and reads it back: the stored form's round trip.
     QVariant RoundTrip(TField* field, const QVariant& value) {
         TRecordBuffer buffer = AllocRecordBuffer();
         struct Free {
@@ -30,8 +30,8 @@ public:
             TRecordBuffer& b;
             ~Free() { ds->FreeRecordBuffer(b); }
         } free{this, buffer};
-        SetFieldData(field, buffer, value);
-        return GetFieldData(field, buffer);
+        InternalSetFieldData(field, static_cast<std::byte*>(buffer), value);
+        return InternalGetFieldData(field, static_cast<const std::byte*>(buffer));
     }
 
 protected:

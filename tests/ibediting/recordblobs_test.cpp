@@ -81,7 +81,7 @@ TEST_F(RecordBlobs, AnUntouchedStreamKeepsItsBlobAndAnEmptiedOneReportsEmpty) {
 TEST_F(RecordBlobs, RecordsLetGoOfTheirStreamsAndPassThemOn) {
     TStream* a = blobs.Add(3, 7, db.get(), tr.get(), ISC_QUAD{0, 0});
     TStream* b = blobs.Add(3, 8, db.get(), tr.get(), ISC_QUAD{0, 0});
-    blobs.Add(-1, 8, db.get(), tr.get(), ISC_QUAD{0, 0}); // loose: no record has it
+    blobs.AddLoose(db.get(), tr.get()); // no record has it
     EXPECT_FALSE(blobs.HasStreams(-1));
 
     blobs.Renumber(3, 9);
