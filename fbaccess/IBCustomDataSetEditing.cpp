@@ -239,6 +239,9 @@ void TIBCustomDataSet::InternalPostRecord(TIBSQL* statement, TRecordBuffer buffe
     header->cachedStatus = IBCachedStatus::Unmodified;
     SetModified(false);
     WriteRecordToCache(record);
+    // The row now holds what was posted: a later statement's OLD_ values are these, not
+    // the ones from before the edit (a delete after an edit of the key must find the row).
+    oldBuffer_.clear();
     if ((forcedRefresh_ || needsRefresh_) && CanRefresh())
         RefreshRecord(record);
 }

@@ -334,7 +334,11 @@ QVariant TIBCustomDataSet::ReadBlob(int column, const std::byte* record, bool te
 
 QVariant TIBCustomDataSet::InternalGetFieldData(TField* field, const std::byte* record) {
     const int column = ColumnOf(field);
-    if (!column || ColumnIsNull(record, column))
+    if (!column)
+        return Null();
+    if (blobs_.Find(RecordHeader(record)->recordNumber, column))
+        return ColumnValue(column, record, field->DataType() == ftMemo);
+    if (ColumnIsNull(record, column))
         return Null();
     if (field->Size() > 0 && ColumnState(record, column) > field->Size() &&
         IBRecordLayout::FormOf(cache_.Layout().Column(column).sqlType,
@@ -344,9 +348,15 @@ QVariant TIBCustomDataSet::InternalGetFieldData(TField* field, const std::byte* 
 }
 
 QVariant TIBCustomDataSet::ColumnValue(int column, const std::byte* record, bool memo) {
+    const IBColumnSlot* slot = &cache_.Layout().Column(column);
+    // A blob written through the record's stream and not yet posted reads the stream:
+    // empty is null, as posting will make it.
+    if (slot->sqlType == SQL_BLOB && blobs_.Find(RecordHeader(record)->recordNumber, column)) {
+        const QVariant value = ReadBlob(column, record, memo);
+        return value.toByteArray().isEmpty() && VarToStr(value).isEmpty() ? Null() : value;
+    }
     if (ColumnIsNull(record, column))
         return Null();
-    const IBColumnSlot* slot = &cache_.Layout().Column(column);
     const std::byte* data = record + slot->dataOffset;
     switch (IBRecordLayout::FormOf(slot->sqlType, slot->scale)) {
     case IBStoredForm::Text:
