@@ -56,19 +56,23 @@ void TIBQuery::Disconnect() {
 void TIBQuery::SetPrepared(bool value) {
     if (Active())
         IBError(ibeDatasetOpen);
-    if (value == Prepared())
+    if (value == prepared_)
         return;
-    if (!value) {
+    lastRowsAffected_ = -1;
+    if (value) {
+        if (text_.size() < 2)
+            IBError(ibeEmptySQLStatement);
+        InternalPrepare();
+    } else {
         InternalUnPrepare();
-        return;
     }
-    if (text_.size() < 2)
-        IBError(ibeEmptySQLStatement);
-    InternalPrepare();
+    prepared_ = value;
 }
 
 int TIBQuery::RowsAffected() {
-    return Prepared() ? QSelect()->RowsAffected() : -1;
+    if (!prepared_)
+        return -1;
+    return QSelect()->HasHandle() ? QSelect()->RowsAffected() : lastRowsAffected_;
 }
 
 void TIBQuery::SetFiltered(bool value) {
@@ -103,6 +107,7 @@ void TIBQuery::ExecSQL() {
         if (params_->Count() > 0)
             CopyParamsToStatement(*params_, *QSelect()->Params());
         InternalExecQuery();
+        lastRowsAffected_ = QSelect()->RowsAffected();
     } catch (...) {
         if (started)
             DeactivateTransaction();

@@ -44,6 +44,9 @@ public:
     // The SQL text with its named parameters replaced by "?".
     const QString& Text() const { return text_; }
 
+    // The query's own prepared state: the statements may be dropped underneath it (a
+    // transaction this query started and ended), and are prepared again when used.
+    bool Prepared() const { return prepared_; }
     // Refused while open (ibeDatasetOpen); preparing a text shorter than 2 characters
     // raises ibeEmptySQLStatement.
     void SetPrepared(bool value);
@@ -51,7 +54,8 @@ public:
     void UnPrepare() { SetPrepared(false); }
     // Runs a statement that returns no rows; a transaction this call starts ends with it.
     void ExecSQL();
-    // Rows of the last insert, update or delete; -1 while unprepared.
+    // Rows of the last insert, update or delete; -1 while unprepared. The count of an
+    // ExecSQL outlives the transaction the call ended.
     int RowsAffected();
 
     void SetFiltered(bool value) override;
@@ -67,4 +71,6 @@ private:
     TStringList* sql_;
     TParams* params_;
     QString text_;
+    bool prepared_ = false;
+    int lastRowsAffected_ = -1;
 };
