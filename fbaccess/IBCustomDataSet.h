@@ -278,6 +278,8 @@ protected:
     virtual void InternalRevertRecord(int recordNumber);
     // Re-reads the active record (InternalRefreshRow of the design).
     virtual void InternalRefreshRow();
+    // Before a record is re-read: a class that generates its refresh text picks it here.
+    virtual void ChooseRefreshSQL(const std::byte* record) { Q_UNUSED(record); }
     // The statement's parameters from the record: OLD_X from its values before the edit,
     // NEW_X and X from the record, IB_INTERNAL_DBKEY its DB key.
     void SetInternalSQLParams(TIBSQL* statement, TRecordBuffer buffer);

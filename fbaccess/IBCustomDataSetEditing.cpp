@@ -135,14 +135,9 @@ void TIBCustomDataSet::SetFieldData(TField* field, TRecordBuffer buffer, const Q
     if (!column)
         return;
     InternalSetFieldData(field, record, value);
-    if (!ColumnIsNull(record, column)) {
+    // A null (or an empty text the field takes for null) only marks the value.
+    if (!ColumnIsNull(record, column))
         NoteRecordChange(record);
-        return;
-    }
-    // A null (or an empty text the field takes for null) only marks the value; a blob
-    // stream of the column is emptied so that posting keeps the null.
-    if (TStream* stream = blobs_.Find(RecordHeader(record)->recordNumber, column))
-        stream->SetSize(0);
 }
 
 // An insert goes after every cached record, wherever the cursor is.
@@ -417,6 +412,7 @@ void TIBCustomDataSet::InternalRefreshRow() {
 // Re-reads one record through the refresh statement (or the update object's own refresh
 // text) into the buffer and the cache; the row's columns are matched by name.
 void TIBCustomDataSet::RefreshRecord(std::byte* record) {
+    ChooseRefreshSQL(record);
     std::unique_ptr<TIBSQL> own;
     TIBSQL* statement = qRefresh_;
     if (updateObject_ && HasText(updateObject_->RefreshSQL())) {

@@ -408,6 +408,9 @@ void TIBCustomDataSet::InternalSetFieldData(TField* field, std::byte* record,
     if (VarIsClear(value) ||
         (EmptyStrIsNullField(field) && VarIsStr(value) && value.toString().isEmpty())) {
         state = IBNullColumn;
+        // A blob's stream is emptied too: posting makes an empty stream null.
+        if (TStream* stream = blobs_.Find(RecordHeader(record)->recordNumber, column))
+            stream->SetSize(0);
         return;
     }
     state = 0;

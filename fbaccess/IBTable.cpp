@@ -8,6 +8,8 @@
 #include "platform/dataset/TDataSource.h"
 #include "platform/dataset/TMasterDataLink.h"
 
+#include <cstring>
+
 TIBTable::TIBTable(QObject* owner)
     : TIBCustomDataSet(owner), indexDefs_(this),
       masterLink_(std::make_unique<TMasterDataLink>(this)) {
@@ -149,6 +151,18 @@ void TIBTable::SetIndexField(int index, TField* value) {
     IndexField(index)->SetValue(value->Value());
 }
 
+// The fields a master link pairs with the master's: the index's fields (IndexFieldNames,
+// else those of IndexName), else the primary key's. The select, new records and
+// GetDetailLinkFields all use this one list.
+QStringList TIBTable::DetailFieldList() {
+    const QStringList indexFields = IndexFieldList();
+    if (!indexFields.isEmpty())
+        return indexFields;
+    if (!indexDefs_.Updated())
+        UpdateIndexDefs();
+    return SplitFieldList(primaryIndexFields_);
+}
+
 void TIBTable::GetDetailLinkFields(std::vector<TField*>& masterFields,
                                    std::vector<TField*>& detailFields) {
     masterFields.clear();
@@ -157,15 +171,7 @@ void TIBTable::GetDetailLinkFields(std::vector<TField*>& masterFields,
     if (!master || MasterFields().isEmpty())
         return;
     masterFields = master->GetFieldList(MasterFields());
-    indexDefs_.Update();
-    QString fields;
-    if (!IndexName().isEmpty())
-        fields = indexDefs_.Find(IndexName())->Fields();
-    else if (!IndexFieldNames().isEmpty())
-        fields = IndexFieldNames();
-    else
-        fields = primaryIndexFields_;
-    detailFields = GetFieldList(fields);
+    detailFields = GetFieldList(DetailFieldList().join(QLatin1Char(';')));
 }
 
 // --- field and index definitions from the catalogue ---
@@ -230,8 +236,7 @@ void TIBTable::GenerateSQL() {
     TDataSet* master = MasterSource() ? MasterSource()->DataSet() : nullptr;
     if (master && !MasterFields().isEmpty()) {
         select.masterFields = SplitFieldList(MasterFields());
-        select.detailFields =
-            SplitFieldList(IndexFieldNames().isEmpty() ? primaryIndexFields_ : IndexFieldNames());
+        select.detailFields = DetailFieldList();
     }
     select.orderFields = OrderFields();
     masterFieldList_ = select.masterFields;
@@ -300,8 +305,11 @@ void TIBTable::SetParamsFromMaster() {
 void TIBTable::DoOnNewRecord() {
     if (masterLink_->Active() && !masterLink_->Fields().empty()) {
         const auto& fields = masterLink_->Fields();
+        const QStringList detail = DetailFieldList();
+        if (detail.size() < qsizetype(fields.size()))
+            IBError(ibeIndexFieldMissing);
         for (size_t i = 0; i < fields.size(); ++i)
-            IndexField(int(i))->SetValue(fields[i]->Value());
+            FieldByName(detail[qsizetype(i)])->SetValue(fields[i]->Value());
     }
     TIBCustomDataSet::DoOnNewRecord();
 }
@@ -395,12 +403,14 @@ void TIBTable::InternalRefresh() {
         SetRecNo(std::max(current + 1, 1));
 }
 
-void TIBTable::InternalRefreshRow() {
-    const QString key = DBKeyHex();
-    const QString& text = !key.isEmpty()                    ? refreshByDBKey_
+// The row by its DB key when the record has one, else by the primary key, else by all its
+// columns (an inserted row learns its key from this re-read).
+void TIBTable::ChooseRefreshSQL(const std::byte* record) {
+    static const std::uint8_t noKey[8] = {};
+    const bool hasKey = std::memcmp(RecordHeader(record)->dbKey, noKey, sizeof noKey) != 0;
+    const QString& text = hasKey                            ? refreshByDBKey_
                           : !refreshByPrimaryKey_.isEmpty() ? refreshByPrimaryKey_
                                                             : refreshByAllColumns_;
-    if (QRefresh()->SQL()->Text().trimmed() != text)
+    if (!text.isEmpty() && QRefresh()->SQL()->Text().trimmed() != text)
         QRefresh()->SQL()->SetText(text);
-    TIBCustomDataSet::InternalRefreshRow();
 }

@@ -85,7 +85,7 @@ protected:
     void InternalOpen() override;
     void InternalClose() override;
     void InternalRefresh() override;
-    void InternalRefreshRow() override;
+    void ChooseRefreshSQL(const std::byte* record) override;
     void DoOnNewRecord() override;
 
     // For the framework's table dataset.
@@ -97,6 +97,7 @@ protected:
 private:
     void SetIndex(const QString& value, bool byFields);
     QStringList IndexFieldList();
+    QStringList DetailFieldList();
     QString OrderFields();
     void GenerateSQL();
     void GenerateUpdateSQL();
