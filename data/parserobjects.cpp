@@ -1,8 +1,8 @@
 #include "data/parserobjects.h"
 
 #include "base/exception.h"
-#include "fbaccess/IBCustomDataSet.h"
 #include "fbaccess/IBDatabase.h"
+#include "fbaccess/IBQuery.h"
 
 void TParserObjectList::AddList(const TParserObjectList* other) {
     if (!other)

@@ -18,7 +18,7 @@
 // takes can only be made there, so no node escapes its owner list.
 
 class TParserBaseObject;
-class TIBCustomDataSet;
+class TIBQuery;
 class TIBDatabase;
 class TIBTransaction;
 using TParserOwnerList = TObjectList<TParserBaseObject>;
@@ -75,9 +75,8 @@ private:
     QString value_;
 };
 
-// The query a database-bound node runs its statements through. The access layer's query
-// dataset (TIBQuery) is not built yet; until it is, its base class stands in for it.
-using TParserQuery = TIBCustomDataSet;
+// The query a database-bound node runs its statements through.
+using TParserQuery = TIBQuery;
 
 // A parse node bound to a database: built from a query (used as it is, not owned), from a
 // connection (its default transaction and a query of the node's own) or from a

@@ -278,6 +278,8 @@ protected:
     virtual void InternalRevertRecord(int recordNumber);
     // Re-reads the active record (InternalRefreshRow of the design).
     virtual void InternalRefreshRow();
+    // The framework's datasets decide themselves whether posts re-read the row.
+    void SetNeedsRefresh(bool value) { needsRefresh_ = value; }
     // Before a record is re-read: a class that generates its refresh text picks it here.
     virtual void ChooseRefreshSQL(const std::byte* record) { Q_UNUSED(record); }
     // The statement's parameters from the record: OLD_X from its values before the edit,
@@ -331,7 +333,7 @@ private:
     void SetParamFromColumn(TIBSQLVAR& param, const std::byte* record, int column);
     void RefreshRecord(std::byte* record);
     void StoreRowByName(std::byte* record, const TIBSQLDA& row);
-    void SaveOldCopy(int recordNumber);
+    void SaveOldCopy(std::byte* buffer);
     bool RevertCachedRecord(int recordNumber);
     // --- framework helpers ---
     void Reprepare(bool prepare);

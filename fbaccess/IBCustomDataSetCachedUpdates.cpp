@@ -28,8 +28,10 @@ void TIBCustomDataSet::SetCachedUpdates(bool value) {
     cachedUpdates_ = value;
 }
 
-// The record's copy before its changes: appended the first time, overwritten after.
-void TIBCustomDataSet::SaveOldCopy(int recordNumber) {
+// The record's copy before its changes: appended the first time, overwritten after. The
+// buffer (the record's own, being edited) learns where the copy is.
+void TIBCustomDataSet::SaveOldCopy(std::byte* buffer) {
+    const int recordNumber = RecordHeader(buffer)->recordNumber;
     if (recordNumber < 0)
         return;
     std::byte* record = cache_.MutableRecord(recordNumber);
@@ -41,6 +43,7 @@ void TIBCustomDataSet::SaveOldCopy(int recordNumber) {
     } else {
         savedCopies_[header->savedOffset].assign(record, record + size);
     }
+    RecordHeader(buffer)->savedOffset = header->savedOffset;
 }
 
 // The record's values from before its cached changes, in the cache; true when an insert

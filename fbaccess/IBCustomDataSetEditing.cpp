@@ -81,11 +81,11 @@ void TIBCustomDataSet::CheckEditState() const {
 void TIBCustomDataSet::DoBeforeEdit() {
     if (!(CanEdit() || qModify_->SQL()->Count() > 0 || (cachedUpdates_ && OnUpdateRecord)))
         IBError(ibeCannotUpdate);
-    const std::byte* record = Bytes(ActiveBuffer());
+    std::byte* record = Bytes(ActiveBuffer());
     const IBCachedStatus status = RecordHeader(record)->cachedStatus;
     if (cachedUpdates_ &&
         (status == IBCachedStatus::Unmodified || status == IBCachedStatus::Inserted))
-        SaveOldCopy(RecordHeader(record)->recordNumber);
+        SaveOldCopy(record);
     oldBuffer_.assign(record, record + cache_.Layout().RecordSize());
     TDataSet::DoBeforeEdit();
 }
@@ -100,9 +100,9 @@ void TIBCustomDataSet::DoBeforeInsert() {
 void TIBCustomDataSet::DoBeforeDelete() {
     if (!CanDelete())
         IBError(ibeCannotDelete);
-    const std::byte* record = Bytes(ActiveBuffer());
+    std::byte* record = Bytes(ActiveBuffer());
     if (cachedUpdates_ && RecordHeader(record)->cachedStatus == IBCachedStatus::Unmodified)
-        SaveOldCopy(RecordHeader(record)->recordNumber);
+        SaveOldCopy(record);
     TDataSet::DoBeforeDelete();
 }
 

@@ -3,6 +3,7 @@
 
 #include "data/parserobjects.h"
 #include "data/vexdbdic.h"
+#include "fbaccess/IBQuery.h"
 #include "tests/ibdataset/ibdtest.h"
 
 #include <QPointer>
@@ -34,7 +35,7 @@ TEST_F(DataLayer, ParserIBDBObjectRefusesWhatItCannotUse) {
     EXPECT_EQ(CreateError(&loose),
               prefix + QStringLiteral("(IBTransaction), the default database is not connected"));
 
-    TIBCustomDataSet query;
+    TIBQuery query;
     EXPECT_EQ(CreateError(&query), prefix + QStringLiteral("(IBQuery) has no database assigned"));
     TIBDatabase other;
     query.SetDatabase(&other);
@@ -45,6 +46,8 @@ TEST_F(DataLayer, ParserIBDBObjectRefusesWhatItCannotUse) {
               prefix + QStringLiteral("(IBQuery), the database is not connected"));
     QObject plain;
     EXPECT_EQ(CreateError(&plain), prefix + QStringLiteral("must be of IB type"));
+    TIBCustomDataSet notAQuery;
+    EXPECT_EQ(CreateError(&notAQuery), prefix + QStringLiteral("must be of IB type"));
 }
 
 TEST_F(DataLayer, ParserIBDBObjectOwnsOnlyTheQueryItMade) {
@@ -60,8 +63,10 @@ TEST_F(DataLayer, ParserIBDBObjectOwnsOnlyTheQueryItMade) {
     EXPECT_TRUE(fromTransaction->OwnsQuery());
     EXPECT_EQ(fromTransaction->Database(), db.get());
 
-    auto query = Query(QStringLiteral("select ID from IBD_NAMES"));
-    QPointer<TIBCustomDataSet> watch(query.get());
+    auto query = std::make_unique<TIBQuery>();
+    query->SetDatabase(db.get());
+    query->SetTransaction(tr.get());
+    QPointer<TIBQuery> watch(query.get());
     auto* fromQuery = NewParserObject<TParserIBDBObject>(owner, query.get());
     EXPECT_FALSE(fromQuery->OwnsQuery());
     EXPECT_EQ(fromQuery->Query(), query.get());

@@ -181,4 +181,34 @@ TEST_F(Editing, OldValuesOfTheEditedRecord) {
     ds.Cancel();
 }
 
+TEST_F(Editing, CachedChangesStayInTheCacheUntilUndone) {
+    ds.SetCachedUpdates(true);
+    ds.Open();
+    EXPECT_EQ(ErrorOf<EIBClientError>([&] { ds.SetCachedUpdates(true); }), "<no error>");
+    ds.Edit();
+    ds.FieldByName("NOMBRE")->SetAsString("Ana C.");
+    ds.Post();
+    EXPECT_TRUE(ds.UpdatesPending());
+    EXPECT_EQ(ds.UpdateStatus(), usModified);
+    EXPECT_EQ(Stored("select NOMBRE from IBE_CLIENTES where ID = 1"), "Ana");
+
+    ds.RevertRecord();
+    EXPECT_EQ(ds.FieldByName("NOMBRE")->AsString(), "Ana");
+    ds.Next();
+    ds.Edit();
+    ds.FieldByName("NOMBRE")->SetAsString("Bruno C.");
+    ds.Post();
+    ds.Delete(); // Carla
+    ds.CancelUpdates();
+    EXPECT_FALSE(ds.UpdatesPending());
+    QStringList names;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        names << ds.FieldByName("NOMBRE")->AsString();
+    EXPECT_EQ(names, (QStringList{"Ana", "Bruno", "Carla", "Diego"}));
+    ds.Close();
+    ds.SetCachedUpdates(false);
+    ds.Open();
+    EXPECT_EQ(ErrorOf<EIBClientError>([&] { ds.SetCachedUpdates(true); }), "Dataset open");
+}
+
 } // namespace
