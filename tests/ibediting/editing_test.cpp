@@ -211,4 +211,17 @@ TEST_F(Editing, CachedChangesStayInTheCacheUntilUndone) {
     EXPECT_EQ(ErrorOf<EIBClientError>([&] { ds.SetCachedUpdates(true); }), "Dataset open");
 }
 
+TEST_F(Editing, OnlyADifferentStatementTextClosesTheDataSet) {
+    ds.Open();
+    TStringList same;
+    same.SetText(ds.SelectSQL()->Text());
+    ds.SetSelectSQL(same);
+    EXPECT_TRUE(ds.Active());
+    TStringList other;
+    other.SetText("select ID, NOMBRE from IBE_CLIENTES");
+    ds.SetSelectSQL(other);
+    EXPECT_FALSE(ds.Active());
+    EXPECT_FALSE(ds.Prepared());
+}
+
 } // namespace

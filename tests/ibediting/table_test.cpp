@@ -150,6 +150,16 @@ TEST_F(Table, FollowsItsMaster) {
     lines.Cancel();
 }
 
+TEST_F(Table, RefreshRunsTheSelectAgainAndStaysOnTheRecord) {
+    tr->Params()->AddStrings(QStringList{"read_committed", "rec_version", "nowait"});
+    t.Open();
+    t.SetRecNo(3);
+    ExecElsewhere("update IBE_CLIENTES set NOMBRE = 'Clara' where ID = 3");
+    t.Refresh();
+    EXPECT_EQ(t.FieldByName("ID")->AsInteger(), 3);
+    EXPECT_EQ(t.FieldByName("NOMBRE")->AsString(), "Clara");
+}
+
 TEST_F(Table, ErrorTexts) {
     TIBTable unnamed;
     unnamed.SetDatabase(db.get());
