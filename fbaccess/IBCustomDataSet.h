@@ -276,7 +276,7 @@ protected:
     virtual void InternalPostRecord(TIBSQL* statement, TRecordBuffer buffer);
     virtual void InternalDeleteRecord(TIBSQL* statement, TRecordBuffer buffer);
     virtual void InternalRevertRecord(int recordNumber);
-    // Re-reads the active record (InternalRefreshRow of the design).
+    // Re-reads the active record through the refresh statement.
     virtual void InternalRefreshRow();
     // The framework's datasets decide themselves whether posts re-read the row.
     void SetNeedsRefresh(bool value) { needsRefresh_ = value; }
