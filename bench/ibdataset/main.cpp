@@ -8,6 +8,7 @@
 #include "fbaccess/IBClient.h"
 #include "fbaccess/IBCustomDataSet.h"
 #include "fbaccess/IBDatabase.h"
+#include "fbaccess/IBQuery.h"
 #include "tests/support/firebird_fixture.h"
 
 #include <QCoreApplication>
@@ -165,6 +166,29 @@ Totals DataSetLoop(TIBDatabase& db, TIBTransaction& tr, size_t* bytesPerRow, int
     return t;
 }
 
+// The query dataset over the same SELECT, opened and read to the end through its fields.
+Totals QueryLoop(TIBDatabase& db, TIBTransaction& tr) {
+    TIBQuery q;
+    q.SetDatabase(&db);
+    q.SetTransaction(&tr);
+    q.SQL()->SetText(QString::fromLatin1(kSelect));
+    q.Open();
+    TField* id = q.FieldByName(QStringLiteral("ID"));
+    TField* name = q.FieldByName(QStringLiteral("NAME"));
+    TField* amount = q.FieldByName(QStringLiteral("AMOUNT"));
+    TField* created = q.FieldByName(QStringLiteral("CREATED"));
+    TField* ratio = q.FieldByName(QStringLiteral("RATIO"));
+    Totals t;
+    for (; !q.Eof(); q.Next()) {
+        ++t.rows;
+        t.ids += id->AsInteger();
+        t.chars += name->AsString().size();
+        t.amounts += amount->AsCurrency() + created->AsDateTime() * 0.0 + ratio->AsFloat() * 0.0;
+    }
+    q.Close();
+    return t;
+}
+
 // Qt's driver, forward only (no row cache of its own).
 Totals QtLoop(const QString& path) {
     Totals t;
@@ -221,8 +245,8 @@ int main(int argc, char** argv) {
             std::printf("QIBASE cannot open: %s\n", qPrintable(qdb.lastError().text()));
     }
 
-    double raw = 1e300, dataset = 1e300, qt = 1e300;
-    Totals tRaw, tDataSet, tQt;
+    double raw = 1e300, dataset = 1e300, query = 1e300, qt = 1e300;
+    Totals tRaw, tDataSet, tQuery, tQt;
     size_t bytesPerRow = 0;
     Parts parts;
     int recordSize = 0;
@@ -231,6 +255,7 @@ int main(int argc, char** argv) {
         double readMs = 0;
         tDataSet = DataSetLoop(db, tr, &bytesPerRow, &recordSize, &parts, &readMs);
         dataset = std::min(dataset, readMs);
+        query = std::min(query, Ms([&] { tQuery = QueryLoop(db, tr); }));
         qt = std::min(qt, Ms([&] { tQt = QtLoop(testDb.Path()); }));
     }
     std::printf("open and read %d rows (ID integer, NAME varchar(40), AMOUNT numeric(15,2), "
@@ -238,6 +263,7 @@ int main(int argc, char** argv) {
                 kRows, kRounds);
     Row("raw isc_dsql_fetch loop", raw, raw);
     Row("TIBCustomDataSet (through fields)", dataset, raw);
+    Row("TIBQuery (through fields)", query, raw);
     Row("Qt QIBASE driver (forward only)", qt, raw);
     std::printf("dataset / raw %.2f (aim 1.2 or less), dataset / Qt %.2f (aim below 1)\n",
                 dataset / raw, dataset / qt);
@@ -247,7 +273,7 @@ int main(int argc, char** argv) {
     std::printf("dataset memory: %zu bytes per row (cache chunks and heap; one record is %d "
                 "bytes)\n",
                 bytesPerRow, recordSize);
-    if (!(tRaw == tDataSet) || !(tRaw == tQt))
+    if (!(tRaw == tDataSet) || !(tRaw == tQt) || !(tRaw == tQuery))
         std::printf("WARNING: the readers disagree (rows %lld / %lld / %lld)\n",
                     static_cast<long long>(tRaw.rows), static_cast<long long>(tDataSet.rows),
                     static_cast<long long>(tQt.rows));
