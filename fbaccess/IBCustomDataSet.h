@@ -206,6 +206,7 @@ protected:
     TBookmarkFlag GetBookmarkFlag(TRecordBuffer buffer) override;
     void SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) override;
     QVariant GetFieldData(TField* field, TRecordBuffer buffer) override;
+    TFieldNumber GetFieldNumber(TField* field, TRecordBuffer buffer) override;
     void SetFieldData(TField* field, TRecordBuffer buffer, const QVariant& value) override;
     bool GetCanModify() const override { return false; } // the editing side decides
     int GetFetchedRowCount() override;
