@@ -257,6 +257,7 @@ protected:
     TBookmarkFlag GetBookmarkFlag(TRecordBuffer buffer) override;
     void SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) override;
     QVariant GetFieldData(TField* field, TRecordBuffer buffer) override;
+    TFieldNumber GetFieldNumber(TField* field, TRecordBuffer buffer) override;
     void SetFieldData(TField* field, TRecordBuffer buffer, const QVariant& value) override;
     bool GetCanModify() const override;
     int GetFetchedRowCount() override;

@@ -51,6 +51,21 @@ int RecordNumberOf(TRecordBuffer buffer) {
 // Julian day of the time-stamp calendar's day 0 (0000-12-31, proleptic Gregorian).
 constexpr qint64 TimeStampDayZeroJulian = 1721425;
 const QDate kTimeOnlyDate(1899, 12, 30);
+// Julian day of TDateTime 0 (1899-12-30).
+constexpr qint64 DateTimeZeroJulian = 2415019;
+
+// A day of the time-stamp calendar and milliseconds of that day as a TDateTime, the way the
+// value read through a QDateTime comes out (the time counts away from day 0); Unavailable
+// where that reading would meet an invalid date or time.
+TFieldNumber DateTimeNumber(qint64 timeStampDay, qint64 msecs) {
+    if (msecs < 0 || msecs >= static_cast<qint64>(MSecsPerDay) ||
+        !QDate::fromJulianDay(timeStampDay + TimeStampDayZeroJulian).isValid())
+        return {};
+    const qint64 day = timeStampDay + TimeStampDayZeroJulian - DateTimeZeroJulian;
+    const double time = static_cast<double>(msecs) / MSecsPerDay;
+    return {TFieldNumber::DateTime, 0,
+            day < 0 ? static_cast<double>(day) - time : static_cast<double>(day) + time};
+}
 } // namespace
 
 // --- buffers ---
@@ -309,6 +324,39 @@ int TIBCustomDataSet::ColumnOf(const TField* field) const {
 
 QVariant TIBCustomDataSet::GetFieldData(TField* field, TRecordBuffer buffer) {
     return InternalGetFieldData(field, Rec(buffer));
+}
+
+// The values InternalGetFieldData gives as numbers and time stamps, without the QVariant.
+TFieldNumber TIBCustomDataSet::GetFieldNumber(TField* field, TRecordBuffer buffer) {
+    const std::byte* record = Rec(buffer);
+    const int column = ColumnOf(field);
+    if (!column || ColumnIsNull(record, column))
+        return {TFieldNumber::Null};
+    const IBColumnSlot& slot = cache_.Layout().Column(column);
+    switch (IBRecordLayout::FormOf(slot.sqlType, slot.scale)) {
+    case IBStoredForm::Int32:
+        return {TFieldNumber::Integer, StoredInt32(record, slot)};
+    case IBStoredForm::Int64:
+        return {TFieldNumber::Integer, StoredInt64(record, slot)};
+    case IBStoredForm::Currency:
+        return {TFieldNumber::Float, 0, static_cast<double>(StoredInt64(record, slot)) / 10000.0};
+    case IBStoredForm::Double:
+        return {TFieldNumber::Float, 0, StoredDouble(record, slot)};
+    case IBStoredForm::TimeStampMSecs: {
+        const auto ms = static_cast<qint64>(StoredDouble(record, slot));
+        if (ms < 0)
+            return {};
+        const qint64 days = ms / static_cast<qint64>(MSecsPerDay);
+        return DateTimeNumber(days, ms - days * static_cast<qint64>(MSecsPerDay));
+    }
+    case IBStoredForm::DateDays:
+        return DateTimeNumber(StoredInt32(record, slot), 0);
+    case IBStoredForm::TimeMSecs:
+        return DateTimeNumber(DateTimeZeroJulian - TimeStampDayZeroJulian,
+                              StoredInt32(record, slot));
+    default:
+        return {};
+    }
 }
 
 QString TIBCustomDataSet::DecodeText(const char* bytes, int length) const {

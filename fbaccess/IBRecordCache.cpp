@@ -6,6 +6,7 @@
 #include <utility>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 template <class T> T ReadAs(const void* p) {
@@ -207,31 +208,68 @@ double StoredDouble(const std::byte* record, const IBColumnSlot& slot) {
 
 // --- store ---
 
-IBRecordStore::Chunk::Chunk(std::size_t bytes) : bytes_(std::max<std::size_t>(bytes, 1)) {
-    void* p = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (p == MAP_FAILED)
+IBRecordStore::Region::Region(std::size_t bytes, bool hugePages)
+    : mapped_(std::max<std::size_t>(bytes, 1) + (hugePages ? HugePageBytes : 0)),
+      bytes_(std::max<std::size_t>(bytes, 1)) {
+    base_ = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base_ == MAP_FAILED) {
+        base_ = nullptr;
         throw std::bad_alloc();
-    data_ = static_cast<std::byte*>(p);
+    }
+    auto start = reinterpret_cast<std::uintptr_t>(base_);
+    if (hugePages) {
+        // Aligned so that the kernel can back it with huge pages; a refusal only costs speed.
+        start = (start + HugePageBytes - 1) / HugePageBytes * HugePageBytes;
+        madvise(reinterpret_cast<void*>(start), bytes_, MADV_HUGEPAGE);
+    }
+    data_ = reinterpret_cast<std::byte*>(start);
 }
 
-IBRecordStore::Chunk::~Chunk() {
-    if (data_)
-        munmap(data_, bytes_);
+IBRecordStore::Region::~Region() {
+    if (base_)
+        munmap(base_, mapped_);
 }
 
 IBRecordStore::IBRecordStore(int recordSize, int chunkRecords, bool uniDirectional)
     : recordSize_(recordSize), chunkRecords_(uniDirectional ? 2 : std::max(chunkRecords, 1)),
       uniDirectional_(uniDirectional) {}
 
+std::size_t IBRecordStore::ChunkBytes() const {
+    return std::max<std::size_t>(
+        static_cast<std::size_t>(chunkRecords_) * static_cast<std::size_t>(recordSize_), 1);
+}
+
+std::byte* IBRecordStore::AddChunk() {
+    const std::size_t chunkBytes = ChunkBytes();
+    const std::size_t regionChunks = regions_.empty() ? 0 : regions_.back().Bytes() / chunkBytes;
+    if (regionUsed_ == regionChunks) {
+        // One chunk first (a small result takes no more); then twice the last region, at
+        // least a huge page, within RegionBytes (a chunk larger than that has its own).
+        const std::size_t limit = std::max<std::size_t>(RegionBytes / chunkBytes, 1);
+        const std::size_t hugeChunks = (HugePageBytes + chunkBytes - 1) / chunkBytes;
+        const std::size_t chunks =
+            regions_.empty() ? 1 : std::min(std::max(regionChunks * 2, hugeChunks), limit);
+        regions_.emplace_back(chunks * chunkBytes, chunks * chunkBytes >= HugePageBytes);
+        regionUsed_ = 0;
+    }
+    std::byte* chunk = regions_.back().Data() + regionUsed_ * chunkBytes;
+    ++regionUsed_;
+    // Present the chunk's pages now (a kernel without MADV_POPULATE_WRITE faults them in).
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(chunk) / page * page;
+    const auto end = reinterpret_cast<std::uintptr_t>(chunk) + chunkBytes;
+    madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+    chunks_.push_back(chunk);
+    return chunk;
+}
+
 std::byte* IBRecordStore::Slot(int n) {
     if (uniDirectional_)
         n %= 2;
     const std::size_t chunk = static_cast<std::size_t>(n / chunkRecords_);
     while (chunks_.size() <= chunk)
-        chunks_.emplace_back(static_cast<std::size_t>(chunkRecords_) *
-                             static_cast<std::size_t>(recordSize_));
-    return chunks_[chunk].Data() + static_cast<std::ptrdiff_t>(n % chunkRecords_) * recordSize_;
+        AddChunk();
+    return chunks_[chunk] + static_cast<std::ptrdiff_t>(n % chunkRecords_) * recordSize_;
 }
 
 const std::byte* IBRecordStore::Record(int n) const {
@@ -240,7 +278,7 @@ const std::byte* IBRecordStore::Record(int n) const {
     const std::size_t chunk = static_cast<std::size_t>(n / chunkRecords_);
     if (n < 0 || chunk >= chunks_.size())
         return nullptr;
-    return chunks_[chunk].Data() + static_cast<std::ptrdiff_t>(n % chunkRecords_) * recordSize_;
+    return chunks_[chunk] + static_cast<std::ptrdiff_t>(n % chunkRecords_) * recordSize_;
 }
 
 // --- cursor ---

@@ -171,22 +171,38 @@ private:
     int recordSize_ = 0;
     int chunkRecords_ = 1;
     bool uniDirectional_ = false;
-    // One chunk of zeroed memory, mapped with its pages present: taking them one fault at a
-    // time costs more than reading the rows that fill them.
-    class Chunk {
+    // Chunks are carved from mappings that grow by doubling (up to RegionBytes), each chunk
+    // given its pages when it is first needed. Past the first chunk the mappings are whole
+    // huge pages: on this kind of host the first write to every small page costs more than
+    // storing the row, and unmapping one mapping per chunk (a TLB shootdown each) cost more
+    // than the rest of closing.
+    class Region {
     public:
-        explicit Chunk(std::size_t bytes);
-        Chunk(Chunk&& o) noexcept : data_(o.data_), bytes_(o.bytes_) { o.data_ = nullptr; }
-        Chunk& operator=(Chunk&&) = delete;
-        ~Chunk();
+        Region(std::size_t bytes, bool hugePages);
+        Region(Region&& o) noexcept
+            : base_(o.base_), mapped_(o.mapped_), data_(o.data_), bytes_(o.bytes_) {
+            o.base_ = nullptr;
+        }
+        Region& operator=(Region&&) = delete;
+        ~Region();
         std::byte* Data() const { return data_; }
+        std::size_t Bytes() const { return bytes_; }
 
     private:
+        void* base_;
+        std::size_t mapped_;
         std::byte* data_;
         std::size_t bytes_;
     };
+    static constexpr std::size_t RegionBytes = std::size_t{16} << 20;
+    static constexpr std::size_t HugePageBytes = std::size_t{2} << 20;
 
-    std::vector<Chunk> chunks_;
+    std::size_t ChunkBytes() const;
+    std::byte* AddChunk();
+
+    std::vector<Region> regions_;
+    std::size_t regionUsed_ = 0; // chunks taken from the last region
+    std::vector<std::byte*> chunks_;
 };
 
 enum class IBGetMode { Current, Next, Prior };

@@ -113,6 +113,7 @@ struct Parts {
     double open = 1e300;
     double reread = 1e300;
     double moves = 1e300;
+    double close = 1e300;
 };
 
 // The dataset: opened on the SELECT and read to the end through its fields (timed by the
@@ -162,7 +163,9 @@ Totals DataSetLoop(TIBDatabase& db, TIBTransaction& tr, size_t* bytesPerRow, int
     parts->reread = std::min(parts->reread, reread);
     parts->moves = std::min(parts->moves, moves);
     *recordSize = ds.Cache().Layout().RecordSize();
-    *readMs += Ms([&] { ds.Close(); });
+    const double closeMs = Ms([&] { ds.Close(); });
+    parts->close = std::min(parts->close, closeMs);
+    *readMs += closeMs;
     return t;
 }
 
@@ -211,6 +214,8 @@ Totals QtLoop(const QString& path) {
 }
 
 void Row(const char* what, double ms, double raw) {
+    if (ms >= 1e300)
+        return; // not run
     std::printf("%-34s %9.1f ms  %7.3f us/row  %5.2fx raw\n", what, ms, ms * 1000.0 / kRows,
                 ms / raw);
 }
@@ -250,13 +255,23 @@ int main(int argc, char** argv) {
     size_t bytesPerRow = 0;
     Parts parts;
     int recordSize = 0;
+    // One reader alone ("raw", "dataset", "query" or "qt" as the argument), for profiling.
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const auto runs = [&](const char* reader) {
+        return only.isEmpty() || only == QLatin1String(reader);
+    };
     for (int round = 0; round < kRounds; ++round) {
-        raw = std::min(raw, Ms([&] { tRaw = RawLoop(db, tr); }));
-        double readMs = 0;
-        tDataSet = DataSetLoop(db, tr, &bytesPerRow, &recordSize, &parts, &readMs);
-        dataset = std::min(dataset, readMs);
-        query = std::min(query, Ms([&] { tQuery = QueryLoop(db, tr); }));
-        qt = std::min(qt, Ms([&] { tQt = QtLoop(testDb.Path()); }));
+        if (runs("raw"))
+            raw = std::min(raw, Ms([&] { tRaw = RawLoop(db, tr); }));
+        if (runs("dataset")) {
+            double readMs = 0;
+            tDataSet = DataSetLoop(db, tr, &bytesPerRow, &recordSize, &parts, &readMs);
+            dataset = std::min(dataset, readMs);
+        }
+        if (runs("query"))
+            query = std::min(query, Ms([&] { tQuery = QueryLoop(db, tr); }));
+        if (runs("qt"))
+            qt = std::min(qt, Ms([&] { tQt = QtLoop(testDb.Path()); }));
     }
     std::printf("open and read %d rows (ID integer, NAME varchar(40), AMOUNT numeric(15,2), "
                 "CREATED timestamp, RATIO double), best of %d:\n",
@@ -268,12 +283,12 @@ int main(int argc, char** argv) {
     std::printf("dataset / raw %.2f (aim 1.2 or less), dataset / Qt %.2f (aim below 1)\n",
                 dataset / raw, dataset / qt);
     std::printf("dataset parts: open %.1f ms, moving through the cached rows %.1f ms, the same "
-                "reading the five fields %.1f ms\n",
-                parts.open, parts.moves, parts.reread);
+                "reading the five fields %.1f ms, close %.1f ms\n",
+                parts.open, parts.moves, parts.reread, parts.close);
     std::printf("dataset memory: %zu bytes per row (cache chunks and heap; one record is %d "
                 "bytes)\n",
                 bytesPerRow, recordSize);
-    if (!(tRaw == tDataSet) || !(tRaw == tQt) || !(tRaw == tQuery))
+    if (only.isEmpty() && (!(tRaw == tDataSet) || !(tRaw == tQt) || !(tRaw == tQuery)))
         std::printf("WARNING: the readers disagree (rows %lld / %lld / %lld)\n",
                     static_cast<long long>(tRaw.rows), static_cast<long long>(tDataSet.rows),
                     static_cast<long long>(tQt.rows));

@@ -344,6 +344,17 @@ QVariant TDataSet::GetFieldValue(TField* field) {
     return VarIsEmpty(v) ? Null() : v;
 }
 
+TFieldNumber TDataSet::GetFieldNumberValue(TField* field) {
+    if (!Active())
+        DatabaseError(SDataSetClosed());
+    const TRecordBuffer buffer = FieldBuffer();
+    if (!buffer)
+        return {TFieldNumber::Null};
+    if (field->IsCalcOrLookup())
+        return {};
+    return GetFieldNumber(field, buffer);
+}
+
 void TDataSet::SetFieldValue(TField* field, const QVariant& value) {
     const QVariant v = VarIsEmpty(value) ? Null() : value;
     const bool calculating = state_ == dsCalcFields || state_ == dsInternalCalc;

@@ -190,6 +190,8 @@ public:
     QVariant GetFieldValue(TField* field);
     void SetFieldValue(TField* field, const QVariant& value);
     QVariant GetFieldValueInState(TField* field, TDataSetState state);
+    // GetFieldValue without a QVariant, when the dataset offers it (GetFieldNumber).
+    TFieldNumber GetFieldNumberValue(TField* field);
 
     TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;
     TDataSetNotifyEvent BeforeInsert, AfterInsert, BeforeEdit, AfterEdit;
@@ -259,6 +261,13 @@ protected:
     // Data fields: the value in the buffer (Null when null), and storing one.
     virtual QVariant GetFieldData(TField* field, TRecordBuffer buffer) = 0;
     virtual void SetFieldData(TField* field, TRecordBuffer buffer, const QVariant& value) = 0;
+    // The value GetFieldData gives, as a number or a TDateTime, for datasets that can read one
+    // without building a QVariant; Unavailable (the default) sends the field to GetFieldData.
+    virtual TFieldNumber GetFieldNumber(TField* field, TRecordBuffer buffer) {
+        Q_UNUSED(field);
+        Q_UNUSED(buffer);
+        return {};
+    }
     // The buffer field reads and writes use in the current state; classes that keep the
     // record's old values answer dsOldValue here.
     virtual TRecordBuffer GetActiveRecBuf();

@@ -53,6 +53,11 @@ QVariant TDateTimeField::CoerceValue(const QVariant& value) const {
 }
 
 TDateTime TDateTimeField::GetAsDateTime() const {
+    const TFieldNumber n = GetNumber();
+    if (n.kind == TFieldNumber::DateTime)
+        return n.real;
+    if (n.kind == TFieldNumber::Null)
+        return 0.0;
     const QVariant v = GetData();
     return VarIsClear(v) ? 0.0 : DateTimeFromQDateTime(ToDateTime(v));
 }

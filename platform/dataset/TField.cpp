@@ -278,6 +278,12 @@ QVariant TField::GetData() const {
     return dataSet_->GetFieldValue(const_cast<TField*>(this));
 }
 
+TFieldNumber TField::GetNumber() const {
+    if (validating_ || !dataSet_)
+        return {}; // GetData has the answer
+    return dataSet_->GetFieldNumberValue(const_cast<TField*>(this));
+}
+
 void TField::SetData(const QVariant& value) {
     if (!dataSet_)
         DatabaseError(SFieldNoDataSet(fieldName_));

@@ -21,6 +21,16 @@ class TFieldDef;
 // Writing a value goes through the dataset: state check, OnValidate, the dataset's storage,
 // the field-change notice (record modified, calculated fields, data links), then OnChange.
 // ReadOnly is a flag for the controls (CanModify); code may still write the field.
+// A numeric or date-time field value read without a QVariant (TDataSet::GetFieldNumber):
+// the numeric and date-time field classes take it when the dataset offers one of the kind
+// they read, and go through the QVariant protocol otherwise.
+struct TFieldNumber {
+    enum Kind { Unavailable, Null, Integer, Float, DateTime };
+    Kind kind = Unavailable;
+    qint64 integer = 0; // Integer
+    double real = 0;    // Float; DateTime as a TDateTime
+};
+
 class TField : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString FieldName READ FieldName WRITE SetFieldName)
@@ -188,6 +198,8 @@ protected:
 
     // The stored value (Null when null or without an active record).
     QVariant GetData() const;
+    // The stored value without a QVariant, when the dataset offers it.
+    TFieldNumber GetNumber() const;
     // Writes a native value (or Null) through the dataset.
     void SetData(const QVariant& value);
     void SetDataType(TFieldType type) { dataType_ = type; }

@@ -65,6 +65,11 @@ QString TIntegralField::GetAsString() const {
 }
 
 qint64 TIntegralField::GetAsLargeInt() const {
+    const TFieldNumber n = GetNumber();
+    if (n.kind == TFieldNumber::Integer)
+        return n.integer;
+    if (n.kind == TFieldNumber::Null)
+        return 0;
     const QVariant v = GetData();
     return VarIsClear(v) ? 0 : v.toLongLong();
 }
@@ -160,6 +165,11 @@ qint64 TDecimalField::GetAsLargeInt() const {
 }
 
 double TDecimalField::GetAsFloat() const {
+    const TFieldNumber n = GetNumber();
+    if (n.kind == TFieldNumber::Float)
+        return n.real;
+    if (n.kind == TFieldNumber::Null)
+        return 0.0;
     const QVariant v = GetData();
     return VarIsClear(v) ? 0.0 : v.toDouble();
 }

@@ -196,3 +196,61 @@ TEST_F(Fields, NeedsRefreshComesFromComputedAndPlainColumnsOnly) {
 }
 
 } // namespace
+
+// Numbers and time stamps reach the field classes without a QVariant; what they read must be
+// what the QVariant protocol gives, at the calendars' edges and for nulls too.
+TEST_F(Fields, TypedReadsGiveWhatTheVariantGives) {
+    enum Getter { LargeInt, Float, DateTime };
+    struct Case {
+        const char* expression;
+        Getter getter;
+    };
+    const Case cases[] = {
+        {"cast(-2147483648 as integer)", LargeInt},
+        {"cast(-32768 as smallint)", LargeInt},
+        {"cast(9223372036854775807 as bigint)", LargeInt},
+        {"cast(null as integer)", LargeInt},
+        {"cast(-98765.4321 as numeric(18,4))", Float},
+        {"cast(1234567.89 as numeric(9,2))", Float},
+        {"cast(-12.5 as numeric(4,1))", Float},
+        {"cast(123456789012.123456 as numeric(18,6))", Float},
+        {"cast(1e-300 as double precision)", Float},
+        {"cast(0.1 as float)", Float},
+        {"cast(null as numeric(15,2))", Float},
+        {"cast('0001-01-01 00:00:00.0001' as timestamp)", DateTime},
+        {"cast('1858-11-17 00:00:00' as timestamp)", DateTime},
+        {"cast('1899-12-29 23:59:59.999' as timestamp)", DateTime},
+        {"cast('1899-12-30 12:00:00' as timestamp)", DateTime},
+        {"cast('2026-03-05 09:41:07.015' as timestamp)", DateTime},
+        {"cast('9999-12-31 23:59:59.999' as timestamp)", DateTime},
+        {"cast('0001-01-01' as date)", DateTime},
+        {"cast('1899-12-29' as date)", DateTime},
+        {"cast('9999-12-31' as date)", DateTime},
+        {"cast('00:00:00' as time)", DateTime},
+        {"cast('23:59:59.999' as time)", DateTime},
+        {"cast(null as timestamp)", DateTime},
+    };
+    QStringList columns;
+    for (const Case& c : cases)
+        columns << QLatin1String(c.expression);
+    auto ds = Open(QStringLiteral("select %1 from rdb$database").arg(columns.join(u", ")));
+    ASSERT_EQ(ds->Fields().Count(), int(std::size(cases)));
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.expression);
+        TField* field = ds->Fields()[i];
+        const QVariant v = field->Value();
+        switch (c.getter) {
+        case LargeInt:
+            EXPECT_EQ(field->AsLargeInt(), VarIsNull(v) ? 0 : v.toLongLong());
+            break;
+        case Float:
+            EXPECT_EQ(field->AsFloat(), VarIsNull(v) ? 0.0 : v.toDouble());
+            break;
+        case DateTime:
+            EXPECT_EQ(field->AsDateTime(),
+                      VarIsNull(v) ? 0.0 : DateTimeFromQDateTime(v.toDateTime()));
+            break;
+        }
+    }
+}
