@@ -317,7 +317,9 @@ QString UnquoteIdentifier(int dialect, const QString& name) {
 QString QuoteIdentifier(int dialect, const QString& name) {
     if (dialect == 1)
         return name.trimmed().toUpper();
-    return QLatin1Char('"') + name + QLatin1Char('"');
+    QString inner = name;
+    inner.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + inner + QLatin1Char('"');
 }
 
 QString RandomDigits(int length) {

@@ -49,11 +49,7 @@ void SetScaledType(TIBTableFieldDef& def, TFieldType integerType, int precision,
 } // namespace
 
 QString TableQuotedName(int dialect, const QString& name) {
-    if (dialect == 1)
-        return QuoteIdentifier(dialect, name);
-    QString inner = name;
-    inner.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + inner + QLatin1Char('"');
+    return QuoteIdentifier(dialect, name);
 }
 
 QString TableMetadataName(int dialect, const QString& name) {
@@ -226,7 +222,7 @@ std::vector<TIBTableIndex> GroupIndexSegments(const std::vector<TIBTableIndexSeg
         index.fields = row.fieldName;
         index.primary = row.constraintType == QLatin1String("PRIMARY KEY");
         index.unique = row.unique;
-        index.descending = row.indexType == 2;
+        index.descending = row.indexType == 1;
         indexes.push_back(index);
     }
     return indexes;

@@ -118,7 +118,7 @@ struct TIBTableIndex {
     QString fields; // the segments in order, joined with ";"
     bool primary = false;
     bool unique = false;
-    bool descending = false; // RDB$INDEX_TYPE = 2
+    bool descending = false; // RDB$INDEX_TYPE = 1
 };
 
 // The indexes of consecutive segment rows (the query's order), one per index name.

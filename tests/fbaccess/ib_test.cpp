@@ -197,7 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
                       IdentifierCase{UnquoteIdentifier, 3, "abc", "ABC"},
                       IdentifierCase{UnquoteIdentifier, 1, "\"abc\"", "\"ABC\""},
                       IdentifierCase{QuoteIdentifier, 1, " abc ", "ABC"},
-                      IdentifierCase{QuoteIdentifier, 3, " abc ", "\" abc \""}));
+                      IdentifierCase{QuoteIdentifier, 3, " abc ", "\" abc \""},
+                      IdentifierCase{QuoteIdentifier, 3, "a\"b", "\"a\"\"b\""}));
 
 TEST(Numbers, RandomDigitsHaveTheLengthAskedFor) {
     for (int length : {0, 1, 9, 10, 25}) {

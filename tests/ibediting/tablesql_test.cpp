@@ -195,10 +195,10 @@ TEST(TableFieldFlags, ComputedIsReadOnlyNotNullWithoutDefaultIsRequired) {
 
 TEST(TableIndexes, SegmentsGatherByIndexInOrder) {
     const std::vector<TIBTableIndex> indexes = GroupIndexSegments({
-        {"IDX_NOMBRE", false, 2, "NOMBRE", ""},
-        {"IDX_NOMBRE", false, 2, "ID", ""},
+        {"IDX_NOMBRE", false, 1, "NOMBRE", ""},
+        {"IDX_NOMBRE", false, 1, "ID", ""},
         {"PK_CLIENTES", true, 0, "ID", "PRIMARY KEY"},
-        {"UQ_CIF", true, 1, "CIF", "UNIQUE"},
+        {"UQ_CIF", true, 0, "CIF", "UNIQUE"},
     });
     ASSERT_EQ(indexes.size(), 3u);
     EXPECT_EQ(indexes[0].name, "IDX_NOMBRE");
@@ -207,7 +207,7 @@ TEST(TableIndexes, SegmentsGatherByIndexInOrder) {
     EXPECT_FALSE(indexes[0].primary || indexes[0].unique);
     EXPECT_EQ(indexes[1].fields, "ID");
     EXPECT_TRUE(indexes[1].primary && indexes[1].unique);
-    // The catalogue's descending value 1 is not read as descending: only 2 is.
+    // Firebird marks a descending index with 1; 0 (or null) is ascending.
     EXPECT_FALSE(indexes[2].descending);
     EXPECT_FALSE(indexes[2].primary);
 }
