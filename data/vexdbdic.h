@@ -1,8 +1,8 @@
 #pragma once
 
-#include "base/stringlist.h"
 #include "base/collection.h"
 #include "base/objectlist.h"
+#include "base/stringlist.h"
 
 #include <QObject>
 #include <QString>
