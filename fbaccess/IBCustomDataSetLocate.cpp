@@ -10,15 +10,6 @@
 namespace {
 const QString kDBKeyName = QStringLiteral("IB_INTERNAL_DBKEY");
 
-// One key value per key field: the elements of an array, or a single value for the first
-// field and Null for the others.
-QVariantList ExpandKeys(std::size_t count, const QVariant& keyValues) {
-    QVariantList keys = VarIsArray(keyValues) ? keyValues.toList() : QVariantList{keyValues};
-    while (static_cast<std::size_t>(keys.size()) < count)
-        keys.append(Null());
-    return keys;
-}
-
 bool SameValue(const QVariant& a, const QVariant& b) {
     try {
         return VarSameValue(a, b);
@@ -132,14 +123,8 @@ QVariant TIBCustomDataSet::Lookup(const QString& keyFields, const QVariant& keyV
         [&](int) {
             if (!RecordMatches(fields, keys, {}))
                 return false;
-            if (results.size() == 1) {
-                found = results.front()->Value();
-            } else if (!results.empty()) {
-                QVariantList values;
-                for (TField* f : results)
-                    values.append(f->Value());
-                found = values;
-            }
+            if (!results.empty())
+                found = LookupResult(results);
             return true;
         },
         &index);

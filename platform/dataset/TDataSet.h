@@ -224,6 +224,11 @@ public:
     VEX_EVENT_ACCESSORS(TDataSetErrorEvent, OnDeleteError)
 
 protected:
+    // One key value per key field: the elements of an array, or a single value for the
+    // first field and Null for the others.
+    static QVariantList ExpandKeys(size_t count, const QVariant& keyValues);
+    // What Lookup gives: the value of one result field, or the list of several.
+    static QVariant LookupResult(const std::vector<TField*>& results);
     // ===== The record-buffer protocol =====
     // Buffers. The engine frees every buffer it allocated; a class that allocates scratch
     // buffers for itself uses AcquireBuffer/ReleaseBuffer.

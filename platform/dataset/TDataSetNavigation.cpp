@@ -223,16 +223,23 @@ bool IsTextField(const TField* field) {
         return false;
     }
 }
+} // namespace
 
-// One key value per key field: the elements of an array, or a single value for the first
-// field and Null for the others.
-QVariantList ExpandKeys(size_t count, const QVariant& keyValues) {
+QVariantList TDataSet::ExpandKeys(size_t count, const QVariant& keyValues) {
     QVariantList keys = VarIsArray(keyValues) ? keyValues.toList() : QVariantList{keyValues};
     while (static_cast<size_t>(keys.size()) < count)
         keys.append(Null());
     return keys;
 }
-} // namespace
+
+QVariant TDataSet::LookupResult(const std::vector<TField*>& results) {
+    if (results.size() == 1)
+        return results.front()->Value();
+    QVariantList values;
+    for (TField* f : results)
+        values.append(f->Value());
+    return values;
+}
 
 bool TDataSet::RecordMatches(const std::vector<TField*>& fields, const QVariantList& keys,
                              TLocateOptions options) const {
@@ -305,14 +312,8 @@ QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& keyValues,
     ScanRows([&] {
         if (!RecordMatches(fields, keys, {}))
             return false;
-        if (results.size() == 1) {
-            found = results.front()->Value();
-        } else if (!results.empty()) {
-            QVariantList values;
-            for (TField* f : results)
-                values.append(f->Value());
-            found = values;
-        }
+        if (!results.empty())
+            found = LookupResult(results);
         return true;
     });
     return found;
