@@ -177,6 +177,8 @@ void TDataSet::DataEvent(TDataEvent event, qintptr info) {
             fieldsChangedWhileDisabled_ = true;
         return;
     }
+    if (dataSources_.empty())
+        return; // the common case while moving: nothing to tell
     for (TDataSource* source : std::vector<TDataSource*>(dataSources_))
         source->DataEvent(event, info);
 }
