@@ -342,8 +342,10 @@ QVariant TDataSet::GetFieldValue(TField* field) {
                 return slot.values[field->calcIndex_];
         return Null();
     }
-    const QVariant v = GetFieldData(field, buffer);
-    return VarIsEmpty(v) ? Null() : v;
+    QVariant v = GetFieldData(field, buffer);
+    if (VarIsEmpty(v))
+        return Null();
+    return v; // moved out, not copied
 }
 
 TFieldNumber TDataSet::GetFieldNumberValue(TField* field) {
