@@ -364,7 +364,7 @@ void TIBCustomDataSet::SetParamFromColumn(TIBSQLVAR& param, const std::byte* rec
     }
     const IBColumnSlot& slot = cache_.Layout().Column(column);
     const std::byte* data = record + slot.dataOffset;
-    switch (IBRecordLayout::FormOf(slot.sqlType, slot.scale)) {
+    switch (slot.form) {
     case IBStoredForm::Text:
         return param.SetAsString(
             DecodeText(reinterpret_cast<const char*>(data), ColumnState(record, column)));

@@ -333,7 +333,7 @@ TFieldNumber TIBCustomDataSet::GetFieldNumber(TField* field, TRecordBuffer buffe
     if (!column || ColumnIsNull(record, column))
         return {TFieldNumber::Null};
     const IBColumnSlot& slot = cache_.Layout().Column(column);
-    switch (IBRecordLayout::FormOf(slot.sqlType, slot.scale)) {
+    switch (slot.form) {
     case IBStoredForm::Int32:
         return {TFieldNumber::Integer, StoredInt32(record, slot)};
     case IBStoredForm::Int64:
@@ -389,8 +389,7 @@ QVariant TIBCustomDataSet::InternalGetFieldData(TField* field, const std::byte* 
     if (ColumnIsNull(record, column))
         return Null();
     if (field->Size() > 0 && ColumnState(record, column) > field->Size() &&
-        IBRecordLayout::FormOf(cache_.Layout().Column(column).sqlType,
-                               cache_.Layout().Column(column).scale) == IBStoredForm::Text)
+        cache_.Layout().Column(column).form == IBStoredForm::Text)
         IBError(ibeFieldSizeError, {field->FieldName()});
     return ColumnValue(column, record, field->DataType() == ftMemo);
 }
@@ -406,7 +405,7 @@ QVariant TIBCustomDataSet::ColumnValue(int column, const std::byte* record, bool
     if (ColumnIsNull(record, column))
         return Null();
     const std::byte* data = record + slot->dataOffset;
-    switch (IBRecordLayout::FormOf(slot->sqlType, slot->scale)) {
+    switch (slot->form) {
     case IBStoredForm::Text:
         return DecodeText(reinterpret_cast<const char*>(data), ColumnState(record, column));
     case IBStoredForm::Int32:
@@ -464,7 +463,7 @@ void TIBCustomDataSet::InternalSetFieldData(TField* field, std::byte* record,
     state = 0;
     const IBColumnSlot* slot = &cache_.Layout().Column(column);
     std::byte* data = record + slot->dataOffset;
-    switch (IBRecordLayout::FormOf(slot->sqlType, slot->scale)) {
+    switch (slot->form) {
     case IBStoredForm::Text: {
         const QByteArray bytes = base_->ConvertFromSys(VarToStr(value));
         if (bytes.size() > slot->dataSize)

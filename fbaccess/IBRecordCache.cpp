@@ -98,6 +98,7 @@ IBRecordLayout::IBRecordLayout(const std::vector<IBColumnDesc>& columns) : colum
     slots_.assign(count, IBColumnSlot{});
     for (int i = 0; i < count; ++i) {
         const IBColumnDesc& c = columns_[i];
+        slots_[i].form = FormOf(c.sqlType, c.scale);
         if (c.isDBKey) {
             dbKeyColumn_ = i; // no data: the value goes to the header
             continue;

@@ -52,23 +52,6 @@ struct IBRecordHeader {
 using IBColumnState = std::int16_t;
 constexpr IBColumnState IBNullColumn = -1;
 
-// One column of the layout: its type and where its value lies in every record.
-struct IBColumnSlot {
-    std::int16_t sqlType; // nullable bit cleared
-    std::int16_t scale;
-    bool nullable;
-    std::int16_t dataSize;
-    std::int32_t dataOffset; // from the start of the record
-};
-
-// What the cache needs to know of a select column to lay out its storage.
-struct IBColumnDesc {
-    short sqlType = 0; // may carry the nullable bit
-    short scale = 0;
-    short length = 0;
-    bool isDBKey = false; // the column aliased "IB_INTERNAL_DBKEY"
-};
-
 // How a stored value reads; one per stored form of the type table.
 enum class IBStoredForm {
     Text,
@@ -80,6 +63,24 @@ enum class IBStoredForm {
     TimeMSecs,
     DateDays,
     Raw
+};
+
+// One column of the layout: its type and where its value lies in every record.
+struct IBColumnSlot {
+    std::int16_t sqlType; // nullable bit cleared
+    std::int16_t scale;
+    bool nullable;
+    std::int16_t dataSize;
+    std::int32_t dataOffset; // from the start of the record
+    IBStoredForm form;       // FormOf(sqlType, scale), worked out once for the reads
+};
+
+// What the cache needs to know of a select column to lay out its storage.
+struct IBColumnDesc {
+    short sqlType = 0; // may carry the nullable bit
+    short scale = 0;
+    short length = 0;
+    bool isDBKey = false; // the column aliased "IB_INTERNAL_DBKEY"
 };
 
 // The layout of one cached record, built from the select's columns. A record is the

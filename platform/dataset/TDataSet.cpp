@@ -177,6 +177,8 @@ void TDataSet::DataEvent(TDataEvent event, qintptr info) {
             fieldsChangedWhileDisabled_ = true;
         return;
     }
+    if (dataSources_.empty())
+        return; // the common case while moving: nothing to tell
     for (TDataSource* source : std::vector<TDataSource*>(dataSources_))
         source->DataEvent(event, info);
 }
@@ -340,8 +342,10 @@ QVariant TDataSet::GetFieldValue(TField* field) {
                 return slot.values[field->calcIndex_];
         return Null();
     }
-    const QVariant v = GetFieldData(field, buffer);
-    return VarIsEmpty(v) ? Null() : v;
+    QVariant v = GetFieldData(field, buffer);
+    if (VarIsEmpty(v))
+        return Null();
+    return v; // moved out, not copied
 }
 
 TFieldNumber TDataSet::GetFieldNumberValue(TField* field) {
