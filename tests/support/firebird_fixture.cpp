@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <atomic>
+
 #include <unistd.h>
 
 namespace {
@@ -176,7 +178,10 @@ QString TemplateFor(const QStringList& scripts) {
                          QStringLiteral(".fdb");
     if (QFileInfo::exists(path))
         return path;
-    const QString building = path + QStringLiteral(".%1.building").arg(getpid());
+    // Threads of one process may build the same template at once: each needs a name of its own.
+    static std::atomic<int> builds{0};
+    const QString building =
+        path + QStringLiteral(".%1-%2.building").arg(getpid()).arg(builds.fetch_add(1));
     try {
         CreateDatabase(building, scripts);
     } catch (...) {
