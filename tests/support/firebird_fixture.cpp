@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 
 #include <atomic>
+#include <cstdio>
 
 #include <unistd.h>
 
@@ -172,7 +173,8 @@ QString TemplateFor(const QStringList& scripts) {
             throw Exception(QStringLiteral("Cannot read %1").arg(file.fileName()));
         hash.addData(script.toUtf8() + '\0' + file.readAll() + '\0');
     }
-    const QString folder = QDir::tempPath() + QStringLiteral("/vex-fb-templates-%1").arg(getuid());
+    const QString folder =
+        QDir::tempPath() + QStringLiteral("/vexorkuz-fb-templates-%1").arg(getuid());
     QDir().mkpath(folder);
     const QString path = folder + QLatin1Char('/') + QString::fromLatin1(hash.result().toHex()) +
                          QStringLiteral(".fdb");
@@ -188,8 +190,14 @@ QString TemplateFor(const QStringList& scripts) {
         QFile::remove(building);
         throw;
     }
-    if (!QFile::rename(building, path)) // another process got there first
+    // POSIX rename replaces atomically whatever another process put there meanwhile (an equal
+    // file). QFile::rename would instead fall back to copying over it, truncating the file that
+    // other processes may be reading.
+    if (::rename(QFile::encodeName(building).constData(), QFile::encodeName(path).constData()) !=
+        0) {
         QFile::remove(building);
+        throw Exception(QStringLiteral("Cannot move %1 to %2").arg(building, path));
+    }
     return path;
 }
 
