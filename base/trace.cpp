@@ -269,9 +269,16 @@ QString ReplaceExtension(const QString& fileName, const QString& extension) {
     return fileName + extension;
 }
 
+// The "%" that marks the number: the first one of the name itself, never one of a folder
+// (numbering a folder would rename into a place that does not exist, and the file that
+// then starts anew would lose the old one).
+qsizetype NumberMark(const QString& name) {
+    return name.indexOf(QLatin1Char('%'), name.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
 QString NumberedName(const QString& fileName, const QString& pattern, bool replaceExt) {
     QString name = replaceExt ? ReplaceExtension(fileName, pattern) : fileName + pattern;
-    if (!name.contains(QLatin1Char('%')))
+    if (NumberMark(name) < 0)
         name += QLatin1Char('%');
     return name;
 }
@@ -279,7 +286,7 @@ QString NumberedName(const QString& fileName, const QString& pattern, bool repla
 // Only the first "%" is the number.
 QString WithNumber(const QString& numberedName, const QString& digits) {
     QString name = numberedName;
-    return name.replace(name.indexOf(QLatin1Char('%')), 1, digits);
+    return name.replace(NumberMark(name), 1, digits);
 }
 
 // The first free numbered name, else the least recently modified one (the lowest number

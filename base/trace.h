@@ -57,7 +57,8 @@ TTraceLevel TraceLevelFromName(const QString& name);
 QString TraceLevelName(TTraceLevel level, const QString& language);
 
 // Moves an existing file aside: to the file name followed by the pattern (with
-// replaceExt, the file name with its extension replaced by it), "%" replaced by the first
+// replaceExt, the file name with its extension replaced by it), the first "%" of the name
+// (never one of its folder; "%" is appended when there is none) replaced by the first
 // free number below count, else by the number of the least recently modified one, which
 // is replaced. With count 0 or less the "%" is dropped. Failures are ignored.
 void RotateTraceFile(const QString& fileName, const QString& pattern, int count, bool replaceExt);

@@ -160,13 +160,31 @@ QString Bounds(qsizetype count) {
     return QStringLiteral("[0, %1]").arg(count - 1);
 }
 
-// Two dimensions are a list of rows of one length; anything else is one dimension.
-bool IsMatrix(const QVariantList& list) {
-    if (list.isEmpty() || !std::all_of(list.begin(), list.end(), VarIsArray))
-        return false;
-    const qsizetype width = list.front().toList().size();
-    return std::all_of(list.begin(), list.end(),
-                       [width](const QVariant& row) { return row.toList().size() == width; });
+// The lengths of an array's dimensions, level by level: a level is one more dimension when
+// every element of the level above is an array and all have the same length.
+QList<qsizetype> Shape(const QVariantList& list) {
+    QList<qsizetype> shape{list.size()};
+    QVariantList level = list;
+    while (!level.isEmpty() && std::all_of(level.begin(), level.end(), VarIsArray)) {
+        const qsizetype length = level.front().toList().size();
+        QVariantList next;
+        for (const QVariant& element : std::as_const(level)) {
+            const QVariantList elements = element.toList();
+            if (elements.size() != length)
+                return shape;
+            next += elements;
+        }
+        shape += length;
+        level = std::move(next);
+    }
+    return shape;
+}
+
+QString BoundsOnly(const QList<qsizetype>& shape) {
+    QString out = QStringLiteral("Array: ");
+    for (qsizetype length : shape)
+        out += Bounds(length);
+    return out;
 }
 
 QString VectorText(const QVariantList& list) {
@@ -204,7 +222,12 @@ QString VariantToText(const QVariant& v, bool noPrefix) {
         return QStringLiteral("<null>");
     if (VarIsArray(v)) {
         const QVariantList list = v.toList();
-        return IsMatrix(list) ? MatrixText(list) : VectorText(list);
+        const QList<qsizetype> shape = Shape(list);
+        if (shape.size() == 1)
+            return VectorText(list);
+        if (shape.size() == 2)
+            return MatrixText(list);
+        return BoundsOnly(shape);
     }
     if (VarIsNumeric(v) || VarIsDateTime(v))
         return VarToStr(v);

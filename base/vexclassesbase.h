@@ -113,5 +113,6 @@ quint16 CodePageFromCharsetName(const QString& name);
 
 // The printable form of a value in traces: "<unassigned>", "<null>", the run time's text
 // of numbers, dates and Booleans, "(String) " + text (no prefix with noPrefix) cut at 120
-// characters with control characters as 0xNN, and arrays with their bounds and elements.
+// characters with control characters as 0xNN, and arrays with their bounds and elements (an
+// array of three or more dimensions with its bounds only).
 QString VariantToText(const QVariant& v, bool noPrefix);

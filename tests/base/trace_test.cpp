@@ -285,6 +285,20 @@ TEST_F(TraceTest, RotationReplacesTheOldestWhenAllNamesExist) {
     EXPECT_FALSE(QFile::exists(Log() + ".old10"));
 }
 
+TEST_F(TraceTest, APercentInTheFolderIsNotTheNumber) {
+    ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("50%"))));
+    const QString file = Path(QStringLiteral("50%/X.log"));
+    WriteFile(file, "yesterday\r\n");
+    ConfigureTrace(tlAll, file, QStringLiteral(".old%"), 10, false, false);
+    Trace(tlInfo, QStringLiteral("m"));
+    EXPECT_EQ(ReadFile(file + ".old0"), "yesterday\r\n");
+    EXPECT_EQ(ReadFile(file), header + Stamp() + " (info   , 65001): m\r\n");
+
+    WriteFile(file, "current");
+    RotateTraceFile(file, QStringLiteral(".bak"), 10, false); // the "%" is appended
+    EXPECT_EQ(ReadFile(file + ".bak0"), "current");
+}
+
 TEST_F(TraceTest, RotationOfAMissingFileDoesNothing) {
     RotateTraceFile(Log(), QStringLiteral(".old%"), 10, false);
     EXPECT_TRUE(QDir(Path(QString())).isEmpty());

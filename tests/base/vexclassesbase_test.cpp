@@ -2,6 +2,7 @@
 #include "base/variants.h"
 #include "base/vexclassesbase.h"
 
+#include <QDateTime>
 #include <QPoint>
 #include <QPointer>
 
@@ -270,6 +271,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "\r\n[0,2]: 3\t[1,2]: 6"},
         TextCase{"ragged_rows_are_a_vector", QVariantList{QVariantList{1}, QVariantList{}}, false,
                  "Array: [0, 1]\r\n[0]: Array: [0, 0]\r\n[0]: 1\t[1]: Array: [0, -1]\r\n"},
+        TextCase{"three_dimensions_show_bounds_only",
+                 QVariantList{QVariantList{QVariantList{1, 2, 3}, QVariantList{4, 5, 6}},
+                              QVariantList{QVariantList{7, 8, 9}, QVariantList{1, 2, 3}}},
+                 false, "Array: [0, 1][0, 1][0, 2]"},
+        TextCase{
+            "matrix_of_uneven_arrays_stays_a_matrix",
+            QVariantList{QVariantList{QVariantList{1}}, QVariantList{QVariantList{}}}, false,
+            "Array: [0, 1][0, 0]\r\n[0,0]: Array: [0, 0]\r\n[0]: 1\t[1,0]: Array: [0, -1]\r\n"},
+        TextCase{"date_time", QDateTime(QDate(2026, 3, 5), QTime(9, 41, 7), Qt::UTC), true,
+                 "05/03/2026 09:41:07"},
         TextCase{"unknown", QPoint(1, 2), false,
                  QStringLiteral("<unknown type (%1)>").arg(QMetaType::QPoint)}),
     [](const auto& info) { return std::string(info.param.name); });
