@@ -167,6 +167,12 @@ TEST_F(ReadValues, TextThroughAUtf8Connection) {
     EXPECT_EQ(q->GetFields(1)->GetAsString(), QStringLiteral("ab  "));
     EXPECT_EQ(q->GetFields(2)->GetAsString(), QStringLiteral("Cañón €"));
     EXPECT_EQ(q->GetFields(3)->GetAsString(), Latin1("\x00\xFF  ", 4));
+
+    auto insert = Query(QStringLiteral("insert into ST_VALUES (ID, TXT, TB) values (1, :T, :T)"));
+    insert->ParamByName(QStringLiteral("T"))->SetAsString(QStringLiteral("€ñ ó"));
+    insert->ExecQuery();
+    EXPECT_EQ(Scalar(QStringLiteral("select TXT || '|' || TB from ST_VALUES where ID = 1")),
+              QStringLiteral("€ñ ó|€ñ ó"));
 }
 
 TEST_F(ReadValues, BlobsIntoStreams) {
