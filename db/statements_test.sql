@@ -74,6 +74,8 @@ CREATE TABLE ST_VALUES (
     BO BOOLEAN
 );
 
+CREATE SEQUENCE ST_CALLS;
+
 SET TERM ^ ;
 
 /* An executable procedure: one output row. */
@@ -83,6 +85,16 @@ AS
 BEGIN
     S = A + B;
     P = A * B;
+END^
+
+/* Counts its calls in a generator, which no rollback undoes, then fails when A is 0. */
+CREATE PROCEDURE ST_FALLA (A INTEGER)
+RETURNS (R INTEGER)
+AS
+DECLARE N BIGINT;
+BEGIN
+    N = GEN_ID(ST_CALLS, 1);
+    R = 10 / A;
 END^
 
 SET TERM ; ^

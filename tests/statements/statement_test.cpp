@@ -161,6 +161,24 @@ TEST_F(Statements, ExecutableProcedureGivesOneRow) {
     EXPECT_TRUE(q->GetEOF());
 }
 
+TEST_F(Statements, FailedProcedureRunsOnce) {
+    const auto counter = [&] {
+        return Scalar(QStringLiteral("select gen_id(ST_CALLS, 0) from RDB$DATABASE")).toInt();
+    };
+    const int before = counter();
+    auto q = Query(QStringLiteral("execute procedure ST_FALLA(:A)"));
+    q->ParamByName(QStringLiteral("A"))->SetAsLong(0);
+    try {
+        q->ExecQuery();
+        FAIL() << "no error";
+    } catch (const EIBInterBaseError& e) {
+        EXPECT_EQ(e.FailedCall(), QStringLiteral("isc_dsql_execute2"));
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("divide by zero"))) << e.what();
+    }
+    EXPECT_EQ(counter(), before + 1); // the server ran it once, not again after the error
+    EXPECT_FALSE(q->Open());
+}
+
 TEST_F(Statements, ExecuteBlockKeepsItsLocalVariables) {
     auto q = Query(QStringLiteral("execute block (X integer = :X) returns (Y integer) as\n"
                                   "declare V integer;\n"
@@ -172,13 +190,15 @@ TEST_F(Statements, ExecuteBlockKeepsItsLocalVariables) {
 }
 
 TEST_F(Statements, PlaceholdersWithoutParamCheck) {
-    auto q = Query(QStringLiteral("select NAME from ST_ROWS where ID = ? or ID = ?"));
+    auto q = Query(QStringLiteral("select NAME from ST_ROWS where ID = ? or ID = ? order by ID"));
     q->ParamCheck = false;
     EXPECT_EQ(q->Params()->Names(), (QStringList{"F_1", "F_2"}));
     q->Params()->GetXSQLVAR(0)->SetAsLong(2);
-    q->Params()->GetXSQLVAR(1)->SetAsLong(2); // unnamed: set one by one
-    q->ExecQuery();
-    EXPECT_EQ(q->GetFields(0)->GetAsString(), QStringLiteral("dos"));
+    q->Params()->GetXSQLVAR(1)->SetAsLong(3);
+    QStringList names;
+    for (q->ExecQuery(); !q->GetEOF(); q->Next())
+        names << q->GetFields(0)->GetAsString();
+    EXPECT_EQ(names, (QStringList{"dos", "tres"}));
 }
 
 TEST_F(Statements, Plan) {
