@@ -119,6 +119,7 @@ private:
     short Scale() const { return entry_->sqlscale; }
     qint64 IntegerValue() const;
     double FloatValue() const;
+    double CurrencyOrDouble() const;
     QByteArray TextBytes() const;
     QByteArray BlobBytes() const;
     QString TextFromBytes(const QByteArray& bytes) const;

@@ -22,14 +22,18 @@ qint64 Pow10(int exponent) {
     IBError(ibeInvalidDataConversion);
 }
 
-// value × 10^exponent (exponent >= 0), raising when it does not fit.
+// value × 10^exponent (exponent >= 0); false when it does not fit.
+bool TryMultiplyPow10(qint64 value, int exponent, qint64* result) {
+    if (value == 0 || exponent == 0) {
+        *result = value;
+        return true;
+    }
+    return exponent <= kMaxPow10 && !__builtin_mul_overflow(value, Pow10(exponent), result);
+}
+
 qint64 MultiplyPow10(qint64 value, int exponent) {
-    if (value == 0 || exponent == 0)
-        return value;
-    if (exponent > kMaxPow10)
-        Overflow();
     qint64 result = 0;
-    if (__builtin_mul_overflow(value, Pow10(exponent), &result))
+    if (!TryMultiplyPow10(value, exponent, &result))
         Overflow();
     return result;
 }
@@ -64,9 +68,19 @@ qint64 AdjustScaleToInt64(qint64 value, int scale) {
     return value / Pow10(-scale);
 }
 
-qint64 AdjustScaleToCurrency(qint64 value, int scale) {
+bool TryAdjustScaleToCurrency(qint64 value, int scale, qint64* units) {
     const int shift = scale + kCurrencyDecimals;
-    return shift >= 0 ? MultiplyPow10(value, shift) : DivideRounded(value, -shift);
+    if (shift >= 0)
+        return TryMultiplyPow10(value, shift, units);
+    *units = DivideRounded(value, -shift);
+    return true;
+}
+
+qint64 AdjustScaleToCurrency(qint64 value, int scale) {
+    qint64 units = 0;
+    if (!TryAdjustScaleToCurrency(value, scale, &units))
+        Overflow();
+    return units;
 }
 
 qint64 CurrencyUnits(double value) {
@@ -78,19 +92,25 @@ qint64 CurrencyUnits(double value) {
     return qint64(units);
 }
 
-QString CurrencyToStr(qint64 units) {
-    const bool negative = units < 0;
-    const quint64 magnitude = negative ? quint64(0) - quint64(units) : quint64(units);
-    const quint64 scale = quint64(Pow10(kCurrencyDecimals));
+QString ScaledToStr(qint64 value, int scale) {
+    if (scale >= 0)
+        return QString::number(MultiplyPow10(value, scale));
+    const bool negative = value < 0;
+    const quint64 magnitude = negative ? quint64(0) - quint64(value) : quint64(value);
+    const int decimals = -scale;
+    const QString digits = QStringLiteral("%1").arg(magnitude, decimals + 1, 10, QLatin1Char('0'));
+    QString fraction = digits.right(decimals);
+    while (fraction.endsWith(QLatin1Char('0')))
+        fraction.chop(1);
     QString text = negative ? QStringLiteral("-") : QString();
-    text += QString::number(magnitude / scale);
-    QString decimals =
-        QStringLiteral("%1").arg(magnitude % scale, kCurrencyDecimals, 10, QLatin1Char('0'));
-    while (decimals.endsWith(QLatin1Char('0')))
-        decimals.chop(1);
-    if (!decimals.isEmpty())
-        text += FormatSettings().DecimalSeparator + decimals;
+    text += digits.left(digits.size() - decimals);
+    if (!fraction.isEmpty())
+        text += FormatSettings().DecimalSeparator + fraction;
     return text;
+}
+
+QString CurrencyToStr(qint64 units) {
+    return ScaledToStr(units, -kCurrencyDecimals);
 }
 
 qint32 CheckedInt32(qint64 value) {

@@ -14,14 +14,18 @@ double AdjustScale(qint64 value, int scale);
 qint64 AdjustScaleToInt64(qint64 value, int scale);
 // value × 10^scale in currency units, rounded half away from zero past the fourth decimal.
 qint64 AdjustScaleToCurrency(qint64 value, int scale);
+// As AdjustScaleToCurrency; false instead of raising when the value does not fit.
+bool TryAdjustScaleToCurrency(qint64 value, int scale, qint64* units);
 
 // Currency units of a double (rounded half away from zero) and back.
 qint64 CurrencyUnits(double value);
 inline double CurrencyValue(qint64 units) {
     return double(units) / 10000.0;
 }
-// The currency's text: decimal separator of the format settings, no thousands separator,
-// no trailing zeros ("123,45", "-0,5", "7").
+// The exact decimal text of value × 10^scale: decimal separator of the format settings, no
+// thousands separator, no trailing zeros ("123,45", "-0,5", "7").
+QString ScaledToStr(qint64 value, int scale);
+// The text of a currency value, as ScaledToStr.
 QString CurrencyToStr(qint64 units);
 
 // The value if it fits 32 bits.

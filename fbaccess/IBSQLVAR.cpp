@@ -234,10 +234,9 @@ QString TIBSQLVAR::GetAsString() const {
     case SQL_SHORT:
     case SQL_LONG:
     case SQL_INT64:
-        if (Scale() >= 0)
-            return QString::number(AdjustScaleToInt64(IntegerValue(), Scale()));
+        // Exact, also for values beyond the currency's range.
         if (Scale() >= -4)
-            return CurrencyToStr(AdjustScaleToCurrency(IntegerValue(), Scale()));
+            return ScaledToStr(IntegerValue(), Scale());
         return FloatToStr(GetAsDouble());
     case SQL_TIMESTAMP:
         return DateTimeToStr(GetAsDateTime());
@@ -278,7 +277,7 @@ QVariant TIBSQLVAR::GetAsVariant() const {
                                              : QVariant(int(IntegerValue()));
         if (Scale() < -4)
             return GetAsDouble();
-        return GetAsCurrency();
+        return CurrencyOrDouble();
     case SQL_TIMESTAMP:
     case SQL_TYPE_TIME:
     case SQL_TYPE_DATE:
@@ -358,6 +357,14 @@ double TIBSQLVAR::GetAsCurrency() const {
     if (type == SQL_SHORT || type == SQL_LONG || type == SQL_INT64)
         return CurrencyValue(AdjustScaleToCurrency(IntegerValue(), Scale()));
     InvalidConversion();
+}
+
+// A value beyond the currency's range is still a number: it reads as a double.
+double TIBSQLVAR::CurrencyOrDouble() const {
+    qint64 units = 0;
+    if (TryAdjustScaleToCurrency(IntegerValue(), Scale(), &units))
+        return CurrencyValue(units);
+    return GetAsDouble();
 }
 
 TDateTime TIBSQLVAR::GetAsDateTime() const {

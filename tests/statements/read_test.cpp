@@ -53,11 +53,18 @@ const ReadCase kReadCases[] = {
     {"N42", "12,34", V(12), V(12), V(12.34), V(12.34), BAD, QVariant(12.34)},
     {"N43", "1,234", V(1), V(1), V(1.234), V(1.234), BAD, QVariant(1.234)},
     {"N44", "0,1234", V(0), V(0), V(0.1234), V(0.1234), BAD, QVariant(0.1234)},
+    {"N91", "-1234567,8", V(-1234567), V(-1234567), V(-1234567.8), V(-1234567.8), BAD,
+     QVariant(-1234567.8)},
     {"N92", "1234567,89", V(1234567), V(1234567), V(1234567.89), V(1234567.89), BAD,
      QVariant(1234567.89)},
+    {"N93", "-123456,789", V(-123456), V(-123456), V(-123456.789), V(-123456.789), BAD,
+     QVariant(-123456.789)},
     {"N94", "-12345,6789", V(-12345), V(-12345), V(-12345.6789), V(-12345.6789), BAD,
      QVariant(-12345.6789)},
     {"N96", "123,456789", V(123), V(123), V(123.456789), V(123.4568), BAD, QVariant(123.456789)},
+    // Beyond the currency's range: exact as text, a double as a variant.
+    {"N181", "12345678901234567,8", BAD, V(12345678901234567), V(12345678901234567.8), BAD, BAD,
+     QVariant(12345678901234567.8)},
     {"N152", "123,45", V(123), V(123), V(123.45), V(123.45), BAD, QVariant(123.45)},
     {"N183", "-123456789012345,678", BAD, V(-123456789012345), V(-123456789012345.678),
      V(-123456789012345.678), BAD, QVariant(-123456789012345.678)},
@@ -160,6 +167,12 @@ TEST_F(ReadValues, TextThroughAUtf8Connection) {
     EXPECT_EQ(q->GetFields(1)->GetAsString(), QStringLiteral("ab  "));
     EXPECT_EQ(q->GetFields(2)->GetAsString(), QStringLiteral("Cañón €"));
     EXPECT_EQ(q->GetFields(3)->GetAsString(), Latin1("\x00\xFF  ", 4));
+
+    auto insert = Query(QStringLiteral("insert into ST_VALUES (ID, TXT, TB) values (1, :T, :T)"));
+    insert->ParamByName(QStringLiteral("T"))->SetAsString(QStringLiteral("€ñ ó"));
+    insert->ExecQuery();
+    EXPECT_EQ(Scalar(QStringLiteral("select TXT || '|' || TB from ST_VALUES where ID = 1")),
+              QStringLiteral("€ñ ó|€ñ ó"));
 }
 
 TEST_F(ReadValues, BlobsIntoStreams) {

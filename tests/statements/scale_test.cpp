@@ -44,6 +44,30 @@ TEST(ScaledNumbers, ConvertWithTheScale) {
     }
 }
 
+TEST(ScaledNumbers, TextIsExactForEveryScale) {
+    const struct {
+        qint64 value;
+        int scale;
+        const char* text;
+    } cases[] = {
+        {123456789012345678, -1, "12345678901234567,8"},
+        {kMin, -2, "-92233720368547758,08"},
+        {kMax, -18, "9,223372036854775807"},
+        {-5, -3, "-0,005"},
+        {1200, -2, "12"},
+        {0, -4, "0"},
+        {-7, 2, "-700"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.value << " scale " << c.scale);
+        EXPECT_EQ(ScaledToStr(c.value, c.scale), QString::fromUtf8(c.text));
+    }
+    qint64 units = 0;
+    EXPECT_FALSE(TryAdjustScaleToCurrency(123456789012345678, -1, &units));
+    EXPECT_TRUE(TryAdjustScaleToCurrency(-12345, -2, &units));
+    EXPECT_EQ(units, -1234500);
+}
+
 TEST(ScaledNumbers, OverflowRaisesInsteadOfWrapping) {
     const auto raisesConversion = [](auto&& call) {
         try {

@@ -52,6 +52,19 @@ TEST_F(Statements, TwoCursorsOpenAtOnce) {
     EXPECT_EQ(b->GetFields(0)->GetAsLong(), 3);
 }
 
+TEST_F(Statements, CursorNameReachesTheServer) {
+    auto select = Query(QStringLiteral("select ID, NAME from ST_ROWS where ID = 2 for update"));
+    select->ExecQuery();
+    ASSERT_FALSE(select->GetEOF());
+    auto update = Query(QStringLiteral("update ST_ROWS set NAME = 'DOS' where current of \"") +
+                        select->CursorName() + QLatin1Char('"'));
+    update->ExecQuery();
+    EXPECT_EQ(update->RowsAffected(), 1);
+    select->Close();
+    EXPECT_EQ(Scalar(QStringLiteral("select NAME from ST_ROWS where ID = 2")),
+              QStringLiteral("DOS"));
+}
+
 TEST_F(Statements, SelectForUpdateReadsItsRows) {
     auto q = Query(QStringLiteral("select ID from ST_ROWS where GRP = 1 for update"));
     q->ExecQuery();
@@ -70,6 +83,37 @@ TEST_F(Statements, ResultNamesAreUnique) {
               (QStringList{"ID", "ID1", "ID2", "ADD", "ADD1", "CONSTANT", "CONSTANT1"}));
     EXPECT_EQ(q->FieldIndex(QStringLiteral("id2")), 2);
     EXPECT_EQ(q->FieldIndex(QStringLiteral("nope")), -1);
+}
+
+TEST_F(Statements, LongRepeatedAliasIsCutToFit) {
+    const QString alias(31, QLatin1Char('A'));
+    auto q = Query(QStringLiteral("select 1 as %1, 2 as %1 from RDB$DATABASE").arg(alias));
+    q->Prepare();
+    const QString cut = alias.left(30) + QLatin1Char('1');
+    EXPECT_EQ(q->Current()->Names(), (QStringList{alias, cut}));
+    const XSQLVAR* entry = q->GetFields(1)->GetXSQLVAR();
+    EXPECT_EQ(QByteArray(entry->aliasname, entry->aliasname_length), cut.toLatin1());
+}
+
+TEST_F(Statements, ParameterNames) {
+    auto q = Query(QStringLiteral("select NAME from ST_ROWS where ID = :\"my Id\" or ID = :id"));
+    q->ParamByName(QStringLiteral("\"my Id\""))->SetAsLong(1);
+    q->ParamByName(QStringLiteral("Id"))->SetAsLong(3); // unquoted names ignore case
+    EXPECT_EQ(q->Params()->Names(), (QStringList{"my Id", "ID"}));
+    EXPECT_EQ(ErrorOf([&] { q->ParamByName(QStringLiteral("my Id")); }),
+              QStringLiteral("Field \"my Id\" not found"));
+    q->ExecQuery();
+    EXPECT_EQ(q->RecordCount(), 1);
+
+    auto generated = Query(QStringLiteral("select count(*) from ST_ROWS where ID in (?, :B, ?)"));
+    EXPECT_EQ(ErrorOf([&] { generated->Prepare(); }),
+              QStringLiteral("SQL Parse Error:\r\n\r\nParameter name expected"));
+    generated->GenerateParamNames = true;
+    generated->ParamByName(QStringLiteral("IBParam0"))->SetAsLong(1);
+    generated->ParamByName(QStringLiteral("B"))->SetAsLong(2);
+    generated->ParamByName(QStringLiteral("IBParam1"))->SetAsLong(4);
+    generated->ExecQuery();
+    EXPECT_EQ(generated->GetFields(0)->GetAsLong(), 3);
 }
 
 TEST_F(Statements, UniqueRelationName) {
@@ -117,6 +161,24 @@ TEST_F(Statements, ExecutableProcedureGivesOneRow) {
     EXPECT_TRUE(q->GetEOF());
 }
 
+TEST_F(Statements, FailedProcedureRunsOnce) {
+    const auto counter = [&] {
+        return Scalar(QStringLiteral("select gen_id(ST_CALLS, 0) from RDB$DATABASE")).toInt();
+    };
+    const int before = counter();
+    auto q = Query(QStringLiteral("execute procedure ST_FALLA(:A)"));
+    q->ParamByName(QStringLiteral("A"))->SetAsLong(0);
+    try {
+        q->ExecQuery();
+        FAIL() << "no error";
+    } catch (const EIBInterBaseError& e) {
+        EXPECT_EQ(e.FailedCall(), QStringLiteral("isc_dsql_execute2"));
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("divide by zero"))) << e.what();
+    }
+    EXPECT_EQ(counter(), before + 1); // the server ran it once, not again after the error
+    EXPECT_FALSE(q->Open());
+}
+
 TEST_F(Statements, ExecuteBlockKeepsItsLocalVariables) {
     auto q = Query(QStringLiteral("execute block (X integer = :X) returns (Y integer) as\n"
                                   "declare V integer;\n"
@@ -128,11 +190,15 @@ TEST_F(Statements, ExecuteBlockKeepsItsLocalVariables) {
 }
 
 TEST_F(Statements, PlaceholdersWithoutParamCheck) {
-    auto q = Query(QStringLiteral("select NAME from ST_ROWS where ID = ?"));
+    auto q = Query(QStringLiteral("select NAME from ST_ROWS where ID = ? or ID = ? order by ID"));
     q->ParamCheck = false;
+    EXPECT_EQ(q->Params()->Names(), (QStringList{"F_1", "F_2"}));
     q->Params()->GetXSQLVAR(0)->SetAsLong(2);
-    q->ExecQuery();
-    EXPECT_EQ(q->GetFields(0)->GetAsString(), QStringLiteral("dos"));
+    q->Params()->GetXSQLVAR(1)->SetAsLong(3);
+    QStringList names;
+    for (q->ExecQuery(); !q->GetEOF(); q->Next())
+        names << q->GetFields(0)->GetAsString();
+    EXPECT_EQ(names, (QStringList{"dos", "tres"}));
 }
 
 TEST_F(Statements, Plan) {
@@ -154,6 +220,7 @@ TEST_F(Statements, FailedFetchClosesTheCursorAndMarksTheStatement) {
     EXPECT_FALSE(q->Open());
     EXPECT_TRUE(q->Prepared());
     EXPECT_EQ(q->Plan(), QString()); // no server call while the failure stands
+    EXPECT_EQ(q->RowsAffected(), -1);
     q->FreeHandle();
     q->Prepare();
     EXPECT_FALSE(q->Plan().isEmpty());

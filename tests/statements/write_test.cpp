@@ -66,6 +66,63 @@ TEST_F(WriteValues, EveryTypeRoundTripsThroughParameters) {
               QStringLiteral("15/06/1850 23:59:58"));
 }
 
+TEST_F(WriteValues, TextIntoTypedParameters) {
+    struct Case {
+        const char* column;
+        const char* text;
+        const char* readBack; // "<null>" for null
+    };
+    const Case cases[] = {
+        {"D", "15/06/1850", "15/06/1850"},
+        {"T", "07:08:09", "07:08:09"},
+        {"TS", "31/12/1899 23:00:01", "31/12/1899 23:00:01"},
+        {"A", "-12", "-12"},
+        {"CUR", "12.5", "12,5"}, // the server converts text in its own notation
+        {"A", "", "<null>"},
+        {"D", "", "<null>"},
+    };
+    auto insert = Query(QStringLiteral("insert into ST_VALUES (ID) values (30)"));
+    insert->ExecQuery();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        const QString column = QString::fromLatin1(c.column);
+        auto update =
+            Query(QStringLiteral("update ST_VALUES set %1 = :V where ID = 30").arg(column));
+        update->ParamByName(QStringLiteral("V"))->SetAsString(QString::fromLatin1(c.text));
+        update->ExecQuery();
+        auto read = Query(QStringLiteral("select %1 from ST_VALUES where ID = 30").arg(column));
+        read->ExecQuery();
+        const TIBSQLVAR* value = read->GetFields(0);
+        EXPECT_EQ(value->GetIsNull() ? QStringLiteral("<null>") : value->GetAsString(),
+                  QString::fromLatin1(c.readBack));
+    }
+}
+
+TEST_F(WriteValues, NullabilityPointersAndBlobIdentifiers) {
+    auto update = Query(QStringLiteral("update ST_VALUES set A = :X, B = :X, OC = :OC"));
+    TIBSQLVAR* x = update->ParamByName(QStringLiteral("X"));
+    x->SetIsNullable(false);
+    EXPECT_FALSE(update->Params()->GetXSQLVAR(0)->GetIsNullable());
+    EXPECT_FALSE(update->Params()->GetXSQLVAR(1)->GetIsNullable());
+    x->Clear(); // a null makes both places nullable again
+    EXPECT_TRUE(update->Params()->GetXSQLVAR(1)->GetIsNullable());
+    EXPECT_TRUE(update->Params()->GetXSQLVAR(1)->GetIsNull());
+    EXPECT_EQ(ErrorOf([&] {
+                  x->SetAsQuad(ISC_QUAD{0, 1});
+              }),
+              QStringLiteral("Invalid data conversion"));
+
+    TIBSQLVAR* oc = update->ParamByName(QStringLiteral("OC"));
+    ASSERT_EQ(oc->GetXSQLVAR()->sqllen, 4);
+    oc->SetAsPointer("\x01\x02\x03\x04 and more");
+    EXPECT_EQ(oc->GetSQLType(), SQL_TEXT);
+    EXPECT_EQ(QByteArray(static_cast<const char*>(oc->GetAsPointer()), 5),
+              QByteArray("\x01\x02\x03\x04\0", 5));
+    oc->SetAsPointer(nullptr);
+    EXPECT_TRUE(oc->GetIsNull());
+    EXPECT_EQ(oc->GetAsPointer(), nullptr);
+}
+
 TEST_F(WriteValues, SameNamedParametersAreSetTogether) {
     auto insert = Query(QStringLiteral("insert into ST_VALUES (ID, A, B) values (:ID, :X, :X)"));
     TIBSQLVAR* x = insert->ParamByName(QStringLiteral("X"));
@@ -161,6 +218,9 @@ TEST_F(WriteValues, TextTheConnectionCannotHoldIsRefused) {
     } catch (const EConvertError& e) {
         EXPECT_TRUE(e.Message().contains(QStringLiteral("\u65E5"))) << e.what();
     }
+    auto text = Query(QStringLiteral("select 'tres \u65E5' from RDB$DATABASE"));
+    EXPECT_THROW(text->Prepare(), EConvertError);
+    EXPECT_FALSE(text->Prepared());
     const QString tooLong(32768, QLatin1Char('x'));
     EXPECT_EQ(ErrorOf([&] { n->SetAsString(tooLong); }),
               QStringLiteral("Field N is too small to receive the data"));
