@@ -2,6 +2,7 @@
 
 #include "base/format.h"
 #include "base/vexutilsbase/texthelpers.h"
+#include "base/vexutilsbase/versionmarker.h"
 
 #include <QByteArrayView>
 #include <QDir>
@@ -12,16 +13,7 @@
 #include <cerrno>
 #include <unistd.h>
 
-#ifndef VEX_VERSION
-#error "VEX_VERSION must be defined by the build"
-#endif
-
 namespace {
-
-// Every program built here carries its version after this marker, where GetFileVers finds
-// it again by reading the file's bytes. "used" keeps it in the binary whoever calls.
-[[gnu::used]] const char versionMarker[] = "VEXVERSION:" VEX_VERSION;
-constexpr qsizetype versionMarkerPrefix = sizeof("VEXVERSION:") - 1;
 
 bool IsAsciiDigit(char c) {
     return c >= '0' && c <= '9';
@@ -41,7 +33,7 @@ QString MarkedVersion(const QString& fileName) {
         copy = file.readAll();
         bytes = copy;
     }
-    const QByteArrayView marker(versionMarker, versionMarkerPrefix);
+    const QByteArrayView marker(vexVersionMarker, vexVersionMarkerPrefix);
     for (qsizetype i = bytes.indexOf(marker); i >= 0; i = bytes.indexOf(marker, i + 1)) {
         const qsizetype start = i + marker.size();
         qsizetype end = start;
@@ -78,7 +70,7 @@ QString GetFileVers(const QString& fileName) {
 }
 
 QString ProgramVersion() {
-    return QString::fromLatin1(versionMarker + versionMarkerPrefix);
+    return QString::fromLatin1(vexVersionMarker + vexVersionMarkerPrefix);
 }
 
 int CompareVersions(const QString& a, const QString& b) {

@@ -42,6 +42,8 @@ protected:
 TEST_F(FilesTest, OurProgramsCarryTheCompiledVersion) {
     EXPECT_EQ(ProgramVersion(), QStringLiteral(VEX_VERSION));
     EXPECT_EQ(GetFileVers(QCoreApplication::applicationFilePath()), QStringLiteral(VEX_VERSION));
+    // A program that calls none of the base routines carries it too.
+    EXPECT_EQ(GetFileVers(QStringLiteral(VEX_VERSION_PROBE)), QStringLiteral(VEX_VERSION));
 
     // Only the marker's text followed by a dotted number and its terminating zero counts.
     // Built at run time, so that this program carries no second marker.

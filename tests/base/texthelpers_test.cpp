@@ -159,20 +159,23 @@ TEST(GetTokenSTest, TakesPlainAndQuotedTokens) {
     EXPECT_TRUE(token.isEmpty());
 }
 
-TEST(GetTokenSTest, UnterminatedTokensNameTheCall) {
+TEST(GetTokenSTest, UnterminatedTokensAndEmptyDelimiterNameTheCall) {
     const struct {
         QString text;
+        const char* delim;
         const char* error;
     } cases[] = {
-        {QStringLiteral("\"x\"z;w"), "GetTokenS(\"x\"z;w,;): token sin terminar(x)"},
-        {QStringLiteral("\"xyz"), "GetTokenS(\"xyz,;): token sin terminar(xyz)"},
-        {QStringLiteral("\"abcdefghijklmnopqrstuvwxyz"),
+        {QStringLiteral("\"x\"z;w"), ";", "GetTokenS(\"x\"z;w,;): token sin terminar(x)"},
+        {QStringLiteral("\"xyz"), ";", "GetTokenS(\"xyz,;): token sin terminar(xyz)"},
+        {QStringLiteral("\"abcdefghijklmnopqrstuvwxyz"), ";",
          "GetTokenS(\"abcdefghijklmnop...,;): token sin terminar(abcdefghijklmnopqrstuvwxyz)"},
+        // An empty delimiter would give empty tokens for ever and leave the text as it was.
+        {QStringLiteral("a;b"), "", "GetTokenS(a;b,): delimitador vacío"},
     };
     for (const auto& c : cases) {
         QString s = c.text;
         QString token;
-        EXPECT_EQ(ErrorOf([&] { GetTokenS(s, token, QStringLiteral(";"), Q); }),
+        EXPECT_EQ(ErrorOf([&] { GetTokenS(s, token, QString::fromUtf8(c.delim), Q); }),
                   QString::fromUtf8(c.error));
     }
 }
