@@ -120,6 +120,36 @@ TEST_F(HttpClient, GetWithoutBodySendsNoContentLength) {
     EXPECT_TRUE(response_.Bytes().isEmpty()); // no response stream given: body not read
 }
 
+TEST_F(HttpClient, LengthLeftFromAnEarlierPostNeverPromisesABody) {
+    server_.SetResponse(Response("200 OK", ""));
+    TMemoryStream requestBody(QByteArrayLiteral("<Invoice/>"));
+    request_.URL = server_.Url(QStringLiteral("/doc"));
+    const struct {
+        const char* method;
+        QByteArray lengthSent; // empty: no such line at all
+    } cases[] = {{"GET", "Content-Length: 0"}, {"HEAD", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        request_.Method = QStringLiteral("POST");
+        request_.RequestBody = &requestBody;
+        ASSERT_TRUE(GetInetResource(request_));
+        ASSERT_EQ(
+            TVexInetParams::GetHeader(request_.RequestHeaders(), QStringLiteral("Content-Length")),
+            QStringLiteral("10"));
+
+        request_.Method = QString::fromLatin1(c.method);
+        request_.RequestBody = nullptr;
+        ASSERT_TRUE(GetInetResource(request_));
+        const QByteArray sent = server_.LastRequest();
+        EXPECT_TRUE(sent.startsWith(QByteArray(c.method) + " /doc HTTP/1.1\r\n"));
+        EXPECT_TRUE(sent.endsWith("\r\n\r\n"));
+        if (c.lengthSent.isEmpty())
+            EXPECT_FALSE(sent.contains("Content-Length"));
+        else
+            EXPECT_TRUE(sent.contains("\r\n" + c.lengthSent + "\r\n"));
+    }
+}
+
 // --- status texts ---------------------------------------------------------------------------
 
 struct StatusCase {
