@@ -311,6 +311,19 @@ TEST_F(HttpClient, GzipResponseIsDeliveredDecompressed) {
     EXPECT_TRUE(trace.Text().contains(QStringLiteral("Bajar los datos (")));
 }
 
+TEST_F(HttpClient, CorruptGzipResponseRaisesAndLeavesTheStreamUntouched) {
+    QByteArray gz = CompressString(QByteArray("<ok/>").repeated(20), nullptr, 1, 1);
+    gz[gz.size() - 8] = static_cast<char>(gz[gz.size() - 8] ^ 0x01); // CRC no longer matches
+    server_.SetResponse(Response("200 OK", gz, "Content-Encoding: gzip\r\n"));
+    TMemoryStream kept(QByteArrayLiteral("kept"));
+    request_.URL = server_.Url(QStringLiteral("/status"));
+    request_.ResponseBody = &kept;
+    EXPECT_EQ(Message([this] { GetInetResource(request_); }),
+              QStringLiteral("Error al descomprimir: datos gzip/zlib erróneos."));
+    EXPECT_EQ(request_.ResultCode, QStringLiteral("200"));
+    EXPECT_EQ(kept.Bytes(), QByteArray("kept"));
+}
+
 TEST_F(HttpClient, EmptyBodyLeavesTheResponseStreamUntouched) {
     server_.SetResponse(Response("200 OK", ""));
     TMemoryStream kept(QByteArrayLiteral("kept"));
