@@ -304,8 +304,12 @@ void Exchange::FinishBody() {
     Trace(tlTrace, QStringLiteral("...") + QString::number(bytesRead_) +
                        QStringLiteral(" bytes read. ") + QString::number(bytesWritten_) +
                        QStringLiteral(" bytes written."));
-    if (gzipBody_)
-        DecompressStream(gzipBody_.get(), p_.ResponseBody, nullptr, 10, 1);
+    if (!gzipBody_)
+        return;
+    // Decompressing straight into a memory stream would replace what it already held.
+    TMemoryStream plain;
+    DecompressStream(gzipBody_.get(), &plain, nullptr, 10, 1);
+    p_.ResponseBody->WriteBytes(plain.Bytes());
 }
 
 std::unique_ptr<TCertContext> FindClientCertificate(const TVexInetParams& p) {

@@ -311,6 +311,23 @@ TEST_F(HttpClient, GzipResponseIsDeliveredDecompressed) {
     EXPECT_TRUE(trace.Text().contains(QStringLiteral("Bajar los datos (")));
 }
 
+// Plain or gzipped, the body lands at the stream's position; what the stream held stays.
+TEST_F(HttpClient, ResponseBodyIsWrittenAtTheStreamsPosition) {
+    const QByteArray plain = QByteArrayLiteral("<Respuesta/>");
+    for (const bool gzip : {false, true}) {
+        SCOPED_TRACE(gzip);
+        server_.SetResponse(gzip ? Response("200 OK", CompressString(plain, nullptr, 1, 1),
+                                            "Content-Encoding: gzip\r\n")
+                                 : Response("200 OK", plain));
+        TMemoryStream log(QByteArrayLiteral("earlier|"));
+        log.Seek(0, TSeekOrigin::soEnd);
+        request_.URL = server_.Url(QStringLiteral("/status"));
+        request_.ResponseBody = &log;
+        ASSERT_TRUE(GetInetResource(request_));
+        EXPECT_EQ(log.Bytes(), "earlier|" + plain);
+    }
+}
+
 TEST_F(HttpClient, CorruptGzipResponseRaisesAndLeavesTheStreamUntouched) {
     QByteArray gz = CompressString(QByteArray("<ok/>").repeated(20), nullptr, 1, 1);
     gz[gz.size() - 8] = static_cast<char>(gz[gz.size() - 8] ^ 0x01); // CRC no longer matches
