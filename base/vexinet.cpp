@@ -571,6 +571,8 @@ void TVexInetParams::DeleteBlankLines(TStringList& list) {
 }
 
 bool GetInetResource(TVexInetParams& Params) {
+    // A request that fails before any status arrives must not show an earlier one's.
+    Params.ResultCode.clear();
     if (Params.Method == QStringLiteral("GET") || Params.Method == QStringLiteral("POST"))
         return GetPostRequest(Params);
     if (Params.Method == QStringLiteral("HEAD"))

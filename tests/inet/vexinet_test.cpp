@@ -251,14 +251,25 @@ TEST(HttpClientErrors, SchemesAndUrlsItCannotServeRaise) {
 
 // --- transport failures ---------------------------------------------------------------------
 
-TEST(HttpClientErrors, ClosedPortRaisesTheSendError) {
-    TVexInetParams p;
-    p.URL = QStringLiteral("http://127.0.0.1:%1/x").arg(ClosedPort());
-    p.RaiseOnError = false;
-    EXPECT_TRUE(Message([&p] { GetInetResource(p); })
-                    .startsWith(QStringLiteral("GetInetResourceWIN - Error en HttpSendRequest (1) "
-                                               "al acceder la URL \"%1\" con el método GET (7): ")
-                                    .arg(p.URL)));
+// A status left by an earlier request of the same object is not taken for this one's.
+TEST(HttpClientErrors, ClosedPortRaisesTheSendErrorAndLeavesNoStatus) {
+    const struct {
+        const char* method;
+        const char* error; // %1 stands for the URL
+    } cases[] = {{"GET", "GetInetResourceWIN - Error en HttpSendRequest (1) al acceder la URL "
+                         "\"%1\" con el método GET (7): "},
+                 {"HEAD", "Error 7 al abrir la URL %1."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        TVexInetParams p;
+        p.URL = QStringLiteral("http://127.0.0.1:%1/x").arg(ClosedPort());
+        p.Method = QString::fromLatin1(c.method);
+        p.ResultCode = QStringLiteral("200");
+        EXPECT_TRUE(Message([&p] {
+                        GetInetResource(p);
+                    }).startsWith(QString::fromUtf8(c.error).arg(p.URL)));
+        EXPECT_TRUE(p.ResultCode.isEmpty());
+    }
 }
 
 TEST_F(HttpClient, ServerStoppingMidBodyIsAnError) {
