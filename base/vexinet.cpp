@@ -62,31 +62,36 @@ QString HeaderName(const QString& line) {
     return line.section(QLatin1Char(':'), 0, 0).trimmed();
 }
 
-bool HasHeader(const TStringList& headers, const QString& name) {
+// The positions of the lines of a header, whatever the case of its name, first to last.
+QList<int> HeaderLines(const TStringList& headers, const QString& name) {
+    QList<int> lines;
     for (int i = 0; i < headers.Count(); ++i)
         if (headers.Strings(i).contains(QLatin1Char(':')) &&
             SameTextAscii(HeaderName(headers.Strings(i)), name))
-            return true;
-    return false;
+            lines << i;
+    return lines;
+}
+
+bool HasHeader(const TStringList& headers, const QString& name) {
+    return !HeaderLines(headers, name).isEmpty();
+}
+
+void DeleteLines(TStringList& headers, const QList<int>& lines) {
+    for (qsizetype i = lines.size() - 1; i >= 0; --i)
+        headers.Delete(lines[i]);
 }
 
 // The body's real length, in the caller's line of that name whatever its case, once.
 void SetContentLength(TStringList& headers, qint64 length) {
-    int found = -1;
-    for (int i = headers.Count() - 1; i >= 0; --i) {
-        const QString line = headers.Strings(i);
-        if (!line.contains(QLatin1Char(':')) || !SameTextAscii(HeaderName(line), kContentLength))
-            continue;
-        if (found >= 0)
-            headers.Delete(found);
-        found = i;
-    }
+    QList<int> lines = HeaderLines(headers, kContentLength);
     const QString value = QString::number(length);
-    if (found < 0)
+    if (lines.isEmpty()) {
         headers.Add(kContentLength + QStringLiteral(": ") + value);
-    else
-        headers.SetStrings(found,
-                           HeaderName(headers.Strings(found)) + QStringLiteral(": ") + value);
+        return;
+    }
+    const int first = lines.takeFirst();
+    headers.SetStrings(first, HeaderName(headers.Strings(first)) + QStringLiteral(": ") + value);
+    DeleteLines(headers, lines);
 }
 
 // The lines handed to libcurl: the caller's, an empty value written so that libcurl sends
@@ -299,8 +304,12 @@ void Exchange::FinishBody() {
     Trace(tlTrace, QStringLiteral("...") + QString::number(bytesRead_) +
                        QStringLiteral(" bytes read. ") + QString::number(bytesWritten_) +
                        QStringLiteral(" bytes written."));
-    if (gzipBody_)
-        DecompressStream(gzipBody_.get(), p_.ResponseBody, nullptr, 10, 1);
+    if (!gzipBody_)
+        return;
+    // Decompressing straight into a memory stream would replace what it already held.
+    TMemoryStream plain;
+    DecompressStream(gzipBody_.get(), &plain, nullptr, 10, 1);
+    p_.ResponseBody->WriteBytes(plain.Bytes());
 }
 
 std::unique_ptr<TCertContext> FindClientCertificate(const TVexInetParams& p) {
@@ -344,7 +353,10 @@ QByteArray PrepareBody(TVexInetParams& p) {
         body = CompressString(body, nullptr, 10, 1);
     }
     Trace(tlTrace, QStringLiteral("Body: >") + BodyExcerpt(body) + QLatin1Char('<'));
-    if (p.RequestBody || p.Method == QStringLiteral("POST"))
+    // A length left from an earlier request of the same object must not make the server
+    // wait for a body that never comes.
+    if (p.RequestBody || p.Method == QStringLiteral("POST") ||
+        HasHeader(p.RequestHeaders(), kContentLength))
         SetContentLength(p.RequestHeaders(), body.size());
     return body;
 }
@@ -415,11 +427,15 @@ bool HeadRequest(TVexInetParams& p) {
     if (!easy.Handle())
         throw Exception(QStringLiteral("Error ") + QString::number(CURLE_FAILED_INIT) +
                         QStringLiteral(" al abrir la librería WinInet."));
-    Trace(tlTrace, QStringLiteral("Headers: >") +
-                       MaskHeaderSecrets(HeaderBlock(p.RequestHeaders())) + QLatin1Char('<'));
+    // A HEAD carries no body, so no length is sent; the caller's list stays as it is.
+    TStringList sent;
+    sent.Assign(p.RequestHeaders());
+    DeleteLines(sent, HeaderLines(sent, kContentLength));
+    Trace(tlTrace,
+          QStringLiteral("Headers: >") + MaskHeaderSecrets(HeaderBlock(sent)) + QLatin1Char('<'));
     CommonOptions(easy.Handle(), p.URL.toUtf8());
     easy.SetTimeouts(p.Timeouts);
-    easy.SetHeaders(CurlHeaderLines(p.RequestHeaders()));
+    easy.SetHeaders(CurlHeaderLines(sent));
     curl_easy_setopt(easy.Handle(), CURLOPT_NOBODY, 1L);
     curl_easy_setopt(easy.Handle(), CURLOPT_HEADERFUNCTION, &DiscardHeader);
     const CURLcode rc = easy.Perform();
@@ -555,6 +571,8 @@ void TVexInetParams::DeleteBlankLines(TStringList& list) {
 }
 
 bool GetInetResource(TVexInetParams& Params) {
+    // A request that fails before any status arrives must not show an earlier one's.
+    Params.ResultCode.clear();
     if (Params.Method == QStringLiteral("GET") || Params.Method == QStringLiteral("POST"))
         return GetPostRequest(Params);
     if (Params.Method == QStringLiteral("HEAD"))

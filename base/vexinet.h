@@ -58,6 +58,7 @@ private:
 // Performs the request. True on success (status 200 or an accepted code). A status that
 // fails, or a method other than GET, POST and HEAD, gives false with ErrorText set, or
 // raises with that text when RaiseOnError is set. Transport failures always raise.
+// ResultCode is emptied first, so a request that fails before any status shows none.
 bool GetInetResource(TVexInetParams& Params);
 
 // Header lines with the values of Authorization headers replaced by their scheme and "***".

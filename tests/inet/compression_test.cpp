@@ -143,6 +143,31 @@ TEST(GzipFraming, GzipWithFileNameCommentExtraFieldAndHeaderCheckIsRead) {
     EXPECT_EQ(PythonZlib(QStringLiteral("zlib.decompress(d, 31)"), gz), data);
 }
 
+// The framing is recognised by bit tests on the first bytes, not by equality.
+TEST(GzipFraming, FramingIsRecognisedByTheBitsOfTheFirstBytes) {
+    const QByteArray data = Repeated(10);
+    const QByteArray gz = Compress(data, 2, 1);
+    const QByteArray z = Compress(data, 2, 0);
+    const struct {
+        const char* name;
+        QByteArray input;
+        bool readable;
+    } cases[] = {
+        {"gzip_bits_set_in_FF_FF_FF", QByteArray::fromHex("ffffff") + gz.mid(3), true},
+        {"zlib_first_byte_7F", QByteArray::fromHex("7f") + z.mid(1), true},
+        {"zlib_first_byte_F8", QByteArray::fromHex("f8") + z.mid(1), true},
+        // 0x58 lacks the bit 0x20 of 0x78: read as bare deflate, which it is not.
+        {"zlib_first_byte_58", QByteArray::fromHex("58") + z.mid(1), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMemoryStream source(c.input);
+        TMemoryStream dest;
+        EXPECT_EQ(GzipZlibDecompressMem(source, dest), c.readable);
+        EXPECT_EQ(dest.Bytes(), c.readable ? data : QByteArray());
+    }
+}
+
 TEST(GzipFraming, MethodZeroIsAZlibStreamAtLevelNine) {
     const QByteArray data = Repeated(300);
     const QByteArray z = CompressString(data, nullptr, 1, 0);

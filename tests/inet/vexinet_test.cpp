@@ -120,6 +120,36 @@ TEST_F(HttpClient, GetWithoutBodySendsNoContentLength) {
     EXPECT_TRUE(response_.Bytes().isEmpty()); // no response stream given: body not read
 }
 
+TEST_F(HttpClient, LengthLeftFromAnEarlierPostNeverPromisesABody) {
+    server_.SetResponse(Response("200 OK", ""));
+    TMemoryStream requestBody(QByteArrayLiteral("<Invoice/>"));
+    request_.URL = server_.Url(QStringLiteral("/doc"));
+    const struct {
+        const char* method;
+        QByteArray lengthSent; // empty: no such line at all
+    } cases[] = {{"GET", "Content-Length: 0"}, {"HEAD", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        request_.Method = QStringLiteral("POST");
+        request_.RequestBody = &requestBody;
+        ASSERT_TRUE(GetInetResource(request_));
+        ASSERT_EQ(
+            TVexInetParams::GetHeader(request_.RequestHeaders(), QStringLiteral("Content-Length")),
+            QStringLiteral("10"));
+
+        request_.Method = QString::fromLatin1(c.method);
+        request_.RequestBody = nullptr;
+        ASSERT_TRUE(GetInetResource(request_));
+        const QByteArray sent = server_.LastRequest();
+        EXPECT_TRUE(sent.startsWith(QByteArray(c.method) + " /doc HTTP/1.1\r\n"));
+        EXPECT_TRUE(sent.endsWith("\r\n\r\n"));
+        if (c.lengthSent.isEmpty())
+            EXPECT_FALSE(sent.contains("Content-Length"));
+        else
+            EXPECT_TRUE(sent.contains("\r\n" + c.lengthSent + "\r\n"));
+    }
+}
+
 // --- status texts ---------------------------------------------------------------------------
 
 struct StatusCase {
@@ -221,14 +251,25 @@ TEST(HttpClientErrors, SchemesAndUrlsItCannotServeRaise) {
 
 // --- transport failures ---------------------------------------------------------------------
 
-TEST(HttpClientErrors, ClosedPortRaisesTheSendError) {
-    TVexInetParams p;
-    p.URL = QStringLiteral("http://127.0.0.1:%1/x").arg(ClosedPort());
-    p.RaiseOnError = false;
-    EXPECT_TRUE(Message([&p] { GetInetResource(p); })
-                    .startsWith(QStringLiteral("GetInetResourceWIN - Error en HttpSendRequest (1) "
-                                               "al acceder la URL \"%1\" con el método GET (7): ")
-                                    .arg(p.URL)));
+// A status left by an earlier request of the same object is not taken for this one's.
+TEST(HttpClientErrors, ClosedPortRaisesTheSendErrorAndLeavesNoStatus) {
+    const struct {
+        const char* method;
+        const char* error; // %1 stands for the URL
+    } cases[] = {{"GET", "GetInetResourceWIN - Error en HttpSendRequest (1) al acceder la URL "
+                         "\"%1\" con el método GET (7): "},
+                 {"HEAD", "Error 7 al abrir la URL %1."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        TVexInetParams p;
+        p.URL = QStringLiteral("http://127.0.0.1:%1/x").arg(ClosedPort());
+        p.Method = QString::fromLatin1(c.method);
+        p.ResultCode = QStringLiteral("200");
+        EXPECT_TRUE(Message([&p] {
+                        GetInetResource(p);
+                    }).startsWith(QString::fromUtf8(c.error).arg(p.URL)));
+        EXPECT_TRUE(p.ResultCode.isEmpty());
+    }
 }
 
 TEST_F(HttpClient, ServerStoppingMidBodyIsAnError) {
@@ -279,6 +320,36 @@ TEST_F(HttpClient, GzipResponseIsDeliveredDecompressed) {
     ASSERT_TRUE(GetInetResource(request_));
     EXPECT_EQ(response_.Bytes(), plain);
     EXPECT_TRUE(trace.Text().contains(QStringLiteral("Bajar los datos (")));
+}
+
+// Plain or gzipped, the body lands at the stream's position; what the stream held stays.
+TEST_F(HttpClient, ResponseBodyIsWrittenAtTheStreamsPosition) {
+    const QByteArray plain = QByteArrayLiteral("<Respuesta/>");
+    for (const bool gzip : {false, true}) {
+        SCOPED_TRACE(gzip);
+        server_.SetResponse(gzip ? Response("200 OK", CompressString(plain, nullptr, 1, 1),
+                                            "Content-Encoding: gzip\r\n")
+                                 : Response("200 OK", plain));
+        TMemoryStream log(QByteArrayLiteral("earlier|"));
+        log.Seek(0, TSeekOrigin::soEnd);
+        request_.URL = server_.Url(QStringLiteral("/status"));
+        request_.ResponseBody = &log;
+        ASSERT_TRUE(GetInetResource(request_));
+        EXPECT_EQ(log.Bytes(), "earlier|" + plain);
+    }
+}
+
+TEST_F(HttpClient, CorruptGzipResponseRaisesAndLeavesTheStreamUntouched) {
+    QByteArray gz = CompressString(QByteArray("<ok/>").repeated(20), nullptr, 1, 1);
+    gz[gz.size() - 8] = static_cast<char>(gz[gz.size() - 8] ^ 0x01); // CRC no longer matches
+    server_.SetResponse(Response("200 OK", gz, "Content-Encoding: gzip\r\n"));
+    TMemoryStream kept(QByteArrayLiteral("kept"));
+    request_.URL = server_.Url(QStringLiteral("/status"));
+    request_.ResponseBody = &kept;
+    EXPECT_EQ(Message([this] { GetInetResource(request_); }),
+              QStringLiteral("Error al descomprimir: datos gzip/zlib erróneos."));
+    EXPECT_EQ(request_.ResultCode, QStringLiteral("200"));
+    EXPECT_EQ(kept.Bytes(), QByteArray("kept"));
 }
 
 TEST_F(HttpClient, EmptyBodyLeavesTheResponseStreamUntouched) {
