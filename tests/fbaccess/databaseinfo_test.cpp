@@ -81,6 +81,33 @@ TEST_F(DatabaseInfo, AServerWithoutTheDialectItemMeansDialectOne) {
     }
 }
 
+ISC_STATUS RefuseInformation(ISC_STATUS* sv, isc_db_handle*, short, const ISC_SCHAR*, short,
+                             ISC_SCHAR*) {
+    sv[0] = isc_arg_gds;
+    sv[1] = isc_bad_db_handle;
+    sv[2] = isc_arg_end;
+    return sv[1];
+}
+
+TEST_F(DatabaseInfo, ServerErrorsRaiseForEveryItem) {
+    TIBClientAPI api = IBClient();
+    api.isc_database_info = &RefuseInformation;
+    TIBClientOverride client(api);
+    const std::function<void()> requests[] = {
+        [&] { info.GetPageSize(); }, [&] { info.GetAllocation(); }, [&] { info.DBSQLDialect(); },
+        [&] { info.GetUserNames(); }};
+    for (const auto& request : requests) {
+        try {
+            request();
+            ADD_FAILURE() << "no error";
+        } catch (const EIBInterBaseError& e) {
+            EXPECT_EQ(e.IBErrorCode(), isc_bad_db_handle);
+            EXPECT_EQ(e.FailedCall(), QStringLiteral("isc_database_info"));
+            EXPECT_FALSE(e.Message().isEmpty());
+        }
+    }
+}
+
 TEST_F(DatabaseInfo, NeedsAConnectedDatabase) {
     TIBDatabaseInfo alone;
     EXPECT_THROW(alone.GetPageSize(), EIBClientError);

@@ -139,6 +139,71 @@ TEST_F(Transaction, DefaultActionOnDestroyIsSeenFromAnotherAttachment) {
     EXPECT_EQ(CountRowsElsewhere(testDb), 1);
 }
 
+// Counts the hard ends that reach the client.
+int hardCommits = 0;
+int hardRollbacks = 0;
+decltype(TIBClientAPI::isc_commit_transaction) realHardCommit;
+decltype(TIBClientAPI::isc_rollback_transaction) realHardRollback;
+
+ISC_STATUS CountingHardCommit(ISC_STATUS* sv, isc_tr_handle* handle) {
+    ++hardCommits;
+    return realHardCommit(sv, handle);
+}
+
+ISC_STATUS CountingHardRollback(ISC_STATUS* sv, isc_tr_handle* handle) {
+    ++hardRollbacks;
+    return realHardRollback(sv, handle);
+}
+
+class CountedHardEnds {
+public:
+    CountedHardEnds() : client_(Table()) {}
+
+private:
+    static TIBClientAPI Table() {
+        TIBClientAPI api = IBClient();
+        realHardCommit = api.isc_commit_transaction;
+        realHardRollback = api.isc_rollback_transaction;
+        api.isc_commit_transaction = &CountingHardCommit;
+        api.isc_rollback_transaction = &CountingHardRollback;
+        hardCommits = hardRollbacks = 0;
+        return api;
+    }
+    TIBClientOverride client_;
+};
+
+TEST_F(Transaction, DestroyingEndsItForGoodWhateverTheDefaultAction) {
+    // A retaining default would leave the server's transaction open with nobody to end it.
+    struct Case {
+        TTransactionAction action;
+        int commits;
+        int rollbacks;
+        bool rowKept;
+    };
+    const Case cases[] = {{TACommit, 1, 0, true},
+                          {TARollback, 0, 1, false},
+                          {TACommitRetaining, 1, 0, true},
+                          {TARollbackRetaining, 0, 1, false}};
+    int id = 0;
+    int kept = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.action));
+        auto doomed = std::make_unique<TIBTransaction>();
+        doomed->SetDefaultDatabase(db.get());
+        doomed->SetDefaultAction(c.action);
+        doomed->StartTransaction();
+        ExecSQL(*db, *doomed, QStringLiteral("INSERT INTO FBA_ROWS (ID) VALUES (%1)").arg(++id));
+        {
+            CountedHardEnds counted;
+            doomed.reset();
+            EXPECT_EQ(hardCommits, c.commits);
+            EXPECT_EQ(hardRollbacks, c.rollbacks);
+        }
+        kept += c.rowKept;
+        EXPECT_EQ(CountRowsElsewhere(testDb), kept);
+    }
+}
+
 TEST_F(Transaction, ClosingTheDatabaseEndsItsTransactions) {
     TIBTransaction rolled;
     rolled.SetDefaultDatabase(db.get());
