@@ -81,6 +81,31 @@ TEST_F(DatabaseInfo, AServerWithoutTheDialectItemMeansDialectOne) {
     }
 }
 
+// A dialect reply whose length runs past the buffer the server filled.
+ISC_STATUS AnswerWithAnOverlongDialect(ISC_STATUS* sv, isc_db_handle*, short, const ISC_SCHAR*,
+                                       short length, ISC_SCHAR* reply) {
+    std::memset(reply, 0, size_t(length));
+    reply[0] = isc_info_db_sql_dialect;
+    reply[1] = char(0xFF);
+    reply[2] = 0x7F;
+    sv[0] = isc_arg_gds;
+    sv[1] = 0;
+    sv[2] = isc_arg_end;
+    return 0;
+}
+
+TEST_F(DatabaseInfo, ALengthPastTheReplyIsRefusedNotRead) {
+    TIBClientAPI api = IBClient();
+    api.isc_database_info = &AnswerWithAnOverlongDialect;
+    TIBClientOverride client(api);
+    try {
+        info.DBSQLDialect();
+        FAIL() << "no error";
+    } catch (const EIBClientError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Unexpected Output buffer value"));
+    }
+}
+
 ISC_STATUS RefuseInformation(ISC_STATUS* sv, isc_db_handle*, short, const ISC_SCHAR*, short,
                              ISC_SCHAR*) {
     sv[0] = isc_arg_gds;
