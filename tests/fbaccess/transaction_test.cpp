@@ -69,35 +69,41 @@ TEST_F(Transaction, ParamsShapeTheTransaction) {
     tr->Commit();
 }
 
-// Makes the next commits fail as a server would, and counts the rollbacks.
-int failCommits = 0;
+// Counts the hard ends that reach the client; can make every commit fail as a server would.
+int commits = 0;
 int rollbacks = 0;
+bool refuseCommits = false;
+decltype(TIBClientAPI::isc_commit_transaction) realCommit;
 decltype(TIBClientAPI::isc_rollback_transaction) realRollback;
 
-ISC_STATUS FailingCommit(ISC_STATUS* sv, isc_tr_handle*) {
-    ++failCommits;
+ISC_STATUS WatchedCommit(ISC_STATUS* sv, isc_tr_handle* handle) {
+    ++commits;
+    if (!refuseCommits)
+        return realCommit(sv, handle);
     sv[0] = isc_arg_gds;
     sv[1] = 335544345; // isc_lock_conflict
     sv[2] = isc_arg_end;
     return sv[1];
 }
 
-ISC_STATUS CountingRollback(ISC_STATUS* sv, isc_tr_handle* handle) {
+ISC_STATUS WatchedRollback(ISC_STATUS* sv, isc_tr_handle* handle) {
     ++rollbacks;
     return realRollback(sv, handle);
 }
 
-class FailingCommits {
+class WatchedEnds {
 public:
-    FailingCommits() : client_(Table()) {}
+    explicit WatchedEnds(bool refuse) : client_(Table(refuse)) {}
 
 private:
-    static TIBClientAPI Table() {
+    static TIBClientAPI Table(bool refuse) {
         TIBClientAPI api = IBClient();
+        realCommit = api.isc_commit_transaction;
         realRollback = api.isc_rollback_transaction;
-        api.isc_commit_transaction = &FailingCommit;
-        api.isc_rollback_transaction = &CountingRollback;
-        failCommits = rollbacks = 0;
+        api.isc_commit_transaction = &WatchedCommit;
+        api.isc_rollback_transaction = &WatchedRollback;
+        commits = rollbacks = 0;
+        refuseCommits = refuse;
         return api;
     }
     TIBClientOverride client_;
@@ -107,7 +113,7 @@ TEST_F(Transaction, RefusedCommitStaysActiveAndAForcedOneEndsAnyway) {
     tr->StartTransaction();
     Insert(1);
     {
-        FailingCommits failing;
+        WatchedEnds failing(true);
         try {
             tr->Commit();
             FAIL() << "no error";
@@ -118,7 +124,7 @@ TEST_F(Transaction, RefusedCommitStaysActiveAndAForcedOneEndsAnyway) {
         EXPECT_TRUE(tr->InTransaction());
         tr->EndTransaction(TACommit, true);
         EXPECT_FALSE(tr->InTransaction());
-        EXPECT_EQ(failCommits, 2);
+        EXPECT_EQ(commits, 2);
         EXPECT_EQ(rollbacks, 1); // the forced end rolled back instead
     }
     EXPECT_EQ(CountRowsElsewhere(testDb), 0);
@@ -138,39 +144,6 @@ TEST_F(Transaction, DefaultActionOnDestroyIsSeenFromAnotherAttachment) {
     rolled.reset();
     EXPECT_EQ(CountRowsElsewhere(testDb), 1);
 }
-
-// Counts the hard ends that reach the client.
-int hardCommits = 0;
-int hardRollbacks = 0;
-decltype(TIBClientAPI::isc_commit_transaction) realHardCommit;
-decltype(TIBClientAPI::isc_rollback_transaction) realHardRollback;
-
-ISC_STATUS CountingHardCommit(ISC_STATUS* sv, isc_tr_handle* handle) {
-    ++hardCommits;
-    return realHardCommit(sv, handle);
-}
-
-ISC_STATUS CountingHardRollback(ISC_STATUS* sv, isc_tr_handle* handle) {
-    ++hardRollbacks;
-    return realHardRollback(sv, handle);
-}
-
-class CountedHardEnds {
-public:
-    CountedHardEnds() : client_(Table()) {}
-
-private:
-    static TIBClientAPI Table() {
-        TIBClientAPI api = IBClient();
-        realHardCommit = api.isc_commit_transaction;
-        realHardRollback = api.isc_rollback_transaction;
-        api.isc_commit_transaction = &CountingHardCommit;
-        api.isc_rollback_transaction = &CountingHardRollback;
-        hardCommits = hardRollbacks = 0;
-        return api;
-    }
-    TIBClientOverride client_;
-};
 
 TEST_F(Transaction, DestroyingEndsItForGoodWhateverTheDefaultAction) {
     // A retaining default would leave the server's transaction open with nobody to end it.
@@ -194,10 +167,10 @@ TEST_F(Transaction, DestroyingEndsItForGoodWhateverTheDefaultAction) {
         doomed->StartTransaction();
         ExecSQL(*db, *doomed, QStringLiteral("INSERT INTO FBA_ROWS (ID) VALUES (%1)").arg(++id));
         {
-            CountedHardEnds counted;
+            WatchedEnds counted(false);
             doomed.reset();
-            EXPECT_EQ(hardCommits, c.commits);
-            EXPECT_EQ(hardRollbacks, c.rollbacks);
+            EXPECT_EQ(commits, c.commits);
+            EXPECT_EQ(rollbacks, c.rollbacks);
         }
         kept += c.rowKept;
         EXPECT_EQ(CountRowsElsewhere(testDb), kept);
