@@ -272,7 +272,7 @@ bool StatusVectorHasCode(std::initializer_list<ISC_STATUS> codes) {
     int i = 0;
     while (i < ISC_STATUS_LENGTH && status[i] != 0) {
         const ISC_STATUS kind = status[i];
-        if (kind == isc_arg_gds || kind == isc_arg_warning) {
+        if (kind == isc_arg_gds || kind == isc_arg_number) {
             if (i + 1 < ISC_STATUS_LENGTH)
                 for (ISC_STATUS code : codes)
                     if (status[i + 1] == code)

@@ -188,8 +188,8 @@ ISC_STATUS* StatusVector();
 // names the client entry point; it is traced and kept in the exception, not in the text.
 [[noreturn]] void IBDataBaseError(quint16 codePage, const char* failedCall = nullptr);
 
-// True when the calling thread's status vector holds one of the codes as an error or
-// warning code.
+// True when the calling thread's status vector holds one of the codes after an error
+// (isc_arg_gds) or number (isc_arg_number) entry; warnings are not looked at.
 bool StatusVectorHasCode(std::initializer_list<ISC_STATUS> codes);
 
 // Resizes a buffer and zero-fills everything past the old size.

@@ -259,6 +259,19 @@ void TIBBlobStream::Truncate() {
 void TIBBlobStream::Finalize() {
     if (!initialised_ || mode_ == bmRead || !modified_)
         return;
+    // A write that fails half way must not leave the identifier naming a cut-short blob:
+    // the stream keeps its old identifier and stays modified, so it can be written again.
+    const ISC_QUAD previousID = blobID_;
+    try {
+        WriteNewBlob();
+    } catch (...) {
+        blobID_ = previousID;
+        throw;
+    }
+    modified_ = false;
+}
+
+void TIBBlobStream::WriteNewBlob() {
     const TIBClientAPI& api = IBClient();
     Handle handle;
     Call("isc_create_blob2",
@@ -273,5 +286,4 @@ void TIBBlobStream::Finalize() {
              true);
     }
     handle.Close(*this);
-    modified_ = false;
 }

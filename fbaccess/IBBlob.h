@@ -39,7 +39,8 @@ public:
     void SaveToStream(TStream& target);
     // Forgets the identifier and empties the stream (write modes only).
     void Truncate();
-    // Writes a modified stream as a new blob; BlobID() then names it.
+    // Writes a modified stream as a new blob; BlobID() then names it. When the write fails,
+    // BlobID() keeps its old value and the stream stays modified.
     void Finalize();
 
     qint64 BlobMaxSegmentSize() const { return maxSegmentSize_; }
@@ -58,6 +59,7 @@ private:
     void OpenBlob();
     void ReadBlobInfo(Handle& handle);
     void ReadSegments(Handle& handle);
+    void WriteNewBlob();
     void Resize(qint64 size);
 
     TIBBase base_;

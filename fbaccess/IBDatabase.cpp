@@ -230,10 +230,10 @@ void TIBDatabase::Attach(isc_db_handle* handle, const QByteArray& dpb) {
     const ISC_STATUS status =
         IBClient().isc_attach_database(StatusVector(), short(name.size()), name.constData(), handle,
                                        short(dpb.size()), dpb.constData());
-    if (status) {
+    if (status)
         *handle = 0;
-        Call("isc_attach_database", status, true);
-    }
+    // A successful attach is a call too: it starts a new quiet interval for the idle timer.
+    Call("isc_attach_database", status, true);
 }
 
 void TIBDatabase::DetachQuietly(isc_db_handle* handle) {
@@ -324,8 +324,7 @@ void TIBDatabase::InternalClose(bool force) {
     }
     NotifySQLObjects(&TIBBase::DoBeforeDatabaseDisconnect, !force);
     const ISC_STATUS status = IBClient().isc_detach_database(StatusVector(), &handle_);
-    if (status && !force)
-        Call("isc_detach_database", status, true);
+    Call("isc_detach_database", status, !force); // a refused detach keeps the handle
     handle_ = 0;
     Trace(tlAll, QStringLiteral("TIBDatabase.InternalClose(%1): disconnected").arg(databaseName_));
     GetMonitorHook()->NotifyDisconnect(this);

@@ -8,6 +8,15 @@
 namespace {
 constexpr int kIntegerReplySize = 512;
 constexpr int kUserNamesReplySize = 20480;
+
+// The integer after the item byte and its 2-byte length.
+int DecodeInteger(const QByteArray& reply) {
+    const TIBClientAPI& api = IBClient();
+    const short length = short(api.isc_vax_integer(reply.constData() + 1, 2));
+    if (length < 0 || length > reply.size() - 3)
+        IBError(ibeOutputParsingError);
+    return int(api.isc_vax_integer(reply.constData() + 3, length));
+}
 } // namespace
 
 TIBDatabaseInfo::TIBDatabaseInfo(QObject* owner) : QObject(owner) {
@@ -40,11 +49,7 @@ int TIBDatabaseInfo::IntegerItem(char item) {
     // A reply about another item (an error or a truncation mark) holds no value to decode.
     if (reply[0] != item)
         IBError(ibeOutputParsingError);
-    const TIBClientAPI& api = IBClient();
-    const short length = short(api.isc_vax_integer(reply.constData() + 1, 2));
-    if (length < 0 || length > kIntegerReplySize - 3)
-        IBError(ibeOutputParsingError);
-    return int(api.isc_vax_integer(reply.constData() + 3, length));
+    return DecodeInteger(reply);
 }
 
 int TIBDatabaseInfo::GetPageSize() {
@@ -59,9 +64,7 @@ int TIBDatabaseInfo::DBSQLDialect() {
     const QByteArray reply = Request(char(isc_info_db_sql_dialect), kIntegerReplySize);
     if (reply[0] != char(isc_info_db_sql_dialect))
         return 1;
-    const TIBClientAPI& api = IBClient();
-    const short length = short(api.isc_vax_integer(reply.constData() + 1, 2));
-    return int(api.isc_vax_integer(reply.constData() + 3, length));
+    return DecodeInteger(reply);
 }
 
 TStringList* TIBDatabaseInfo::GetUserNames() {

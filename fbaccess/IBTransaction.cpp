@@ -94,10 +94,9 @@ void TIBTransaction::StartTransaction() {
     });
     const ISC_STATUS status =
         IBClient().isc_start_multiple(StatusVector(), &handle_, short(block.size()), block.data());
-    if (status) {
+    if (status)
         handle_ = 0;
-        Call("isc_start_multiple", status, true);
-    }
+    Call("isc_start_multiple", status, true);
     GetMonitorHook()->NotifyStartTransaction(this);
 }
 

@@ -215,6 +215,43 @@ TEST_F(Blob, ModesGuardReadingAndWriting) {
     EXPECT_THROW(reader->Truncate(), EIBClientError);
 }
 
+// Refuses the second segment handed to the client, as a server that runs out of room.
+int putCalls = 0;
+ISC_STATUS FailingSecondPut(ISC_STATUS* sv, isc_blob_handle* h, unsigned short length,
+                            const ISC_SCHAR* buffer) {
+    if (++putCalls == 2) {
+        sv[0] = isc_arg_gds;
+        sv[1] = isc_io_error;
+        sv[2] = isc_arg_end;
+        return sv[1];
+    }
+    return realPut(sv, h, length, buffer);
+}
+
+TEST_F(Blob, AFailedFinalizeKeepsTheOldIdentifierAndCanBeRepeated) {
+    const QByteArray content = Pattern(40000);
+    const ISC_QUAD stored = Store("old");
+    auto stream = Stream(bmReadWrite);
+    stream->SetBlobID(stored);
+    stream->SetSize(0);
+    stream->WriteBytes(content);
+    {
+        CountedSegments counted; // keeps realPut
+        TIBClientAPI api = IBClient();
+        api.isc_put_segment = &FailingSecondPut;
+        TIBClientOverride failing(api);
+        putCalls = 0;
+        EXPECT_THROW(stream->Finalize(), EIBInterBaseError);
+    }
+    EXPECT_TRUE(SameID(stream->BlobID(), stored));
+    EXPECT_TRUE(stream->Modified());
+    stream->Finalize();
+    EXPECT_FALSE(SameID(stream->BlobID(), stored));
+    auto reader = Stream(bmRead);
+    reader->SetBlobID(stream->BlobID());
+    EXPECT_EQ(reader->ReadRemaining(), content);
+}
+
 TEST_F(Blob, NeedsAnActiveTransactionAndReportsServerErrors) {
     auto stream = Stream(bmRead);
     ISC_QUAD bogus = {0x7FFF, 0x7FFF};

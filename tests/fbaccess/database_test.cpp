@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -249,6 +250,41 @@ TEST_F(Database, IdleTimerClosesAQuietConnection) {
     QThread::msleep(60);
     QCoreApplication::processEvents();
     EXPECT_TRUE(db->Connected());
+}
+
+// Ticks a component's idle timer by hand, so the test does not depend on the clock.
+void TickIdleTimer(QObject* component) {
+    QTimer* timer = component->findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(timer, nullptr);
+    ASSERT_TRUE(QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection));
+}
+
+TEST_F(Database, IdleTimerWaitsForOneWholeQuietIntervalAfterEveryCall) {
+    auto db = MakeDatabase(testDb.Path());
+    int fired = 0;
+    db->OnIdleTimer = [&](QObject*) { ++fired; };
+    db->SetIdleTimer(3600000); // only the test ticks
+    db->Open();
+    TickIdleTimer(db.get()); // ends the interval in which it connected
+    EXPECT_TRUE(db->Connected());
+    TickIdleTimer(db.get()); // a whole quiet one
+    EXPECT_FALSE(db->Connected());
+    EXPECT_EQ(fired, 1);
+
+    // Connecting again just before a tick is activity: that tick must not close it.
+    db->Open();
+    TickIdleTimer(db.get());
+    EXPECT_TRUE(db->Connected());
+    // So is starting a transaction.
+    TIBTransaction tr;
+    tr.SetDefaultDatabase(db.get());
+    tr.StartTransaction();
+    TickIdleTimer(db.get());
+    EXPECT_TRUE(db->Connected());
+    TickIdleTimer(db.get());
+    EXPECT_FALSE(db->Connected());
+    EXPECT_FALSE(tr.InTransaction());
+    EXPECT_EQ(fired, 2);
 }
 
 TEST_F(Database, ServerRefusalLeavesItClosed) {

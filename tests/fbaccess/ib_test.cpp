@@ -157,14 +157,15 @@ TEST(StatusVector, ServerTextIsDecodedWithTheConnectionCodePage) {
     EXPECT_EQ(RaisedWith("\x80", nullptr, 65535).Message(), QString(QChar(0x80)));
 }
 
-TEST(StatusVector, HasCodeWalksErrorsAndWarningsOnly) {
+TEST(StatusVector, HasCodeLooksAfterErrorAndNumberEntriesOnly) {
     ISC_STATUS* status = StatusVector();
     const ISC_STATUS vector[] = {
-        isc_arg_gds,    335544366, isc_arg_cstring, 3,         0,
-        isc_arg_string, 0,         isc_arg_warning, 335544367, isc_arg_end};
+        isc_arg_gds,    335544366, isc_arg_cstring, 3,         0,          isc_arg_string, 0,
+        isc_arg_number, 335544577, isc_arg_warning, 335544367, isc_arg_end};
     std::memcpy(status, vector, sizeof vector);
     EXPECT_TRUE(StatusVectorHasCode({1, 335544366}));
-    EXPECT_TRUE(StatusVectorHasCode({335544367}));
+    EXPECT_TRUE(StatusVectorHasCode({335544577}));
+    EXPECT_FALSE(StatusVectorHasCode({335544367}));
     // 3 is a cstring length, 0 its pointer: not codes.
     EXPECT_FALSE(StatusVectorHasCode({3}));
     EXPECT_FALSE(StatusVectorHasCode({335544000}));

@@ -69,35 +69,41 @@ TEST_F(Transaction, ParamsShapeTheTransaction) {
     tr->Commit();
 }
 
-// Makes the next commits fail as a server would, and counts the rollbacks.
-int failCommits = 0;
+// Counts the hard ends that reach the client; can make every commit fail as a server would.
+int commits = 0;
 int rollbacks = 0;
+bool refuseCommits = false;
+decltype(TIBClientAPI::isc_commit_transaction) realCommit;
 decltype(TIBClientAPI::isc_rollback_transaction) realRollback;
 
-ISC_STATUS FailingCommit(ISC_STATUS* sv, isc_tr_handle*) {
-    ++failCommits;
+ISC_STATUS WatchedCommit(ISC_STATUS* sv, isc_tr_handle* handle) {
+    ++commits;
+    if (!refuseCommits)
+        return realCommit(sv, handle);
     sv[0] = isc_arg_gds;
     sv[1] = 335544345; // isc_lock_conflict
     sv[2] = isc_arg_end;
     return sv[1];
 }
 
-ISC_STATUS CountingRollback(ISC_STATUS* sv, isc_tr_handle* handle) {
+ISC_STATUS WatchedRollback(ISC_STATUS* sv, isc_tr_handle* handle) {
     ++rollbacks;
     return realRollback(sv, handle);
 }
 
-class FailingCommits {
+class WatchedEnds {
 public:
-    FailingCommits() : client_(Table()) {}
+    explicit WatchedEnds(bool refuse) : client_(Table(refuse)) {}
 
 private:
-    static TIBClientAPI Table() {
+    static TIBClientAPI Table(bool refuse) {
         TIBClientAPI api = IBClient();
+        realCommit = api.isc_commit_transaction;
         realRollback = api.isc_rollback_transaction;
-        api.isc_commit_transaction = &FailingCommit;
-        api.isc_rollback_transaction = &CountingRollback;
-        failCommits = rollbacks = 0;
+        api.isc_commit_transaction = &WatchedCommit;
+        api.isc_rollback_transaction = &WatchedRollback;
+        commits = rollbacks = 0;
+        refuseCommits = refuse;
         return api;
     }
     TIBClientOverride client_;
@@ -107,7 +113,7 @@ TEST_F(Transaction, RefusedCommitStaysActiveAndAForcedOneEndsAnyway) {
     tr->StartTransaction();
     Insert(1);
     {
-        FailingCommits failing;
+        WatchedEnds failing(true);
         try {
             tr->Commit();
             FAIL() << "no error";
@@ -118,7 +124,7 @@ TEST_F(Transaction, RefusedCommitStaysActiveAndAForcedOneEndsAnyway) {
         EXPECT_TRUE(tr->InTransaction());
         tr->EndTransaction(TACommit, true);
         EXPECT_FALSE(tr->InTransaction());
-        EXPECT_EQ(failCommits, 2);
+        EXPECT_EQ(commits, 2);
         EXPECT_EQ(rollbacks, 1); // the forced end rolled back instead
     }
     EXPECT_EQ(CountRowsElsewhere(testDb), 0);
@@ -137,6 +143,38 @@ TEST_F(Transaction, DefaultActionOnDestroyIsSeenFromAnotherAttachment) {
     ExecSQL(*db, *rolled, "INSERT INTO FBA_ROWS (ID) VALUES (2)");
     rolled.reset();
     EXPECT_EQ(CountRowsElsewhere(testDb), 1);
+}
+
+TEST_F(Transaction, DestroyingEndsItForGoodWhateverTheDefaultAction) {
+    // A retaining default would leave the server's transaction open with nobody to end it.
+    struct Case {
+        TTransactionAction action;
+        int commits;
+        int rollbacks;
+        bool rowKept;
+    };
+    const Case cases[] = {{TACommit, 1, 0, true},
+                          {TARollback, 0, 1, false},
+                          {TACommitRetaining, 1, 0, true},
+                          {TARollbackRetaining, 0, 1, false}};
+    int id = 0;
+    int kept = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.action));
+        auto doomed = std::make_unique<TIBTransaction>();
+        doomed->SetDefaultDatabase(db.get());
+        doomed->SetDefaultAction(c.action);
+        doomed->StartTransaction();
+        ExecSQL(*db, *doomed, QStringLiteral("INSERT INTO FBA_ROWS (ID) VALUES (%1)").arg(++id));
+        {
+            WatchedEnds counted(false);
+            doomed.reset();
+            EXPECT_EQ(commits, c.commits);
+            EXPECT_EQ(rollbacks, c.rollbacks);
+        }
+        kept += c.rowKept;
+        EXPECT_EQ(CountRowsElsewhere(testDb), kept);
+    }
 }
 
 TEST_F(Transaction, ClosingTheDatabaseEndsItsTransactions) {
