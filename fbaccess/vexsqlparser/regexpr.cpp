@@ -84,6 +84,23 @@ TVexRegText::TVexRegText(const QString& text) : text_(text) {
     }
 }
 
+// An answer found from an earlier offset holds for a later one until the offset passes it.
+qsizetype TVexRegText::IndexOf(const QString& literal, qsizetype offset) const {
+    for (Found& f : found_) {
+        if (f.literal != literal || offset < f.from)
+            continue;
+        if (f.at < 0 || f.at >= offset)
+            return f.at;
+        f.from = offset;
+        f.at = text_.indexOf(literal, offset);
+        return f.at;
+    }
+    Found& f = found_[nextFound_];
+    nextFound_ = (nextFound_ + 1) % found_.size();
+    f = {literal, offset, text_.indexOf(literal, offset)};
+    return f.at;
+}
+
 TVexRegExpr::TVexRegExpr(const QString& expression)
     : expression_(expression), literal_(LiteralOf(expression)) {
     if (!literal_ && !expression.isEmpty())
