@@ -112,14 +112,17 @@ double MicrosecondsPerCall(int rounds, int calls, const std::function<void()>& c
 }
 
 // Tokenizing must cost the same per character in a long text as in a short one, also for
-// text that is not SQL: block comments that are never closed, one after another.
+// text that is not SQL: block comments that are never closed, and line comments on a last
+// line that has no line feed.
 void PrintLinearity() {
-    for (const int pieces : {2000, 20000}) {
-        const QString text = QStringLiteral("/* x ").repeated(pieces);
-        const double us = MicrosecondsPerCall(3, 2, [&] { CreateSQLTokenList()->Tokenize(text); });
-        std::printf("unclosed /* x %6d: %9.1f us, %6.2f us per KB\n", pieces, us,
-                    us * 1024.0 / double(text.size()));
-    }
+    for (const char* piece : {"/* x ", "-- x "})
+        for (const int pieces : {2000, 20000}) {
+            const QString text = QString::fromLatin1(piece).repeated(pieces);
+            const double us =
+                MicrosecondsPerCall(3, 2, [&] { CreateSQLTokenList()->Tokenize(text); });
+            std::printf("\"%s\" x %6d: %9.1f us, %6.2f us per KB\n", piece, pieces, us,
+                        us * 1024.0 / double(text.size()));
+        }
 }
 
 void CreateDatabase(const QString& path) {

@@ -150,8 +150,11 @@ bool TVexRegExpr::MatchAt(const TVexRegText& text, qsizetype offset, TVexRegMatc
         SetLiteralMatch(offset, match);
         return true;
     }
-    if (scanner_)
-        return text.ValidFrom(offset) && scanner_->MatchAt(text.Text(), offset, match);
+    if (scanner_) {
+        const QString* required = scanner_->Required();
+        return text.ValidFrom(offset) && (!required || text.IndexOf(*required, offset) >= 0) &&
+               scanner_->MatchAt(text.Text(), offset, match);
+    }
     return Run(text, offset, true, match);
 }
 
