@@ -116,8 +116,8 @@ const QRegularExpression& TVexRegExpr::Compiled(bool anchored) const {
         QRegularExpression regex = SharedRegex(pcre);
         if (!regex.isValid())
             throw ERegExpr(QStringLiteral("Invalid regular expression \"%1\": %2 at offset %3")
-                               .arg(expression_, regex.errorString())
-                               .arg(regex.patternErrorOffset()));
+                               .arg(expression_, regex.errorString(),
+                                    QString::number(regex.patternErrorOffset())));
         searching_ = std::move(regex);
     }
     if (anchored && !anchored_)
