@@ -111,6 +111,20 @@ double MicrosecondsPerCall(int rounds, int calls, const std::function<void()>& c
     return best;
 }
 
+// Tokenizing must cost the same per character in a long text as in a short one, also for
+// text that is not SQL: block comments that are never closed, and line comments on a last
+// line that has no line feed.
+void PrintLinearity() {
+    for (const char* piece : {"/* x ", "-- x "})
+        for (const int pieces : {2000, 20000}) {
+            const QString text = QString::fromLatin1(piece).repeated(pieces);
+            const double us =
+                MicrosecondsPerCall(3, 2, [&] { CreateSQLTokenList()->Tokenize(text); });
+            std::printf("\"%s\" x %6d: %9.1f us, %6.2f us per KB\n", piece, pieces, us,
+                        us * 1024.0 / double(text.size()));
+        }
+}
+
 void CreateDatabase(const QString& path) {
     QProcess isql;
     isql.setProcessChannelMode(QProcess::MergedChannels);
@@ -172,6 +186,7 @@ int Run(bool profile) {
     std::printf("tokenize + rewrite:  %9.1f us\n", rewrite);
     std::printf("server prepare:      %9.1f us\n", prepare);
     std::printf("rewrite / prepare:   %9.3f (aim: below 0.200)\n", rewrite / prepare);
+    PrintLinearity();
     return 0;
 }
 

@@ -158,6 +158,15 @@ QStringList TVexParsedSQLBase::PartValues(int index, bool* replaced) const {
     return values;
 }
 
+bool TVexParsedSQLBase::HasTokensAfter(int count) const {
+    if (!tokenList_ || tokenFrom_ < 0)
+        return false;
+    for (int i = tokenFrom_ + count; i <= tokenTo_; ++i)
+        if (!IsSQLComment(tokenList_->Tokens(i)))
+            return true;
+    return false;
+}
+
 QString TVexParsedSQLBase::TraceString() const {
     const QString className = QString::fromLatin1(metaObject()->className());
     QString s = objectName().isEmpty()
@@ -208,13 +217,11 @@ QString TVexParsedSQLWhere::ModSql() const {
         return own;
     const QString added =
         QLatin1Char('(') + values.join(QStringLiteral(") AND (")) + QLatin1Char(')');
-    const QString condition = own.isEmpty() || TokenFrom() + 1 > TokenTo()
-                                  ? QString()
-                                  : TokenList()->SubString(TokenFrom() + 1, TokenTo());
-    if (replaced || condition.isEmpty())
+    // A clause without a condition of its own ("... where") takes the additions alone.
+    if (replaced || !HasTokensAfter(1))
         return QStringLiteral("WHERE ") + added;
-    return QStringLiteral("WHERE (") + condition + QStringLiteral(") AND (") + added +
-           QLatin1Char(')');
+    return QStringLiteral("WHERE (") + TokenList()->SubString(TokenFrom() + 1, TokenTo()) +
+           QStringLiteral(") AND (") + added + QLatin1Char(')');
 }
 
 QString TVexParsedSQLOrderBy::ModSql() const {
@@ -224,7 +231,8 @@ QString TVexParsedSQLOrderBy::ModSql() const {
     if (values.isEmpty())
         return own;
     const QString added = values.join(QLatin1Char(','));
-    if (replaced || own.isEmpty())
+    // Nor does one without items of its own put a comma before them.
+    if (replaced || !HasTokensAfter(2))
         return QStringLiteral("ORDER BY ") + added;
     return own + QLatin1Char(',') + added;
 }

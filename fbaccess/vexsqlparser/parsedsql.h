@@ -68,6 +68,8 @@ protected:
     void FreeChildParts();
     // The non-empty texts joined with the delimiter.
     QString JoinTexts(const QStringList& texts) const;
+    // Whether anything but comments follows the part's first count tokens (its keywords).
+    bool HasTokensAfter(int count) const;
     // The values of a part list, empty ones left out, and whether one carries a mark.
     QStringList PartValues(int index, bool* replaced) const;
 

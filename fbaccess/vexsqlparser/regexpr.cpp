@@ -84,6 +84,23 @@ TVexRegText::TVexRegText(const QString& text) : text_(text) {
     }
 }
 
+// An answer found from an earlier offset holds for a later one until the offset passes it.
+qsizetype TVexRegText::IndexOf(const QString& literal, qsizetype offset) const {
+    for (Found& f : found_) {
+        if (f.literal != literal || offset < f.from)
+            continue;
+        if (f.at < 0 || f.at >= offset)
+            return f.at;
+        f.from = offset;
+        f.at = text_.indexOf(literal, offset);
+        return f.at;
+    }
+    Found& f = found_[nextFound_];
+    nextFound_ = (nextFound_ + 1) % found_.size();
+    f = {literal, offset, text_.indexOf(literal, offset)};
+    return f.at;
+}
+
 TVexRegExpr::TVexRegExpr(const QString& expression)
     : expression_(expression), literal_(LiteralOf(expression)) {
     if (!literal_ && !expression.isEmpty())
@@ -99,8 +116,8 @@ const QRegularExpression& TVexRegExpr::Compiled(bool anchored) const {
         QRegularExpression regex = SharedRegex(pcre);
         if (!regex.isValid())
             throw ERegExpr(QStringLiteral("Invalid regular expression \"%1\": %2 at offset %3")
-                               .arg(expression_, regex.errorString())
-                               .arg(regex.patternErrorOffset()));
+                               .arg(expression_, regex.errorString(),
+                                    QString::number(regex.patternErrorOffset())));
         searching_ = std::move(regex);
     }
     if (anchored && !anchored_)
@@ -133,8 +150,11 @@ bool TVexRegExpr::MatchAt(const TVexRegText& text, qsizetype offset, TVexRegMatc
         SetLiteralMatch(offset, match);
         return true;
     }
-    if (scanner_)
-        return text.ValidFrom(offset) && scanner_->MatchAt(text.Text(), offset, match);
+    if (scanner_) {
+        const QString* required = scanner_->Required();
+        return text.ValidFrom(offset) && (!required || text.IndexOf(*required, offset) >= 0) &&
+               scanner_->MatchAt(text.Text(), offset, match);
+    }
     return Run(text, offset, true, match);
 }
 

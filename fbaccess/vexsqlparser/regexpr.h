@@ -65,10 +65,22 @@ public:
                (validFrom_ == 0 || offset >= text_.size() || !text_[offset].isLowSurrogate());
     }
     qsizetype Size() const { return text_.size(); }
+    // The first occurrence of the literal at or after the offset, or -1. The last answer for
+    // each of a few literals is kept: openings whose close never comes (each "/*" of a text
+    // without "*/") do not each scan the rest of the text again.
+    qsizetype IndexOf(const QString& literal, qsizetype offset) const;
 
 private:
+    struct Found {
+        QString literal;
+        qsizetype from = 0; // searched from here
+        qsizetype at = -1;  // and found here (-1: nowhere after from)
+    };
+
     QString text_;
     qsizetype validFrom_ = 0; // the text is valid UTF-16 from here on
+    mutable std::array<Found, 4> found_;
+    mutable size_t nextFound_ = 0;
 };
 
 class TVexRegExpr {
@@ -79,6 +91,11 @@ public:
     const QString& Expression() const { return expression_; }
     bool IsEmpty() const { return expression_.isEmpty(); }
 
+    // False when no match can start at the offset or after it (known without the engine
+    // for a literal; true otherwise).
+    bool MayMatchFrom(const TVexRegText& text, qsizetype offset) const {
+        return !literal_ || literal_->isEmpty() || text.IndexOf(*literal_, offset) >= 0;
+    }
     // A match that starts exactly at offset.
     bool MatchAt(const TVexRegText& text, qsizetype offset, TVexRegMatch* match) const;
     // The first match that starts at offset or after it.

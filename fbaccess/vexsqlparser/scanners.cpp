@@ -142,7 +142,11 @@ class FixedScanner : public TVexScanner {
 public:
     using Matcher = Span (*)(QStringView, qsizetype);
     using Starter = bool (*)(QChar);
-    FixedScanner(Matcher matcher, Starter starter) : matcher_(matcher), starter_(starter) {}
+    FixedScanner(Matcher matcher, Starter starter, const char* required)
+        : matcher_(matcher), starter_(starter) {
+        if (required)
+            required_ = QString::fromLatin1(required);
+    }
 
     bool MatchAt(QStringView text, qsizetype offset, TVexRegMatch* match) const override {
         const Span span = matcher_(text, offset);
@@ -153,10 +157,12 @@ public:
     }
 
     bool MayStartWith(QChar c) const override { return starter_(c); }
+    const QString* Required() const override { return required_ ? &*required_ : nullptr; }
 
 private:
     Matcher matcher_;
     Starter starter_;
+    std::optional<QString> required_;
 };
 
 std::unique_ptr<TVexScanner> FixedScannerFor(const QString& expression) {
@@ -164,17 +170,18 @@ std::unique_ptr<TVexScanner> FixedScannerFor(const QString& expression) {
         const char* pattern;
         FixedScanner::Matcher matcher;
         FixedScanner::Starter starter;
+        const char* required = nullptr;
     };
     static const Fixed fixed[] = {
         {"[a-zA-Z][a-zA-Z0-9_$]*", Word, IsLetter},
         {"0[xX][0-9a-fA-F]+", HexNumber, IsZero},
         {"[-+]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)", Number, StartsNumber},
-        {"(?-g)--.*\\n", LineComment, IsDash},
+        {"(?-g)--.*\\n", LineComment, IsDash, "\n"},
         {"[xX]'[0-9a-fA-F]+'", HexString, IsX},
     };
     for (const Fixed& f : fixed)
         if (expression == QLatin1String(f.pattern))
-            return std::make_unique<FixedScanner>(f.matcher, f.starter);
+            return std::make_unique<FixedScanner>(f.matcher, f.starter, f.required);
     return nullptr;
 }
 

@@ -30,6 +30,9 @@ public:
     bool Search(QStringView text, qsizetype offset, TVexRegMatch* match) const;
     // Whether a match may start with the character; Search passes over the others.
     virtual bool MayStartWith(QChar c) const = 0;
+    // A text that every match holds (a line comment's line feed), or none: where the rest of
+    // the text lacks it, there is no match (TVexRegText::IndexOf tells without scanning).
+    virtual const QString* Required() const { return nullptr; }
 
 protected:
     // Whether a match may be empty: then it may start anywhere, even at the end, and

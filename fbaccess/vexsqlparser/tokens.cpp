@@ -334,6 +334,8 @@ bool TVexTokenType::MatchDelimited(const TVexRegText& subject, qsizetype offset,
     if (!start_.MatchAt(subject, offset, &startMatch))
         return false;
     const qsizetype from = startMatch.End();
+    if (!end_.MayMatchFrom(subject, from))
+        return false;
     std::optional<QString> copy;
     const auto copied = [&](qsizetype at) -> QString& {
         if (!copy)

@@ -173,6 +173,33 @@ TEST(ScannedTokenLists, AgreeWithTheEngineOverRandomTexts) {
     }
 }
 
+// Delimiters written as literals are matched by comparison, and an opening whose close does
+// not follow anywhere is refused at once; delimiters written as expressions go to the engine,
+// which scans on to the end of the text each time. Both must give the same tokens, however
+// the openings and closes of block comments, strings and quoted names are mixed.
+TEST(ScannedTokenLists, DelimitersAgreeWithTheEngine) {
+    static const QString pieces[] = {"/*", "*/", "*",  "/",  "'", "''", "\"",  "\"\"",
+                                     "x",  " ",  "--", "\n", "(", ")",  "''='"};
+    ASSERT_FALSE(TVexRegExpr("(?:" + TVexRegExpr::QuoteMetaChars("*/") + ")").Scanned());
+    std::mt19937 random(5);
+    for (int round = 0; round < 600; ++round) {
+        QString text;
+        for (int i = int(random() % 40); i > 0; --i)
+            text += pieces[random() % std::size(pieces)];
+        auto scanned = CreateSQLTokenList();
+        auto engine = CreateSQLTokenList();
+        for (int i = 0; i < engine->TokenTypeCount(); ++i) {
+            TVexTokenType* type = engine->GetTokenType(i);
+            if (type->StartPattern().isEmpty())
+                continue;
+            type->SetStartPattern("((?:" + type->StartPattern() + "))");
+            type->SetEndPattern("((?:" + type->EndPattern() + "))");
+        }
+        EXPECT_EQ(Tokenized(*scanned, text, false), Tokenized(*engine, text, false))
+            << text.toStdString();
+    }
+}
+
 // --- Shared texts ---------------------------------------------------------------------------
 
 TEST(TokenTexts, AreThePlainTextsInTheirCase) {

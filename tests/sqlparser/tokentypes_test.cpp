@@ -56,6 +56,15 @@ TEST(RegExpr, BadPatternRaisesAtFirstUse) {
     const TVexRegExpr bad("(a");
     TVexRegMatch m;
     EXPECT_THROW(bad.MatchAt(QString("a"), 0, &m), ERegExpr);
+    // The message names the expression as written, place markers and all, and the offset.
+    try {
+        TVexRegExpr("(%1").MatchAt(QString("a"), 0, &m);
+        FAIL() << "no error";
+    } catch (const ERegExpr& e) {
+        EXPECT_TRUE(e.Message().startsWith("Invalid regular expression \"(%1\": "))
+            << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().endsWith(" at offset 3")) << e.Message().toStdString();
+    }
 }
 
 // --- Token types -------------------------------------------------------------------------
