@@ -66,6 +66,40 @@ TEST_F(Editing, InsertEditDeleteRoundTrip) {
     EXPECT_EQ(ds.RecordCount(), 4);
 }
 
+// The generator fills the key when the record is made or only when it is posted; a key
+// the user typed is kept.
+TEST_F(Editing, TheGeneratorFillsANullKeyWhenItsEventComes) {
+    TIBGenerator* gen = ds.GeneratorField();
+    gen->SetGenerator("IBE_GEN_CLIENTES");
+    gen->SetField("ID");
+    struct Case {
+        TIBGeneratorApplyOnEvent event;
+        int typed; // 0: none
+        const char* onNew;
+        const char* posted;
+    } cases[] = {
+        {gaeOnNewRecord, 0, "101", "101"},
+        {gaeOnPostRecord, 0, "<null>", "102"},
+        {gaeOnPostRecord, 50, "<null>", "50"},
+    };
+    ds.Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.posted);
+        gen->SetApplyOnEvent(c.event);
+        ds.Append();
+        TField* id = ds.FieldByName("ID");
+        EXPECT_EQ(id->IsNull() ? QString("<null>") : id->AsString(), c.onNew);
+        if (c.typed)
+            id->SetAsInteger(c.typed);
+        ds.FieldByName("NOMBRE")->SetAsString("Nuevo");
+        ds.FieldByName("SALDO")->SetAsFloat(0);
+        ds.Post();
+        EXPECT_EQ(id->AsString(), c.posted);
+        EXPECT_EQ(Stored(QString("select NOMBRE from IBE_CLIENTES where ID = %1").arg(c.posted)),
+                  "Nuevo");
+    }
+}
+
 TEST_F(Editing, EmptyTextIsNullUnlessTheFieldSaysOtherwise) {
     ds.Open();
     ds.Edit();
