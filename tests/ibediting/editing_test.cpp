@@ -1,6 +1,9 @@
+#include "base/properties.h"
 #include "fbaccess/IB.h"
 #include "fbaccess/IBDataSet.h"
+#include "fbaccess/IBQuery.h"
 #include "fbaccess/IBSQL.h"
+#include "fbaccess/IBTable.h"
 #include "platform/dataset/TFields.h"
 #include "tests/ibediting/ibetest.h"
 #include "tests/support/errors.h"
@@ -256,6 +259,39 @@ TEST_F(Editing, OnlyADifferentStatementTextClosesTheDataSet) {
     ds.SetSelectSQL(other);
     EXPECT_FALSE(ds.Active());
     EXPECT_FALSE(ds.Prepared());
+}
+
+// The settings the framework copies and the windows read by name are published on each
+// concrete dataset; names match without regard to case.
+TEST(PublishedSettings, EachDataSetPublishesItsSettings) {
+    TIBDataSet dataSet;
+    TIBQuery query;
+    TIBTable table;
+    const QStringList common{"BufferChunks", "CachedUpdates",  "UniDirectional", "Filtered",
+                             "Active",       "AutoCalcFields", "ForcedRefresh",  "GridFiltered"};
+    struct Case {
+        TIBCustomDataSet* ds;
+        QStringList own;
+    } cases[] = {
+        {&dataSet,
+         {"SelectSQL", "InsertSQL", "ModifySQL", "DeleteSQL", "RefreshSQL", "PrintSQL",
+          "GeneratorField", "ParamCheck", "DataSource"}},
+        {&query, {"SQL", "Params", "GeneratorField", "ParamCheck", "DataSource", "UpdateObject"}},
+        {&table, {"TableName", "ReadOnly", "IndexName", "MasterSource", "UpdateObject"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ds->metaObject()->className());
+        for (const QString& name : common + c.own)
+            EXPECT_TRUE(IsPublishedProp(c.ds, name)) << name.toStdString();
+        EXPECT_TRUE(SetPropValue(c.ds, "bufferchunks", 25));
+        EXPECT_EQ(c.ds->BufferChunks(), 25);
+        EXPECT_TRUE(SetPropValue(c.ds, "CACHEDUPDATES", true));
+        EXPECT_TRUE(c.ds->CachedUpdates());
+        EXPECT_TRUE(SetPropValue(c.ds, "UniDirectional", true));
+        EXPECT_TRUE(c.ds->UniDirectional());
+    }
+    EXPECT_EQ(GetObjectProp(&dataSet, "GeneratorField"), dataSet.GeneratorField());
+    EXPECT_EQ(GetObjectProp(&query, "GeneratorField"), query.GeneratorField());
 }
 
 } // namespace
