@@ -345,6 +345,8 @@ private:
     bool RowShows(int index, TRecordBuffer scratch);
     int RecordIndexOfRow(int row);
     bool ScanRows(const std::function<bool(int index)>& match, int* found);
+    bool FindKeys(const QString& keyFields, const QVariant& keyValues, TLocateOptions options,
+                  const std::function<void()>& onMatch, int* found);
     bool RecordMatches(const std::vector<TField*>& fields, const QVariantList& keys,
                        TLocateOptions options) const;
     static QString DBKeyHexOf(const std::byte* record);

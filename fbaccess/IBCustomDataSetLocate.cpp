@@ -79,8 +79,12 @@ bool TIBCustomDataSet::ScanRows(const std::function<bool(int index)>& match, int
     return false;
 }
 
-bool TIBCustomDataSet::InternalLocate(const QString& keyFields, const QVariant& keyValues,
-                                      TLocateOptions options) {
+// Finds the first row whose key fields hold the key values, or, for the key field
+// "IB_INTERNAL_DBKEY", whose DB key in hex is the value. onMatch runs while that row is read
+// into the fields.
+bool TIBCustomDataSet::FindKeys(const QString& keyFields, const QVariant& keyValues,
+                                TLocateOptions options, const std::function<void()>& onMatch,
+                                int* found) {
     std::function<bool(int)> match;
     std::vector<TField*> fields;
     QVariantList keys;
@@ -97,8 +101,21 @@ bool TIBCustomDataSet::InternalLocate(const QString& keyFields, const QVariant& 
         }
         match = [&](int) { return RecordMatches(fields, keys, options); };
     }
+    return ScanRows(
+        [&](int index) {
+            if (!match(index))
+                return false;
+            if (onMatch)
+                onMatch();
+            return true;
+        },
+        found);
+}
+
+bool TIBCustomDataSet::InternalLocate(const QString& keyFields, const QVariant& keyValues,
+                                      TLocateOptions options) {
     int index = -1;
-    if (!ScanRows(match, &index))
+    if (!FindKeys(keyFields, keyValues, options, {}, &index))
         return false;
     const qint32 n = index;
     GotoBookmark(TBookmark(reinterpret_cast<const char*>(&n), sizeof n));
@@ -114,18 +131,14 @@ bool TIBCustomDataSet::Locate(const QString& keyFields, const QVariant& keyValue
 QVariant TIBCustomDataSet::Lookup(const QString& keyFields, const QVariant& keyValues,
                                   const QString& resultFields) {
     CheckActive();
-    const std::vector<TField*> fields = GetFieldList(keyFields);
     const std::vector<TField*> results = GetFieldList(resultFields);
-    const QVariantList keys = ExpandKeys(fields.size(), keyValues);
     QVariant found = Null();
     int index = -1;
-    ScanRows(
-        [&](int) {
-            if (!RecordMatches(fields, keys, {}))
-                return false;
+    FindKeys(
+        keyFields, keyValues, {},
+        [&] {
             if (!results.empty())
                 found = LookupResult(results);
-            return true;
         },
         &index);
     return found;

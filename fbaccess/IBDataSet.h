@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fbaccess/IBCustomDataSet.h"
+#include "platform/dataset/TDataSource.h"
 
 // The general-purpose dataset: the six statement texts as published string lists, so that
 // a form or a caller writes its own select, insert, modify, delete, refresh and print SQL.
@@ -15,6 +16,12 @@ class TIBDataSet : public TIBCustomDataSet {
     Q_PROPERTY(TStringList* RefreshSQL READ RefreshSQL)
     Q_PROPERTY(TStringList* PrintSQL READ PrintSQL)
     Q_PROPERTY(bool Prepared READ Prepared)
+    Q_PROPERTY(int BufferChunks READ BufferChunks WRITE SetBufferChunks)
+    Q_PROPERTY(bool CachedUpdates READ CachedUpdates WRITE SetCachedUpdates)
+    Q_PROPERTY(TIBGenerator* GeneratorField READ GeneratorField)
+    Q_PROPERTY(bool ParamCheck READ ParamCheck WRITE SetParamCheck)
+    Q_PROPERTY(bool UniDirectional READ UniDirectional WRITE SetUniDirectional)
+    Q_PROPERTY(TDataSource* DataSource READ GetDataSource WRITE SetDataSource)
 
 public:
     explicit TIBDataSet(QObject* owner = nullptr);

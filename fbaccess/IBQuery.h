@@ -26,6 +26,8 @@ class TIBQuery : public TIBCustomDataSet {
     Q_PROPERTY(bool UniDirectional READ UniDirectional WRITE SetUniDirectional)
     Q_PROPERTY(bool ParamCheck READ ParamCheck WRITE SetParamCheck)
     Q_PROPERTY(TDataSource* DataSource READ GetDataSource WRITE SetDataSource)
+    Q_PROPERTY(TIBGenerator* GeneratorField READ GeneratorField)
+    Q_PROPERTY(TIBDataSetUpdateObject* UpdateObject READ UpdateObject WRITE SetUpdateObject)
     Q_PROPERTY(QString Text READ Text)
 
 public:

@@ -36,6 +36,7 @@ class TIBTable : public TIBCustomDataSet {
     Q_PROPERTY(int BufferChunks READ BufferChunks WRITE SetBufferChunks)
     Q_PROPERTY(bool CachedUpdates READ CachedUpdates WRITE SetCachedUpdates)
     Q_PROPERTY(bool UniDirectional READ UniDirectional WRITE SetUniDirectional)
+    Q_PROPERTY(TIBDataSetUpdateObject* UpdateObject READ UpdateObject WRITE SetUpdateObject)
 
 public:
     explicit TIBTable(QObject* owner = nullptr);

@@ -216,8 +216,10 @@ Totals QtLoop(const QString& path) {
 void Row(const char* what, double ms, double raw) {
     if (ms >= 1e300)
         return; // not run
-    std::printf("%-34s %9.1f ms  %7.3f us/row  %5.2fx raw\n", what, ms, ms * 1000.0 / kRows,
-                ms / raw);
+    std::printf("%-34s %9.1f ms  %7.3f us/row", what, ms, ms * 1000.0 / kRows);
+    if (raw < 1e300)
+        std::printf("  %5.2fx raw", ms / raw);
+    std::printf("\n");
 }
 
 } // namespace
@@ -280,14 +282,17 @@ int main(int argc, char** argv) {
     Row("TIBCustomDataSet (through fields)", dataset, raw);
     Row("TIBQuery (through fields)", query, raw);
     Row("Qt QIBASE driver (forward only)", qt, raw);
-    std::printf("dataset / raw %.2f (aim 1.2 or less), dataset / Qt %.2f (aim below 1)\n",
-                dataset / raw, dataset / qt);
-    std::printf("dataset parts: open %.1f ms, moving through the cached rows %.1f ms, the same "
-                "reading the five fields %.1f ms, close %.1f ms\n",
-                parts.open, parts.moves, parts.reread, parts.close);
-    std::printf("dataset memory: %zu bytes per row (cache chunks and heap; one record is %d "
-                "bytes)\n",
-                bytesPerRow, recordSize);
+    if (only.isEmpty())
+        std::printf("dataset / raw %.2f (aim 1.2 or less), dataset / Qt %.2f (aim below 1)\n",
+                    dataset / raw, dataset / qt);
+    if (runs("dataset")) {
+        std::printf("dataset parts: open %.1f ms, moving through the cached rows %.1f ms, the "
+                    "same reading the five fields %.1f ms, close %.1f ms\n",
+                    parts.open, parts.moves, parts.reread, parts.close);
+        std::printf("dataset memory: %zu bytes per row (cache chunks and heap; one record is "
+                    "%d bytes)\n",
+                    bytesPerRow, recordSize);
+    }
     if (only.isEmpty() && (!(tRaw == tDataSet) || !(tRaw == tQt) || !(tRaw == tQuery)))
         std::printf("WARNING: the readers disagree (rows %lld / %lld / %lld)\n",
                     static_cast<long long>(tRaw.rows), static_cast<long long>(tDataSet.rows),

@@ -66,6 +66,12 @@ TEST_F(Searching, LocateThroughTheDBKey) {
     ds->First();
     EXPECT_FALSE(ds->Locate(QStringLiteral("IB_INTERNAL_DBKEY"), QStringLiteral("00")));
     EXPECT_EQ(Id(ds.get()), 1);
+    // Lookup finds rows the same way, and stays where it was.
+    EXPECT_EQ(ds->Lookup(QStringLiteral("IB_INTERNAL_DBKEY"), key, QStringLiteral("ID")),
+              QVariant(3));
+    EXPECT_TRUE(VarIsNull(ds->Lookup(QStringLiteral("IB_INTERNAL_DBKEY"), QStringLiteral("00"),
+                                     QStringLiteral("ID"))));
+    EXPECT_EQ(Id(ds.get()), 1);
 }
 
 TEST_F(Searching, LocateInAFilteredDataSetSeesOnlyWhatTheFilterShows) {

@@ -196,6 +196,22 @@ TEST_F(Navigation, EndingTheTransactionOrTheConnectionClosesTheDataSet) {
     EXPECT_EQ(disconnect, 1);
 }
 
+// A dataset outliving its connection or transaction closes, tells, and forgets it.
+TEST_F(Navigation, AFreedTransactionOrConnectionIsLetGo) {
+    auto ds = Open(QStringLiteral("select ID from IBD_ROWS where ID <= 3"));
+    int transactionFree = 0, databaseFree = 0;
+    ds->TransactionFree = [&](QObject*) { ++transactionFree; };
+    ds->DatabaseFree = [&](QObject*) { ++databaseFree; };
+    tr.reset();
+    EXPECT_FALSE(ds->Active());
+    EXPECT_EQ(ds->Transaction(), nullptr);
+    EXPECT_EQ(transactionFree, 1);
+    db.reset();
+    EXPECT_EQ(ds->Database(), nullptr);
+    EXPECT_EQ(databaseFree, 1);
+    EXPECT_EQ(ErrorOf([&] { ds->Open(); }), QStringLiteral("Database not assigned"));
+}
+
 TEST_F(Navigation, DefaultsOfANewDataSet) {
     TIBCustomDataSet ds(db.get()); // a connection as owner becomes the database
     EXPECT_EQ(ds.Database(), db.get());

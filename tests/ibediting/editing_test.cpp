@@ -1,6 +1,9 @@
+#include "base/properties.h"
 #include "fbaccess/IB.h"
 #include "fbaccess/IBDataSet.h"
+#include "fbaccess/IBQuery.h"
 #include "fbaccess/IBSQL.h"
+#include "fbaccess/IBTable.h"
 #include "platform/dataset/TFields.h"
 #include "tests/ibediting/ibetest.h"
 #include "tests/support/errors.h"
@@ -64,6 +67,40 @@ TEST_F(Editing, InsertEditDeleteRoundTrip) {
     EXPECT_EQ(Stored("select count(*) from IBE_CLIENTES where ID = 11"), "0");
     ds.Last();
     EXPECT_EQ(ds.RecordCount(), 4);
+}
+
+// The generator fills the key when the record is made or only when it is posted; a key
+// the user typed is kept.
+TEST_F(Editing, TheGeneratorFillsANullKeyWhenItsEventComes) {
+    TIBGenerator* gen = ds.GeneratorField();
+    gen->SetGenerator("IBE_GEN_CLIENTES");
+    gen->SetField("ID");
+    struct Case {
+        TIBGeneratorApplyOnEvent event;
+        int typed; // 0: none
+        const char* onNew;
+        const char* posted;
+    } cases[] = {
+        {gaeOnNewRecord, 0, "101", "101"},
+        {gaeOnPostRecord, 0, "<null>", "102"},
+        {gaeOnPostRecord, 50, "<null>", "50"},
+    };
+    ds.Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.posted);
+        gen->SetApplyOnEvent(c.event);
+        ds.Append();
+        TField* id = ds.FieldByName("ID");
+        EXPECT_EQ(id->IsNull() ? QString("<null>") : id->AsString(), c.onNew);
+        if (c.typed)
+            id->SetAsInteger(c.typed);
+        ds.FieldByName("NOMBRE")->SetAsString("Nuevo");
+        ds.FieldByName("SALDO")->SetAsFloat(0);
+        ds.Post();
+        EXPECT_EQ(id->AsString(), c.posted);
+        EXPECT_EQ(Stored(QString("select NOMBRE from IBE_CLIENTES where ID = %1").arg(c.posted)),
+                  "Nuevo");
+    }
 }
 
 TEST_F(Editing, EmptyTextIsNullUnlessTheFieldSaysOtherwise) {
@@ -222,6 +259,39 @@ TEST_F(Editing, OnlyADifferentStatementTextClosesTheDataSet) {
     ds.SetSelectSQL(other);
     EXPECT_FALSE(ds.Active());
     EXPECT_FALSE(ds.Prepared());
+}
+
+// The settings the framework copies and the windows read by name are published on each
+// concrete dataset; names match without regard to case.
+TEST(PublishedSettings, EachDataSetPublishesItsSettings) {
+    TIBDataSet dataSet;
+    TIBQuery query;
+    TIBTable table;
+    const QStringList common{"BufferChunks", "CachedUpdates",  "UniDirectional", "Filtered",
+                             "Active",       "AutoCalcFields", "ForcedRefresh",  "GridFiltered"};
+    struct Case {
+        TIBCustomDataSet* ds;
+        QStringList own;
+    } cases[] = {
+        {&dataSet,
+         {"SelectSQL", "InsertSQL", "ModifySQL", "DeleteSQL", "RefreshSQL", "PrintSQL",
+          "GeneratorField", "ParamCheck", "DataSource"}},
+        {&query, {"SQL", "Params", "GeneratorField", "ParamCheck", "DataSource", "UpdateObject"}},
+        {&table, {"TableName", "ReadOnly", "IndexName", "MasterSource", "UpdateObject"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ds->metaObject()->className());
+        for (const QString& name : common + c.own)
+            EXPECT_TRUE(IsPublishedProp(c.ds, name)) << name.toStdString();
+        EXPECT_TRUE(SetPropValue(c.ds, "bufferchunks", 25));
+        EXPECT_EQ(c.ds->BufferChunks(), 25);
+        EXPECT_TRUE(SetPropValue(c.ds, "CACHEDUPDATES", true));
+        EXPECT_TRUE(c.ds->CachedUpdates());
+        EXPECT_TRUE(SetPropValue(c.ds, "UniDirectional", true));
+        EXPECT_TRUE(c.ds->UniDirectional());
+    }
+    EXPECT_EQ(GetObjectProp(&dataSet, "GeneratorField"), dataSet.GeneratorField());
+    EXPECT_EQ(GetObjectProp(&query, "GeneratorField"), query.GeneratorField());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "fbaccess/IB.h"
 #include "fbaccess/IBQuery.h"
+#include "platform/dataset/TDataSource.h"
+#include "platform/dataset/TFields.h"
 #include "platform/dataset/TParams.h"
 #include "tests/ibediting/ibetest.h"
 #include "tests/support/errors.h"
@@ -70,6 +72,65 @@ TEST_F(Query, ExecSQLRunsACommandAndCountsItsRows) {
     // The call started the transaction, so it committed it.
     EXPECT_FALSE(tr->InTransaction());
     EXPECT_EQ(testDb.Scalar("select SALDO from IBE_CLIENTES where ID = 2").trimmed(), "1.00");
+}
+
+// Each call that starts the transaction ends it, which drops the statement's handle: the
+// next call prepares again and sends the parameters' current values.
+TEST_F(Query, RunsAgainAfterTheTransactionItStartedEnded) {
+    q.SQL()->SetText("update IBE_CLIENTES set SALDO = SALDO + 1 where ID <= :N");
+    for (int n : {3, 1}) {
+        q.ParamByName("N")->SetAsInteger(n);
+        q.ExecSQL();
+        EXPECT_EQ(q.RowsAffected(), n);
+        EXPECT_FALSE(tr->InTransaction());
+    }
+    EXPECT_EQ(testDb.Scalar("select SALDO from IBE_CLIENTES where ID = 1").trimmed(), "12.50");
+
+    q.SQL()->SetText("select NOMBRE from IBE_CLIENTES where ID = :ID");
+    for (auto [id, name] : {std::pair{2, "Bruno"}, {3, "Carla"}}) {
+        q.ParamByName("ID")->SetAsInteger(id);
+        q.Open();
+        EXPECT_EQ(q.FieldByName("NOMBRE")->AsString(), name);
+        q.Close();
+        EXPECT_FALSE(tr->InTransaction());
+    }
+}
+
+// Parameters named like the master's fields take their values, again at every move.
+TEST_F(Query, FollowsItsMaster) {
+    TIBQuery docs;
+    docs.SetDatabase(db.get());
+    docs.SetTransaction(tr.get());
+    docs.SQL()->SetText("select SERIE, NUMERO from IBE_DOCS order by NUMERO");
+    TDataSource source;
+    source.SetDataSet(&docs);
+    q.SQL()->SetText("select ARTICULO from IBE_LINEAS where SERIE = :SERIE and NUMERO = :NUMERO "
+                     "order by LINEA");
+    q.SetDataSource(&source);
+    docs.Open();
+    q.Open();
+    const auto articles = [&] {
+        QStringList a;
+        for (q.First(); !q.Eof(); q.Next())
+            a << q.FieldByName("ARTICULO")->AsString();
+        return a;
+    };
+    EXPECT_EQ(articles(), (QStringList{"Mesa", "Silla"}));
+    docs.Next();
+    EXPECT_EQ(articles(), QStringList{"Lámpara"});
+    EXPECT_FALSE(q.ParamByName("NUMERO")->Bound());
+}
+
+TEST_F(Query, SwitchingTheFilterReopens) {
+    q.SQL()->SetText("select ID from IBE_CLIENTES order by ID");
+    q.SetOnFilterRecord(
+        [](TDataSet* d, bool& accept) { accept = d->FieldByName("ID")->AsInteger() > 2; });
+    q.Open();
+    q.SetFiltered(true);
+    EXPECT_EQ(q.FieldByName("ID")->AsInteger(), 3);
+    EXPECT_EQ(q.RecNo(), 3);
+    q.SetFiltered(false);
+    EXPECT_EQ(q.FieldByName("ID")->AsInteger(), 1);
 }
 
 TEST_F(Query, ErrorsOfTheQuery) {
