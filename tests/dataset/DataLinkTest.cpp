@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 namespace {
 
 // A control's view of one field: what it shows and what the user typed.
@@ -305,6 +308,46 @@ TEST(DataSource, DestroyingTheDatasetDetachesSourcesAndLinks) {
     }
     EXPECT_EQ(source.DataSet(), nullptr);
     EXPECT_FALSE(link.Active());
+}
+
+// A window that closes while the dataset notifies: a link's handler destroys another link
+// and a data source that are still waiting for the same notification.
+TEST(DataSource, LinksAndSourcesDestroyedDuringANotificationAreSkipped) {
+    class ClosingLink : public TDataLink {
+    public:
+        std::function<void()> onChange;
+
+    protected:
+        void DataSetChanged() override {
+            if (onChange)
+                onChange();
+        }
+    };
+    Log log;
+    ProbeTable t(3);
+    TDataSource first;
+    auto second = std::make_unique<TDataSource>();
+    first.SetDataSet(&t);
+    second->SetDataSet(&t);
+    ClosingLink closer;
+    auto victim = std::make_unique<RecordingLink>(&log);
+    auto other = std::make_unique<RecordingLink>(&log);
+    closer.SetDataSource(&first);
+    victim->SetDataSource(&first);
+    other->SetDataSource(second.get());
+    t.Open();
+    log.clear();
+    closer.onChange = [&] {
+        victim.reset();
+        other.reset();
+        second.reset();
+    };
+    t.Last();
+    // Both heard the request before the move; neither hears the change after it.
+    EXPECT_EQ(log, (Log{"CheckBrowseMode", "CheckBrowseMode"}));
+    EXPECT_EQ(first.DataLinkCount(), 1);
+    t.First(); // the survivors go on working
+    EXPECT_EQ(t.FieldByName(QStringLiteral("ID"))->AsInteger(), 1);
 }
 
 } // namespace
