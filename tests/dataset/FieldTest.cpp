@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -118,6 +119,24 @@ TEST(Fields, IntegerAccessorsCheckRanges) {
     f->SetAsFloat(2.5); // the nearest, halves to even
     EXPECT_EQ(f->AsLargeInt(), 2);
     EXPECT_THROW(f->SetAsBoolean(true), EDatabaseError);
+    // Floats beyond 64 bits (or NaN) are refused, not wrapped round.
+    for (const double big : {1e20, -1e20, std::nan("")})
+        EXPECT_THROW(f->SetAsFloat(big), EDatabaseError) << big;
+    EXPECT_EQ(f->AsLargeInt(), 2);
+    auto small = OneField(ftSmallint);
+    try {
+        small->FieldByName(QStringLiteral("F"))->SetAsFloat(1e20);
+        ADD_FAILURE() << "no range error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("1E20 is not a valid value for field 'F'. The "
+                                              "allowed range is -32768 to 32767"));
+    }
+    auto real = OneField(ftFloat);
+    TField* r = real->FieldByName(QStringLiteral("F"));
+    r->SetAsFloat(-2.5e30);
+    EXPECT_THROW(r->AsLargeInt(), EConvertError);
+    r->SetAsFloat(-3.5);
+    EXPECT_EQ(r->AsLargeInt(), -4);
 }
 
 TEST(Fields, DisplayFormatsAndEditText) {
