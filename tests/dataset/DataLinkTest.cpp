@@ -156,6 +156,38 @@ TEST(RowAccess, TheCursorRowShowsTheEditInProgress) {
     EXPECT_EQ(t.RecNo(), 3);
 }
 
+// While inserting, the rows are the stored ones: the grid shows the new record at
+// CurrentRow (read outside any scope) and the stored rows from there on one line lower.
+TEST(RowAccess, AGridPaintsARecordBeingInserted) {
+    ProbeTable t(3);
+    TDataSource source;
+    source.SetDataSet(&t);
+    TDataLink link;
+    link.SetDataSource(&source);
+    t.Open();
+    t.SetRecNo(2);
+    t.Insert();
+    t.FieldByName(QStringLiteral("ID"))->SetAsInteger(15);
+    ASSERT_EQ(link.RowCount(), 3);
+    const int inserting = link.CurrentRow();
+    ASSERT_EQ(inserting, 1);
+    QList<int> painted;
+    for (int line = 0; line <= link.RowCount(); ++line) {
+        if (line == inserting) {
+            painted.append(t.FieldByName(QStringLiteral("ID"))->AsInteger());
+            continue;
+        }
+        TRowScope row(link, line < inserting ? line : line - 1);
+        ASSERT_TRUE(row.Valid());
+        painted.append(t.FieldByName(QStringLiteral("ID"))->AsInteger());
+    }
+    EXPECT_EQ(painted, (QList<int>{1, 15, 2, 3}));
+    EXPECT_EQ(t.State(), dsInsert);
+    t.Post();
+    EXPECT_EQ(link.CurrentRow(), 1);
+    EXPECT_EQ(link.RowCount(), 4);
+}
+
 TEST(RowAccess, CalculatedFieldsAreComputedForTheRowRead) {
     ProbeTable t(4);
     // Persistent data fields beside the calculated one.
