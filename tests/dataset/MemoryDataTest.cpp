@@ -43,6 +43,35 @@ TEST(MemoryData, NavigationFlagsAndRecordNumbers) {
     EXPECT_EQ(t.RecNo(), 3);
 }
 
+// A move whose record cannot be read (its calculated fields raise) leaves the dataset on
+// the record it was on, and the next move starts from there.
+TEST(MemoryData, AFailedMoveLeavesTheCursorOnItsRecord) {
+    for (const int step : {1, -1}) {
+        ProbeTable t(3);
+        for (int i = 0; i < t.FieldDefs().Count(); ++i)
+            t.FieldDefs()[i]->CreateField(&t);
+        auto* calc = new TIntegerField(&t);
+        calc->SetFieldName(QStringLiteral("CALC"));
+        calc->SetFieldKind(fkCalculated);
+        calc->SetDataSet(&t);
+        bool refuse = false;
+        t.OnCalcFields = [&](TDataSet* ds) {
+            if (refuse && ds->FieldByName(QStringLiteral("ID"))->AsInteger() == 2)
+                throw Exception(QStringLiteral("unreadable"));
+        };
+        t.Open();
+        if (step < 0)
+            t.Last();
+        const int start = t.FieldByName(QStringLiteral("ID"))->AsInteger();
+        refuse = true;
+        EXPECT_THROW(t.MoveBy(step), Exception);
+        EXPECT_EQ(t.FieldByName(QStringLiteral("ID"))->AsInteger(), start) << step;
+        refuse = false;
+        t.MoveBy(step);
+        EXPECT_EQ(t.FieldByName(QStringLiteral("ID"))->AsInteger(), 2) << step;
+    }
+}
+
 TEST(MemoryData, EmptyTableAndClosedTable) {
     ProbeTable t;
     EXPECT_TRUE(t.IsEmpty());
