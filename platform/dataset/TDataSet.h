@@ -112,7 +112,8 @@ public:
     virtual void Cancel();
     void Delete();
     void Refresh();
-    // Insert or append, assign the values to the fields in order, post.
+    // Insert or append, assign the values to the fields in order, post; on an error the
+    // new record is dropped.
     void InsertRecord(const QVariantList& values);
     void AppendRecord(const QVariantList& values);
     // In edit or insert state: has the data links write pending input, then posts when

@@ -240,6 +240,33 @@ TEST(MemoryData, CopyStructureAndLoadFromDataSet) {
 
 // --- re-entrancy ---
 
+// A record added in one call is added whole or not at all: the next move must not post
+// what was left of it.
+TEST(MemoryData, AppendRecordAndInsertRecordAddAllOrNothing) {
+    struct Case {
+        const char* name;
+        bool append;
+        QVariantList values;
+    };
+    const Case cases[] = {
+        {"AppendRefusedValue", true, {4, QStringLiteral("d"), QStringLiteral("no number")}},
+        {"InsertRefusedValue", false, {4, QStringLiteral("d"), QStringLiteral("no number")}},
+        {"AppendMissingRequired", true, {4}},
+    };
+    for (const Case& c : cases) {
+        ProbeTable t(3);
+        t.Open();
+        t.FieldByName(QStringLiteral("NAME"))->SetRequired(true);
+        t.SetRecNo(2);
+        EXPECT_THROW(c.append ? t.AppendRecord(c.values) : t.InsertRecord(c.values), Exception)
+            << c.name;
+        EXPECT_EQ(t.State(), dsBrowse) << c.name;
+        EXPECT_EQ(t.FieldByName(QStringLiteral("ID"))->AsInteger(), 2) << c.name;
+        t.Next();
+        EXPECT_EQ(Ids(t), (QList<int>{1, 2, 3})) << c.name;
+    }
+}
+
 TEST(MemoryData, PostInsideOnNewRecord) {
     LinkedTable t;
     t.table.SetRecNo(2);
