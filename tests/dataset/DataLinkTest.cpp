@@ -99,14 +99,23 @@ TEST(FieldDataLink, FindsItsFieldAgainAfterAReopen) {
 
 // --- rows for grids ---
 
+// A probe table with rows 1..n seen by a plain data link, open.
+struct LinkedRows {
+    explicit LinkedRows(int rows) : t(rows) {
+        source.SetDataSet(&t);
+        link.SetDataSource(&source);
+        t.Open();
+    }
+    ProbeTable t;
+    TDataSource source;
+    TDataLink link;
+};
+
 TEST(RowAccess, ReadsRowNOf100000WithoutProducingOtherRecords) {
     Log events;
-    ProbeTable t(100000);
-    TDataSource source;
-    source.SetDataSet(&t);
-    TDataLink link;
-    link.SetDataSource(&source);
-    t.Open();
+    LinkedRows rows(100000);
+    ProbeTable& t = rows.t;
+    TDataLink& link = rows.link;
     t.SetRecNo(10);
     LogEvents(&t, &events);
     t.ResetCounts();
@@ -131,12 +140,9 @@ TEST(RowAccess, ReadsRowNOf100000WithoutProducingOtherRecords) {
 }
 
 TEST(RowAccess, TheCursorRowShowsTheEditInProgress) {
-    ProbeTable t(5);
-    TDataSource source;
-    source.SetDataSet(&t);
-    TDataLink link;
-    link.SetDataSource(&source);
-    t.Open();
+    LinkedRows rows(5);
+    ProbeTable& t = rows.t;
+    TDataLink& link = rows.link;
     t.SetRecNo(3);
     t.Edit();
     t.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("edited"));
@@ -159,12 +165,9 @@ TEST(RowAccess, TheCursorRowShowsTheEditInProgress) {
 // While inserting, the rows are the stored ones: the grid shows the new record at
 // CurrentRow (read outside any scope) and the stored rows from there on one line lower.
 TEST(RowAccess, AGridPaintsARecordBeingInserted) {
-    ProbeTable t(3);
-    TDataSource source;
-    source.SetDataSet(&t);
-    TDataLink link;
-    link.SetDataSource(&source);
-    t.Open();
+    LinkedRows rows(3);
+    ProbeTable& t = rows.t;
+    TDataLink& link = rows.link;
     t.SetRecNo(2);
     t.Insert();
     t.FieldByName(QStringLiteral("ID"))->SetAsInteger(15);
@@ -190,13 +193,7 @@ TEST(RowAccess, AGridPaintsARecordBeingInserted) {
 
 TEST(RowAccess, CalculatedFieldsAreComputedForTheRowRead) {
     ProbeTable t(4);
-    // Persistent data fields beside the calculated one.
-    for (int i = 0; i < t.FieldDefs().Count(); ++i)
-        t.FieldDefs()[i]->CreateField(&t);
-    auto* twice = new TFloatField(&t);
-    twice->SetFieldName(QStringLiteral("TWICE"));
-    twice->SetFieldKind(fkCalculated);
-    twice->SetDataSet(&t);
+    auto* twice = AddCalculatedField<TFloatField>(t, QStringLiteral("TWICE"));
     t.OnCalcFields = [](TDataSet* ds) {
         ds->FieldByName(QStringLiteral("TWICE"))
             ->SetAsFloat(ds->FieldByName(QStringLiteral("AMOUNT"))->AsFloat() * 2);

@@ -48,12 +48,7 @@ TEST(MemoryData, NavigationFlagsAndRecordNumbers) {
 TEST(MemoryData, AFailedMoveLeavesTheCursorOnItsRecord) {
     for (const int step : {1, -1}) {
         ProbeTable t(3);
-        for (int i = 0; i < t.FieldDefs().Count(); ++i)
-            t.FieldDefs()[i]->CreateField(&t);
-        auto* calc = new TIntegerField(&t);
-        calc->SetFieldName(QStringLiteral("CALC"));
-        calc->SetFieldKind(fkCalculated);
-        calc->SetDataSet(&t);
+        AddCalculatedField<TIntegerField>(t, QStringLiteral("CALC"));
         bool refuse = false;
         t.OnCalcFields = [&](TDataSet* ds) {
             if (refuse && ds->FieldByName(QStringLiteral("ID"))->AsInteger() == 2)
