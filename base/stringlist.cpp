@@ -538,15 +538,19 @@ bool TStringList::Equals(const TStringList& other) const {
 }
 
 int TStringList::DoCompareText(const QString& a, const QString& b) const {
+    return CompareSpanishText(a, b, caseSensitive_);
+}
+
+int CompareSpanishText(const QString& a, const QString& b, bool caseSensitive) {
     if (a == b)
         return 0;
-    const int byCollation = Sign(SpanishCollator(caseSensitive_).compare(a, b));
+    const int byCollation = Sign(SpanishCollator(caseSensitive).compare(a, b));
     if (byCollation != 0)
         return byCollation;
     // Collation ignores control characters and equates canonically equivalent forms; break
     // those ties so that only strings the list holds for the same compare equal, which keeps
     // the order total and bisection exact.
-    if (caseSensitive_)
+    if (caseSensitive)
         return Sign(QString::compare(a, b));
     return Sign(QString::compare(a.toCaseFolded(), b.toCaseFolded()));
 }

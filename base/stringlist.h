@@ -169,3 +169,7 @@ private:
 };
 
 using TStrings = TStringList;
+
+// Two texts in the string lists' order (Spanish collation): < 0, 0 or > 0. Without case
+// sensitivity, texts that differ only in case compare equal.
+int CompareSpanishText(const QString& a, const QString& b, bool caseSensitive);

@@ -1,5 +1,5 @@
 // Fills a memory dataset with 100 000 rows through the full edit cycle, scans it by cursor
-// and by row access, and prints the times and the heap memory each row takes.
+// and by row access, sorts it, and prints the times and the heap memory each row takes.
 
 #include "platform/dataset/TFields.h"
 #include "platform/dataset/TRxMemoryData.h"
@@ -79,6 +79,12 @@ int main(int argc, char** argv) {
                      when->Value().toDateTime().time().second();
         }
         Report("scan (row access, 4 fields)", rows.Ms());
+
+        Stopwatch sort;
+        table.SortOnFields(QStringLiteral("NAME;ID"), QList<bool>{false, true});
+        Report("sort (NAME desc, ID)", sort.Ms());
+        table.First();
+        check += name->AsString() == QStringLiteral("Cliente 99999") ? 0 : 1;
 
         std::printf("%-28s %9.1f bytes/row (heap, 4 fields)\n", "memory",
                     static_cast<double>(heapFilled - heapOpen) / kRows);

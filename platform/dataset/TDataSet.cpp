@@ -179,8 +179,11 @@ void TDataSet::DataEvent(TDataEvent event, qintptr info) {
     }
     if (dataSources_.empty())
         return; // the common case while moving: nothing to tell
-    for (TDataSource* source : std::vector<TDataSource*>(dataSources_))
-        source->DataEvent(event, info);
+    // A handler may destroy data sources that are still waiting for this notification.
+    const std::vector<TDataSource*> sources(dataSources_);
+    for (TDataSource* source : sources)
+        if (std::find(dataSources_.begin(), dataSources_.end(), source) != dataSources_.end())
+            source->DataEvent(event, info);
 }
 
 void TDataSet::DisableControls() {

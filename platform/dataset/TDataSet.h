@@ -112,7 +112,8 @@ public:
     virtual void Cancel();
     void Delete();
     void Refresh();
-    // Insert or append, assign the values to the fields in order, post.
+    // Insert or append, assign the values to the fields in order, post; on an error the
+    // new record is dropped.
     void InsertRecord(const QVariantList& values);
     void AppendRecord(const QVariantList& values);
     // In edit or insert state: has the data links write pending input, then posts when
@@ -403,8 +404,9 @@ private:
 
 // While alive, the dataset's fields read one row (by TDataSet::CurrentRow numbering)
 // without moving the cursor: grids paint a row's cells inside one. The row the cursor is
-// on reads the active buffer, so a record being edited shows its edits. Writing a field
-// inside the scope raises.
+// on reads the active buffer, so a record being edited shows its edits. A record being
+// inserted is no row yet: the grid shows it at CurrentRow, read outside any scope, and the
+// stored rows from there on one line lower. Writing a field inside the scope raises.
 class TRowScope {
 public:
     TRowScope(TDataSet* dataSet, int row);

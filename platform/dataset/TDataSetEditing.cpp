@@ -191,12 +191,21 @@ void TDataSet::AppendRecord(const QVariantList& values) {
     AddRecord(values, true);
 }
 
+// All or nothing: a value the fields refuse, or a failed post, drops the new record, so
+// that no half-filled record is posted by the next move.
 void TDataSet::AddRecord(const QVariantList& values, bool append) {
     append ? Append() : Insert();
     if (state_ != dsInsert)
         return; // a handler posted or gave up the new record
-    SetFields(values);
-    Post();
+    const quint64 gen = generation_;
+    try {
+        SetFields(values);
+        Post();
+    } catch (...) {
+        if (StillIn(dsInsert, gen))
+            Cancel();
+        throw;
+    }
 }
 
 void TDataSet::CheckBrowseMode() {

@@ -48,9 +48,9 @@ int TDataSet::MoveBy(int distance) {
     const TGetMode mode = distance > 0 ? gmNext : gmPrior;
     int moved = 0;
     for (int steps = std::abs(distance); steps > 0; --steps) {
+        cursorOnActive_ = false; // the class's cursor moves even when the read then fails
         if (GetRecord(spareBuffer_, mode, true) != grOK) {
             (mode == gmNext ? eof_ : bof_) = true;
-            cursorOnActive_ = false;
             break;
         }
         std::swap(activeBuffer_, spareBuffer_);

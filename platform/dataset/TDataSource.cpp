@@ -81,9 +81,13 @@ void TDataSource::DoUpdateData() {
         OnUpdateData(this);
 }
 
+// A link's handler may destroy other links (a window closing): those still waiting for
+// this notification are skipped.
 void TDataSource::NotifyLinks(TDataEvent event, qintptr info) {
-    for (TDataLink* link : std::vector<TDataLink*>(links_))
-        link->DataEvent(event, info);
+    const std::vector<TDataLink*> links(links_);
+    for (TDataLink* link : links)
+        if (std::find(links_.begin(), links_.end(), link) != links_.end())
+            link->DataEvent(event, info);
 }
 
 void TDataSource::DataEvent(TDataEvent event, qintptr info) {
@@ -93,7 +97,10 @@ void TDataSource::DataEvent(TDataEvent event, qintptr info) {
     }
     if (state_ == dsInactive)
         return;
+    const QPointer<TDataSource> alive(this);
     NotifyLinks(event, info);
+    if (!alive)
+        return; // a link's handler destroyed this source
     switch (event) {
     case deFieldChange:
         DoDataChange(reinterpret_cast<TField*>(info));
@@ -119,8 +126,10 @@ void TDataSource::UpdateState() {
     if (state == state_)
         return;
     state_ = state;
+    const QPointer<TDataSource> alive(this);
     NotifyLinks(deUpdateState, 0);
-    DoStateChange();
+    if (alive)
+        DoStateChange();
 }
 
 void TDataSource::AddDataLink(TDataLink* link) {

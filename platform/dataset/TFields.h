@@ -107,6 +107,9 @@ protected:
 
 private:
     qint64 CheckRange(qint64 value) const;
+    [[noreturn]] void RangeError(const QString& valueText) const;
+    qint64 Lo() const;
+    qint64 Hi() const;
 
     qint64 minValue_ = 0;
     qint64 maxValue_ = 0;

@@ -5,6 +5,14 @@
 #include "platform/dataset/TFields.h"
 
 #include <cmath>
+#include <limits>
+
+namespace {
+// A rounded double that converts to qint64 without overflow: [-2^63, 2^63).
+bool InInt64(double rounded) {
+    return rounded >= -9.2233720368547758e18 && rounded < 9.2233720368547758e18;
+}
+} // namespace
 
 TNumericField::TNumericField(QObject* owner) : TField(owner) {
     SetAlignment(taRightJustify);
@@ -51,7 +59,10 @@ void TIntegralField::SetAsLargeInt(qint64 value) {
 }
 
 void TIntegralField::SetAsFloat(double value) {
-    SetAsLargeInt(static_cast<qint64>(std::nearbyint(value)));
+    const double r = std::nearbyint(value);
+    if (!InInt64(r)) // NaN or beyond 64 bits: the cast would wrap
+        RangeError(FloatToStr(value));
+    SetAsLargeInt(static_cast<qint64>(r));
 }
 
 QVariant TIntegralField::CoerceValue(const QVariant& value) const {
@@ -89,13 +100,22 @@ QString TIntegralField::GetText(bool displayText) const {
 }
 
 qint64 TIntegralField::CheckRange(qint64 value) const {
-    const bool own = minValue_ == 0 && maxValue_ == 0;
-    const qint64 lo = own ? rangeLo_ : minValue_;
-    const qint64 hi = own ? rangeHi_ : maxValue_;
-    if (value < lo || value > hi)
-        DatabaseError(SFieldRangeError(QString::number(value), DisplayName(), QString::number(lo),
-                                       QString::number(hi)));
+    if (value < Lo() || value > Hi())
+        RangeError(QString::number(value));
     return value;
+}
+
+void TIntegralField::RangeError(const QString& valueText) const {
+    DatabaseError(
+        SFieldRangeError(valueText, DisplayName(), QString::number(Lo()), QString::number(Hi())));
+}
+
+qint64 TIntegralField::Lo() const {
+    return minValue_ == 0 && maxValue_ == 0 ? rangeLo_ : minValue_;
+}
+
+qint64 TIntegralField::Hi() const {
+    return minValue_ == 0 && maxValue_ == 0 ? rangeHi_ : maxValue_;
 }
 
 TIntegerField::TIntegerField(QObject* owner) : TIntegralField(owner) {
@@ -161,7 +181,13 @@ QString TDecimalField::GetAsString() const {
 }
 
 qint64 TDecimalField::GetAsLargeInt() const {
-    return static_cast<qint64>(std::nearbyint(GetAsFloat()));
+    const double value = GetAsFloat();
+    const double r = std::nearbyint(value);
+    if (!InInt64(r))
+        throw EConvertError(SFieldRangeError(FloatToStr(value), DisplayName(),
+                                             QString::number(std::numeric_limits<qint64>::min()),
+                                             QString::number(std::numeric_limits<qint64>::max())));
+    return static_cast<qint64>(r);
 }
 
 double TDecimalField::GetAsFloat() const {

@@ -1,5 +1,6 @@
 #include "platform/dataset/TRxMemoryData.h"
 
+#include "base/stringlist.h"
 #include "base/variants.h"
 #include "platform/dataset/DBError.h"
 #include "platform/dataset/TFields.h"
@@ -470,9 +471,8 @@ int CompareValues(const QVariant& a, const QVariant& b, bool caseInsensitive) {
     const bool an = VarIsClear(a), bn = VarIsClear(b);
     if (an || bn)
         return an == bn ? 0 : (an ? -1 : 1);
-    if (VarIsStr(a) && VarIsStr(b))
-        return a.toString().compare(b.toString(),
-                                    caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
+    if (VarIsStr(a) && VarIsStr(b)) // in the order of the program's lists: "Ñ" after "N"
+        return CompareSpanishText(a.toString(), b.toString(), !caseInsensitive);
     if (VarIsOrdinal(a) && VarIsOrdinal(b)) {
         const qint64 x = a.toLongLong(), y = b.toLongLong();
         return x == y ? 0 : (x < y ? -1 : 1);

@@ -31,7 +31,8 @@ public:
     void EmptyTable();
     // Sorts on ";"-separated data fields, all ascending or all descending, or with one
     // ascending flag per field (fields without a flag take the last one given). Nulls sort
-    // first; texts compare without regard to case when asked.
+    // first; texts compare as the string lists do (Spanish order), without regard to case
+    // when asked.
     void SortOnFields(const QString& fieldNames, bool caseInsensitive = true,
                       bool descending = false);
     void SortOnFields(const QString& fieldNames, const QList<bool>& ascending,

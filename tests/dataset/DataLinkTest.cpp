@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 namespace {
 
 // A control's view of one field: what it shows and what the user typed.
@@ -96,14 +99,23 @@ TEST(FieldDataLink, FindsItsFieldAgainAfterAReopen) {
 
 // --- rows for grids ---
 
+// A probe table with rows 1..n seen by a plain data link, open.
+struct LinkedRows {
+    explicit LinkedRows(int rows) : t(rows) {
+        source.SetDataSet(&t);
+        link.SetDataSource(&source);
+        t.Open();
+    }
+    ProbeTable t;
+    TDataSource source;
+    TDataLink link;
+};
+
 TEST(RowAccess, ReadsRowNOf100000WithoutProducingOtherRecords) {
     Log events;
-    ProbeTable t(100000);
-    TDataSource source;
-    source.SetDataSet(&t);
-    TDataLink link;
-    link.SetDataSource(&source);
-    t.Open();
+    LinkedRows rows(100000);
+    ProbeTable& t = rows.t;
+    TDataLink& link = rows.link;
     t.SetRecNo(10);
     LogEvents(&t, &events);
     t.ResetCounts();
@@ -128,12 +140,9 @@ TEST(RowAccess, ReadsRowNOf100000WithoutProducingOtherRecords) {
 }
 
 TEST(RowAccess, TheCursorRowShowsTheEditInProgress) {
-    ProbeTable t(5);
-    TDataSource source;
-    source.SetDataSet(&t);
-    TDataLink link;
-    link.SetDataSource(&source);
-    t.Open();
+    LinkedRows rows(5);
+    ProbeTable& t = rows.t;
+    TDataLink& link = rows.link;
     t.SetRecNo(3);
     t.Edit();
     t.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("edited"));
@@ -153,15 +162,38 @@ TEST(RowAccess, TheCursorRowShowsTheEditInProgress) {
     EXPECT_EQ(t.RecNo(), 3);
 }
 
+// While inserting, the rows are the stored ones: the grid shows the new record at
+// CurrentRow (read outside any scope) and the stored rows from there on one line lower.
+TEST(RowAccess, AGridPaintsARecordBeingInserted) {
+    LinkedRows rows(3);
+    ProbeTable& t = rows.t;
+    TDataLink& link = rows.link;
+    t.SetRecNo(2);
+    t.Insert();
+    t.FieldByName(QStringLiteral("ID"))->SetAsInteger(15);
+    ASSERT_EQ(link.RowCount(), 3);
+    const int inserting = link.CurrentRow();
+    ASSERT_EQ(inserting, 1);
+    QList<int> painted;
+    for (int line = 0; line <= link.RowCount(); ++line) {
+        if (line == inserting) {
+            painted.append(t.FieldByName(QStringLiteral("ID"))->AsInteger());
+            continue;
+        }
+        TRowScope row(link, line < inserting ? line : line - 1);
+        ASSERT_TRUE(row.Valid());
+        painted.append(t.FieldByName(QStringLiteral("ID"))->AsInteger());
+    }
+    EXPECT_EQ(painted, (QList<int>{1, 15, 2, 3}));
+    EXPECT_EQ(t.State(), dsInsert);
+    t.Post();
+    EXPECT_EQ(link.CurrentRow(), 1);
+    EXPECT_EQ(link.RowCount(), 4);
+}
+
 TEST(RowAccess, CalculatedFieldsAreComputedForTheRowRead) {
     ProbeTable t(4);
-    // Persistent data fields beside the calculated one.
-    for (int i = 0; i < t.FieldDefs().Count(); ++i)
-        t.FieldDefs()[i]->CreateField(&t);
-    auto* twice = new TFloatField(&t);
-    twice->SetFieldName(QStringLiteral("TWICE"));
-    twice->SetFieldKind(fkCalculated);
-    twice->SetDataSet(&t);
+    auto* twice = AddCalculatedField<TFloatField>(t, QStringLiteral("TWICE"));
     t.OnCalcFields = [](TDataSet* ds) {
         ds->FieldByName(QStringLiteral("TWICE"))
             ->SetAsFloat(ds->FieldByName(QStringLiteral("AMOUNT"))->AsFloat() * 2);
@@ -305,6 +337,46 @@ TEST(DataSource, DestroyingTheDatasetDetachesSourcesAndLinks) {
     }
     EXPECT_EQ(source.DataSet(), nullptr);
     EXPECT_FALSE(link.Active());
+}
+
+// A window that closes while the dataset notifies: a link's handler destroys another link
+// and a data source that are still waiting for the same notification.
+TEST(DataSource, LinksAndSourcesDestroyedDuringANotificationAreSkipped) {
+    class ClosingLink : public TDataLink {
+    public:
+        std::function<void()> onChange;
+
+    protected:
+        void DataSetChanged() override {
+            if (onChange)
+                onChange();
+        }
+    };
+    Log log;
+    ProbeTable t(3);
+    TDataSource first;
+    auto second = std::make_unique<TDataSource>();
+    first.SetDataSet(&t);
+    second->SetDataSet(&t);
+    ClosingLink closer;
+    auto victim = std::make_unique<RecordingLink>(&log);
+    auto other = std::make_unique<RecordingLink>(&log);
+    closer.SetDataSource(&first);
+    victim->SetDataSource(&first);
+    other->SetDataSource(second.get());
+    t.Open();
+    log.clear();
+    closer.onChange = [&] {
+        victim.reset();
+        other.reset();
+        second.reset();
+    };
+    t.Last();
+    // Both heard the request before the move; neither hears the change after it.
+    EXPECT_EQ(log, (Log{"CheckBrowseMode", "CheckBrowseMode"}));
+    EXPECT_EQ(first.DataLinkCount(), 1);
+    t.First(); // the survivors go on working
+    EXPECT_EQ(t.FieldByName(QStringLiteral("ID"))->AsInteger(), 1);
 }
 
 } // namespace

@@ -4,10 +4,14 @@
 
 #include "base/streams.h"
 #include "platform/dataset/TBlobFieldStream.h"
+#include "platform/dataset/TIndexDefs.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -118,6 +122,24 @@ TEST(Fields, IntegerAccessorsCheckRanges) {
     f->SetAsFloat(2.5); // the nearest, halves to even
     EXPECT_EQ(f->AsLargeInt(), 2);
     EXPECT_THROW(f->SetAsBoolean(true), EDatabaseError);
+    // Floats beyond 64 bits (or NaN) are refused, not wrapped round.
+    for (const double big : {1e20, -1e20, std::nan("")})
+        EXPECT_THROW(f->SetAsFloat(big), EDatabaseError) << big;
+    EXPECT_EQ(f->AsLargeInt(), 2);
+    auto small = OneField(ftSmallint);
+    try {
+        small->FieldByName(QStringLiteral("F"))->SetAsFloat(1e20);
+        ADD_FAILURE() << "no range error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("1E20 is not a valid value for field 'F'. The "
+                                              "allowed range is -32768 to 32767"));
+    }
+    auto real = OneField(ftFloat);
+    TField* r = real->FieldByName(QStringLiteral("F"));
+    r->SetAsFloat(-2.5e30);
+    EXPECT_THROW(r->AsLargeInt(), EConvertError);
+    r->SetAsFloat(-3.5);
+    EXPECT_EQ(r->AsLargeInt(), -4);
 }
 
 TEST(Fields, DisplayFormatsAndEditText) {
@@ -246,6 +268,48 @@ TEST(Fields, DefinitionsAndFieldListErrors) {
     } catch (const EDatabaseError& e) {
         EXPECT_EQ(e.Message(), SFieldNotFound(QStringLiteral("B")));
     }
+}
+
+// Index definitions are read from the dataset once, then found by name or by their fields.
+TEST(Fields, IndexDefinitionsByNameAndByFields) {
+    class IndexedTable : public TRxMemoryData {
+    public:
+        TIndexDefs defs{this};
+        int reads = 0;
+        void UpdateIndexDefs() override {
+            ++reads;
+            defs.Clear();
+            defs.Add(QStringLiteral("PK"), QStringLiteral("ID"), ixPrimary | ixUnique);
+            defs.Add(QStringLiteral("BY_NAME_CS"), QStringLiteral("NAME;ID"), {});
+            defs.Add(QStringLiteral("BY_NAME"), QStringLiteral("NAME;ID"), ixCaseInsensitive);
+            defs.SetUpdated(true);
+        }
+    };
+    IndexedTable t;
+    t.defs.Update();
+    t.defs.Update();
+    EXPECT_EQ(t.reads, 1);
+    EXPECT_EQ(t.defs.Find(QStringLiteral("pk"))->Options(), ixPrimary | ixUnique);
+    EXPECT_EQ(t.defs.GetIndexForFields(QStringLiteral("name;id"), false)->Name(),
+              QStringLiteral("BY_NAME_CS"));
+    EXPECT_EQ(t.defs.GetIndexForFields(QStringLiteral("NAME;ID"), true)->Name(),
+              QStringLiteral("BY_NAME"));
+    EXPECT_EQ(t.defs.GetIndexForFields(QStringLiteral("NAME"), false), nullptr);
+    for (const auto& find : std::vector<std::function<void()>>{
+             [&] { t.defs.Find(QStringLiteral("X")); },
+             [&] { t.defs.FindIndexForFields(QStringLiteral("X")); }}) {
+        try {
+            find();
+            ADD_FAILURE() << "found X";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.Message(), SIndexNotFound(QStringLiteral("X")));
+        }
+    }
+    TIndexDefs copy;
+    copy.Assign(t.defs);
+    copy[0]->SetFields(QStringLiteral("OTHER"));
+    EXPECT_EQ(copy.Count(), 3);
+    EXPECT_EQ(t.defs[0]->Fields(), QStringLiteral("ID"));
 }
 
 TEST(Fields, LookupFieldsReadTheOtherDataset) {

@@ -113,7 +113,7 @@ TEST_P(Sorting, OrdersStablyWithADirectionPerField) {
 const SortCase kSorts[] = {
     // Nulls first; "A"/"a" and "b"/"B" tie without case and keep their order.
     {"NameInsensitive", "NAME", {true}, true, {4, 2, 3, 1, 5}},
-    {"NameSensitive", "NAME", {true}, false, {4, 2, 5, 3, 1}},
+    {"NameSensitive", "NAME", {true}, false, {4, 3, 2, 1, 5}}, // lower case first
     {"NameDescending", "NAME", {false}, true, {1, 5, 2, 3, 4}},
     {"NameThenAmountDescending", "NAME;AMOUNT", {true, false}, true, {4, 3, 2, 1, 5}},
     {"AmountThenIdDescending", "AMOUNT;ID", {true, false}, true, {5, 2, 3, 1, 4}},
@@ -122,6 +122,25 @@ const SortCase kSorts[] = {
 
 INSTANTIATE_TEST_SUITE_P(MemoryData, Sorting, ::testing::ValuesIn(kSorts),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Names sort as a Spanish reader expects: accented letters beside their base letter, "Ñ"
+// between "N" and "O".
+TEST(Sorting, TextsFollowSpanishOrder) {
+    ProbeTable t;
+    t.Open();
+    const QStringList names{QStringLiteral("Zapata"), QStringLiteral("Ñandú"),
+                            QStringLiteral("Ávila"),  QStringLiteral("Ocampo"),
+                            QStringLiteral("Nuñez"),  QStringLiteral("avila")};
+    for (int i = 0; i < names.size(); ++i)
+        t.AppendRecord({i + 1, names[i]});
+    t.SortOnFields(QStringLiteral("NAME"));
+    QStringList sorted;
+    for (t.First(); !t.Eof(); t.Next())
+        sorted.append(t.FieldByName(QStringLiteral("NAME"))->AsString());
+    EXPECT_EQ(sorted, (QStringList{QStringLiteral("avila"), QStringLiteral("Ávila"),
+                                   QStringLiteral("Nuñez"), QStringLiteral("Ñandú"),
+                                   QStringLiteral("Ocampo"), QStringLiteral("Zapata")}));
+}
 
 TEST(Sorting, KeepsTheCursorOnItsRecordAndRespectsTheFilter) {
     ProbeTable t;

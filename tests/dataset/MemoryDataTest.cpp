@@ -43,6 +43,30 @@ TEST(MemoryData, NavigationFlagsAndRecordNumbers) {
     EXPECT_EQ(t.RecNo(), 3);
 }
 
+// A move whose record cannot be read (its calculated fields raise) leaves the dataset on
+// the record it was on, and the next move starts from there.
+TEST(MemoryData, AFailedMoveLeavesTheCursorOnItsRecord) {
+    for (const int step : {1, -1}) {
+        ProbeTable t(3);
+        AddCalculatedField<TIntegerField>(t, QStringLiteral("CALC"));
+        bool refuse = false;
+        t.OnCalcFields = [&](TDataSet* ds) {
+            if (refuse && ds->FieldByName(QStringLiteral("ID"))->AsInteger() == 2)
+                throw Exception(QStringLiteral("unreadable"));
+        };
+        t.Open();
+        if (step < 0)
+            t.Last();
+        const int start = t.FieldByName(QStringLiteral("ID"))->AsInteger();
+        refuse = true;
+        EXPECT_THROW(t.MoveBy(step), Exception);
+        EXPECT_EQ(t.FieldByName(QStringLiteral("ID"))->AsInteger(), start) << step;
+        refuse = false;
+        t.MoveBy(step);
+        EXPECT_EQ(t.FieldByName(QStringLiteral("ID"))->AsInteger(), 2) << step;
+    }
+}
+
 TEST(MemoryData, EmptyTableAndClosedTable) {
     ProbeTable t;
     EXPECT_TRUE(t.IsEmpty());
@@ -210,6 +234,33 @@ TEST(MemoryData, CopyStructureAndLoadFromDataSet) {
 }
 
 // --- re-entrancy ---
+
+// A record added in one call is added whole or not at all: the next move must not post
+// what was left of it.
+TEST(MemoryData, AppendRecordAndInsertRecordAddAllOrNothing) {
+    struct Case {
+        const char* name;
+        bool append;
+        QVariantList values;
+    };
+    const Case cases[] = {
+        {"AppendRefusedValue", true, {4, QStringLiteral("d"), QStringLiteral("no number")}},
+        {"InsertRefusedValue", false, {4, QStringLiteral("d"), QStringLiteral("no number")}},
+        {"AppendMissingRequired", true, {4}},
+    };
+    for (const Case& c : cases) {
+        ProbeTable t(3);
+        t.Open();
+        t.FieldByName(QStringLiteral("NAME"))->SetRequired(true);
+        t.SetRecNo(2);
+        EXPECT_THROW(c.append ? t.AppendRecord(c.values) : t.InsertRecord(c.values), Exception)
+            << c.name;
+        EXPECT_EQ(t.State(), dsBrowse) << c.name;
+        EXPECT_EQ(t.FieldByName(QStringLiteral("ID"))->AsInteger(), 2) << c.name;
+        t.Next();
+        EXPECT_EQ(Ids(t), (QList<int>{1, 2, 3})) << c.name;
+    }
+}
 
 TEST(MemoryData, PostInsideOnNewRecord) {
     LinkedTable t;

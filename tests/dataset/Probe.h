@@ -59,6 +59,18 @@ private:
     int seedRows_;
 };
 
+// Gives a closed table persistent fields for its definitions and a calculated field of
+// the class beside them.
+template <class FieldClass> FieldClass* AddCalculatedField(TDataSet& table, const QString& name) {
+    for (int i = 0; i < table.FieldDefs().Count(); ++i)
+        table.FieldDefs()[i]->CreateField(&table);
+    auto* field = new FieldClass(&table);
+    field->SetFieldName(name);
+    field->SetFieldKind(fkCalculated);
+    field->SetDataSet(&table);
+    return field;
+}
+
 // Writes the name of every dataset event into a log.
 inline void LogEvents(TDataSet* ds, Log* log) {
     auto rec = [log](const char* name) { return [log, name](TDataSet*) { log->push_back(name); }; };
