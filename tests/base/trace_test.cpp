@@ -188,9 +188,15 @@ TEST_F(TraceTest, UseFileAgeContinuesTodaysFileOnly) {
 }
 
 TEST_F(TraceTest, ReconfiguringWithUseFileAgeContinuesTodaysFile) {
-    now = At(QDate::currentDate(), QTime(12, 0)); // the file's time comes from the system
+    now = At(QDate(2026, 3, 5), QTime(12, 0));
     Configure(tlAll, 10, false);
     Trace(tlInfo, QStringLiteral("one"));
+    // The file's age comes from the file system: date it on the clock's day.
+    QFile file(Log());
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2026, 3, 5), QTime(11, 0)),
+                                 QFileDevice::FileModificationTime));
+    file.close();
     Configure(tlAll, 10, true);
     Trace(tlInfo, QStringLiteral("two"));
     EXPECT_EQ(ReadFile(Log()), header + Stamp() + " (info   , 65001): one\r\n" + Stamp() +
