@@ -195,6 +195,18 @@ void TIBCustomDataSet::InternalUnPrepare() {
     prepared_ = false;
 }
 
+void TIBCustomDataSet::InternalBatchInput(TIBBatchInput& input) {
+    qSelect_->BatchInput(input);
+}
+
+void TIBCustomDataSet::InternalBatchOutput(TIBBatchOutput& output) {
+    TIBSQL statement(nullptr);
+    statement.SetDatabase(Database());
+    statement.SetTransaction(Transaction());
+    statement.SQL()->Assign(*qSelect_->SQL());
+    statement.BatchOutput(output);
+}
+
 void TIBCustomDataSet::InternalExecQuery() {
     ActivateConnection();
     const bool started = ActivateTransaction();

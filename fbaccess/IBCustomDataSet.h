@@ -277,6 +277,10 @@ protected:
     virtual void InternalPostRecord(TIBSQL* statement, TRecordBuffer buffer);
     virtual void InternalDeleteRecord(TIBSQL* statement, TRecordBuffer buffer);
     virtual void InternalRevertRecord(int recordNumber);
+    // Bulk transfers through the select text: input runs the select statement's own
+    // transfer; output reads through a private statement, so the dataset's cursor stays.
+    virtual void InternalBatchInput(TIBBatchInput& input);
+    virtual void InternalBatchOutput(TIBBatchOutput& output);
     // Re-reads the active record through the refresh statement.
     virtual void InternalRefreshRow();
     // The framework's datasets decide themselves whether posts re-read the row.

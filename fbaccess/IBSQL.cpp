@@ -299,6 +299,51 @@ void TIBSQL::ExecQuery() {
     MonitorExecute();
 }
 
+void TIBSQL::BatchInput(TIBBatchInput& input) {
+    if (!prepared_)
+        Prepare();
+    input.SetArea(params_.get());
+    input.Ready();
+    switch (statementType_) {
+    case sstInsert:
+    case sstUpdate:
+    case sstDelete:
+    case sstExecProcedure:
+        while (input.ReadParameters()) {
+            ExecQuery();
+            Close(); // a procedure's output row reads as an open cursor
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TIBSQL::BatchOutput(TIBBatchOutput& output) {
+    CheckClosed();
+    if (!prepared_)
+        Prepare();
+    if (statementType_ != sstSelect)
+        return;
+    try {
+        ExecQuery();
+        output.SetArea(record_.get());
+        output.Ready();
+        if (!GoToFirstRecordOnExecute)
+            Next();
+        while (!GetEOF() && output.WriteColumns())
+            Next();
+    } catch (...) {
+        try {
+            Close();
+        } catch (const std::exception&) {
+            // the transfer's own error is the one to report
+        }
+        throw;
+    }
+    Close();
+}
+
 void TIBSQL::OpenCursor() {
     const TIBClientAPI& api = IBClient();
     Call("isc_dsql_execute2",

@@ -15,6 +15,32 @@
 
 class TVexParsedSQL;
 
+// One side of a batch transfer. The statement hands it its parameter area (input) or its
+// result area (output), then calls Ready once and the row step once per row. The program
+// itself has no implementation; a caller that moves rows in bulk writes one.
+class TIBBatch {
+public:
+    virtual ~TIBBatch() = default;
+    TIBSQLDA* Area() const { return area_; }
+    void SetArea(TIBSQLDA* area) { area_ = area; }
+    virtual void Ready() = 0;
+
+private:
+    TIBSQLDA* area_ = nullptr;
+};
+
+class TIBBatchInput : public TIBBatch {
+public:
+    // Fills the parameter area with the next row; false when there is none.
+    virtual bool ReadParameters() = 0;
+};
+
+class TIBBatchOutput : public TIBBatch {
+public:
+    // Takes the current row of the result area; false refuses it and ends the transfer.
+    virtual bool WriteColumns() = 0;
+};
+
 // The server's statement types (its statement-type information item).
 enum TIBSQLStatementType : quint8 {
     sstUnknown = 0,
@@ -88,6 +114,13 @@ public:
     TIBSQLDA* Next();
     void Close();
     void FreeHandle();
+
+    // Executes an insert, update, delete or procedure once for every row the input reads;
+    // other statements execute nothing.
+    void BatchInput(TIBBatchInput& input);
+    // Passes a select's rows to the output until the end or until it refuses one; the
+    // cursor is closed at the end whatever happens. Other statements pass nothing.
+    void BatchOutput(TIBBatchOutput& output);
 
     bool Prepared() const { return prepared_; }
     bool Open() const { return open_; }

@@ -5,6 +5,7 @@
 #include "tests/ibdataset/ibdtest.h"
 
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -250,6 +251,33 @@ TEST_F(Navigation, UniDirectionalReadsForward) {
     for (; !ds->Eof(); ds->Next())
         ASSERT_EQ(ds->FieldByName(QStringLiteral("ID"))->AsInteger(), ++n);
     EXPECT_EQ(n, 2500);
+}
+
+} // namespace
+
+namespace {
+
+// Keeps the IDs of the rows it is given.
+class IdsOut : public TIBBatchOutput {
+public:
+    void Ready() override {}
+    bool WriteColumns() override {
+        ids.push_back(Area()->ByName(QStringLiteral("ID"))->GetAsLong());
+        return true;
+    }
+    std::vector<int> ids;
+};
+
+TEST_F(Navigation, BatchOutputReadsThroughItsOwnStatementAndLeavesTheCursor) {
+    auto ds = Open(QStringLiteral("select ID, NAME from IBD_ROWS where ID <= 3 order by ID"));
+    ds->Next();
+    IdsOut out;
+    ds->InternalBatchOutput(out);
+    EXPECT_EQ(out.ids, (std::vector<int>{1, 2, 3}));
+    EXPECT_TRUE(ds->Active());
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("ID"))->AsInteger(), 2);
+    ds->Next();
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("ID"))->AsInteger(), 3);
 }
 
 } // namespace

@@ -20,6 +20,7 @@ public:
 
     void SetSQL(const QString& text) { QSelect()->SQL()->SetText(text); }
     using TIBCustomDataSet::Cache;
+    using TIBCustomDataSet::InternalBatchOutput;
 
     // Writes the value into a fresh record buffer (the storage step under the field
     // protocol, which needs an edit) and reads it back: the stored form's round trip.
