@@ -7,39 +7,22 @@
 // the inclusive counts of ProfiledTokenize, ProfiledRewrite and ProfiledPrepare divided
 // by their calls are the figures.
 
-#include "firebird.h"
-
+#include "fbaccess/IB.h"
+#include "fbaccess/IBClient.h"
+#include "fbaccess/IBDatabase.h"
 #include "fbaccess/vexsqlparser.h"
+#include "tests/support/firebird_fixture.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
 namespace {
-
-const char kSchema[] = R"(
-create table cliente (id integer not null primary key, codigo varchar(10), nombre varchar(100),
-  nif varchar(20), direccion varchar(100), ciudad varchar(50), provincia varchar(50),
-  email varchar(100));
-create table vendedor (id integer not null primary key, nombre varchar(60));
-create table forma_pago (codigo varchar(5) not null primary key, descripcion varchar(60));
-create table factura (id integer not null primary key, serie char(1), numero integer,
-  fecha date, fecha_vencimiento date, cliente_id integer, vendedor_id integer,
-  forma_pago varchar(5), base_imponible numeric(15,2), total_iva numeric(15,2),
-  total numeric(15,2), estado char(1), anulada char(1), observaciones blob sub_type text);
-create table linea (factura_id integer, articulo varchar(20), cantidad numeric(15,3),
-  precio numeric(15,4), descuento numeric(5,2));
-create table pago (id integer not null primary key, factura_id integer,
-  importe numeric(15,2), anulado char(1));
-commit;
-)";
 
 // A list query of the kind the framework's windows open, about 2 KB.
 const char kSelect[] = R"(/* Facturas pendientes por cliente: listado del panel de cobros */
@@ -84,6 +67,37 @@ QString Rewrite(const QString& sql) {
     return parsed.ModSql();
 }
 
+// The server's prepare through the raw client API, on the connection's own handles.
+class RawStatement {
+public:
+    explicit RawStatement(TIBDatabase& db) : area_(XSQLDA_LENGTH(1), 0) {
+        Check("isc_dsql_alloc_statement2",
+              IBClient().isc_dsql_alloc_statement2(StatusVector(), db.Handle(), &stmt_));
+        Area()->version = SQLDA_VERSION1;
+        Area()->sqln = 1;
+    }
+    ~RawStatement() { IBClient().isc_dsql_free_statement(StatusVector(), &stmt_, DSQL_drop); }
+    RawStatement(const RawStatement&) = delete;
+    RawStatement& operator=(const RawStatement&) = delete;
+
+    // Prepares the text (dialect 3); returns the number of output columns.
+    int Prepare(TIBTransaction& tr, const QByteArray& sql) {
+        Check("isc_dsql_prepare", IBClient().isc_dsql_prepare(StatusVector(), tr.Handle(), &stmt_,
+                                                              0, sql.constData(), 3, Area()));
+        return Area()->sqld;
+    }
+
+private:
+    static void Check(const char* call, ISC_STATUS status) {
+        if (status)
+            IBDataBaseError(65001, call);
+    }
+    XSQLDA* Area() { return reinterpret_cast<XSQLDA*>(area_.data()); }
+
+    isc_stmt_handle stmt_ = 0;
+    std::vector<char> area_;
+};
+
 // Kept out of line so that callgrind reports each of them.
 [[gnu::noinline]] void ProfiledTokenize(const QString& sql) {
     CreateSQLTokenList()->Tokenize(sql);
@@ -93,7 +107,8 @@ QString Rewrite(const QString& sql) {
     Rewrite(sql);
 }
 
-[[gnu::noinline]] void ProfiledPrepare(Statement& stmt, Transaction& tr, const QByteArray& sql) {
+[[gnu::noinline]] void ProfiledPrepare(RawStatement& stmt, TIBTransaction& tr,
+                                       const QByteArray& sql) {
     stmt.Prepare(tr, sql);
 }
 
@@ -125,41 +140,24 @@ void PrintLinearity() {
         }
 }
 
-void CreateDatabase(const QString& path) {
-    QProcess isql;
-    isql.setProcessChannelMode(QProcess::MergedChannels);
-    isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-b")});
-    if (!isql.waitForStarted())
-        throw std::runtime_error("isql-fb did not start (package firebird3.0-utils)");
-    isql.write("create database '" + path.toUtf8() + "' default character set WIN1252;\n");
-    isql.write(kSchema);
-    isql.closeWriteChannel();
-    if (!isql.waitForFinished(120000) || isql.exitCode() != 0)
-        throw std::runtime_error("isql-fb failed: " + isql.readAll().toStdString());
-}
-
 int Run(bool profile) {
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        throw std::runtime_error("no temporary folder");
-    // The embedded engine keeps its lock and sort files in the run's own folder.
-    QDir(dir.path()).mkdir(QStringLiteral("lock"));
-    QDir(dir.path()).mkdir(QStringLiteral("tmp"));
-    qputenv("FIREBIRD_LOCK", QFile::encodeName(dir.filePath(QStringLiteral("lock"))));
-    qputenv("FIREBIRD_TMP", QFile::encodeName(dir.filePath(QStringLiteral("tmp"))));
-    qputenv("ISC_USER", "SYSDBA");
-    qputenv("ISC_PASSWORD", "masterkey");
-    const QString path = dir.filePath(QStringLiteral("bench.fdb"));
-    CreateDatabase(path);
-
+    TestDatabase testDb({QStringLiteral("sqlparser_bench.sql")});
     const QString sql = QString::fromUtf8(kSelect);
     const QString rewritten = Rewrite(sql);
     std::printf("statement: %lld characters, rewritten: %lld characters\n",
                 static_cast<long long>(sql.size()), static_cast<long long>(rewritten.size()));
 
-    Attachment db(path, QStringLiteral("SYSDBA"));
-    Transaction tr(db);
-    Statement stmt(db);
+    TIBDatabase db;
+    db.LoginPrompt = false;
+    db.SetDatabaseName(testDb.Path());
+    db.Params()->AddStrings(QStringList{QStringLiteral("user_name=SYSDBA"),
+                                        QStringLiteral("password=masterkey"),
+                                        QStringLiteral("lc_ctype=UTF8")});
+    db.Open();
+    TIBTransaction tr;
+    tr.SetDefaultDatabase(&db);
+    tr.StartTransaction();
+    RawStatement stmt(db);
     const QByteArray bytes = sql.toUtf8();
     std::printf("columns: %d (own text), %d (rewritten text)\n", stmt.Prepare(tr, bytes),
                 stmt.Prepare(tr, rewritten.toUtf8()));
