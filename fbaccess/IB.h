@@ -50,128 +50,132 @@ public:
     EIBClientError(int ordinal, const QString& message) : EIBError(ordinal, 0, message) {}
 };
 
-// The layer's own errors; the ordinal is the SQLCode of the EIBClientError.
-enum TIBClientError {
-    ibeUnknownError,
-    ibeInterBaseMissing,
-    ibeInterBaseInstallMissing,
-    ibeIB60feature,
-    ibeNotSupported,
-    ibeNotPermitted,
-    ibeFileAccessError,
-    ibeConnectionTimeout,
-    ibeCannotSetDatabase,
-    ibeCannotSetTransaction,
-    ibeOperationCancelled,
-    ibeDPBConstantNotSupported,
-    ibeDPBConstantUnknown,
-    ibeTPBConstantNotSupported,
-    ibeTPBConstantUnknown,
-    ibeDatabaseClosed,
-    ibeDatabaseOpen,
-    ibeDatabaseNameMissing,
-    ibeNotInTransaction,
-    ibeInTransaction,
-    ibeTimeoutNegative,
-    ibeNoDatabasesInTransaction,
-    ibeUpdateWrongDB,
-    ibeUpdateWrongTR,
-    ibeDatabaseNotAssigned,
-    ibeTransactionNotAssigned,
-    ibeXSQLDAIndexOutOfRange,
-    ibeXSQLDANameDoesNotExist,
-    ibeEOF,
-    ibeBOF,
-    ibeInvalidStatementHandle,
-    ibeSQLOpen,
-    ibeSQLClosed,
-    ibeDatasetOpen,
-    ibeDatasetClosed,
-    ibeUnknownSQLDataType,
-    ibeInvalidColumnIndex,
-    ibeInvalidParamColumnIndex,
-    ibeInvalidDataConversion,
-    ibeColumnIsNotNullable,
-    ibeBlobCannotBeRead,
-    ibeBlobCannotBeWritten,
-    ibeEmptyQuery,
-    ibeCannotOpenNonSQLSelect,
-    ibeNoFieldAccess,
-    ibeFieldReadOnly,
-    ibeFieldNotFound,
-    ibeNotEditing,
-    ibeCannotInsert,
-    ibeCannotPost,
-    ibeCannotUpdate,
-    ibeCannotDelete,
-    ibeCannotRefresh,
-    ibeBufferNotSet,
-    ibeCircularReference,
-    ibeSQLParseError,
-    ibeUserAbort,
-    ibeDataSetUniDirectional,
-    ibeCannotCreateSharedResource,
-    ibeWindowsAPIError,
-    ibeColumnListsDontMatch,
-    ibeColumnTypesDontMatch,
-    ibeCantEndSharedTransaction,
-    ibeFieldUnsupportedType,
-    ibeCircularDataLink,
-    ibeEmptySQLStatement,
-    ibeIsASelectStatement,
-    ibeRequiredParamNotSet,
-    ibeNoStoredProcName,
-    ibeIsAExecuteProcedure,
-    ibeUpdateFailed,
-    ibeNotCachedUpdates,
-    ibeNotLiveRequest,
-    ibeNoProvider,
-    ibeNoRecordsAffected,
-    ibeNoTableName,
-    ibeCannotCreatePrimaryIndex,
-    ibeCannotDropSystemIndex,
-    ibeTableNameMismatch,
-    ibeIndexFieldMissing,
-    ibeInvalidCancellation,
-    ibeInvalidEvent,
-    ibeMaximumEvents,
-    ibeNoEventsRegistered,
-    ibeInvalidQueueing,
-    ibeInvalidRegistration,
-    ibeInvalidBatchMove,
-    ibeSQLDialectInvalid,
-    ibeSPBConstantNotSupported,
-    ibeSPBConstantUnknown,
-    ibeServiceActive,
-    ibeServiceInActive,
-    ibeServerNameMissing,
-    ibeQueryParamsError,
-    ibeStartParamsError,
-    ibeOutputParsingError,
-    ibeUseSpecificProcedures,
-    ibeSQLMonitorAlreadyPresent,
-    ibeCantPrintValue,
-    ibeEOFReached,
-    ibeEOFInComment,
-    ibeEOFInString,
-    ibeParamNameExpected,
-    ibeSuccess,
-    ibeReserved104, // a slot that is never raised
-    ibeNoOptionsSet,
-    ibeNoDestinationDirectory,
-    ibeNosourceDirectory,
-    ibeNoUninstallFile,
-    ibeOptionNeedsClient,
-    ibeOptionNeedsServer,
-    ibeInvalidOption,
-    ibeInvalidOnErrorResult,
-    ibeInvalidOnStatusResult,
-    ibeDPBConstantUnknownEx,
-    ibeTPBConstantUnknownEx,
-    ibeSV5APIError,
-    ibeThreadFailed,
-    ibeFieldSizeError,
-};
+// The layer's own errors in ordinal order, written once for the enum and for the names of
+// the values; the ordinal is the SQLCode of the EIBClientError.
+#define VEX_IB_CLIENT_ERRORS(X)                                                                    \
+    X(ibeUnknownError)                                                                             \
+    X(ibeInterBaseMissing)                                                                         \
+    X(ibeInterBaseInstallMissing)                                                                  \
+    X(ibeIB60feature)                                                                              \
+    X(ibeNotSupported)                                                                             \
+    X(ibeNotPermitted)                                                                             \
+    X(ibeFileAccessError)                                                                          \
+    X(ibeConnectionTimeout)                                                                        \
+    X(ibeCannotSetDatabase)                                                                        \
+    X(ibeCannotSetTransaction)                                                                     \
+    X(ibeOperationCancelled)                                                                       \
+    X(ibeDPBConstantNotSupported)                                                                  \
+    X(ibeDPBConstantUnknown)                                                                       \
+    X(ibeTPBConstantNotSupported)                                                                  \
+    X(ibeTPBConstantUnknown)                                                                       \
+    X(ibeDatabaseClosed)                                                                           \
+    X(ibeDatabaseOpen)                                                                             \
+    X(ibeDatabaseNameMissing)                                                                      \
+    X(ibeNotInTransaction)                                                                         \
+    X(ibeInTransaction)                                                                            \
+    X(ibeTimeoutNegative)                                                                          \
+    X(ibeNoDatabasesInTransaction)                                                                 \
+    X(ibeUpdateWrongDB)                                                                            \
+    X(ibeUpdateWrongTR)                                                                            \
+    X(ibeDatabaseNotAssigned)                                                                      \
+    X(ibeTransactionNotAssigned)                                                                   \
+    X(ibeXSQLDAIndexOutOfRange)                                                                    \
+    X(ibeXSQLDANameDoesNotExist)                                                                   \
+    X(ibeEOF)                                                                                      \
+    X(ibeBOF)                                                                                      \
+    X(ibeInvalidStatementHandle)                                                                   \
+    X(ibeSQLOpen)                                                                                  \
+    X(ibeSQLClosed)                                                                                \
+    X(ibeDatasetOpen)                                                                              \
+    X(ibeDatasetClosed)                                                                            \
+    X(ibeUnknownSQLDataType)                                                                       \
+    X(ibeInvalidColumnIndex)                                                                       \
+    X(ibeInvalidParamColumnIndex)                                                                  \
+    X(ibeInvalidDataConversion)                                                                    \
+    X(ibeColumnIsNotNullable)                                                                      \
+    X(ibeBlobCannotBeRead)                                                                         \
+    X(ibeBlobCannotBeWritten)                                                                      \
+    X(ibeEmptyQuery)                                                                               \
+    X(ibeCannotOpenNonSQLSelect)                                                                   \
+    X(ibeNoFieldAccess)                                                                            \
+    X(ibeFieldReadOnly)                                                                            \
+    X(ibeFieldNotFound)                                                                            \
+    X(ibeNotEditing)                                                                               \
+    X(ibeCannotInsert)                                                                             \
+    X(ibeCannotPost)                                                                               \
+    X(ibeCannotUpdate)                                                                             \
+    X(ibeCannotDelete)                                                                             \
+    X(ibeCannotRefresh)                                                                            \
+    X(ibeBufferNotSet)                                                                             \
+    X(ibeCircularReference)                                                                        \
+    X(ibeSQLParseError)                                                                            \
+    X(ibeUserAbort)                                                                                \
+    X(ibeDataSetUniDirectional)                                                                    \
+    X(ibeCannotCreateSharedResource)                                                               \
+    X(ibeWindowsAPIError)                                                                          \
+    X(ibeColumnListsDontMatch)                                                                     \
+    X(ibeColumnTypesDontMatch)                                                                     \
+    X(ibeCantEndSharedTransaction)                                                                 \
+    X(ibeFieldUnsupportedType)                                                                     \
+    X(ibeCircularDataLink)                                                                         \
+    X(ibeEmptySQLStatement)                                                                        \
+    X(ibeIsASelectStatement)                                                                       \
+    X(ibeRequiredParamNotSet)                                                                      \
+    X(ibeNoStoredProcName)                                                                         \
+    X(ibeIsAExecuteProcedure)                                                                      \
+    X(ibeUpdateFailed)                                                                             \
+    X(ibeNotCachedUpdates)                                                                         \
+    X(ibeNotLiveRequest)                                                                           \
+    X(ibeNoProvider)                                                                               \
+    X(ibeNoRecordsAffected)                                                                        \
+    X(ibeNoTableName)                                                                              \
+    X(ibeCannotCreatePrimaryIndex)                                                                 \
+    X(ibeCannotDropSystemIndex)                                                                    \
+    X(ibeTableNameMismatch)                                                                        \
+    X(ibeIndexFieldMissing)                                                                        \
+    X(ibeInvalidCancellation)                                                                      \
+    X(ibeInvalidEvent)                                                                             \
+    X(ibeMaximumEvents)                                                                            \
+    X(ibeNoEventsRegistered)                                                                       \
+    X(ibeInvalidQueueing)                                                                          \
+    X(ibeInvalidRegistration)                                                                      \
+    X(ibeInvalidBatchMove)                                                                         \
+    X(ibeSQLDialectInvalid)                                                                        \
+    X(ibeSPBConstantNotSupported)                                                                  \
+    X(ibeSPBConstantUnknown)                                                                       \
+    X(ibeServiceActive)                                                                            \
+    X(ibeServiceInActive)                                                                          \
+    X(ibeServerNameMissing)                                                                        \
+    X(ibeQueryParamsError)                                                                         \
+    X(ibeStartParamsError)                                                                         \
+    X(ibeOutputParsingError)                                                                       \
+    X(ibeUseSpecificProcedures)                                                                    \
+    X(ibeSQLMonitorAlreadyPresent)                                                                 \
+    X(ibeCantPrintValue)                                                                           \
+    X(ibeEOFReached)                                                                               \
+    X(ibeEOFInComment)                                                                             \
+    X(ibeEOFInString)                                                                              \
+    X(ibeParamNameExpected)                                                                        \
+    X(ibeSuccess)                                                                                  \
+    X(ibeReserved104) /* a slot that is never raised */                                            \
+    X(ibeNoOptionsSet)                                                                             \
+    X(ibeNoDestinationDirectory)                                                                   \
+    X(ibeNosourceDirectory)                                                                        \
+    X(ibeNoUninstallFile)                                                                          \
+    X(ibeOptionNeedsClient)                                                                        \
+    X(ibeOptionNeedsServer)                                                                        \
+    X(ibeInvalidOption)                                                                            \
+    X(ibeInvalidOnErrorResult)                                                                     \
+    X(ibeInvalidOnStatusResult)                                                                    \
+    X(ibeDPBConstantUnknownEx)                                                                     \
+    X(ibeTPBConstantUnknownEx)                                                                     \
+    X(ibeSV5APIError)                                                                              \
+    X(ibeThreadFailed)                                                                             \
+    X(ibeFieldSizeError)
+
+#define VEX_IB_CLIENT_ERROR_VALUE(name) name,
+enum TIBClientError { VEX_IB_CLIENT_ERRORS(VEX_IB_CLIENT_ERROR_VALUE) };
+#undef VEX_IB_CLIENT_ERROR_VALUE
 constexpr int IBClientErrorCount = ibeFieldSizeError + 1;
 
 // The format text of a client error (its name for the values that are never raised).

@@ -81,16 +81,10 @@ void TIBBlobStream::CheckWritable() const {
 }
 
 void TIBBlobStream::Resize(qint64 size) {
-    const qint64 old = buffer_.size();
-    if (size == old)
-        return;
-    if (size == 0) {
-        buffer_ = QByteArray();
-        return;
-    }
-    buffer_.resize(size);
-    if (size > old)
-        std::memset(buffer_.data() + old, 0, size_t(size - old));
+    if (size == 0)
+        buffer_ = QByteArray(); // an emptied blob gives its memory back
+    else
+        ReallocZeroFill(buffer_, size);
 }
 
 void TIBBlobStream::EnsureInitialised() {

@@ -7,7 +7,7 @@
 
 #include <QTimer>
 
-#include <algorithm>
+#include <vector>
 
 namespace {
 

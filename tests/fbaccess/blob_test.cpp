@@ -2,6 +2,7 @@
 #include "fbaccess/IBBlob.h"
 #include "fbaccess/IBClient.h"
 #include "tests/fbaccess/fbtest.h"
+#include "tests/support/errors.h"
 
 #include <vector>
 
@@ -260,12 +261,8 @@ TEST_F(Blob, NeedsAnActiveTransactionAndReportsServerErrors) {
     tr->Commit();
     auto closed = Stream(bmWrite);
     closed->WriteBytes("x");
-    try {
-        closed->Finalize();
-        FAIL() << "no error";
-    } catch (const EIBClientError& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Transaction is not active"));
-    }
+    EXPECT_EQ(ErrorOf<EIBClientError>([&] { closed->Finalize(); }),
+              QStringLiteral("Transaction is not active"));
 }
 
 } // namespace

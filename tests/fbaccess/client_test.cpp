@@ -1,5 +1,6 @@
 #include "fbaccess/IB.h"
 #include "fbaccess/IBClient.h"
+#include "tests/support/errors.h"
 #include "tests/support/firebird_fixture.h"
 
 #include <QDir>
@@ -124,21 +125,13 @@ TEST(ClientBinding, AClientWithoutRollbackRetainingGetsRaisingStandIns) {
     });
     ASSERT_NE(api.isc_attach_database, nullptr);
     isc_tr_handle handle = 0;
-    try {
-        api.isc_rollback_retaining(StatusVector(), &handle);
-        FAIL() << "no error";
-    } catch (const EIBClientError& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("isc_rollback_retaining is an InterBase 6 "
-                                              "function. Please upgrade to InterBase 6 to use "
-                                              "this functonality"));
-    }
+    EXPECT_EQ(ErrorOf<EIBClientError>([&] { api.isc_rollback_retaining(StatusVector(), &handle); }),
+              QStringLiteral("isc_rollback_retaining is an InterBase 6 function. Please upgrade "
+                             "to InterBase 6 to use this functonality"));
     ISC_TIMESTAMP stamp{};
-    try {
-        api.isc_decode_timestamp(&stamp, nullptr);
-        FAIL() << "no error";
-    } catch (const EIBClientError& e) {
-        EXPECT_TRUE(e.Message().startsWith("isc_decode_timestamp is an InterBase 6 function"));
-    }
+    const QString decodeError =
+        ErrorOf<EIBClientError>([&] { api.isc_decode_timestamp(&stamp, nullptr); });
+    EXPECT_TRUE(decodeError.startsWith("isc_decode_timestamp is an InterBase 6 function"));
 }
 
 TEST(ClientBinding, AMissingRequiredEntryPointRaises) {

@@ -3,6 +3,7 @@
 #include "fbaccess/IBClient.h"
 #include "fbaccess/IBDatabase.h"
 #include "tests/fbaccess/fbtest.h"
+#include "tests/support/errors.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -79,18 +80,8 @@ TEST_F(Database, TextRoundTripsThroughWin1252AndReadsBackRawThroughNone) {
 TEST_F(Database, UnknownCharacterSetIsRefusedAndRefusesTheConnect) {
     auto db = MakeDatabase(testDb.Path());
     const QString message = QStringLiteral("El CodePage KLINGON no está definido en vexclasses.");
-    try {
-        db->Params()->Add(QStringLiteral("lc_ctype=klingon"));
-        FAIL() << "no error";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), message);
-    }
-    try {
-        db->Open();
-        FAIL() << "no error";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), message);
-    }
+    EXPECT_EQ(ErrorOf([&] { db->Params()->Add(QStringLiteral("lc_ctype=klingon")); }), message);
+    EXPECT_EQ(ErrorOf([&] { db->Open(); }), message);
     EXPECT_FALSE(db->Connected());
     // The other names of the code-page table.
     db->Params()->SetValues("lc_ctype", "UTF8");
@@ -140,12 +131,8 @@ TEST_F(Database, DialectOneDatabaseLowersTheClientDialectWithAWarning) {
     EXPECT_EQ(db->DBSQLDialect(), 1);
     EXPECT_EQ(db->SQLDialect(), 1);
     EXPECT_EQ(warnings, 1);
-    try {
-        db->SetSQLDialect(3);
-        FAIL() << "no error";
-    } catch (const EIBClientError& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("SQL Dialect Invalid"));
-    }
+    EXPECT_EQ(ErrorOf<EIBClientError>([&] { db->SetSQLDialect(3); }),
+              QStringLiteral("SQL Dialect Invalid"));
 }
 
 TEST_F(Database, RoleNameIsAcceptedAsTheRole) {

@@ -2,6 +2,7 @@
 #include "fbaccess/IBClient.h"
 #include "fbaccess/IBDatabaseInfo.h"
 #include "tests/fbaccess/fbtest.h"
+#include "tests/support/errors.h"
 
 #include <QFileInfo>
 
@@ -63,12 +64,7 @@ private:
 };
 
 void ExpectOutputParsingError(const std::function<void()>& request) {
-    try {
-        request();
-        ADD_FAILURE() << "no error";
-    } catch (const EIBClientError& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Unexpected Output buffer value"));
-    }
+    EXPECT_EQ(ErrorOf<EIBClientError>(request), QStringLiteral("Unexpected Output buffer value"));
 }
 
 // The server lists the users of the attachments it shares the database with. The test
@@ -124,12 +120,8 @@ TEST_F(DatabaseInfo, NeedsAConnectedDatabase) {
     TIBDatabaseInfo alone;
     EXPECT_THROW(alone.GetPageSize(), EIBClientError);
     db->Close();
-    try {
-        info.GetUserNames();
-        FAIL() << "no error";
-    } catch (const EIBClientError& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Cannot perform operation -- DB is not open"));
-    }
+    EXPECT_EQ(ErrorOf<EIBClientError>([&] { info.GetUserNames(); }),
+              QStringLiteral("Cannot perform operation -- DB is not open"));
 }
 
 } // namespace

@@ -1,16 +1,10 @@
 #include "fbaccess/IB.h"
 #include "fbaccess/IBParamBlocks.h"
+#include "tests/support/bytes.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray Bytes(std::initializer_list<int> values) {
-    QByteArray bytes;
-    for (int v : values)
-        bytes += char(v);
-    return bytes;
-}
 
 QByteArray WithText(QByteArray head, const char* text) {
     return head + QByteArray(text);

@@ -1,6 +1,7 @@
 #include "fbaccess/IBServices.h"
 
 #include "fbaccess/IB.h"
+#include "tests/support/bytes.h"
 #include "tests/support/errors.h"
 #include "tests/support/firebird_fixture.h"
 
@@ -9,13 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray Bytes(std::initializer_list<int> values) {
-    QByteArray bytes;
-    for (const int v : values)
-        bytes += char(v);
-    return bytes;
-}
 
 QByteArray Text(const char* text) {
     return QByteArray(text);
