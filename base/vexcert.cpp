@@ -294,7 +294,6 @@ void TVexCert::Clear() {
     aliasName_.clear();
     params_->Clear();
     pfx_ = TSSLData();
-    certBytes_.clear();
     loaded_ = false;
 }
 
@@ -315,8 +314,7 @@ void TVexCert::LoadPFX() {
     } else if (!fileName_.isEmpty()) {
         pfx_.FileName = fileName_;
     } else if (!Cert.isEmpty()) {
-        certBytes_ = Cert.toUtf8();
-        pfx_.Data = certBytes_;
+        pfx_.Data = Cert.toUtf8();
     }
 }
 
