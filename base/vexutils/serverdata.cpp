@@ -52,6 +52,14 @@ void AppendPathParams(const QString& path, QChar sep, QStringList& params) {
         params << QStringLiteral("CARPETA=") + folder;
 }
 
+// The index of the "@" that ends the user part of the authority starting at start; -1 when
+// the authority has none.
+qsizetype UserPartEnd(const QString& url, qsizetype start) {
+    static const QRegularExpression authorityEnd(QStringLiteral("[/?#]"));
+    const qsizetype end = url.indexOf(authorityEnd, start);
+    return QStringView(url).left(end < 0 ? url.size() : end).indexOf(QLatin1Char('@'), start);
+}
+
 // Analyses "scheme://[user[:password]@]host[:port][/path][?query]"; false when the user
 // part is empty.
 bool ParseUrl(const QString& text, qsizetype schemeEnd, TServerData& sd, QStringList& params) {
@@ -59,9 +67,7 @@ bool ParseUrl(const QString& text, qsizetype schemeEnd, TServerData& sd, QString
     sd.SetEsquemaStr(sd.Servicio);
     sd.ServerPorts = DefaultPort(sd.Esquema);
     QString rest = text.mid(schemeEnd + 3);
-    static const QRegularExpression authorityEnd(QStringLiteral("[/?#]"));
-    qsizetype end = rest.indexOf(authorityEnd);
-    const qsizetype at = rest.left(end < 0 ? rest.size() : end).indexOf(QLatin1Char('@'));
+    const qsizetype at = UserPartEnd(rest, 0);
     if (at >= 0) {
         const QString user = rest.left(at);
         if (user.isEmpty())
@@ -175,9 +181,7 @@ QString MaskUrlPassword(const QString& Url) {
     if (schemeEnd < 0)
         return Url;
     const qsizetype start = schemeEnd + 3;
-    static const QRegularExpression authorityEnd(QStringLiteral("[/?#]"));
-    qsizetype end = Url.indexOf(authorityEnd, start);
-    const qsizetype at = Url.left(end < 0 ? Url.size() : end).indexOf(QLatin1Char('@'), start);
+    const qsizetype at = UserPartEnd(Url, start);
     const qsizetype colon = at >= 0 ? Url.left(at).indexOf(QLatin1Char(':'), start) : -1;
     if (colon < 0)
         return Url;
