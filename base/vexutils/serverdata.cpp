@@ -417,6 +417,11 @@ std::unique_ptr<TServerConnection> TServerData::OpenFtp() {
     throw Exception(QStringLiteral("No se puede conectar con el servidor ftp ") + ServerNames);
 }
 
+// CARPETA with the sub-folder of the current fetch.
+QString TServerData::CurrentFolder() const {
+    return JoinFolders(Param(QStringLiteral("CARPETA")), TmpFolder, QLatin1Char('/'));
+}
+
 // The local mount of \\host\share\rest: CarpetaMntLinux stands for the share; without it,
 // the desktop's smb mount of that share.
 QString TServerData::LocalShareFolder(const QString& folder) const {
@@ -437,8 +442,7 @@ std::unique_ptr<TServerConnection> TServerData::OpenShare() {
     auto share = std::make_unique<TShareConnection>();
     if (FirstEntry(ServerNames).isEmpty())
         return share;
-    share->LocalPath = LocalShareFolder(
-        JoinFolders(Param(QStringLiteral("CARPETA")), TmpFolder, QLatin1Char('/')));
+    share->LocalPath = LocalShareFolder(CurrentFolder());
     Trace(tlTrace, QStringLiteral("Conectar con la carpeta compartida ") + share->LocalPath);
     if (!QFileInfo(share->LocalPath).isDir())
         throw Exception(QStringLiteral("No se puede conectar con la carpeta compartida ") +
@@ -505,8 +509,7 @@ bool TServerData::FetchFtp(std::unique_ptr<TStream>& out, const QString& fileNam
     if (!session)
         throw Exception(QStringLiteral("TServerData.GetFileFromServerInt error interno: la "
                                        "conexión no es ftp."));
-    const QString folder =
-        JoinFolders(Param(QStringLiteral("CARPETA")), TmpFolder, QLatin1Char('/'));
+    const QString folder = CurrentFolder();
     if (!folder.isEmpty()) {
         Trace(tlTrace, QStringLiteral("Cambiar a la carpeta ") + folder);
         if (!session->ChangeDir(folder)) {
@@ -534,8 +537,7 @@ bool TServerData::FetchFtp(std::unique_ptr<TStream>& out, const QString& fileNam
 bool TServerData::FetchFile(std::unique_ptr<TStream>& out, const QString& fileName,
                             bool onlyCheck) {
     SetConnected(true);
-    const QString folder =
-        JoinFolders(Param(QStringLiteral("CARPETA")), TmpFolder, QLatin1Char('/'));
+    const QString folder = CurrentFolder();
     QString path;
     if (FirstEntry(ServerNames).isEmpty()) {
         path = folder.endsWith(QLatin1Char('/')) ? folder + fileName
