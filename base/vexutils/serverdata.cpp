@@ -331,8 +331,6 @@ void TServerData::Clear() {
 
 // "TLS=" / "SSL=" pieces: on when the value starts with S, Y or 1.
 bool TServerData::FlagParam(const QString& name, bool fallback) const {
-    if (!UpperCaseAscii(params_).contains(name + QLatin1Char('=')))
-        return fallback;
     for (int i = 0; i < paramArr_->Count(); ++i) {
         if (UpperCaseAscii(paramArr_->Names(i)) != name)
             continue;
