@@ -369,7 +369,7 @@ std::unique_ptr<TServerConnection> TServerData::OpenHttp() {
     auto target = std::make_unique<THttpTarget>();
     target->Ssl = FlagParam(QStringLiteral("SSL"), false);
     if (ServerPorts.isEmpty())
-        ServerPorts = target->Ssl ? QStringLiteral("443") : QStringLiteral("80");
+        ServerPorts = DefaultPort(target->Ssl ? sssHTTPS : sssHTTP);
     target->UserName = UserName;
     target->Password = Passwd;
     for (const QString& port : ServerPorts.split(QLatin1Char(';')))
@@ -387,7 +387,7 @@ std::unique_ptr<TServerConnection> TServerData::OpenFtp() {
     const bool tls = FlagParam(QStringLiteral("TLS"), true);
     const bool ssl = FlagParam(QStringLiteral("SSL"), false);
     if (ServerPorts.isEmpty())
-        ServerPorts = ssl ? QStringLiteral("990") : QStringLiteral("21");
+        ServerPorts = DefaultPort(ssl ? sssFTPS : sssFTP);
     QList<int> tried;
     for (const QString& port : ServerPorts.split(QLatin1Char(';'))) {
         const int number = ResolvePort(port);
