@@ -335,7 +335,7 @@ QString TargetUrl(const TServerData& sd, const QString& url) {
     bool ok = false;
     int port = sd.ServerPorts.toInt(&ok);
     if (!ok)
-        port = sd.Esquema == sssHTTP ? 80 : 443;
+        port = DefaultPort(sd.Esquema).toInt();
     QString path = PathAndQuery(url);
     if (!path.startsWith(QLatin1Char('/')))
         path.prepend(QLatin1Char('/'));
