@@ -340,8 +340,7 @@ void TVexCert::Assign(const QObject* Source) {
     Password = source->Password;
     Store = source->Store;
     aliasName_ = source->aliasName_;
-    for (int i = 0; i < source->params_->Count(); ++i)
-        params_->Add(source->params_->Strings(i));
+    params_->AddStrings(*source->params_);
 }
 
 void TVexCert::AssignNotEmpty(const TVexCert* Source) {
