@@ -125,6 +125,8 @@ public:
     void BeginUpdate();
     void EndUpdate();
     int UpdateCount() const { return updateCount_; }
+    // Runs work inside BeginUpdate/EndUpdate, closing the bracket when work raises.
+    void WithinUpdate(const std::function<void()>& work);
     TNotifyEvent OnChange;
     TNotifyEvent OnChanging;
 
@@ -137,8 +139,6 @@ public:
 protected:
     virtual void Changed();
     virtual void Changing();
-    // Runs work inside BeginUpdate/EndUpdate, closing the bracket when work raises.
-    void WithinUpdate(const std::function<void()>& work);
 
 private:
     struct Item {

@@ -294,7 +294,6 @@ void TVexCert::Clear() {
     aliasName_.clear();
     params_->Clear();
     pfx_ = TSSLData();
-    certBytes_.clear();
     loaded_ = false;
 }
 
@@ -315,8 +314,7 @@ void TVexCert::LoadPFX() {
     } else if (!fileName_.isEmpty()) {
         pfx_.FileName = fileName_;
     } else if (!Cert.isEmpty()) {
-        certBytes_ = Cert.toUtf8();
-        pfx_.Data = certBytes_;
+        pfx_.Data = Cert.toUtf8();
     }
 }
 
@@ -342,8 +340,7 @@ void TVexCert::Assign(const QObject* Source) {
     Password = source->Password;
     Store = source->Store;
     aliasName_ = source->aliasName_;
-    for (int i = 0; i < source->params_->Count(); ++i)
-        params_->Add(source->params_->Strings(i));
+    params_->AddStrings(*source->params_);
 }
 
 void TVexCert::AssignNotEmpty(const TVexCert* Source) {

@@ -110,7 +110,6 @@ private:
     QString aliasName_;
     std::unique_ptr<TStringList> params_;
     TSSLData pfx_;
-    QByteArray certBytes_;
     bool loaded_ = false;
 };
 

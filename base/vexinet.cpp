@@ -180,7 +180,6 @@ private:
     TStream* target_ = nullptr;
     std::unique_ptr<TMemoryStream> gzipBody_;
     qint64 bytesRead_ = 0;
-    qint64 bytesWritten_ = 0;
     std::exception_ptr failure_;
 };
 
@@ -295,14 +294,14 @@ void Exchange::TakeBody(const char* data, qint64 size) {
                            QStringLiteral(" bytes)..."));
     bytesRead_ += size;
     target_->WriteBuffer(data, size);
-    bytesWritten_ += size;
 }
 
 void Exchange::FinishBody() {
     if (bytesRead_ == 0)
         return;
-    Trace(tlTrace, QStringLiteral("...") + QString::number(bytesRead_) +
-                       QStringLiteral(" bytes read. ") + QString::number(bytesWritten_) +
+    // Every byte read is written whole (WriteBuffer raises otherwise): the two counts agree.
+    const QString count = QString::number(bytesRead_);
+    Trace(tlTrace, QStringLiteral("...") + count + QStringLiteral(" bytes read. ") + count +
                        QStringLiteral(" bytes written."));
     if (!gzipBody_)
         return;
@@ -336,7 +335,7 @@ QString TargetUrl(const TServerData& sd, const QString& url) {
     bool ok = false;
     int port = sd.ServerPorts.toInt(&ok);
     if (!ok)
-        port = sd.Esquema == sssHTTP ? 80 : 443;
+        port = DefaultPort(sd.Esquema).toInt();
     QString path = PathAndQuery(url);
     if (!path.startsWith(QLatin1Char('/')))
         path.prepend(QLatin1Char('/'));

@@ -32,8 +32,7 @@ bool TFtpSession::ChangeDir(const QString& folder) {
 }
 
 qint64 TFtpSession::FileSize(const QString& fileName) {
-    const QString path = folder_.isEmpty() ? fileName : folder_ + QLatin1Char('/') + fileName;
-    if (!Run(QLatin1Char('/') + path, true, nullptr))
+    if (!Run(PathOf(fileName), true, nullptr))
         return -1;
     curl_off_t size = -1;
     curl_easy_getinfo(easy_.Handle(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
@@ -41,9 +40,13 @@ qint64 TFtpSession::FileSize(const QString& fileName) {
 }
 
 bool TFtpSession::Retrieve(const QString& fileName, QByteArray& data) {
-    const QString path = folder_.isEmpty() ? fileName : folder_ + QLatin1Char('/') + fileName;
     data.clear();
-    return Run(QLatin1Char('/') + path, false, &data);
+    return Run(PathOf(fileName), false, &data);
+}
+
+QString TFtpSession::PathOf(const QString& fileName) const {
+    return QLatin1Char('/') +
+           (folder_.isEmpty() ? fileName : folder_ + QLatin1Char('/') + fileName);
 }
 
 QString TFtpSession::UrlOf(const QString& path) const {

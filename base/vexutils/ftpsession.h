@@ -28,6 +28,8 @@ public:
 
 private:
     bool Run(const QString& path, bool noBody, QByteArray* data);
+    // The path of a file of the current folder.
+    QString PathOf(const QString& fileName) const;
     QString UrlOf(const QString& path) const;
     static size_t OnReply(char* data, size_t size, size_t count, void* self);
     static size_t OnData(char* data, size_t size, size_t count, void* target);

@@ -1,6 +1,7 @@
 #include "base/vexutils/localhost.h"
 
 #include "base/trace.h"
+#include "base/vexutils/oserror.h"
 
 #include <QHostAddress>
 #include <QHostInfo>
@@ -12,7 +13,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace {
 
@@ -60,8 +60,7 @@ bool IsFreePort(int Port, int Protocol) {
         if (error != 0)
             Trace(tlTrace, QStringLiteral("IsFreePort bind error for port ") + port +
                                QStringLiteral(" (") + QString::number(error) +
-                               QStringLiteral("): ") +
-                               QString::fromLocal8Bit(std::strerror(error)));
+                               QStringLiteral("): ") + SystemErrorText(error));
         free = error == 0;
     }
     Trace(tlTrace, QStringLiteral("...IsFreePort(") + port + QStringLiteral("): ") +

@@ -6,6 +6,7 @@
 #include "base/format.h"
 #include "base/stringlist.h"
 #include "base/trace.h"
+#include "base/vexutilsbase/datetext.h"
 #include "base/vexutilsbase/texthelpers.h"
 
 namespace {
@@ -73,12 +74,6 @@ void SetVariableProvider(TVariableProvider provider) {
 
 namespace {
 
-QString IsoDate(TDateTime date) {
-    int year = 0, month = 0, day = 0;
-    DecodeDate(date, &year, &month, &day);
-    return QString::asprintf("%.4d-%.2d-%.2d", year, month, day);
-}
-
 // One field of a FECHA_ACTUAL expression: absent, absolute or relative (+n, -n).
 struct DateField {
     bool present = false;
@@ -105,8 +100,8 @@ QString CurrentDateExpression(const QString& expression) {
     const TDateTime today = Date();
     const QString expr = UpperCaseAscii(expression);
     if (TraceEnabled(tlTrace))
-        Trace(tlTrace, QStringLiteral("ParseFecha(") + IsoDate(today) + QStringLiteral(", FE(") +
-                           expr + QStringLiteral("))..."));
+        Trace(tlTrace, QStringLiteral("ParseFecha(") + DateTimeToISOText(today) +
+                           QStringLiteral(", FE(") + expr + QStringLiteral("))..."));
     const QStringList texts = expr.split(QLatin1Char('/'));
     DateField fields[3];
     for (int i = 0; i < 3 && i < texts.size(); ++i)
@@ -126,7 +121,7 @@ QString CurrentDateExpression(const QString& expression) {
     date += day.Offset();
     date = IncMonth(date, month.Offset());
 
-    const QString text = IsoDate(date);
+    const QString text = DateTimeToISOText(date);
     if (TraceEnabled(tlTrace))
         Trace(tlTrace, QStringLiteral("...ParseFecha: ") + text);
     return text;

@@ -52,6 +52,14 @@ void AppendPathParams(const QString& path, QChar sep, QStringList& params) {
         params << QStringLiteral("CARPETA=") + folder;
 }
 
+// The index of the "@" that ends the user part of the authority starting at start; -1 when
+// the authority has none.
+qsizetype UserPartEnd(const QString& url, qsizetype start) {
+    static const QRegularExpression authorityEnd(QStringLiteral("[/?#]"));
+    const qsizetype end = url.indexOf(authorityEnd, start);
+    return QStringView(url).left(end < 0 ? url.size() : end).indexOf(QLatin1Char('@'), start);
+}
+
 // Analyses "scheme://[user[:password]@]host[:port][/path][?query]"; false when the user
 // part is empty.
 bool ParseUrl(const QString& text, qsizetype schemeEnd, TServerData& sd, QStringList& params) {
@@ -59,9 +67,7 @@ bool ParseUrl(const QString& text, qsizetype schemeEnd, TServerData& sd, QString
     sd.SetEsquemaStr(sd.Servicio);
     sd.ServerPorts = DefaultPort(sd.Esquema);
     QString rest = text.mid(schemeEnd + 3);
-    static const QRegularExpression authorityEnd(QStringLiteral("[/?#]"));
-    qsizetype end = rest.indexOf(authorityEnd);
-    const qsizetype at = rest.left(end < 0 ? rest.size() : end).indexOf(QLatin1Char('@'));
+    const qsizetype at = UserPartEnd(rest, 0);
     if (at >= 0) {
         const QString user = rest.left(at);
         if (user.isEmpty())
@@ -175,9 +181,7 @@ QString MaskUrlPassword(const QString& Url) {
     if (schemeEnd < 0)
         return Url;
     const qsizetype start = schemeEnd + 3;
-    static const QRegularExpression authorityEnd(QStringLiteral("[/?#]"));
-    qsizetype end = Url.indexOf(authorityEnd, start);
-    const qsizetype at = Url.left(end < 0 ? Url.size() : end).indexOf(QLatin1Char('@'), start);
+    const qsizetype at = UserPartEnd(Url, start);
     const qsizetype colon = at >= 0 ? Url.left(at).indexOf(QLatin1Char(':'), start) : -1;
     if (colon < 0)
         return Url;
@@ -327,8 +331,6 @@ void TServerData::Clear() {
 
 // "TLS=" / "SSL=" pieces: on when the value starts with S, Y or 1.
 bool TServerData::FlagParam(const QString& name, bool fallback) const {
-    if (!UpperCaseAscii(params_).contains(name + QLatin1Char('=')))
-        return fallback;
     for (int i = 0; i < paramArr_->Count(); ++i) {
         if (UpperCaseAscii(paramArr_->Names(i)) != name)
             continue;
@@ -367,7 +369,7 @@ std::unique_ptr<TServerConnection> TServerData::OpenHttp() {
     auto target = std::make_unique<THttpTarget>();
     target->Ssl = FlagParam(QStringLiteral("SSL"), false);
     if (ServerPorts.isEmpty())
-        ServerPorts = target->Ssl ? QStringLiteral("443") : QStringLiteral("80");
+        ServerPorts = DefaultPort(target->Ssl ? sssHTTPS : sssHTTP);
     target->UserName = UserName;
     target->Password = Passwd;
     for (const QString& port : ServerPorts.split(QLatin1Char(';')))
@@ -385,7 +387,7 @@ std::unique_ptr<TServerConnection> TServerData::OpenFtp() {
     const bool tls = FlagParam(QStringLiteral("TLS"), true);
     const bool ssl = FlagParam(QStringLiteral("SSL"), false);
     if (ServerPorts.isEmpty())
-        ServerPorts = ssl ? QStringLiteral("990") : QStringLiteral("21");
+        ServerPorts = DefaultPort(ssl ? sssFTPS : sssFTP);
     QList<int> tried;
     for (const QString& port : ServerPorts.split(QLatin1Char(';'))) {
         const int number = ResolvePort(port);
@@ -413,6 +415,11 @@ std::unique_ptr<TServerConnection> TServerData::OpenFtp() {
     throw Exception(QStringLiteral("No se puede conectar con el servidor ftp ") + ServerNames);
 }
 
+// CARPETA with the sub-folder of the current fetch.
+QString TServerData::CurrentFolder() const {
+    return JoinFolders(Param(QStringLiteral("CARPETA")), TmpFolder, QLatin1Char('/'));
+}
+
 // The local mount of \\host\share\rest: CarpetaMntLinux stands for the share; without it,
 // the desktop's smb mount of that share.
 QString TServerData::LocalShareFolder(const QString& folder) const {
@@ -433,8 +440,7 @@ std::unique_ptr<TServerConnection> TServerData::OpenShare() {
     auto share = std::make_unique<TShareConnection>();
     if (FirstEntry(ServerNames).isEmpty())
         return share;
-    share->LocalPath = LocalShareFolder(
-        JoinFolders(Param(QStringLiteral("CARPETA")), TmpFolder, QLatin1Char('/')));
+    share->LocalPath = LocalShareFolder(CurrentFolder());
     Trace(tlTrace, QStringLiteral("Conectar con la carpeta compartida ") + share->LocalPath);
     if (!QFileInfo(share->LocalPath).isDir())
         throw Exception(QStringLiteral("No se puede conectar con la carpeta compartida ") +
@@ -501,8 +507,7 @@ bool TServerData::FetchFtp(std::unique_ptr<TStream>& out, const QString& fileNam
     if (!session)
         throw Exception(QStringLiteral("TServerData.GetFileFromServerInt error interno: la "
                                        "conexión no es ftp."));
-    const QString folder =
-        JoinFolders(Param(QStringLiteral("CARPETA")), TmpFolder, QLatin1Char('/'));
+    const QString folder = CurrentFolder();
     if (!folder.isEmpty()) {
         Trace(tlTrace, QStringLiteral("Cambiar a la carpeta ") + folder);
         if (!session->ChangeDir(folder)) {
@@ -530,8 +535,7 @@ bool TServerData::FetchFtp(std::unique_ptr<TStream>& out, const QString& fileNam
 bool TServerData::FetchFile(std::unique_ptr<TStream>& out, const QString& fileName,
                             bool onlyCheck) {
     SetConnected(true);
-    const QString folder =
-        JoinFolders(Param(QStringLiteral("CARPETA")), TmpFolder, QLatin1Char('/'));
+    const QString folder = CurrentFolder();
     QString path;
     if (FirstEntry(ServerNames).isEmpty()) {
         path = folder.endsWith(QLatin1Char('/')) ? folder + fileName

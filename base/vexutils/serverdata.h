@@ -87,6 +87,7 @@ private:
     std::unique_ptr<TServerConnection> OpenFtp();
     std::unique_ptr<TServerConnection> OpenShare();
     bool FlagParam(const QString& name, bool fallback) const;
+    QString CurrentFolder() const;
     QString LocalShareFolder(const QString& folder) const;
     bool FetchHttp(std::unique_ptr<TStream>& out, const QString& fileName, bool onlyCheck);
     bool FetchFtp(std::unique_ptr<TStream>& out, const QString& fileName, bool onlyCheck);

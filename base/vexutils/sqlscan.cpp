@@ -183,10 +183,8 @@ public:
         int pos = 1;
         while (continue_ && pos <= n_) {
             TakeSections(pos);
-            if (pos > n_) {
-                rest.clear();
+            if (pos > n_)
                 break;
-            }
             const QChar c = text_[pos - 1];
             if (FindClass(QString(c)) != nullptr) {
                 pos = TakeDelimiterRun(pos);
@@ -196,10 +194,11 @@ public:
                     pendingStart_ = pos;
             }
             ++pos;
-            rest = text_.mid(pos - 1);
         }
         if (pendingStart_ != 0)
             Finish();
+        // Set last: the caller may pass one text as both the input and the rest.
+        rest = text_.mid(pos - 1);
     }
 
 private:

@@ -1,5 +1,7 @@
 #include "base/vexutils/udpsocket.h"
 
+#include "base/vexutils/oserror.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -8,7 +10,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace {
 // Larger than any UDP payload, so a datagram is never cut.
@@ -84,11 +85,7 @@ bool TUDPSocket::RecvPacket(int timeoutMs, QByteArray* datagram) {
 }
 
 QString TUDPSocket::LastErrorDesc() const {
-    if (lastError_ == 0)
-        return QString();
-    char buffer[256] = {};
-    // The GNU form, which returns the text (maybe not in the buffer) and is thread-safe.
-    return QString::fromLocal8Bit(::strerror_r(lastError_, buffer, sizeof buffer));
+    return lastError_ == 0 ? QString() : SystemErrorText(lastError_);
 }
 
 void TUDPSocket::Interrupt() noexcept {

@@ -287,10 +287,7 @@ TVexorCompressThread::TVexorCompressThread(TNotifyEvent OnTerminate, const QByte
                                            bool Compress, int Method, int Level)
     : inputString_(InputString), compress_(Compress), method_(Method), level_(Level),
       onTerminate_(std::move(OnTerminate)) {
-    setStackSize(4 * 1024 * 1024);
-    if (onTerminate_)
-        connect(this, &QThread::finished, this, [this] { onTerminate_(this); });
-    start();
+    Launch();
 }
 
 TVexorCompressThread::TVexorCompressThread(TNotifyEvent OnTerminate, TStream* InputStream,
@@ -298,6 +295,10 @@ TVexorCompressThread::TVexorCompressThread(TNotifyEvent OnTerminate, TStream* In
                                            int Level)
     : inputStream_(InputStream), outputStream_(OutputStream), compress_(Compress), method_(Method),
       level_(Level), onTerminate_(std::move(OnTerminate)) {
+    Launch();
+}
+
+void TVexorCompressThread::Launch() {
     setStackSize(4 * 1024 * 1024);
     if (onTerminate_)
         connect(this, &QThread::finished, this, [this] { onTerminate_(this); });

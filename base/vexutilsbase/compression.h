@@ -58,6 +58,7 @@ protected:
     void run() override;
 
 private:
+    void Launch();
     void SetFinished(bool value);
     void Execute();
 

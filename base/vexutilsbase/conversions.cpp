@@ -106,9 +106,12 @@ bool VariantsEqual(const QVariant& a, const QVariant& b) {
 
 namespace {
 
-Exception ConversionError(const QString& text, const char* what) {
-    return Exception(QStringLiteral("Error al convertir \"") + text + QStringLiteral("\" en ") +
-                     QString::fromUtf8(what) + QLatin1Char('.'));
+// An unassigned variant when silent, else the error of a text that is not what was asked.
+QVariant Unconverted(const QString& text, const char* what, bool silent) {
+    if (silent)
+        return Unassigned();
+    throw Exception(QStringLiteral("Error al convertir \"") + text + QStringLiteral("\" en ") +
+                    QString::fromUtf8(what) + QLatin1Char('.'));
 }
 
 QVariant IntegerVariant(const QString& text, bool wide, bool silent) {
@@ -121,9 +124,7 @@ QVariant IntegerVariant(const QString& text, bool wide, bool silent) {
         if (TryStrToInt(text, &value))
             return QVariant(value);
     }
-    if (silent)
-        return Unassigned();
-    throw ConversionError(text, "un número entero");
+    return Unconverted(text, "un número entero", silent);
 }
 
 QVariant FloatVariant(const QString& text, bool silent) {
@@ -139,9 +140,7 @@ QVariant FloatVariant(const QString& text, bool silent) {
     double value = 0;
     if (TryStrToFloat(local, &value))
         return QVariant(value);
-    if (silent)
-        return Unassigned();
-    throw ConversionError(text, "un número");
+    return Unconverted(text, "un número", silent);
 }
 
 QVariant DateVariant(const QString& text, bool silent) {
@@ -155,9 +154,7 @@ QVariant DateVariant(const QString& text, bool silent) {
     }
     if (value != 0)
         return VarFromDateTime(value);
-    if (silent)
-        return Unassigned();
-    throw ConversionError(text, "una fecha/hora");
+    return Unconverted(text, "una fecha/hora", silent);
 }
 
 QVariant BooleanVariant(const QString& text) {

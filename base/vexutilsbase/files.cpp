@@ -164,30 +164,15 @@ public:
     explicit StandardHandleStream(int fd) : fd_(fd) {}
 
     qint64 Read(void* buffer, qint64 count) override {
-        qint64 done = 0;
-        while (done < count) {
-            const ssize_t n = ::read(fd_, static_cast<char*>(buffer) + done, size_t(count - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            done += n;
-        }
-        return done;
+        auto* bytes = static_cast<char*>(buffer);
+        return Repeat(count,
+                      [&](qint64 done) { return ::read(fd_, bytes + done, size_t(count - done)); });
     }
 
     qint64 Write(const void* buffer, qint64 count) override {
-        qint64 done = 0;
-        while (done < count) {
-            const ssize_t n =
-                ::write(fd_, static_cast<const char*>(buffer) + done, size_t(count - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            done += n;
-        }
-        return done;
+        const auto* bytes = static_cast<const char*>(buffer);
+        return Repeat(
+            count, [&](qint64 done) { return ::write(fd_, bytes + done, size_t(count - done)); });
     }
 
     // Pipes and terminals cannot seek: -1, as the system answers.
@@ -199,6 +184,21 @@ public:
     }
 
 private:
+    // Calls transfer(done) until count bytes have passed, the end is met or the system
+    // refuses; interrupted calls are repeated. The bytes that passed.
+    template <class Transfer> static qint64 Repeat(qint64 count, const Transfer& transfer) {
+        qint64 done = 0;
+        while (done < count) {
+            const ssize_t n = transfer(done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        return done;
+    }
+
     int fd_;
 };
 

@@ -5,18 +5,6 @@
 
 namespace {
 
-// Closes the list's update bracket on every way out.
-class UpdateBracket {
-public:
-    explicit UpdateBracket(TStringList& list) : list_(list) { list_.BeginUpdate(); }
-    ~UpdateBracket() { list_.EndUpdate(); }
-    UpdateBracket(const UpdateBracket&) = delete;
-    UpdateBracket& operator=(const UpdateBracket&) = delete;
-
-private:
-    TStringList& list_;
-};
-
 // One pass over the text: names and values, quoted or not, items ended by delimiters.
 class ListTextParser {
 public:
@@ -155,16 +143,18 @@ void StringToList(const QString& text, TStringList* list, bool clear, bool allow
         throw Exception(QStringLiteral(
             "StringToList: no se puede usar #0 como delimitador o marcador de strings"));
 
-    UpdateBracket bracket(*list);
-    if (clear)
-        list->Clear();
-    if (list->NameValueSeparator() != nameValueDelim) {
-        if (list->Count() > 0)
-            throw Exception(
-                QStringLiteral("StringToList: no se puede cambiar el delimitador nombre/valor a ") +
-                nameValueDelim + QStringLiteral(" porque ya está en ") +
-                list->NameValueSeparator());
-        list->SetNameValueSeparator(nameValueDelim);
-    }
-    ListTextParser(text, *list, allowDuplicates, delims, quoteChars, nameValueDelim).Run();
+    list->WithinUpdate([&] {
+        if (clear)
+            list->Clear();
+        if (list->NameValueSeparator() != nameValueDelim) {
+            if (list->Count() > 0)
+                throw Exception(
+                    QStringLiteral(
+                        "StringToList: no se puede cambiar el delimitador nombre/valor a ") +
+                    nameValueDelim + QStringLiteral(" porque ya está en ") +
+                    list->NameValueSeparator());
+            list->SetNameValueSeparator(nameValueDelim);
+        }
+        ListTextParser(text, *list, allowDuplicates, delims, quoteChars, nameValueDelim).Run();
+    });
 }

@@ -194,6 +194,16 @@ TEST(TokenizeStrTest, OptionsEmptyTokensSectionsAndStops) {
     }
 }
 
+// A caller that keeps tokenizing what is left passes one text as input and rest.
+TEST(TokenizeStrTest, TheRestMayBeTheInputItself) {
+    QString text = QStringLiteral("a b c d e");
+    TStringList list;
+    TokenizeStr(text, words, false, false, 3, list, 0, 0, QString(), false, text);
+    EXPECT_EQ(list.ToQStringList(), (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(TokenPosition(list, 2), 5);
+    EXPECT_EQ(text, QStringLiteral("d e"));
+}
+
 TEST(TokenizeStrTest, SpecificationAndSectionErrors) {
     const struct {
         QString text;

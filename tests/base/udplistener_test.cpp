@@ -25,29 +25,24 @@ struct TraceLine {
     QString text;
 };
 
-// Runs the owner's event loop until the condition holds or five seconds pass.
-bool WaitFor(const std::function<bool()>& condition) {
+// Waits until the condition holds or five seconds pass. With ownerEvents the owner's event
+// loop runs meanwhile; without, only the listener works.
+bool WaitFor(const std::function<bool()>& condition, bool ownerEvents = true) {
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
         if (timer.elapsed() > 5000)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (ownerEvents)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         std::this_thread::sleep_for(2ms);
     }
     return true;
 }
 
-// The same without running the owner's events: what the listener does on its own.
+// What the listener does on its own, without the owner's events.
 bool WaitOnListener(const std::function<bool()>& condition) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 5000)
-            return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
+    return WaitFor(condition, false);
 }
 
 class UdpListenerTest : public ::testing::Test {

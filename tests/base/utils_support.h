@@ -20,15 +20,18 @@ public:
     TraceCapture(const TraceCapture&) = delete;
     TraceCapture& operator=(const TraceCapture&) = delete;
 
-    QStringList Messages() const {
+    // The trace file as written.
+    QString Text() const {
         QFile file(dir_.filePath(QStringLiteral("t.log")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    QStringList Messages() const {
         QStringList messages;
-        if (!file.open(QIODevice::ReadOnly))
-            return messages;
-        for (const QByteArray& line : file.readAll().split('\n')) {
-            const qsizetype at = line.indexOf("): ");
+        for (const QString& line : Text().split(QLatin1Char('\n'))) {
+            const qsizetype at = line.indexOf(QStringLiteral("): "));
             if (at >= 0)
-                messages << QString::fromUtf8(line.mid(at + 3)).chopped(1); // CR
+                messages << line.mid(at + 3).chopped(1); // CR
         }
         return messages;
     }

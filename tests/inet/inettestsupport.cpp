@@ -1,8 +1,5 @@
 #include "inettestsupport.h"
 
-#include "base/trace.h"
-
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -19,22 +16,6 @@ const bool kNoProxy = [] {
 }();
 
 } // namespace
-
-TraceCapture::TraceCapture() {
-    ConfigureTrace(tlIgnore, dir_.filePath(QStringLiteral("trace.log")), QStringLiteral(".old%"), 0,
-                   false, false);
-}
-
-TraceCapture::~TraceCapture() {
-    ConfigureTrace(tlNone, QStringLiteral("."), QString(), -1, false, false);
-}
-
-QString TraceCapture::Text() const {
-    QFile file(dir_.filePath(QStringLiteral("trace.log")));
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
-}
 
 QByteArray RunTool(const QString& program, const QStringList& arguments, const QByteArray& input) {
     QProcess process;

@@ -1,20 +1,11 @@
 #pragma once
 
+#include "tests/base/utils_support.h" // TraceCapture
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-
-// Sends every trace line of its lifetime to a file of its own, at the most detailed level.
-class TraceCapture {
-public:
-    TraceCapture();
-    ~TraceCapture();
-    QString Text() const;
-
-private:
-    QTemporaryDir dir_;
-};
 
 // Runs a program with the bytes on its standard input; its standard output, or a failed
 // test and empty bytes when it does not end well.

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <openssl/err.h>
-#include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
@@ -41,27 +40,6 @@ struct ConnectionIo {
 
 namespace {
 
-void LoadPem(SSL_CTX* ctx, const QByteArray& certPem, const QByteArray& keyPem) {
-    BIO* certBio = BIO_new_mem_buf(certPem.constData(), static_cast<int>(certPem.size()));
-    X509* cert = PEM_read_bio_X509(certBio, nullptr, nullptr, nullptr);
-    BIO* keyBio = BIO_new_mem_buf(keyPem.constData(), static_cast<int>(keyPem.size()));
-    EVP_PKEY* key = PEM_read_bio_PrivateKey(keyBio, nullptr, nullptr, nullptr);
-    SSL_CTX_use_certificate(ctx, cert);
-    SSL_CTX_use_PrivateKey(ctx, key);
-    X509_free(cert);
-    EVP_PKEY_free(key);
-    BIO_free(certBio);
-    BIO_free(keyBio);
-}
-
-void TrustPem(SSL_CTX* ctx, const QByteArray& caPem) {
-    BIO* bio = BIO_new_mem_buf(caPem.constData(), static_cast<int>(caPem.size()));
-    X509* ca = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
-    X509_STORE_add_cert(SSL_CTX_get_cert_store(ctx), ca);
-    X509_free(ca);
-    BIO_free(bio);
-}
-
 qint64 ContentLength(const QByteArray& head) {
     static const QRegularExpression re(QStringLiteral("\\r\\ncontent-length:\\s*(\\d+)"),
                                        QRegularExpression::CaseInsensitiveOption);
@@ -78,9 +56,9 @@ TestHttpServer::TestHttpServer() {
 
 TestHttpServer::TestHttpServer(const TestPki& pki, bool requireClientCert) {
     tls_ = SSL_CTX_new(TLS_server_method());
-    LoadPem(tls_, pki.serverCertPem, pki.serverKeyPem);
+    pki.UseServerIdentity(tls_);
     if (requireClientCert) {
-        TrustPem(tls_, pki.caPem);
+        pki.TrustAuthority(tls_);
         SSL_CTX_set_verify(tls_, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
     }
     Listen();

@@ -8,6 +8,7 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/pkcs12.h>
+#include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
@@ -134,6 +135,15 @@ QByteArray TestPki::ClientP12(const QString& commonName, const QString& friendly
     OPENSSL_free(der);
     PKCS12_free(p12);
     return bytes;
+}
+
+void TestPki::UseServerIdentity(SSL_CTX* ctx) const {
+    SSL_CTX_use_certificate(ctx, ReadCert(serverCertPem).get());
+    SSL_CTX_use_PrivateKey(ctx, ReadKey(serverKeyPem).get());
+}
+
+void TestPki::TrustAuthority(SSL_CTX* ctx) const {
+    X509_STORE_add_cert(SSL_CTX_get_cert_store(ctx), ReadCert(caPem).get());
 }
 
 void WriteFile(const QString& path, const QByteArray& bytes) {

@@ -21,10 +21,6 @@ QByteArray Response(const QByteArray& statusLine, const QByteArray& body,
            "\r\n" + extraHeaders + "\r\n" + body;
 }
 
-template <class Call> QString Message(Call&& call) {
-    return ErrorOf(call);
-}
-
 quint16 ClosedPort() {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost);
@@ -178,7 +174,7 @@ TEST_P(HttpStatus, GivesTheResultAndTheText) {
     if (c.ok)
         return;
     request_.RaiseOnError = true;
-    EXPECT_EQ(Message([this] { GetInetResource(request_); }), request_.ErrorText);
+    EXPECT_EQ(ErrorOf([this] { GetInetResource(request_); }), request_.ErrorText);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -232,7 +228,7 @@ TEST_F(HttpClient, MethodsOtherThanGetPostHeadAreRefused) {
         EXPECT_FALSE(GetInetResource(request_));
         EXPECT_EQ(request_.ErrorText, expected);
         request_.RaiseOnError = true;
-        EXPECT_EQ(Message([this] { GetInetResource(request_); }), expected);
+        EXPECT_EQ(ErrorOf([this] { GetInetResource(request_); }), expected);
     }
     EXPECT_EQ(server_.RequestCount(), 0);
 }
@@ -240,11 +236,11 @@ TEST_F(HttpClient, MethodsOtherThanGetPostHeadAreRefused) {
 TEST(HttpClientErrors, SchemesAndUrlsItCannotServeRaise) {
     TVexInetParams p;
     p.URL = QStringLiteral("ftp://127.0.0.1/x");
-    EXPECT_EQ(Message([&p] { GetInetResource(p); }),
+    EXPECT_EQ(ErrorOf([&p] { GetInetResource(p); }),
               QStringLiteral("GetInetResourceWIN - Protocolo ftp no soportado."));
     p.URL = QStringLiteral("gopher://127.0.0.1/x");
     p.Method = QStringLiteral("POST");
-    EXPECT_EQ(Message([&p] { GetInetResource(p); }),
+    EXPECT_EQ(ErrorOf([&p] { GetInetResource(p); }),
               QStringLiteral("GetInetResourceWIN - No se puede analizar la url "
                              "\"gopher://127.0.0.1/x\""));
 }
@@ -265,7 +261,7 @@ TEST(HttpClientErrors, ClosedPortRaisesTheSendErrorAndLeavesNoStatus) {
         p.URL = QStringLiteral("http://127.0.0.1:%1/x").arg(ClosedPort());
         p.Method = QString::fromLatin1(c.method);
         p.ResultCode = QStringLiteral("200");
-        EXPECT_TRUE(Message([&p] {
+        EXPECT_TRUE(ErrorOf([&p] {
                         GetInetResource(p);
                     }).startsWith(QString::fromUtf8(c.error).arg(p.URL)));
         EXPECT_TRUE(p.ResultCode.isEmpty());
@@ -276,7 +272,7 @@ TEST_F(HttpClient, ServerStoppingMidBodyIsAnError) {
     server_.SetResponse("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nonly a part");
     request_.URL = server_.Url(QStringLiteral("/big"));
     request_.ResponseBody = &response_;
-    EXPECT_TRUE(Message([this] { GetInetResource(request_); })
+    EXPECT_TRUE(ErrorOf([this] { GetInetResource(request_); })
                     .startsWith(QStringLiteral("GetInetResourceWIN - Error en InternetReadFile al "
                                                "acceder la URL \"%1\" con el método GET (18): ")
                                     .arg(request_.URL)));
@@ -289,7 +285,7 @@ TEST_F(HttpClient, ServerThatNeverAnswersTimesOut) {
     request_.Timeouts.stallSeconds = 1;
     QElapsedTimer timer;
     timer.start();
-    EXPECT_TRUE(Message([this] { GetInetResource(request_); })
+    EXPECT_TRUE(ErrorOf([this] { GetInetResource(request_); })
                     .startsWith(QStringLiteral("GetInetResourceWIN - Error en HttpSendRequest (1) "
                                                "al acceder la URL \"%1\" con el método GET (28): ")
                                     .arg(request_.URL)));
@@ -346,7 +342,7 @@ TEST_F(HttpClient, CorruptGzipResponseRaisesAndLeavesTheStreamUntouched) {
     TMemoryStream kept(QByteArrayLiteral("kept"));
     request_.URL = server_.Url(QStringLiteral("/status"));
     request_.ResponseBody = &kept;
-    EXPECT_EQ(Message([this] { GetInetResource(request_); }),
+    EXPECT_EQ(ErrorOf([this] { GetInetResource(request_); }),
               QStringLiteral("Error al descomprimir: datos gzip/zlib erróneos."));
     EXPECT_EQ(request_.ResultCode, QStringLiteral("200"));
     EXPECT_EQ(kept.Bytes(), QByteArray("kept"));
@@ -441,7 +437,7 @@ TEST_F(HttpClient, HeadStatusTexts) {
         EXPECT_FALSE(GetInetResource(request_));
         EXPECT_EQ(request_.ErrorText, text.arg(request_.URL));
     }
-    EXPECT_EQ(Message([] {
+    EXPECT_EQ(ErrorOf([] {
                   TVexInetParams p;
                   p.URL = QStringLiteral("http://127.0.0.1:%1/x").arg(ClosedPort());
                   p.Method = QStringLiteral("HEAD");
@@ -468,7 +464,7 @@ TEST_F(HttpsClient, ServerIsVerifiedAgainstTheTrustedAuthorities) {
     TestHttpServer server(pki_, false);
     server.SetResponse(Response("200 OK", "secure"));
     request_.URL = server.Url(QStringLiteral("/x"));
-    EXPECT_TRUE(Message([this] { GetInetResource(request_); })
+    EXPECT_TRUE(ErrorOf([this] { GetInetResource(request_); })
                     .startsWith(QStringLiteral("GetInetResourceWIN - Error en HttpSendRequest (1) "
                                                "al acceder la URL \"%1\" con el método GET (60): ")
                                     .arg(request_.URL)));
@@ -505,12 +501,12 @@ TEST_F(HttpsClient, CertificatesItCannotUseRaise) {
     QDir().mkpath(store_.Folder(QStringLiteral("MY")));
     request_.URL = QStringLiteral("https://127.0.0.1:1/x");
     request_.Cert().SetAliasName(QStringLiteral("Nadie"));
-    EXPECT_EQ(Message([this] { GetInetResource(request_); }),
+    EXPECT_EQ(ErrorOf([this] { GetInetResource(request_); }),
               QStringLiteral("GetInetResourceWIN - No se puede encontrar el certificado Nadie en "
                              "este ordenador."));
     request_.Cert().Clear();
     request_.Cert().SetFileName(QStringLiteral("/tmp/cert.pfx"));
-    EXPECT_TRUE(Message([this] {
+    EXPECT_TRUE(ErrorOf([this] {
                     GetInetResource(request_);
                 }).startsWith(QStringLiteral("GetCertificateFromFile no está implementado")));
 }
