@@ -3,6 +3,8 @@
 #include "platform/dataset/TDataSet.h"
 #include "platform/dataset/TDataSource.h"
 
+#include <QScopedValueRollback>
+
 TDataLink::~TDataLink() {
     if (dataSource_)
         dataSource_->RemoveDataLink(this);
@@ -37,14 +39,8 @@ bool TDataLink::Edit() {
 }
 
 void TDataLink::UpdateRecord() {
-    updating_ = true;
-    try {
-        UpdateData();
-    } catch (...) {
-        updating_ = false;
-        throw;
-    }
-    updating_ = false;
+    const QScopedValueRollback<bool> scope(updating_, true);
+    UpdateData();
 }
 
 int TDataLink::RowCount() const {

@@ -4,23 +4,10 @@
 #include "platform/dataset/DBError.h"
 #include "platform/dataset/TDataSet.h"
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
 #include <limits>
-
-namespace {
-// Restores a pointer member when the scope ends, also on exceptions.
-template <class T> class ScopedSet {
-public:
-    ScopedSet(T& target, T value) : target_(target), saved_(target) { target_ = value; }
-    ~ScopedSet() { target_ = saved_; }
-    ScopedSet(const ScopedSet&) = delete;
-    ScopedSet& operator=(const ScopedSet&) = delete;
-
-private:
-    T& target_;
-    T saved_;
-};
-} // namespace
 
 TField::TField(QObject* owner) : QObject(owner) {
     RegisterDataSetEventTypes();
@@ -196,7 +183,7 @@ void TField::FocusControl() {
 void TField::Validate(const QVariant& value) {
     if (!OnValidate)
         return;
-    ScopedSet<const QVariant*> scope(validating_, &value);
+    const QScopedValueRollback<const QVariant*> scope(validating_, &value);
     OnValidate(this);
 }
 
