@@ -1,5 +1,6 @@
 #include "platform/dataset/TField.h"
 
+#include "base/objectlist.h"
 #include "base/variants.h"
 #include "platform/dataset/DBError.h"
 #include "platform/dataset/TDataSet.h"
@@ -293,7 +294,7 @@ void TField::DisplayPropertyChanged() {
 
 TField* TFields::Fields(int index) const {
     if (index < 0 || index >= Count())
-        throw EListError(QStringLiteral("List index (%1) out of bounds").arg(index));
+        RaiseListIndexError(index);
     return list_[index];
 }
 

@@ -1,6 +1,6 @@
 #include "platform/dataset/TParams.h"
 
-#include "base/exception.h"
+#include "base/objectlist.h"
 #include "base/variants.h"
 #include "platform/dataset/DBError.h"
 #include "platform/dataset/TField.h"
@@ -133,7 +133,7 @@ void TParam::SetTyped(TFieldType type, const QVariant& value) {
 
 TParam* TParams::Items(int index) const {
     if (index < 0 || index >= Count())
-        throw EListError(QStringLiteral("List index (%1) out of bounds").arg(index));
+        RaiseListIndexError(index);
     return items_[index].get();
 }
 
