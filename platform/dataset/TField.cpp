@@ -8,7 +8,6 @@
 #include <QScopedValueRollback>
 
 #include <algorithm>
-#include <limits>
 
 TField::TField(QObject* owner) : QObject(owner) {
     RegisterDataSetEventTypes();
@@ -127,12 +126,7 @@ bool TField::CanModify() const {
 }
 
 int TField::AsInteger() const {
-    const qint64 v = GetAsLargeInt();
-    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-        throw EConvertError(SFieldRangeError(QString::number(v), fieldName_,
-                                             QString::number(std::numeric_limits<int>::min()),
-                                             QString::number(std::numeric_limits<int>::max())));
-    return static_cast<int>(v);
+    return RangeCheckedInt(GetAsLargeInt(), fieldName_);
 }
 
 bool TField::IsNull() const {

@@ -7,8 +7,6 @@
 
 #include <QSet>
 
-#include <limits>
-
 namespace {
 TFieldType TypeOfVariant(const QVariant& v) {
     switch (v.typeId()) {
@@ -68,12 +66,7 @@ QString TParam::AsString() const {
 }
 
 int TParam::AsInteger() const {
-    const qint64 v = AsLargeInt();
-    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-        throw EConvertError(SFieldRangeError(QString::number(v), name_,
-                                             QString::number(std::numeric_limits<int>::min()),
-                                             QString::number(std::numeric_limits<int>::max())));
-    return static_cast<int>(v);
+    return RangeCheckedInt(AsLargeInt(), name_);
 }
 
 qint64 TParam::AsLargeInt() const {
