@@ -44,10 +44,7 @@ void TField::SetFieldName(const QString& name) {
 }
 
 void TField::SetDisplayLabel(const QString& label) {
-    if (label == displayLabel_)
-        return;
-    displayLabel_ = label;
-    LayoutPropertyChanged();
+    SetLayoutProperty(displayLabel_, label);
 }
 
 int TField::DisplayWidth() const {
@@ -55,24 +52,15 @@ int TField::DisplayWidth() const {
 }
 
 void TField::SetDisplayWidth(int width) {
-    if (width == displayWidth_)
-        return;
-    displayWidth_ = width;
-    LayoutPropertyChanged();
+    SetLayoutProperty(displayWidth_, width);
 }
 
 void TField::SetVisible(bool visible) {
-    if (visible == visible_)
-        return;
-    visible_ = visible;
-    LayoutPropertyChanged();
+    SetLayoutProperty(visible_, visible);
 }
 
 void TField::SetReadOnly(bool readOnly) {
-    if (readOnly == readOnly_)
-        return;
-    readOnly_ = readOnly;
-    LayoutPropertyChanged();
+    SetLayoutProperty(readOnly_, readOnly);
 }
 
 int TField::Index() const {
@@ -85,17 +73,11 @@ void TField::SetIndex(int index) {
 }
 
 void TField::SetAlignment(TAlignment alignment) {
-    if (alignment == alignment_)
-        return;
-    alignment_ = alignment;
-    DisplayPropertyChanged();
+    SetDisplayProperty(alignment_, alignment);
 }
 
 void TField::SetEditMask(const QString& mask) {
-    if (mask == editMask_)
-        return;
-    editMask_ = mask;
-    DisplayPropertyChanged();
+    SetDisplayProperty(editMask_, mask);
 }
 
 void TField::SetFieldKind(TFieldKind kind) {
