@@ -43,23 +43,27 @@ void TDataLink::UpdateRecord() {
     UpdateData();
 }
 
+TDataSet* TDataLink::ActiveDataSet() const {
+    return active_ ? DataSet() : nullptr;
+}
+
 int TDataLink::RowCount() const {
-    TDataSet* ds = active_ ? DataSet() : nullptr;
+    TDataSet* ds = ActiveDataSet();
     return ds ? ds->FetchedRowCount() : 0;
 }
 
 bool TDataLink::AllRowsFetched() const {
-    TDataSet* ds = active_ ? DataSet() : nullptr;
+    TDataSet* ds = ActiveDataSet();
     return !ds || ds->AllRowsFetched();
 }
 
 int TDataLink::FetchRows(int upToRow) const {
-    TDataSet* ds = active_ ? DataSet() : nullptr;
+    TDataSet* ds = ActiveDataSet();
     return ds ? ds->FetchRows(upToRow) : 0;
 }
 
 int TDataLink::CurrentRow() const {
-    TDataSet* ds = active_ ? DataSet() : nullptr;
+    TDataSet* ds = ActiveDataSet();
     return ds ? ds->CurrentRow() : -1;
 }
 
