@@ -321,8 +321,7 @@ TRecordBuffer TDataSet::FieldBuffer() {
 // --- field values ---
 
 QVariant TDataSet::GetFieldValue(TField* field) {
-    if (!Active())
-        DatabaseError(SDataSetClosed());
+    CheckActive();
     const TRecordBuffer buffer = FieldBuffer();
     if (!buffer)
         return Null();
@@ -339,8 +338,7 @@ QVariant TDataSet::GetFieldValue(TField* field) {
 }
 
 TFieldNumber TDataSet::GetFieldNumberValue(TField* field) {
-    if (!Active())
-        DatabaseError(SDataSetClosed());
+    CheckActive();
     const TRecordBuffer buffer = FieldBuffer();
     if (!buffer)
         return {TFieldNumber::Null};
@@ -376,8 +374,7 @@ void TDataSet::SetFieldValue(TField* field, const QVariant& value) {
 }
 
 QVariant TDataSet::GetFieldValueInState(TField* field, TDataSetState state) {
-    if (!Active())
-        DatabaseError(SDataSetClosed());
+    CheckActive();
     const QScopedValueRollback<TDataSetState> scope(state_, state);
     return GetFieldValue(field);
 }
