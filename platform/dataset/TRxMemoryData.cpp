@@ -231,19 +231,18 @@ void TRxMemoryData::InternalInsert() {
 void TRxMemoryData::InternalPost() {
     TDataSet::InternalPost();
     Buffer* b = Buf(ActiveBuffer());
+    Record* r = nullptr;
     if (State() == dsEdit) {
-        Record* r = Find(b->id);
+        r = Find(b->id);
         if (!r)
             DatabaseError(SRecordNotFound());
         for (size_t i = 0; i < b->values.size(); ++i)
             r->values()[i] = std::move(b->values[i]);
-        b->values.clear();
-        cur_ = PositionOf(r);
-        return;
+    } else {
+        r = AddNew(b, insertBeforeId_ ? Find(insertBeforeId_) : nullptr, false);
+        b->record = r;
+        b->id = r->id;
     }
-    Record* r = AddNew(b, insertBeforeId_ ? Find(insertBeforeId_) : nullptr, false);
-    b->record = r;
-    b->id = r->id;
     b->values.clear();
     cur_ = PositionOf(r);
 }
