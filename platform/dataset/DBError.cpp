@@ -1,7 +1,18 @@
 #include "platform/dataset/DBError.h"
 
+#include <limits>
+
 void DatabaseError(const QString& message) {
     throw EDatabaseError(message);
+}
+
+int RangeCheckedInt(qint64 value, const QString& name) {
+    constexpr qint64 lo = std::numeric_limits<int>::min();
+    constexpr qint64 hi = std::numeric_limits<int>::max();
+    if (value < lo || value > hi)
+        throw EConvertError(SFieldRangeError(QString::number(value), name, QString::number(lo),
+                                             QString::number(hi)));
+    return static_cast<int>(value);
 }
 
 QString SDataSetClosed() {

@@ -4,6 +4,18 @@
 #include "platform/dataset/TFieldDefs.h"
 #include "platform/dataset/TFields.h"
 
+namespace {
+// A value as bytes: byte arrays as they are, anything else as Latin-1 text.
+QByteArray ToBytes(const QVariant& value) {
+    return value.typeId() == QMetaType::QByteArray ? value.toByteArray()
+                                                   : VarToStr(value).toLatin1();
+}
+
+QByteArray StoredBytes(const QVariant& value) {
+    return VarIsClear(value) ? QByteArray() : value.toByteArray();
+}
+} // namespace
+
 TBlobField::TBlobField(QObject* owner) : TField(owner) {
     SetDataType(ftBlob);
 }
@@ -41,9 +53,7 @@ void TBlobField::SetAsBytes(const QByteArray& value) {
 }
 
 QVariant TBlobField::CoerceValue(const QVariant& value) const {
-    if (value.typeId() == QMetaType::QByteArray)
-        return value;
-    return VarToStr(value).toLatin1();
+    return ToBytes(value);
 }
 
 QString TBlobField::GetAsString() const {
@@ -51,8 +61,7 @@ QString TBlobField::GetAsString() const {
 }
 
 QByteArray TBlobField::GetAsBytes() const {
-    const QVariant v = GetData();
-    return VarIsClear(v) ? QByteArray() : v.toByteArray();
+    return StoredBytes(GetData());
 }
 
 QString TBlobField::GetText(bool displayText) const {
@@ -70,13 +79,12 @@ void TMemoField::SetAsString(const QString& text) {
 }
 
 void TMemoField::SetAsBytes(const QByteArray& value) {
-    SetAsVariant(DecodeText(value, static_cast<quint16>(codePage_ ? codePage_ : CP_UTF8)));
+    SetAsVariant(DecodeText(value, TextCodePage()));
 }
 
 QVariant TMemoField::CoerceValue(const QVariant& value) const {
     if (value.typeId() == QMetaType::QByteArray)
-        return DecodeText(value.toByteArray(),
-                          static_cast<quint16>(codePage_ ? codePage_ : CP_UTF8));
+        return DecodeText(value.toByteArray(), TextCodePage());
     return VarToStr(value);
 }
 
@@ -86,11 +94,15 @@ QString TMemoField::GetAsString() const {
 }
 
 QByteArray TMemoField::GetAsBytes() const {
-    return EncodeText(GetAsString(), static_cast<quint16>(codePage_ ? codePage_ : CP_UTF8));
+    return EncodeText(GetAsString(), TextCodePage());
 }
 
 void TMemoField::InitFromDef(const TFieldDef& def) {
     codePage_ = def.CodePage();
+}
+
+quint16 TMemoField::TextCodePage() const {
+    return static_cast<quint16>(codePage_ ? codePage_ : CP_UTF8);
 }
 
 TGraphicField::TGraphicField(QObject* owner) : TBlobField(owner) {
@@ -102,16 +114,14 @@ TBytesField::TBytesField(QObject* owner) : TField(owner) {
 }
 
 QVariant TBytesField::CoerceValue(const QVariant& value) const {
-    QByteArray bytes =
-        value.typeId() == QMetaType::QByteArray ? value.toByteArray() : VarToStr(value).toLatin1();
+    QByteArray bytes = ToBytes(value);
     if (Size() > 0 && bytes.size() > Size())
         bytes.truncate(Size());
     return bytes;
 }
 
 QByteArray TBytesField::GetAsBytes() const {
-    const QVariant v = GetData();
-    return VarIsClear(v) ? QByteArray() : v.toByteArray();
+    return StoredBytes(GetData());
 }
 
 TVarBytesField::TVarBytesField(QObject* owner) : TBytesField(owner) {

@@ -3,6 +3,8 @@
 #include "platform/dataset/TDataSet.h"
 #include "platform/dataset/TDataSource.h"
 
+#include <QScopedValueRollback>
+
 TDataLink::~TDataLink() {
     if (dataSource_)
         dataSource_->RemoveDataLink(this);
@@ -37,33 +39,31 @@ bool TDataLink::Edit() {
 }
 
 void TDataLink::UpdateRecord() {
-    updating_ = true;
-    try {
-        UpdateData();
-    } catch (...) {
-        updating_ = false;
-        throw;
-    }
-    updating_ = false;
+    const QScopedValueRollback<bool> scope(updating_, true);
+    UpdateData();
+}
+
+TDataSet* TDataLink::ActiveDataSet() const {
+    return active_ ? DataSet() : nullptr;
 }
 
 int TDataLink::RowCount() const {
-    TDataSet* ds = active_ ? DataSet() : nullptr;
+    TDataSet* ds = ActiveDataSet();
     return ds ? ds->FetchedRowCount() : 0;
 }
 
 bool TDataLink::AllRowsFetched() const {
-    TDataSet* ds = active_ ? DataSet() : nullptr;
+    TDataSet* ds = ActiveDataSet();
     return !ds || ds->AllRowsFetched();
 }
 
 int TDataLink::FetchRows(int upToRow) const {
-    TDataSet* ds = active_ ? DataSet() : nullptr;
+    TDataSet* ds = ActiveDataSet();
     return ds ? ds->FetchRows(upToRow) : 0;
 }
 
 int TDataLink::CurrentRow() const {
-    TDataSet* ds = active_ ? DataSet() : nullptr;
+    TDataSet* ds = ActiveDataSet();
     return ds ? ds->CurrentRow() : -1;
 }
 

@@ -62,6 +62,7 @@ protected:
 private:
     friend class TDataSource;
     void DataEvent(TDataEvent event, qintptr info);
+    TDataSet* ActiveDataSet() const; // null while inactive
 
     TDataSource* dataSource_ = nullptr;
     bool dataSourceFixed_ = false;

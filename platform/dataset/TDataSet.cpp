@@ -9,6 +9,8 @@
 #include "platform/dataset/TDataSource.h"
 #include "platform/dataset/TFields.h"
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
 #include <set>
 
@@ -16,21 +18,6 @@ struct TDataSet::CalcSlot {
     TRecordBuffer buffer;
     std::vector<QVariant> values;
 };
-
-namespace {
-// Sets a member for a scope and puts the old value back, also on exceptions.
-template <class T> class Restorer {
-public:
-    Restorer(T& target, T value) : target_(target), saved_(target) { target_ = value; }
-    ~Restorer() { target_ = saved_; }
-    Restorer(const Restorer&) = delete;
-    Restorer& operator=(const Restorer&) = delete;
-
-private:
-    T& target_;
-    T saved_;
-};
-} // namespace
 
 TDataSet::TDataSet(QObject* owner) : QObject(owner), fields_(this), fieldDefs_(this) {
     RegisterDataSetEventTypes();
@@ -334,8 +321,7 @@ TRecordBuffer TDataSet::FieldBuffer() {
 // --- field values ---
 
 QVariant TDataSet::GetFieldValue(TField* field) {
-    if (!Active())
-        DatabaseError(SDataSetClosed());
+    CheckActive();
     const TRecordBuffer buffer = FieldBuffer();
     if (!buffer)
         return Null();
@@ -352,8 +338,7 @@ QVariant TDataSet::GetFieldValue(TField* field) {
 }
 
 TFieldNumber TDataSet::GetFieldNumberValue(TField* field) {
-    if (!Active())
-        DatabaseError(SDataSetClosed());
+    CheckActive();
     const TRecordBuffer buffer = FieldBuffer();
     if (!buffer)
         return {TFieldNumber::Null};
@@ -389,9 +374,8 @@ void TDataSet::SetFieldValue(TField* field, const QVariant& value) {
 }
 
 QVariant TDataSet::GetFieldValueInState(TField* field, TDataSetState state) {
-    if (!Active())
-        DatabaseError(SDataSetClosed());
-    Restorer<TDataSetState> scope(state_, state);
+    CheckActive();
+    const QScopedValueRollback<TDataSetState> scope(state_, state);
     return GetFieldValue(field);
 }
 
@@ -417,8 +401,8 @@ void TDataSet::GetCalcFields(TRecordBuffer buffer) {
 void TDataSet::CalculateFields(TRecordBuffer buffer) {
     if (calcFieldCount_ == 0)
         return;
-    Restorer<TDataSetState> state(state_, dsCalcFields);
-    Restorer<TRecordBuffer> calc(calcBuffer_, buffer);
+    const QScopedValueRollback<TDataSetState> state(state_, dsCalcFields);
+    const QScopedValueRollback<TRecordBuffer> calc(calcBuffer_, buffer);
     ClearCalcFields(buffer);
     for (TField* field : fields_) {
         if (!field->Lookup() || !field->LookupDataSet() || !field->LookupDataSet()->Active())
@@ -436,8 +420,8 @@ void TDataSet::CalculateFields(TRecordBuffer buffer) {
 bool TDataSet::FilterRecord(TRecordBuffer buffer) {
     if (!onFilterRecord_)
         return true;
-    Restorer<TDataSetState> state(state_, dsFilter);
-    Restorer<TRecordBuffer> filter(filterBuffer_, buffer);
+    const QScopedValueRollback<TDataSetState> state(state_, dsFilter);
+    const QScopedValueRollback<TRecordBuffer> filter(filterBuffer_, buffer);
     bool accept = true;
     onFilterRecord_(this, accept);
     return accept;

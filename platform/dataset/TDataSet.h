@@ -359,6 +359,8 @@ private:
     void FreeBuffers() noexcept;
     bool BeginInsertAppend();
     void StartInsert(bool append);
+    void RestoreSpareRecord();
+    void CheckEditing() const; // raises unless editing, inserting or setting a key
     void ReadActive(TGetMode first);
     bool StillIn(TDataSetState state, quint64 generation) const;
     QVariant& CalcValue(TRecordBuffer buffer, TField* field);

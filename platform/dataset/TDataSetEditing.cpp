@@ -66,9 +66,7 @@ void TDataSet::StartInsert(bool append) {
     try {
         InternalInsert();
     } catch (...) {
-        std::swap(activeBuffer_, spareBuffer_);
-        hasRecord_ = spareHasRecord_;
-        spareHasRecord_ = false;
+        RestoreSpareRecord();
         throw;
     }
     SetState(dsInsert);
@@ -88,6 +86,13 @@ void TDataSet::StartInsert(bool append) {
     DoAfterInsert();
     if (Active())
         DoAfterScroll();
+}
+
+// Gives the active buffer back to the record an insert left in the spare buffer.
+void TDataSet::RestoreSpareRecord() {
+    std::swap(activeBuffer_, spareBuffer_);
+    hasRecord_ = spareHasRecord_;
+    spareHasRecord_ = false;
 }
 
 void TDataSet::Post() {
@@ -125,9 +130,7 @@ void TDataSet::Cancel() {
     InternalCancel();
     SetState(dsBrowse);
     if (editState == dsInsert) {
-        std::swap(activeBuffer_, spareBuffer_);
-        hasRecord_ = spareHasRecord_;
-        spareHasRecord_ = false;
+        RestoreSpareRecord();
         cursorOnActive_ = false;
     }
     if (hasRecord_) {
@@ -228,15 +231,18 @@ void TDataSet::CheckBrowseMode() {
     }
 }
 
-void TDataSet::UpdateRecord() {
+void TDataSet::CheckEditing() const {
     if (state_ != dsEdit && state_ != dsInsert && state_ != dsSetKey)
         DatabaseError(SNotEditing());
+}
+
+void TDataSet::UpdateRecord() {
+    CheckEditing();
     DataEvent(deUpdateRecord, 0);
 }
 
 void TDataSet::ClearFields() {
-    if (state_ != dsEdit && state_ != dsInsert && state_ != dsSetKey)
-        DatabaseError(SNotEditing());
+    CheckEditing();
     DataEvent(deCheckBrowseMode, 0);
     InternalInitRecord(activeBuffer_);
     GetCalcFields(activeBuffer_);

@@ -246,8 +246,9 @@ bool TDataSet::RecordMatches(const std::vector<TField*>& fields, const QVariantL
     for (size_t i = 0; i < fields.size(); ++i) {
         const TField* field = fields[i];
         const QVariant& key = keys[static_cast<int>(i)];
-        if (VarIsClear(key) || field->IsNull()) {
-            if (VarIsClear(key) != field->IsNull())
+        const bool fieldNull = field->IsNull();
+        if (VarIsClear(key) || fieldNull) {
+            if (VarIsClear(key) != fieldNull)
                 return false;
             continue;
         }

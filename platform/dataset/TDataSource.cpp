@@ -13,11 +13,8 @@ TDataSource::TDataSource(QObject* owner) : QObject(owner) {
 
 // Leaves quietly: the links learn they are inactive, no event of this object is raised.
 TDataSource::~TDataSource() {
-    if (dataSet_) {
-        auto& list = dataSet_->dataSources_;
-        list.erase(std::remove(list.begin(), list.end(), this), list.end());
-        dataSet_ = nullptr;
-    }
+    LeaveDataSet();
+    dataSet_ = nullptr;
     state_ = dsInactive;
     NotifyLinks(deUpdateState, 0);
     for (TDataLink* link : links_)
@@ -30,14 +27,19 @@ void TDataSource::SetDataSet(TDataSet* dataSet) {
         return;
     if (dataSet && IsLinkedTo(dataSet))
         DatabaseError(SCircularDataLink());
-    if (dataSet_) {
-        auto& list = dataSet_->dataSources_;
-        list.erase(std::remove(list.begin(), list.end(), this), list.end());
-    }
+    LeaveDataSet();
     dataSet_ = dataSet;
     if (dataSet_)
         dataSet_->dataSources_.push_back(this);
     UpdateState();
+}
+
+// Takes this source off its dataset's list of sources.
+void TDataSource::LeaveDataSet() {
+    if (!dataSet_)
+        return;
+    auto& list = dataSet_->dataSources_;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
 
 void TDataSource::SetEnabled(bool enabled) {

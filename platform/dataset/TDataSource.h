@@ -64,6 +64,7 @@ private:
     void AddDataLink(TDataLink* link);
     void RemoveDataLink(TDataLink* link);
     void UpdateState();
+    void LeaveDataSet();
 
     QPointer<TDataSet> dataSet_;
     std::vector<TDataLink*> links_;

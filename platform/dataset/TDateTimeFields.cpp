@@ -28,10 +28,7 @@ TDateTimeField::TDateTimeField(QObject* owner) : TField(owner) {
 }
 
 void TDateTimeField::SetDisplayFormat(const QString& format) {
-    if (format == displayFormat_)
-        return;
-    displayFormat_ = format;
-    DisplayPropertyChanged();
+    SetDisplayProperty(displayFormat_, format);
 }
 
 void TDateTimeField::SetAsString(const QString& text) {

@@ -1,26 +1,13 @@
 #include "platform/dataset/TField.h"
 
+#include "base/objectlist.h"
 #include "base/variants.h"
 #include "platform/dataset/DBError.h"
 #include "platform/dataset/TDataSet.h"
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
-#include <limits>
-
-namespace {
-// Restores a pointer member when the scope ends, also on exceptions.
-template <class T> class ScopedSet {
-public:
-    ScopedSet(T& target, T value) : target_(target), saved_(target) { target_ = value; }
-    ~ScopedSet() { target_ = saved_; }
-    ScopedSet(const ScopedSet&) = delete;
-    ScopedSet& operator=(const ScopedSet&) = delete;
-
-private:
-    T& target_;
-    T saved_;
-};
-} // namespace
 
 TField::TField(QObject* owner) : QObject(owner) {
     RegisterDataSetEventTypes();
@@ -57,10 +44,7 @@ void TField::SetFieldName(const QString& name) {
 }
 
 void TField::SetDisplayLabel(const QString& label) {
-    if (label == displayLabel_)
-        return;
-    displayLabel_ = label;
-    LayoutPropertyChanged();
+    SetLayoutProperty(displayLabel_, label);
 }
 
 int TField::DisplayWidth() const {
@@ -68,24 +52,15 @@ int TField::DisplayWidth() const {
 }
 
 void TField::SetDisplayWidth(int width) {
-    if (width == displayWidth_)
-        return;
-    displayWidth_ = width;
-    LayoutPropertyChanged();
+    SetLayoutProperty(displayWidth_, width);
 }
 
 void TField::SetVisible(bool visible) {
-    if (visible == visible_)
-        return;
-    visible_ = visible;
-    LayoutPropertyChanged();
+    SetLayoutProperty(visible_, visible);
 }
 
 void TField::SetReadOnly(bool readOnly) {
-    if (readOnly == readOnly_)
-        return;
-    readOnly_ = readOnly;
-    LayoutPropertyChanged();
+    SetLayoutProperty(readOnly_, readOnly);
 }
 
 int TField::Index() const {
@@ -98,17 +73,11 @@ void TField::SetIndex(int index) {
 }
 
 void TField::SetAlignment(TAlignment alignment) {
-    if (alignment == alignment_)
-        return;
-    alignment_ = alignment;
-    DisplayPropertyChanged();
+    SetDisplayProperty(alignment_, alignment);
 }
 
 void TField::SetEditMask(const QString& mask) {
-    if (mask == editMask_)
-        return;
-    editMask_ = mask;
-    DisplayPropertyChanged();
+    SetDisplayProperty(editMask_, mask);
 }
 
 void TField::SetFieldKind(TFieldKind kind) {
@@ -139,12 +108,7 @@ bool TField::CanModify() const {
 }
 
 int TField::AsInteger() const {
-    const qint64 v = GetAsLargeInt();
-    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-        throw EConvertError(SFieldRangeError(QString::number(v), fieldName_,
-                                             QString::number(std::numeric_limits<int>::min()),
-                                             QString::number(std::numeric_limits<int>::max())));
-    return static_cast<int>(v);
+    return RangeCheckedInt(GetAsLargeInt(), fieldName_);
 }
 
 bool TField::IsNull() const {
@@ -196,7 +160,7 @@ void TField::FocusControl() {
 void TField::Validate(const QVariant& value) {
     if (!OnValidate)
         return;
-    ScopedSet<const QVariant*> scope(validating_, &value);
+    const QScopedValueRollback<const QVariant*> scope(validating_, &value);
     OnValidate(this);
 }
 
@@ -306,7 +270,7 @@ void TField::DisplayPropertyChanged() {
 
 TField* TFields::Fields(int index) const {
     if (index < 0 || index >= Count())
-        throw EListError(QStringLiteral("List index (%1) out of bounds").arg(index));
+        RaiseListIndexError(index);
     return list_[index];
 }
 

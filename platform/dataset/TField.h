@@ -206,6 +206,20 @@ protected:
     [[noreturn]] void AccessError(const QString& typeName) const;
     void LayoutPropertyChanged();
     void DisplayPropertyChanged();
+    // Sets a property the controls show and, when it changed, tells an active dataset's
+    // controls: a layout change (columns, widths) or a display change (how values look).
+    template <class T> void SetLayoutProperty(T& member, const T& value) {
+        if (member == value)
+            return;
+        member = value;
+        LayoutPropertyChanged();
+    }
+    template <class T> void SetDisplayProperty(T& member, const T& value) {
+        if (member == value)
+            return;
+        member = value;
+        DisplayPropertyChanged();
+    }
 
 private:
     friend class TDataSet;

@@ -1,5 +1,6 @@
 #include "platform/dataset/TFieldDefs.h"
 
+#include "base/objectlist.h"
 #include "platform/dataset/DBError.h"
 #include "platform/dataset/TDataSet.h"
 #include "platform/dataset/TField.h"
@@ -53,7 +54,7 @@ void TFieldDef::Assign(const TFieldDef& source) {
 
 TFieldDef* TFieldDefs::Items(int index) const {
     if (index < 0 || index >= Count())
-        throw EListError(QStringLiteral("List index (%1) out of bounds").arg(index));
+        RaiseListIndexError(index);
     return items_[index].get();
 }
 

@@ -372,6 +372,8 @@ protected:
     void InitFromDef(const TFieldDef& def) override;
 
 private:
+    quint16 TextCodePage() const; // CodePage, or UTF-8 for 0
+
     int codePage_ = 0;
 };
 

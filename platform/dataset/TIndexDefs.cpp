@@ -1,11 +1,12 @@
 #include "platform/dataset/TIndexDefs.h"
 
+#include "base/objectlist.h"
 #include "platform/dataset/DBError.h"
 #include "platform/dataset/TDataSet.h"
 
 TIndexDef* TIndexDefs::Items(int index) const {
     if (index < 0 || index >= Count())
-        throw EListError(QStringLiteral("List index (%1) out of bounds").arg(index));
+        RaiseListIndexError(index);
     return items_[index].get();
 }
 

@@ -19,17 +19,11 @@ TNumericField::TNumericField(QObject* owner) : TField(owner) {
 }
 
 void TNumericField::SetDisplayFormat(const QString& format) {
-    if (format == displayFormat_)
-        return;
-    displayFormat_ = format;
-    DisplayPropertyChanged();
+    SetDisplayProperty(displayFormat_, format);
 }
 
 void TNumericField::SetEditFormat(const QString& format) {
-    if (format == editFormat_)
-        return;
-    editFormat_ = format;
-    DisplayPropertyChanged();
+    SetDisplayProperty(editFormat_, format);
 }
 
 QString TNumericField::FormatFor(bool displayText) const {
@@ -146,10 +140,7 @@ TLargeintField::TLargeintField(QObject* owner) : TIntegralField(owner) {
 TDecimalField::TDecimalField(QObject* owner) : TNumericField(owner) {}
 
 void TDecimalField::SetCurrency(bool on) {
-    if (on == currency_)
-        return;
-    currency_ = on;
-    DisplayPropertyChanged();
+    SetDisplayProperty(currency_, on);
 }
 
 // "." is not offered: the program's decimal separator is ",".

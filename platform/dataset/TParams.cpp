@@ -1,13 +1,11 @@
 #include "platform/dataset/TParams.h"
 
-#include "base/exception.h"
+#include "base/objectlist.h"
 #include "base/variants.h"
 #include "platform/dataset/DBError.h"
 #include "platform/dataset/TField.h"
 
 #include <QSet>
-
-#include <limits>
 
 namespace {
 TFieldType TypeOfVariant(const QVariant& v) {
@@ -68,12 +66,7 @@ QString TParam::AsString() const {
 }
 
 int TParam::AsInteger() const {
-    const qint64 v = AsLargeInt();
-    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-        throw EConvertError(SFieldRangeError(QString::number(v), name_,
-                                             QString::number(std::numeric_limits<int>::min()),
-                                             QString::number(std::numeric_limits<int>::max())));
-    return static_cast<int>(v);
+    return RangeCheckedInt(AsLargeInt(), name_);
 }
 
 qint64 TParam::AsLargeInt() const {
@@ -133,7 +126,7 @@ void TParam::SetTyped(TFieldType type, const QVariant& value) {
 
 TParam* TParams::Items(int index) const {
     if (index < 0 || index >= Count())
-        throw EListError(QStringLiteral("List index (%1) out of bounds").arg(index));
+        RaiseListIndexError(index);
     return items_[index].get();
 }
 

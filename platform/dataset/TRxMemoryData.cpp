@@ -110,15 +110,20 @@ void TRxMemoryData::InternalInitFieldDefs() {
         for (TField* field : Fields()) {
             if (field->FieldKind() != fkData && field->FieldKind() != fkInternalCalc)
                 continue;
-            TFieldDef* def = FieldDefs().Add(field->FieldName(), field->DataType(), field->Size(),
-                                             field->Required());
-            def->SetInternalCalcField(field->FieldKind() == fkInternalCalc);
-            if (auto* decimal = qobject_cast<TDecimalField*>(field))
-                def->SetPrecision(decimal->Precision());
+            DefFromField(field)->SetInternalCalcField(field->FieldKind() == fkInternalCalc);
         }
     }
     for (int i = 0; i < FieldDefs().Count(); ++i)
         FieldDefs()[i]->SetFieldNo(i + 1);
+}
+
+// A column for a data field: its name, type, size, Required and precision.
+TFieldDef* TRxMemoryData::DefFromField(const TField* field) {
+    TFieldDef* def =
+        FieldDefs().Add(field->FieldName(), field->DataType(), field->Size(), field->Required());
+    if (auto* decimal = qobject_cast<const TDecimalField*>(field))
+        def->SetPrecision(decimal->Precision());
+    return def;
 }
 
 void TRxMemoryData::InternalOpen() {
@@ -159,10 +164,22 @@ void TRxMemoryData::ForgetRecords() {
     cur_ = -1;
 }
 
+// The record the cursor is on, or null before the first or after the last.
+TRxMemoryData::Record* TRxMemoryData::CursorRecord() const {
+    if (cur_ < 0 || cur_ >= static_cast<int>(view_.size()))
+        return nullptr;
+    return view_[static_cast<size_t>(cur_)];
+}
+
 TRxMemoryData::Record* TRxMemoryData::FindBookmark(const TBookmark& bookmark) const {
     if (bookmark.size() != sizeof(quint64))
         return nullptr;
     return Find(qFromLittleEndian<quint64>(bookmark.constData()));
+}
+
+// The view position of the active buffer's record (-1: none or filtered out).
+int TRxMemoryData::ActivePosition() {
+    return PositionOf(Find(Buf(ActiveBuffer())->id));
 }
 
 int TRxMemoryData::PositionOf(const Record* record) {
@@ -207,36 +224,31 @@ void TRxMemoryData::InternalInsert() {
     Buffer* b = Buf(ActiveBuffer());
     b->record = nullptr;
     b->id = 0;
-    const bool atCursor =
-        b->flag == bfInserted && cur_ >= 0 && cur_ < static_cast<int>(view_.size());
-    insertBeforeId_ = atCursor ? view_[static_cast<size_t>(cur_)]->id : 0;
+    const Record* atCursor = b->flag == bfInserted ? CursorRecord() : nullptr;
+    insertBeforeId_ = atCursor ? atCursor->id : 0;
 }
 
 void TRxMemoryData::InternalPost() {
     TDataSet::InternalPost();
     Buffer* b = Buf(ActiveBuffer());
+    Record* r = nullptr;
     if (State() == dsEdit) {
-        Record* r = Find(b->id);
+        r = Find(b->id);
         if (!r)
             DatabaseError(SRecordNotFound());
         for (size_t i = 0; i < b->values.size(); ++i)
             r->values()[i] = std::move(b->values[i]);
-        b->values.clear();
-        cur_ = PositionOf(r);
-        return;
+    } else {
+        r = AddNew(b, insertBeforeId_ ? Find(insertBeforeId_) : nullptr, false);
+        b->record = r;
+        b->id = r->id;
     }
-    Record* r = AddNew(b, insertBeforeId_ ? Find(insertBeforeId_) : nullptr, false);
-    b->record = r;
-    b->id = r->id;
     b->values.clear();
     cur_ = PositionOf(r);
 }
 
 void TRxMemoryData::InternalAddRecord(TRecordBuffer buffer, bool append) {
-    Record* before = (!append && cur_ >= 0 && cur_ < static_cast<int>(view_.size()))
-                         ? view_[static_cast<size_t>(cur_)]
-                         : nullptr;
-    AddNew(Buf(buffer), before, true);
+    AddNew(Buf(buffer), append ? nullptr : CursorRecord(), true);
 }
 
 void TRxMemoryData::InternalDelete() {
@@ -382,7 +394,7 @@ int TRxMemoryData::RecordCount() {
 int TRxMemoryData::RecNo() {
     if (!Active() || !HasActiveRecord())
         return 0;
-    return PositionOf(Find(Buf(ActiveBuffer())->id)) + 1;
+    return ActivePosition() + 1;
 }
 
 void TRxMemoryData::SetRecNo(int value) {
@@ -413,7 +425,7 @@ bool TRxMemoryData::GetRow(int row, TRecordBuffer buffer) {
 }
 
 int TRxMemoryData::GetCurrentRow() {
-    return PositionOf(Find(Buf(ActiveBuffer())->id));
+    return ActivePosition();
 }
 
 // --- filter, sort, bulk operations ---
@@ -530,8 +542,7 @@ void TRxMemoryData::SortOnFields(const QString& fieldNames, const QList<bool>& a
     positionsValid_ = false;
     if (!Active())
         return;
-    const int pos = HasActiveRecord() ? PositionOf(Find(Buf(ActiveBuffer())->id)) : -1;
-    cur_ = pos;
+    cur_ = HasActiveRecord() ? ActivePosition() : -1;
     Resync();
 }
 
@@ -542,10 +553,7 @@ void TRxMemoryData::CopyStructure(TDataSet* source) {
     for (TField* field : source->Fields()) {
         if (field->FieldKind() != fkData && field->FieldKind() != fkInternalCalc)
             continue;
-        TFieldDef* def = FieldDefs().Add(field->FieldName(), field->DataType(), field->Size(),
-                                         field->Required());
-        if (auto* decimal = qobject_cast<TDecimalField*>(field))
-            def->SetPrecision(decimal->Precision());
+        DefFromField(field);
     }
 }
 

@@ -91,9 +91,12 @@ private:
     static RecordPtr NewRecord(quint64 id, int count);
     static Buffer* Buf(TRecordBuffer buffer) { return static_cast<Buffer*>(buffer); }
 
+    TFieldDef* DefFromField(const TField* field);
     Record* Find(quint64 id) const;
     void ForgetRecords();
+    Record* CursorRecord() const;
     Record* FindBookmark(const TBookmark& bookmark) const;
+    int ActivePosition();
     int PositionOf(const Record* record);
     void Fill(TRecordBuffer buffer, Record* record);
     Record* AddNew(Buffer* from, Record* before, bool checkFilter);

@@ -99,22 +99,10 @@ TEST(FieldDataLink, FindsItsFieldAgainAfterAReopen) {
 
 // --- rows for grids ---
 
-// A probe table with rows 1..n seen by a plain data link, open.
-struct LinkedRows {
-    explicit LinkedRows(int rows) : t(rows) {
-        source.SetDataSet(&t);
-        link.SetDataSource(&source);
-        t.Open();
-    }
-    ProbeTable t;
-    TDataSource source;
-    TDataLink link;
-};
-
 TEST(RowAccess, ReadsRowNOf100000WithoutProducingOtherRecords) {
     Log events;
-    LinkedRows rows(100000);
-    ProbeTable& t = rows.t;
+    LinkedTable rows(100000);
+    ProbeTable& t = rows.table;
     TDataLink& link = rows.link;
     t.SetRecNo(10);
     LogEvents(&t, &events);
@@ -140,8 +128,8 @@ TEST(RowAccess, ReadsRowNOf100000WithoutProducingOtherRecords) {
 }
 
 TEST(RowAccess, TheCursorRowShowsTheEditInProgress) {
-    LinkedRows rows(5);
-    ProbeTable& t = rows.t;
+    LinkedTable rows(5);
+    ProbeTable& t = rows.table;
     TDataLink& link = rows.link;
     t.SetRecNo(3);
     t.Edit();
@@ -165,8 +153,8 @@ TEST(RowAccess, TheCursorRowShowsTheEditInProgress) {
 // While inserting, the rows are the stored ones: the grid shows the new record at
 // CurrentRow (read outside any scope) and the stored rows from there on one line lower.
 TEST(RowAccess, AGridPaintsARecordBeingInserted) {
-    LinkedRows rows(3);
-    ProbeTable& t = rows.t;
+    LinkedTable rows(3);
+    ProbeTable& t = rows.table;
     TDataLink& link = rows.link;
     t.SetRecNo(2);
     t.Insert();
