@@ -205,52 +205,36 @@ void TIBSQL::ReadStatementType() {
 }
 
 void TIBSQL::DescribeParams() {
-    const TIBClientAPI& api = IBClient();
     if (ParamCheck) {
         // The parameter scan sized and named the area.
-        if (XSQLDA* area = params_->AsXSQLDA())
-            Call("isc_dsql_describe_bind",
-                 api.isc_dsql_describe_bind(StatusVector(), Handle(), ushort(Dialect()), area),
-                 true);
+        if (params_->AsXSQLDA())
+            Describe(*params_, "isc_dsql_describe_bind", IBClient().isc_dsql_describe_bind);
         params_->Initialize();
         return;
     }
     // Without the scan the server says how many "?" the text holds.
-    params_->SetCount(1);
-    Call("isc_dsql_describe_bind",
-         api.isc_dsql_describe_bind(StatusVector(), Handle(), ushort(Dialect()),
-                                    params_->AsXSQLDA()),
-         true);
-    const int described = params_->AsXSQLDA()->sqld;
-    if (described > 1) {
-        params_->SetCount(described);
-        Call("isc_dsql_describe_bind",
-             api.isc_dsql_describe_bind(StatusVector(), Handle(), ushort(Dialect()),
-                                        params_->AsXSQLDA()),
-             true);
-    } else if (described == 0) {
-        params_->SetCount(0);
-    }
-    params_->Initialize();
+    DescribeSized(*params_, "isc_dsql_describe_bind", IBClient().isc_dsql_describe_bind);
 }
 
 void TIBSQL::DescribeRecord() {
-    const TIBClientAPI& api = IBClient();
-    record_->SetCount(1);
-    Call("isc_dsql_describe",
-         api.isc_dsql_describe(StatusVector(), Handle(), ushort(Dialect()), record_->AsXSQLDA()),
-         true);
-    const int described = record_->AsXSQLDA()->sqld;
+    DescribeSized(*record_, "isc_dsql_describe", IBClient().isc_dsql_describe);
+}
+
+void TIBSQL::Describe(TIBSQLDA& area, const char* entryPoint, DescribeCall describe) {
+    Call(entryPoint, describe(StatusVector(), Handle(), ushort(Dialect()), area.AsXSQLDA()), true);
+}
+
+void TIBSQL::DescribeSized(TIBSQLDA& area, const char* entryPoint, DescribeCall describe) {
+    area.SetCount(1);
+    Describe(area, entryPoint, describe);
+    const int described = area.AsXSQLDA()->sqld;
     if (described > 1) {
-        record_->SetCount(described);
-        Call(
-            "isc_dsql_describe",
-            api.isc_dsql_describe(StatusVector(), Handle(), ushort(Dialect()), record_->AsXSQLDA()),
-            true);
+        area.SetCount(described);
+        Describe(area, entryPoint, describe);
     } else if (described == 0) {
-        record_->SetCount(0);
+        area.SetCount(0);
     }
-    record_->Initialize();
+    area.Initialize();
 }
 
 QByteArray TIBSQL::SqlInfo(char item, int bufferSize, bool raiseThroughStatement) {

@@ -197,6 +197,11 @@ private:
     void ReadStatementType();
     void DescribeParams();
     void DescribeRecord();
+    using DescribeCall = decltype(&::isc_dsql_describe);
+    void Describe(TIBSQLDA& area, const char* entryPoint, DescribeCall describe);
+    // Describes into a one-entry area, then again into one of the server's count (none
+    // when it has none), and sets up the buffers.
+    void DescribeSized(TIBSQLDA& area, const char* entryPoint, DescribeCall describe);
     QByteArray SqlInfo(char item, int bufferSize, bool raiseThroughStatement);
     void OpenCursor();
     TIBSQLDA* FetchRow();
