@@ -113,7 +113,6 @@ private:
     // scale, length and bytes; makes them not null and modified.
     void WriteValue(short sqlType, short scale, const void* bytes, qsizetype length);
     void WriteText(const QByteArray& bytes);
-    void WriteBlobBytes(const QByteArray& bytes);
 
     template <class T> T Read() const;
     short Scale() const { return entry_->sqlscale; }
