@@ -99,6 +99,8 @@ public:
     TIBTransaction* Transaction() const { return base_->Transaction(); }
     void SetTransaction(TIBTransaction* transaction) { base_->SetTransaction(transaction); }
     TIBBase* Base() const { return base_.get(); }
+    // The database's SQL dialect; 3 without a database.
+    int Dialect() const;
     isc_db_handle* DBHandle() const { return base_->GetDBHandle(); }
     isc_tr_handle* TRHandle() const { return base_->GetTRHandle(); }
 
@@ -207,7 +209,6 @@ private:
     TIBSQLDA* FetchRow();
     void ResetCursorState();
     void DisconnectDatabase();
-    int Dialect() const;
     // Notices for the SQL monitor; nothing is computed while it is disabled.
     QString MonitorName() const;
     void MonitorPrepare();

@@ -131,8 +131,7 @@ void TIBSQLVAR::SetNullableBuffer(bool nullable) {
 }
 
 int TIBSQLVAR::Dialect() const {
-    const TIBDatabase* database = parent_->Statement()->Database();
-    return database ? database->SQLDialect() : 3;
+    return parent_->Statement()->Dialect();
 }
 
 // ---- reading
