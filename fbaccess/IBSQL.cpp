@@ -267,13 +267,8 @@ void TIBSQL::ExecQuery() {
              api.isc_dsql_execute2(StatusVector(), TRHandle(), Handle(), ushort(Dialect()),
                                    params_->AsXSQLDA(), record_->AsXSQLDA()),
              true);
-        if (record_->Count() > 0) { // the output row reads as a one-row cursor
-            ResetCursorState();
-            open_ = true;
-            bof_ = true;
-            if (GoToFirstRecordOnExecute)
-                Next();
-        }
+        if (record_->Count() > 0) // the output row reads as a one-row cursor
+            StartRows();
     } else {
         Call("isc_dsql_execute",
              api.isc_dsql_execute(StatusVector(), TRHandle(), Handle(), ushort(Dialect()),
@@ -318,11 +313,7 @@ void TIBSQL::BatchOutput(TIBBatchOutput& output) {
         while (!GetEOF() && output.WriteColumns())
             Next();
     } catch (...) {
-        try {
-            Close();
-        } catch (const std::exception&) {
-            // the transfer's own error is the one to report
-        }
+        CloseQuietly();
         throw;
     }
     Close();
@@ -337,6 +328,10 @@ void TIBSQL::OpenCursor() {
     const QByteArray cursor = cursorName_.toLatin1();
     Call("isc_dsql_set_cursor_name",
          api.isc_dsql_set_cursor_name(StatusVector(), Handle(), cursor.constData(), 0), true);
+    StartRows();
+}
+
+void TIBSQL::StartRows() {
     ResetCursorState();
     open_ = true;
     bof_ = true;
@@ -372,11 +367,7 @@ TIBSQLDA* TIBSQL::FetchRow() {
         try {
             RaiseError("isc_dsql_fetch");
         } catch (...) {
-            try {
-                Close();
-            } catch (const std::exception&) {
-                // the fetch error is the one to report
-            }
+            CloseQuietly();
             throw;
         }
     }
@@ -401,6 +392,14 @@ void TIBSQL::Close() {
     if (status > 0 && StatusVector()[0] == 1 &&
         !StatusVectorHasCode({isc_bad_stmt_handle, isc_dsql_cursor_close_err}))
         RaiseError("isc_dsql_free_statement");
+}
+
+void TIBSQL::CloseQuietly() {
+    try {
+        Close();
+    } catch (const std::exception&) {
+        // the error that made us close is the one to report
+    }
 }
 
 void TIBSQL::FreeHandle() {

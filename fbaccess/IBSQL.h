@@ -206,7 +206,11 @@ private:
     void DescribeSized(TIBSQLDA& area, const char* entryPoint, DescribeCall describe);
     QByteArray SqlInfo(char item, int bufferSize, bool raiseThroughStatement);
     void OpenCursor();
+    // Opens the rows for reading and, when asked to, moves to the first.
+    void StartRows();
     TIBSQLDA* FetchRow();
+    // Closes after a failure, keeping that failure as the error to report.
+    void CloseQuietly();
     void ResetCursorState();
     void DisconnectDatabase();
     // Notices for the SQL monitor; nothing is computed while it is disabled.
