@@ -557,8 +557,7 @@ bool HasLowerCase(QStringView word) {
 
 } // namespace
 
-TVexSQLTokenType::TVexSQLTokenType(TVexTokenList* list)
-    : TVexTokenType(list), reserved_(SQLReservedWords()), keywords_(SQLKeywords()) {}
+TVexSQLTokenType::TVexSQLTokenType(TVexTokenList* list) : TVexTokenType(list) {}
 
 std::unique_ptr<TVexTokenType> TVexSQLTokenType::NewInstance(TVexTokenList* list) const {
     return std::make_unique<TVexSQLTokenType>(list);
@@ -573,29 +572,19 @@ QStringList SortedWords(const QSet<QString>& words) {
 } // namespace
 
 QStringList TVexSQLTokenType::ReservedWords() const {
-    return SortedWords(reserved_);
+    return SortedWords(SQLReservedWords());
 }
 
 QStringList TVexSQLTokenType::Keywords() const {
-    return SortedWords(keywords_);
+    return SortedWords(SQLKeywords());
 }
-
-namespace {
-// The word in the set of upper-case words, whatever its case (tokens are mostly upper case
-// already, so they are looked up as they are first).
-bool ContainsWord(const QSet<QString>& words, const QString& word) {
-    if (words.contains(word))
-        return true;
-    return HasLowerCase(word) && words.contains(UpperCaseAscii(word));
-}
-} // namespace
 
 bool TVexSQLTokenType::IsReservedWord(const QString& word) const {
-    return ContainsWord(reserved_, word);
+    return AttributesOf(word) & taReservedWord;
 }
 
 bool TVexSQLTokenType::IsKeyword(const QString& word) const {
-    return ContainsWord(keywords_, word);
+    return AttributesOf(word) & taKeyword;
 }
 
 void TVexSQLTokenType::Completed(TVexToken& token) const {
@@ -605,17 +594,8 @@ void TVexSQLTokenType::Completed(TVexToken& token) const {
 }
 
 // The words are kept in upper case, as tokens mostly are already. The word sets are
-// Firebird's, fixed (a copy takes them from another such type), so their table is shared.
+// Firebird's, fixed, so their table is shared.
 int TVexSQLTokenType::AttributesOf(const QString& word) const {
     const int bits = SQLWords().Of(word);
     return bits != 0 || !HasLowerCase(word) ? bits : SQLWords().Of(CasedText(word, 1));
-}
-void TVexSQLTokenType::Assign(const TVexTokenType& source) {
-    if (&source == this)
-        return;
-    TVexTokenType::Assign(source);
-    if (const auto* sql = dynamic_cast<const TVexSQLTokenType*>(&source)) {
-        reserved_ = sql->reserved_;
-        keywords_ = sql->keywords_;
-    }
 }
