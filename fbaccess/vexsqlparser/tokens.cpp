@@ -14,12 +14,19 @@
 
 namespace {
 
-// "(expr)" of more than one character is an expression without its parentheses; anything
-// else is literal text.
+// "(expr)" of more than one character is an expression, taken without its parentheses.
+bool IsExpression(const QString& value) {
+    return value.size() > 1 && value.startsWith(QLatin1Char('(')) &&
+           value.endsWith(QLatin1Char(')'));
+}
+
+QString ExpressionOf(const QString& value) {
+    return value.mid(1, value.size() - 2);
+}
+
+// Anything but an expression is literal text.
 QString DelimiterExpression(const QString& value) {
-    if (value.size() > 1 && value.startsWith(QLatin1Char('(')) && value.endsWith(QLatin1Char(')')))
-        return value.mid(1, value.size() - 2);
-    return TVexRegExpr::QuoteMetaChars(value);
+    return IsExpression(value) ? ExpressionOf(value) : TVexRegExpr::QuoteMetaChars(value);
 }
 
 // One character of the text, a surrogate pair as one.
@@ -476,8 +483,8 @@ void TVexTokenTypeOps::SetOpsPattern(const QStringList& patterns) {
 
 void TVexTokenTypeOps::SetWhitespacePattern(const QString& value) {
     QString pattern;
-    if (value.size() > 1 && value.startsWith(QLatin1Char('(')) && value.endsWith(QLatin1Char(')')))
-        pattern = value.mid(1, value.size() - 2);
+    if (IsExpression(value))
+        pattern = ExpressionOf(value);
     else if (!value.isEmpty())
         pattern = QLatin1Char('[') + TVexRegExpr::QuoteMetaChars(value) + QStringLiteral("]+");
     if (pattern == whitespace_)
