@@ -11,12 +11,6 @@
 
 namespace {
 
-bool IsAsciiAlnum(QChar c) {
-    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
-           (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
-           (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
-}
-
 bool IsMetaChar(QChar c) {
     static const QString meta = QStringLiteral(".^$|?*+()[]{}\\");
     return meta.contains(c);
@@ -33,13 +27,17 @@ bool IsDigit(QChar c) {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
+bool IsAsciiAlnum(QChar c) {
+    return IsLetter(c) || IsDigit(c);
+}
+
 bool IsHexDigit(QChar c) {
     const char16_t folded = c.unicode() | 0x20;
     return IsDigit(c) || (folded >= u'a' && folded <= u'f');
 }
 
 bool IsWordChar(QChar c) {
-    return IsLetter(c) || IsDigit(c) || c == QLatin1Char('_') || c == QLatin1Char('$');
+    return IsAsciiAlnum(c) || c == QLatin1Char('_') || c == QLatin1Char('$');
 }
 
 bool IsX(QChar c) {
