@@ -121,10 +121,12 @@ private:
     double CurrencyOrDouble() const;
     QByteArray TextBytes() const;
     QByteArray BlobBytes() const;
+    // Text across the connection's code page; binary values byte for byte.
     QString TextFromBytes(const QByteArray& bytes) const;
     QByteArray BytesFromText(const QString& text) const;
     bool IsOctets() const;
     bool IsTextBlob() const;
+    bool IsBinary() const; // an OCTETS column or a binary blob
     int Dialect() const;
 
     TIBSQLDA* parent_;
