@@ -10,10 +10,12 @@
 #include "firebird.h"
 
 #include "fbaccess/vexsqlparser.h"
-#include "tests/support/firebird_fixture.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -21,6 +23,23 @@
 #include <stdexcept>
 
 namespace {
+
+const char kSchema[] = R"(
+create table cliente (id integer not null primary key, codigo varchar(10), nombre varchar(100),
+  nif varchar(20), direccion varchar(100), ciudad varchar(50), provincia varchar(50),
+  email varchar(100));
+create table vendedor (id integer not null primary key, nombre varchar(60));
+create table forma_pago (codigo varchar(5) not null primary key, descripcion varchar(60));
+create table factura (id integer not null primary key, serie char(1), numero integer,
+  fecha date, fecha_vencimiento date, cliente_id integer, vendedor_id integer,
+  forma_pago varchar(5), base_imponible numeric(15,2), total_iva numeric(15,2),
+  total numeric(15,2), estado char(1), anulada char(1), observaciones blob sub_type text);
+create table linea (factura_id integer, articulo varchar(20), cantidad numeric(15,3),
+  precio numeric(15,4), descuento numeric(5,2));
+create table pago (id integer not null primary key, factura_id integer,
+  importe numeric(15,2), anulado char(1));
+commit;
+)";
 
 // A list query of the kind the framework's windows open, about 2 KB.
 const char kSelect[] = R"(/* Facturas pendientes por cliente: listado del panel de cobros */
@@ -106,16 +125,39 @@ void PrintLinearity() {
         }
 }
 
+void CreateDatabase(const QString& path) {
+    QProcess isql;
+    isql.setProcessChannelMode(QProcess::MergedChannels);
+    isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-b")});
+    if (!isql.waitForStarted())
+        throw std::runtime_error("isql-fb did not start (package firebird3.0-utils)");
+    isql.write("create database '" + path.toUtf8() + "' default character set WIN1252;\n");
+    isql.write(kSchema);
+    isql.closeWriteChannel();
+    if (!isql.waitForFinished(120000) || isql.exitCode() != 0)
+        throw std::runtime_error("isql-fb failed: " + isql.readAll().toStdString());
+}
+
 int Run(bool profile) {
-    EmbeddedFirebird::Instance();
-    const TestDatabase testDb({QStringLiteral("sqlparser_bench.sql")});
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        throw std::runtime_error("no temporary folder");
+    // The embedded engine keeps its lock and sort files in the run's own folder.
+    QDir(dir.path()).mkdir(QStringLiteral("lock"));
+    QDir(dir.path()).mkdir(QStringLiteral("tmp"));
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(dir.filePath(QStringLiteral("lock"))));
+    qputenv("FIREBIRD_TMP", QFile::encodeName(dir.filePath(QStringLiteral("tmp"))));
+    qputenv("ISC_USER", "SYSDBA");
+    qputenv("ISC_PASSWORD", "masterkey");
+    const QString path = dir.filePath(QStringLiteral("bench.fdb"));
+    CreateDatabase(path);
 
     const QString sql = QString::fromUtf8(kSelect);
     const QString rewritten = Rewrite(sql);
     std::printf("statement: %lld characters, rewritten: %lld characters\n",
                 static_cast<long long>(sql.size()), static_cast<long long>(rewritten.size()));
 
-    Attachment db(testDb.Path(), QLatin1String(TestDatabase::kUser));
+    Attachment db(path, QStringLiteral("SYSDBA"));
     Transaction tr(db);
     Statement stmt(db);
     const QByteArray bytes = sql.toUtf8();
