@@ -2,8 +2,6 @@
 
 #include "fbaccess/vexsqlparser/regexpr.h"
 
-#include <QHash>
-
 #include <algorithm>
 #include <array>
 #include <bitset>
@@ -390,14 +388,8 @@ std::optional<QString> LiteralOf(const QString& expression) {
 }
 
 std::shared_ptr<const TVexScanner> TVexScanner::For(const QString& expression) {
-    constexpr qsizetype kMaxExpressions = 256;
-    thread_local QHash<QString, std::shared_ptr<const TVexScanner>> cache;
-    auto found = cache.constFind(expression);
-    if (found != cache.constEnd())
-        return *found;
-    if (cache.size() >= kMaxExpressions)
-        cache.clear();
-    return *cache.insert(expression, NewScanner(expression));
+    thread_local QHash<QString, std::shared_ptr<const TVexScanner>> kept;
+    return KeptForExpression(kept, expression, [&] { return NewScanner(expression); });
 }
 
 // Tried at every place in turn, as the engine does; places where no match can start are
