@@ -437,10 +437,7 @@ int TIBSQL::FieldIndex(const QString& name) const {
 }
 
 TIBSQLVAR* TIBSQL::FieldByName(const QString& name) const {
-    const int index = FieldIndex(name);
-    if (index < 0)
-        IBError(ibeFieldNotFound, {name});
-    return GetFields(index);
+    return record_->ByName(name);
 }
 
 TIBSQLDA* TIBSQL::GetSQLParams() {
