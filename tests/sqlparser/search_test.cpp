@@ -92,11 +92,11 @@ TEST(FindTokens, AlwaysMovesOn) {
 TEST(TokenSearches, IndexErrors) {
     TVexTokenSearchList searches;
     searches.Add("A", false);
-    EXPECT_EQ(ParserErrorOf([&] { searches.GetSearch(1); }),
+    EXPECT_EQ(ErrorOf<EVexParser>([&] { searches.GetSearch(1); }),
               "TVexTokenSearchList.GetSearch: index out of bounds (1).");
-    EXPECT_EQ(ParserErrorOf([&] { searches.SetSearch(-1, nullptr); }),
+    EXPECT_EQ(ErrorOf<EVexParser>([&] { searches.SetSearch(-1, nullptr); }),
               "TVexTokenSearchList.GetSearch: index out of bounds (-1).");
-    EXPECT_EQ(ParserErrorOf([&] { searches.GetSearch(0).GetTokenFound(0); }),
+    EXPECT_EQ(ErrorOf<EVexParser>([&] { searches.GetSearch(0).GetTokenFound(0); }),
               "TVexTokenSearch.GetTokenFound: index out of bounds (0).");
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "fbaccess/vexsqlparser.h"
+#include "tests/support/errors.h"
 
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -15,16 +15,6 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 }
 inline void PrintTo(const QStringList& texts, std::ostream* os) {
     *os << '[' << texts.join(QStringLiteral(" | ")).toStdString() << ']';
-}
-
-// The message of the EVexParser the call raises, or "no error".
-inline QString ParserErrorOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const EVexParser& e) {
-        return e.Message();
-    }
-    return QStringLiteral("no error");
 }
 
 // The SQL token list of a text.

@@ -277,11 +277,11 @@ TEST(TokenListFailures, PatternThatDoesNotCompileFailsWhenFirstTried) {
 
 TEST(TokenListFailures, IndexesOutOfRange) {
     const auto list = SqlTokens("a b");
-    EXPECT_EQ(ParserErrorOf([&] { list->GetTokenType(6); }), "List index out of bounds (6)");
-    EXPECT_EQ(ParserErrorOf([&] { list->Tokens(2); }), "List index out of bounds (2)");
-    EXPECT_EQ(ParserErrorOf([&] { list->SubString(0, 2); }),
+    EXPECT_EQ(ErrorOf<EVexParser>([&] { list->GetTokenType(6); }), "List index out of bounds (6)");
+    EXPECT_EQ(ErrorOf<EVexParser>([&] { list->Tokens(2); }), "List index out of bounds (2)");
+    EXPECT_EQ(ErrorOf<EVexParser>([&] { list->SubString(0, 2); }),
               "TVexTokenList.SubString(0,2): list index out of bounds!");
-    EXPECT_EQ(ParserErrorOf([&] { list->SubString(-1, 0); }),
+    EXPECT_EQ(ErrorOf<EVexParser>([&] { list->SubString(-1, 0); }),
               "TVexTokenList.SubString(-1,0): list index out of bounds!");
 }
 
@@ -363,8 +363,8 @@ TEST(TokenListTrial, JointAndSeparateTrialsAgree) {
     for (const QString& text : texts) {
         auto joint = CustomTokens(true);
         auto separate = CustomTokens(false);
-        const QString jointError = ParserErrorOf([&] { joint->Tokenize(text); });
-        const QString separateError = ParserErrorOf([&] { separate->Tokenize(text); });
+        const QString jointError = ErrorOf<EVexParser>([&] { joint->Tokenize(text); });
+        const QString separateError = ErrorOf<EVexParser>([&] { separate->Tokenize(text); });
         EXPECT_EQ(Brief(*joint), Brief(*separate)) << text.toStdString();
         EXPECT_EQ(jointError, separateError) << text.toStdString();
     }
