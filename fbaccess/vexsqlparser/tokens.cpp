@@ -1,6 +1,5 @@
 #include "fbaccess/vexsqlparser/tokens.h"
 
-#include "base/asciicase.h"
 #include "base/trace.h"
 #include "base/vexutilsbase.h"
 #include "fbaccess/vexsqlparser/sqlconfig.h"
