@@ -205,52 +205,36 @@ void TIBSQL::ReadStatementType() {
 }
 
 void TIBSQL::DescribeParams() {
-    const TIBClientAPI& api = IBClient();
     if (ParamCheck) {
         // The parameter scan sized and named the area.
-        if (XSQLDA* area = params_->AsXSQLDA())
-            Call("isc_dsql_describe_bind",
-                 api.isc_dsql_describe_bind(StatusVector(), Handle(), ushort(Dialect()), area),
-                 true);
+        if (params_->AsXSQLDA())
+            Describe(*params_, "isc_dsql_describe_bind", IBClient().isc_dsql_describe_bind);
         params_->Initialize();
         return;
     }
     // Without the scan the server says how many "?" the text holds.
-    params_->SetCount(1);
-    Call("isc_dsql_describe_bind",
-         api.isc_dsql_describe_bind(StatusVector(), Handle(), ushort(Dialect()),
-                                    params_->AsXSQLDA()),
-         true);
-    const int described = params_->AsXSQLDA()->sqld;
-    if (described > 1) {
-        params_->SetCount(described);
-        Call("isc_dsql_describe_bind",
-             api.isc_dsql_describe_bind(StatusVector(), Handle(), ushort(Dialect()),
-                                        params_->AsXSQLDA()),
-             true);
-    } else if (described == 0) {
-        params_->SetCount(0);
-    }
-    params_->Initialize();
+    DescribeSized(*params_, "isc_dsql_describe_bind", IBClient().isc_dsql_describe_bind);
 }
 
 void TIBSQL::DescribeRecord() {
-    const TIBClientAPI& api = IBClient();
-    record_->SetCount(1);
-    Call("isc_dsql_describe",
-         api.isc_dsql_describe(StatusVector(), Handle(), ushort(Dialect()), record_->AsXSQLDA()),
-         true);
-    const int described = record_->AsXSQLDA()->sqld;
+    DescribeSized(*record_, "isc_dsql_describe", IBClient().isc_dsql_describe);
+}
+
+void TIBSQL::Describe(TIBSQLDA& area, const char* entryPoint, DescribeCall describe) {
+    Call(entryPoint, describe(StatusVector(), Handle(), ushort(Dialect()), area.AsXSQLDA()), true);
+}
+
+void TIBSQL::DescribeSized(TIBSQLDA& area, const char* entryPoint, DescribeCall describe) {
+    area.SetCount(1);
+    Describe(area, entryPoint, describe);
+    const int described = area.AsXSQLDA()->sqld;
     if (described > 1) {
-        record_->SetCount(described);
-        Call(
-            "isc_dsql_describe",
-            api.isc_dsql_describe(StatusVector(), Handle(), ushort(Dialect()), record_->AsXSQLDA()),
-            true);
+        area.SetCount(described);
+        Describe(area, entryPoint, describe);
     } else if (described == 0) {
-        record_->SetCount(0);
+        area.SetCount(0);
     }
-    record_->Initialize();
+    area.Initialize();
 }
 
 QByteArray TIBSQL::SqlInfo(char item, int bufferSize, bool raiseThroughStatement) {
@@ -283,13 +267,8 @@ void TIBSQL::ExecQuery() {
              api.isc_dsql_execute2(StatusVector(), TRHandle(), Handle(), ushort(Dialect()),
                                    params_->AsXSQLDA(), record_->AsXSQLDA()),
              true);
-        if (record_->Count() > 0) { // the output row reads as a one-row cursor
-            ResetCursorState();
-            open_ = true;
-            bof_ = true;
-            if (GoToFirstRecordOnExecute)
-                Next();
-        }
+        if (record_->Count() > 0) // the output row reads as a one-row cursor
+            StartRows();
     } else {
         Call("isc_dsql_execute",
              api.isc_dsql_execute(StatusVector(), TRHandle(), Handle(), ushort(Dialect()),
@@ -334,11 +313,7 @@ void TIBSQL::BatchOutput(TIBBatchOutput& output) {
         while (!GetEOF() && output.WriteColumns())
             Next();
     } catch (...) {
-        try {
-            Close();
-        } catch (const std::exception&) {
-            // the transfer's own error is the one to report
-        }
+        CloseQuietly();
         throw;
     }
     Close();
@@ -353,6 +328,10 @@ void TIBSQL::OpenCursor() {
     const QByteArray cursor = cursorName_.toLatin1();
     Call("isc_dsql_set_cursor_name",
          api.isc_dsql_set_cursor_name(StatusVector(), Handle(), cursor.constData(), 0), true);
+    StartRows();
+}
+
+void TIBSQL::StartRows() {
     ResetCursorState();
     open_ = true;
     bof_ = true;
@@ -388,11 +367,7 @@ TIBSQLDA* TIBSQL::FetchRow() {
         try {
             RaiseError("isc_dsql_fetch");
         } catch (...) {
-            try {
-                Close();
-            } catch (const std::exception&) {
-                // the fetch error is the one to report
-            }
+            CloseQuietly();
             throw;
         }
     }
@@ -417,6 +392,14 @@ void TIBSQL::Close() {
     if (status > 0 && StatusVector()[0] == 1 &&
         !StatusVectorHasCode({isc_bad_stmt_handle, isc_dsql_cursor_close_err}))
         RaiseError("isc_dsql_free_statement");
+}
+
+void TIBSQL::CloseQuietly() {
+    try {
+        Close();
+    } catch (const std::exception&) {
+        // the error that made us close is the one to report
+    }
 }
 
 void TIBSQL::FreeHandle() {
@@ -454,10 +437,7 @@ int TIBSQL::FieldIndex(const QString& name) const {
 }
 
 TIBSQLVAR* TIBSQL::FieldByName(const QString& name) const {
-    const int index = FieldIndex(name);
-    if (index < 0)
-        IBError(ibeFieldNotFound, {name});
-    return GetFields(index);
+    return record_->ByName(name);
 }
 
 TIBSQLDA* TIBSQL::GetSQLParams() {

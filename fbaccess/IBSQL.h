@@ -99,6 +99,8 @@ public:
     TIBTransaction* Transaction() const { return base_->Transaction(); }
     void SetTransaction(TIBTransaction* transaction) { base_->SetTransaction(transaction); }
     TIBBase* Base() const { return base_.get(); }
+    // The database's SQL dialect; 3 without a database.
+    int Dialect() const;
     isc_db_handle* DBHandle() const { return base_->GetDBHandle(); }
     isc_tr_handle* TRHandle() const { return base_->GetTRHandle(); }
 
@@ -197,12 +199,20 @@ private:
     void ReadStatementType();
     void DescribeParams();
     void DescribeRecord();
+    using DescribeCall = decltype(&::isc_dsql_describe);
+    void Describe(TIBSQLDA& area, const char* entryPoint, DescribeCall describe);
+    // Describes into a one-entry area, then again into one of the server's count (none
+    // when it has none), and sets up the buffers.
+    void DescribeSized(TIBSQLDA& area, const char* entryPoint, DescribeCall describe);
     QByteArray SqlInfo(char item, int bufferSize, bool raiseThroughStatement);
     void OpenCursor();
+    // Opens the rows for reading and, when asked to, moves to the first.
+    void StartRows();
     TIBSQLDA* FetchRow();
+    // Closes after a failure, keeping that failure as the error to report.
+    void CloseQuietly();
     void ResetCursorState();
     void DisconnectDatabase();
-    int Dialect() const;
     // Notices for the SQL monitor; nothing is computed while it is disabled.
     QString MonitorName() const;
     void MonitorPrepare();

@@ -57,8 +57,7 @@ void TIBSQLDA::SetCount(int count) {
 }
 
 QString TIBSQLDA::Normalize(const QString& name) const {
-    const TIBDatabase* database = statement_->Database();
-    return UnquoteIdentifier(database ? database->SQLDialect() : 3, name);
+    return UnquoteIdentifier(statement_->Dialect(), name);
 }
 
 void TIBSQLDA::AddName(const QString& name, int index) {

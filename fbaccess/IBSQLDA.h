@@ -113,7 +113,6 @@ private:
     // scale, length and bytes; makes them not null and modified.
     void WriteValue(short sqlType, short scale, const void* bytes, qsizetype length);
     void WriteText(const QByteArray& bytes);
-    void WriteBlobBytes(const QByteArray& bytes);
 
     template <class T> T Read() const;
     short Scale() const { return entry_->sqlscale; }
@@ -122,10 +121,12 @@ private:
     double CurrencyOrDouble() const;
     QByteArray TextBytes() const;
     QByteArray BlobBytes() const;
+    // Text across the connection's code page; binary values byte for byte.
     QString TextFromBytes(const QByteArray& bytes) const;
     QByteArray BytesFromText(const QString& text) const;
     bool IsOctets() const;
     bool IsTextBlob() const;
+    bool IsBinary() const; // an OCTETS column or a binary blob
     int Dialect() const;
 
     TIBSQLDA* parent_;

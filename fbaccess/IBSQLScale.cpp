@@ -50,6 +50,15 @@ qint64 DivideRounded(qint64 value, int exponent) {
     return quotient;
 }
 
+// A double without decimals as a 64-bit integer, if it fits.
+qint64 WholeToInt64(double whole) {
+    // 2^63 is exact as a double; every double below it converts without overflow.
+    constexpr double kLimit = 9223372036854775808.0;
+    if (!std::isfinite(whole) || whole >= kLimit || whole < -kLimit)
+        Overflow();
+    return qint64(whole);
+}
+
 } // namespace
 
 double AdjustScale(qint64 value, int scale) {
@@ -84,12 +93,7 @@ qint64 AdjustScaleToCurrency(qint64 value, int scale) {
 }
 
 qint64 CurrencyUnits(double value) {
-    const double units = std::round(value * 10000.0);
-    // 2^63 is exact as a double; every double below it converts without overflow.
-    constexpr double kLimit = 9223372036854775808.0;
-    if (!std::isfinite(units) || units >= kLimit || units < -kLimit)
-        Overflow();
-    return qint64(units);
+    return WholeToInt64(std::round(value * 10000.0));
 }
 
 QString ScaledToStr(qint64 value, int scale) {
@@ -120,9 +124,5 @@ qint32 CheckedInt32(qint64 value) {
 }
 
 qint64 TruncToInt64(double value) {
-    constexpr double kLimit = 9223372036854775808.0;
-    const double truncated = std::trunc(value);
-    if (!std::isfinite(truncated) || truncated >= kLimit || truncated < -kLimit)
-        Overflow();
-    return qint64(truncated);
+    return WholeToInt64(std::trunc(value));
 }

@@ -131,8 +131,7 @@ void TIBSQLVAR::SetNullableBuffer(bool nullable) {
 }
 
 int TIBSQLVAR::Dialect() const {
-    const TIBDatabase* database = parent_->Statement()->Database();
-    return database ? database->SQLDialect() : 3;
+    return parent_->Statement()->Dialect();
 }
 
 // ---- reading
@@ -180,6 +179,10 @@ bool TIBSQLVAR::IsTextBlob() const {
     return entry_->sqlsubtype == kTextBlob;
 }
 
+bool TIBSQLVAR::IsBinary() const {
+    return GetSQLType() == SQL_BLOB ? !IsTextBlob() : IsOctets();
+}
+
 QByteArray TIBSQLVAR::TextBytes() const {
     if (GetSQLType() == SQL_VARYING) {
         // The length prefix in the client's byte order, never trusted past the buffer.
@@ -195,12 +198,12 @@ QByteArray TIBSQLVAR::TextBytes() const {
 }
 
 QString TIBSQLVAR::TextFromBytes(const QByteArray& bytes) const {
-    return IsOctets() ? ::DecodeText(bytes, CP_NONE)
+    return IsBinary() ? ::DecodeText(bytes, CP_NONE)
                       : parent_->Statement()->Base()->ConvertToSys(bytes);
 }
 
 QByteArray TIBSQLVAR::BytesFromText(const QString& text) const {
-    return IsOctets() ? ::EncodeText(text, CP_NONE, Unmappable::Raise)
+    return IsBinary() ? ::EncodeText(text, CP_NONE, Unmappable::Raise)
                       : parent_->Statement()->Base()->ConvertFromSys(text);
 }
 
@@ -244,11 +247,8 @@ QString TIBSQLVAR::GetAsString() const {
         return TimeToStr(GetAsDateTime());
     case SQL_TYPE_DATE:
         return Dialect() < 3 ? DateTimeToStr(GetAsDateTime()) : DateToStr(GetAsDateTime());
-    case SQL_BLOB: {
-        const QByteArray bytes = BlobBytes();
-        return IsTextBlob() ? parent_->Statement()->Base()->ConvertToSys(bytes)
-                            : ::DecodeText(bytes, CP_NONE);
-    }
+    case SQL_BLOB:
+        return TextFromBytes(BlobBytes());
     case SQL_ARRAY:
         return QStringLiteral("(Array)");
     case SQL_BOOLEAN:
@@ -533,8 +533,7 @@ void TIBSQLVAR::SetAsString(const QString& value) {
         WriteText(BytesFromText(value));
         return;
     case SQL_BLOB: {
-        TMemoryStream bytes(IsTextBlob() ? parent_->Statement()->Base()->ConvertFromSys(value)
-                                         : ::EncodeText(value, CP_NONE, Unmappable::Raise));
+        TMemoryStream bytes(BytesFromText(value));
         LoadFromStream(bytes);
         return;
     }

@@ -406,14 +406,14 @@ QString TVexParsedSQLSelect::ModSql() const {
     QStringList texts;
     if (leadTo_ >= TokenFrom())
         texts << TokenList()->SubString(TokenFrom(), leadTo_);
-    const TVexParsedSQLBase* clauses[] = {cte_, select_, from_, where_, groupBy_, having_, plan_};
-    for (const TVexParsedSQLBase* part : clauses)
+    const TVexParsedSQLBase* heads[] = {cte_, select_, from_, where_, groupBy_, having_, plan_};
+    const TVexParsedSQLBase* tails[] = {orderBy_, rows_};
+    for (const TVexParsedSQLBase* part : heads)
         if (part)
             texts << part->ModSql();
     for (const TVexParsedSQLSelect* member : unions_)
         texts << member->ModSql();
-    for (const TVexParsedSQLBase* part : {static_cast<const TVexParsedSQLBase*>(orderBy_),
-                                          static_cast<const TVexParsedSQLBase*>(rows_)})
+    for (const TVexParsedSQLBase* part : tails)
         if (part)
             texts << part->ModSql();
     return JoinTexts(texts);

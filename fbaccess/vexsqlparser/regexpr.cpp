@@ -1,6 +1,5 @@
 #include "fbaccess/vexsqlparser/regexpr.h"
 
-#include <QHash>
 #include <QStringView>
 
 namespace {
@@ -58,15 +57,10 @@ QString ToPcre(const QString& e) {
 // The compiled form of a PCRE pattern, shared by every expression of that text in this
 // thread; copies of a QRegularExpression share the compiled code.
 QRegularExpression SharedRegex(const QString& pcre) {
-    constexpr qsizetype kMaxPatterns = 256;
-    thread_local QHash<QString, QRegularExpression> cache;
-    auto found = cache.constFind(pcre);
-    if (found != cache.constEnd())
-        return *found;
-    if (cache.size() >= kMaxPatterns)
-        cache.clear();
-    return *cache.insert(pcre,
-                         QRegularExpression(pcre, QRegularExpression::DotMatchesEverythingOption));
+    thread_local QHash<QString, QRegularExpression> kept;
+    return KeptForExpression(kept, pcre, [&] {
+        return QRegularExpression(pcre, QRegularExpression::DotMatchesEverythingOption);
+    });
 }
 
 } // namespace

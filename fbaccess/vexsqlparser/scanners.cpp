@@ -2,20 +2,12 @@
 
 #include "fbaccess/vexsqlparser/regexpr.h"
 
-#include <QHash>
-
 #include <algorithm>
 #include <array>
 #include <bitset>
 #include <vector>
 
 namespace {
-
-bool IsAsciiAlnum(QChar c) {
-    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
-           (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
-           (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
-}
 
 bool IsMetaChar(QChar c) {
     static const QString meta = QStringLiteral(".^$|?*+()[]{}\\");
@@ -33,13 +25,17 @@ bool IsDigit(QChar c) {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
+bool IsAsciiAlnum(QChar c) {
+    return IsLetter(c) || IsDigit(c);
+}
+
 bool IsHexDigit(QChar c) {
     const char16_t folded = c.unicode() | 0x20;
     return IsDigit(c) || (folded >= u'a' && folded <= u'f');
 }
 
 bool IsWordChar(QChar c) {
-    return IsLetter(c) || IsDigit(c) || c == QLatin1Char('_') || c == QLatin1Char('$');
+    return IsAsciiAlnum(c) || c == QLatin1Char('_') || c == QLatin1Char('$');
 }
 
 bool IsX(QChar c) {
@@ -392,14 +388,8 @@ std::optional<QString> LiteralOf(const QString& expression) {
 }
 
 std::shared_ptr<const TVexScanner> TVexScanner::For(const QString& expression) {
-    constexpr qsizetype kMaxExpressions = 256;
-    thread_local QHash<QString, std::shared_ptr<const TVexScanner>> cache;
-    auto found = cache.constFind(expression);
-    if (found != cache.constEnd())
-        return *found;
-    if (cache.size() >= kMaxExpressions)
-        cache.clear();
-    return *cache.insert(expression, NewScanner(expression));
+    thread_local QHash<QString, std::shared_ptr<const TVexScanner>> kept;
+    return KeptForExpression(kept, expression, [&] { return NewScanner(expression); });
 }
 
 // Tried at every place in turn, as the engine does; places where no match can start are

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringView>
 
@@ -48,3 +49,16 @@ protected:
 // The text an expression stands for when it holds no operator (every character ordinary,
 // or a backslash before one that is not a letter or digit); none otherwise.
 std::optional<QString> LiteralOf(const QString& expression);
+
+// The value kept for an expression in a table of this thread, made when missing. A full
+// table starts afresh, so that it stays small whatever expressions a program makes.
+template <class T, class Make>
+T KeptForExpression(QHash<QString, T>& table, const QString& expression, Make make) {
+    constexpr qsizetype kMaxKept = 256;
+    auto found = table.constFind(expression);
+    if (found != table.constEnd())
+        return *found;
+    if (table.size() >= kMaxKept)
+        table.clear();
+    return *table.insert(expression, make());
+}

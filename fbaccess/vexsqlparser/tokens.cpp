@@ -1,6 +1,5 @@
 #include "fbaccess/vexsqlparser/tokens.h"
 
-#include "base/asciicase.h"
 #include "base/trace.h"
 #include "base/vexutilsbase.h"
 #include "fbaccess/vexsqlparser/sqlconfig.h"
@@ -14,12 +13,19 @@
 
 namespace {
 
-// "(expr)" of more than one character is an expression without its parentheses; anything
-// else is literal text.
+// "(expr)" of more than one character is an expression, taken without its parentheses.
+bool IsExpression(const QString& value) {
+    return value.size() > 1 && value.startsWith(QLatin1Char('(')) &&
+           value.endsWith(QLatin1Char(')'));
+}
+
+QString ExpressionOf(const QString& value) {
+    return value.mid(1, value.size() - 2);
+}
+
+// Anything but an expression is literal text.
 QString DelimiterExpression(const QString& value) {
-    if (value.size() > 1 && value.startsWith(QLatin1Char('(')) && value.endsWith(QLatin1Char(')')))
-        return value.mid(1, value.size() - 2);
-    return TVexRegExpr::QuoteMetaChars(value);
+    return IsExpression(value) ? ExpressionOf(value) : TVexRegExpr::QuoteMetaChars(value);
 }
 
 // One character of the text, a surrogate pair as one.
@@ -476,8 +482,8 @@ void TVexTokenTypeOps::SetOpsPattern(const QStringList& patterns) {
 
 void TVexTokenTypeOps::SetWhitespacePattern(const QString& value) {
     QString pattern;
-    if (value.size() > 1 && value.startsWith(QLatin1Char('(')) && value.endsWith(QLatin1Char(')')))
-        pattern = value.mid(1, value.size() - 2);
+    if (IsExpression(value))
+        pattern = ExpressionOf(value);
     else if (!value.isEmpty())
         pattern = QLatin1Char('[') + TVexRegExpr::QuoteMetaChars(value) + QStringLiteral("]+");
     if (pattern == whitespace_)
@@ -557,8 +563,7 @@ bool HasLowerCase(QStringView word) {
 
 } // namespace
 
-TVexSQLTokenType::TVexSQLTokenType(TVexTokenList* list)
-    : TVexTokenType(list), reserved_(SQLReservedWords()), keywords_(SQLKeywords()) {}
+TVexSQLTokenType::TVexSQLTokenType(TVexTokenList* list) : TVexTokenType(list) {}
 
 std::unique_ptr<TVexTokenType> TVexSQLTokenType::NewInstance(TVexTokenList* list) const {
     return std::make_unique<TVexSQLTokenType>(list);
@@ -573,29 +578,19 @@ QStringList SortedWords(const QSet<QString>& words) {
 } // namespace
 
 QStringList TVexSQLTokenType::ReservedWords() const {
-    return SortedWords(reserved_);
+    return SortedWords(SQLReservedWords());
 }
 
 QStringList TVexSQLTokenType::Keywords() const {
-    return SortedWords(keywords_);
+    return SortedWords(SQLKeywords());
 }
-
-namespace {
-// The word in the set of upper-case words, whatever its case (tokens are mostly upper case
-// already, so they are looked up as they are first).
-bool ContainsWord(const QSet<QString>& words, const QString& word) {
-    if (words.contains(word))
-        return true;
-    return HasLowerCase(word) && words.contains(UpperCaseAscii(word));
-}
-} // namespace
 
 bool TVexSQLTokenType::IsReservedWord(const QString& word) const {
-    return ContainsWord(reserved_, word);
+    return AttributesOf(word) & taReservedWord;
 }
 
 bool TVexSQLTokenType::IsKeyword(const QString& word) const {
-    return ContainsWord(keywords_, word);
+    return AttributesOf(word) & taKeyword;
 }
 
 void TVexSQLTokenType::Completed(TVexToken& token) const {
@@ -605,17 +600,8 @@ void TVexSQLTokenType::Completed(TVexToken& token) const {
 }
 
 // The words are kept in upper case, as tokens mostly are already. The word sets are
-// Firebird's, fixed (a copy takes them from another such type), so their table is shared.
+// Firebird's, fixed, so their table is shared.
 int TVexSQLTokenType::AttributesOf(const QString& word) const {
     const int bits = SQLWords().Of(word);
     return bits != 0 || !HasLowerCase(word) ? bits : SQLWords().Of(CasedText(word, 1));
-}
-void TVexSQLTokenType::Assign(const TVexTokenType& source) {
-    if (&source == this)
-        return;
-    TVexTokenType::Assign(source);
-    if (const auto* sql = dynamic_cast<const TVexSQLTokenType*>(&source)) {
-        reserved_ = sql->reserved_;
-        keywords_ = sql->keywords_;
-    }
 }

@@ -3,7 +3,6 @@
 #include "base/vexclassesbase.h"
 #include "fbaccess/vexsqlparser/regexpr.h"
 
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVarLengthArray>
@@ -294,15 +293,10 @@ public:
     bool IsReservedWord(const QString& word) const;
     bool IsKeyword(const QString& word) const;
 
-    void Assign(const TVexTokenType& source) override;
-
 protected:
     std::unique_ptr<TVexTokenType> NewInstance(TVexTokenList* list) const override;
     void Completed(TVexToken& token) const override; // the attribute bits
 
 private:
     int AttributesOf(const QString& word) const;
-
-    QSet<QString> reserved_; // upper case
-    QSet<QString> keywords_;
 };

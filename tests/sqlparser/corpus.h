@@ -75,8 +75,7 @@ inline std::vector<RewriteCase> LoadCorpus() {
             inExpected = false;
             continue;
         }
-        if (cases.empty() || line.startsWith(QLatin1Char('#')) ||
-            (line.isEmpty() && cases.back().statement.isNull()) || line.isEmpty())
+        if (cases.empty() || line.startsWith(QLatin1Char('#')) || line.isEmpty())
             continue;
         RewriteCase& c = cases.back();
         Addition addition;

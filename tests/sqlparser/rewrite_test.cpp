@@ -140,25 +140,17 @@ TEST(ParsedSql, DelimiterComesFromTheOwnerPart) {
 }
 
 TEST(ParsedSql, CuttingNeedsAListAndARange) {
-    auto message = [](auto&& make) {
-        try {
-            make();
-        } catch (const EVexParser& e) {
-            return e.Message();
-        }
-        return QStringLiteral("no error");
-    };
     const auto list = SqlTokens("a b");
-    EXPECT_EQ(message([] { TVexParsedSQLBase(nullptr, nullptr, 0, 0); }),
+    EXPECT_EQ(ErrorOf<EVexParser>([] { TVexParsedSQLBase(nullptr, nullptr, 0, 0); }),
               "TVexParsedSQLBase.Create critical error: aTokenList unassigned.");
-    EXPECT_EQ(message([&] { TVexParsedSQLBase(nullptr, list.get(), -1, 1); }),
+    EXPECT_EQ(ErrorOf<EVexParser>([&] { TVexParsedSQLBase(nullptr, list.get(), -1, 1); }),
               "TVexParsedSQLBase.Create critical error: aTokenFrom(-1) or aTokenTo(1) out of "
               "range.");
-    EXPECT_EQ(message([&] { TVexParsedSQLBase(nullptr, list.get(), 0, 2); }),
+    EXPECT_EQ(ErrorOf<EVexParser>([&] { TVexParsedSQLBase(nullptr, list.get(), 0, 2); }),
               "TVexParsedSQLBase.Create critical error: aTokenFrom(0) or aTokenTo(2) out of "
               "range.");
     // Other bad ranges fail where the text is cut.
-    EXPECT_EQ(message([&] { TVexParsedSQLBase(nullptr, list.get(), 2, 1); }),
+    EXPECT_EQ(ErrorOf<EVexParser>([&] { TVexParsedSQLBase(nullptr, list.get(), 2, 1); }),
               "TVexTokenList.SubString(2,1): list index out of bounds!");
     EXPECT_EQ(TVexParsedSQLBase(nullptr, list.get(), 1, 0).Sql(), "");
 }

@@ -92,19 +92,11 @@ TEST(FindTokens, AlwaysMovesOn) {
 TEST(TokenSearches, IndexErrors) {
     TVexTokenSearchList searches;
     searches.Add("A", false);
-    auto message = [](auto&& call) {
-        try {
-            call();
-        } catch (const EVexParser& e) {
-            return e.Message();
-        }
-        return QStringLiteral("no error");
-    };
-    EXPECT_EQ(message([&] { searches.GetSearch(1); }),
+    EXPECT_EQ(ErrorOf<EVexParser>([&] { searches.GetSearch(1); }),
               "TVexTokenSearchList.GetSearch: index out of bounds (1).");
-    EXPECT_EQ(message([&] { searches.SetSearch(-1, nullptr); }),
+    EXPECT_EQ(ErrorOf<EVexParser>([&] { searches.SetSearch(-1, nullptr); }),
               "TVexTokenSearchList.GetSearch: index out of bounds (-1).");
-    EXPECT_EQ(message([&] { searches.GetSearch(0).GetTokenFound(0); }),
+    EXPECT_EQ(ErrorOf<EVexParser>([&] { searches.GetSearch(0).GetTokenFound(0); }),
               "TVexTokenSearch.GetTokenFound: index out of bounds (0).");
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "fbaccess/vexsqlparser.h"
+#include "tests/base/printers.h"
+#include "tests/support/errors.h"
 
 #include <QString>
 #include <QStringList>
@@ -8,10 +10,7 @@
 #include <memory>
 #include <ostream>
 
-// Failure messages show texts as text.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
+// Failure messages show lists of texts as text too.
 inline void PrintTo(const QStringList& texts, std::ostream* os) {
     *os << '[' << texts.join(QStringLiteral(" | ")).toStdString() << ']';
 }

@@ -277,19 +277,11 @@ TEST(TokenListFailures, PatternThatDoesNotCompileFailsWhenFirstTried) {
 
 TEST(TokenListFailures, IndexesOutOfRange) {
     const auto list = SqlTokens("a b");
-    auto message = [](auto&& call) {
-        try {
-            call();
-        } catch (const EVexParser& e) {
-            return e.Message();
-        }
-        return QStringLiteral("no error");
-    };
-    EXPECT_EQ(message([&] { list->GetTokenType(6); }), "List index out of bounds (6)");
-    EXPECT_EQ(message([&] { list->Tokens(2); }), "List index out of bounds (2)");
-    EXPECT_EQ(message([&] { list->SubString(0, 2); }),
+    EXPECT_EQ(ErrorOf<EVexParser>([&] { list->GetTokenType(6); }), "List index out of bounds (6)");
+    EXPECT_EQ(ErrorOf<EVexParser>([&] { list->Tokens(2); }), "List index out of bounds (2)");
+    EXPECT_EQ(ErrorOf<EVexParser>([&] { list->SubString(0, 2); }),
               "TVexTokenList.SubString(0,2): list index out of bounds!");
-    EXPECT_EQ(message([&] { list->SubString(-1, 0); }),
+    EXPECT_EQ(ErrorOf<EVexParser>([&] { list->SubString(-1, 0); }),
               "TVexTokenList.SubString(-1,0): list index out of bounds!");
 }
 
@@ -371,17 +363,8 @@ TEST(TokenListTrial, JointAndSeparateTrialsAgree) {
     for (const QString& text : texts) {
         auto joint = CustomTokens(true);
         auto separate = CustomTokens(false);
-        QString jointError, separateError;
-        try {
-            joint->Tokenize(text);
-        } catch (const EVexParser& e) {
-            jointError = e.Message();
-        }
-        try {
-            separate->Tokenize(text);
-        } catch (const EVexParser& e) {
-            separateError = e.Message();
-        }
+        const QString jointError = ErrorOf<EVexParser>([&] { joint->Tokenize(text); });
+        const QString separateError = ErrorOf<EVexParser>([&] { separate->Tokenize(text); });
         EXPECT_EQ(Brief(*joint), Brief(*separate)) << text.toStdString();
         EXPECT_EQ(jointError, separateError) << text.toStdString();
     }

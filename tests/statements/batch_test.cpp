@@ -129,7 +129,7 @@ TEST_F(Batch, OutputNeedsAClosedSelect) {
     auto select = Query(QStringLiteral("select ID, NAME from ST_ROWS"));
     select->ExecQuery();
     RowsOut out;
-    EXPECT_EQ(ErrorOf([&] { select->BatchOutput(out); }), IBClientErrorText(ibeSQLOpen));
+    EXPECT_EQ(ErrorOf<EIBError>([&] { select->BatchOutput(out); }), IBClientErrorText(ibeSQLOpen));
 
     auto update = Query(QStringLiteral("update ST_ROWS set NAME = 'x'"));
     update->BatchOutput(out);

@@ -148,7 +148,7 @@ TEST_F(ReadValues, TypesScalesAndBlobIdentifiers) {
     EXPECT_EQ(q->GetFields(2)->GetXSQLVAR()->sqlscale, -6);
     const ISC_QUAD blob = q->GetFields(3)->GetAsQuad();
     EXPECT_TRUE(blob.gds_quad_high != 0 || blob.gds_quad_low != 0);
-    EXPECT_EQ(ErrorOf([&] { q->GetFields(4)->GetAsQuad(); }),
+    EXPECT_EQ(ErrorOf<EIBError>([&] { q->GetFields(4)->GetAsQuad(); }),
               QStringLiteral("Invalid data conversion"));
     EXPECT_FALSE(q->GetFields(5)->GetIsNullable());
 }

@@ -100,13 +100,13 @@ TEST_F(Statements, ParameterNames) {
     q->ParamByName(QStringLiteral("\"my Id\""))->SetAsLong(1);
     q->ParamByName(QStringLiteral("Id"))->SetAsLong(3); // unquoted names ignore case
     EXPECT_EQ(q->Params()->Names(), (QStringList{"my Id", "ID"}));
-    EXPECT_EQ(ErrorOf([&] { q->ParamByName(QStringLiteral("my Id")); }),
+    EXPECT_EQ(ErrorOf<EIBError>([&] { q->ParamByName(QStringLiteral("my Id")); }),
               QStringLiteral("Field \"my Id\" not found"));
     q->ExecQuery();
     EXPECT_EQ(q->RecordCount(), 1);
 
     auto generated = Query(QStringLiteral("select count(*) from ST_ROWS where ID in (?, :B, ?)"));
-    EXPECT_EQ(ErrorOf([&] { generated->Prepare(); }),
+    EXPECT_EQ(ErrorOf<EIBError>([&] { generated->Prepare(); }),
               QStringLiteral("SQL Parse Error:\r\n\r\nParameter name expected"));
     generated->GenerateParamNames = true;
     generated->ParamByName(QStringLiteral("IBParam0"))->SetAsLong(1);
@@ -215,7 +215,7 @@ TEST_F(Statements, FailedFetchClosesTheCursorAndMarksTheStatement) {
     auto q = Query(QStringLiteral("select 10 / (ID - 2) from ST_ROWS order by ID"));
     q->ExecQuery(); // row 1 reads
     EXPECT_FALSE(q->Plan().isEmpty());
-    const QString error = ErrorOf([&] { q->Next(); }); // row 2 divides by zero
+    const QString error = ErrorOf<EIBError>([&] { q->Next(); }); // row 2 divides by zero
     EXPECT_TRUE(error.contains(QStringLiteral("divide by zero"))) << error.toStdString();
     EXPECT_FALSE(q->Open());
     EXPECT_TRUE(q->Prepared());
@@ -228,26 +228,27 @@ TEST_F(Statements, FailedFetchClosesTheCursorAndMarksTheStatement) {
 
 TEST_F(Statements, Errors) {
     auto empty = Query(QString());
-    EXPECT_EQ(ErrorOf([&] { empty->Prepare(); }), QStringLiteral("Empty query"));
+    EXPECT_EQ(ErrorOf<EIBError>([&] { empty->Prepare(); }), QStringLiteral("Empty query"));
 
     auto q = Query(QStringLiteral("select ID, NAME from ST_ROWS where ID = :ID"));
-    EXPECT_EQ(ErrorOf([&] { q->ParamByName(QStringLiteral("NOPE")); }),
+    EXPECT_EQ(ErrorOf<EIBError>([&] { q->ParamByName(QStringLiteral("NOPE")); }),
               QStringLiteral("Field \"NOPE\" not found"));
     q->ParamByName(QStringLiteral("ID"))->SetAsLong(1);
     q->ExecQuery();
-    EXPECT_EQ(ErrorOf([&] { q->GetFields(2); }), QStringLiteral("Field \"2\" not found"));
-    EXPECT_EQ(ErrorOf([&] { q->GetFields(-1); }), QStringLiteral("Field \"-1\" not found"));
-    EXPECT_EQ(ErrorOf([&] { q->Current()->GetXSQLVAR(2); }),
+    EXPECT_EQ(ErrorOf<EIBError>([&] { q->GetFields(2); }), QStringLiteral("Field \"2\" not found"));
+    EXPECT_EQ(ErrorOf<EIBError>([&] { q->GetFields(-1); }),
+              QStringLiteral("Field \"-1\" not found"));
+    EXPECT_EQ(ErrorOf<EIBError>([&] { q->Current()->GetXSQLVAR(2); }),
               QStringLiteral("XSQLDA index out of range"));
-    EXPECT_EQ(ErrorOf([&] { q->FieldByName(QStringLiteral("NOPE")); }),
+    EXPECT_EQ(ErrorOf<EIBError>([&] { q->FieldByName(QStringLiteral("NOPE")); }),
               QStringLiteral("Field \"NOPE\" not found"));
-    EXPECT_EQ(ErrorOf([&] { q->ExecQuery(); }), QStringLiteral("IBSQL Open"));
-    EXPECT_EQ(ErrorOf([&] { q->FieldByName(QStringLiteral("ID"))->GetAsDateTime(); }),
+    EXPECT_EQ(ErrorOf<EIBError>([&] { q->ExecQuery(); }), QStringLiteral("IBSQL Open"));
+    EXPECT_EQ(ErrorOf<EIBError>([&] { q->FieldByName(QStringLiteral("ID"))->GetAsDateTime(); }),
               QStringLiteral("Invalid data conversion"));
 
     auto closed = Query(QStringLiteral("select ID from ST_ROWS"));
     db->Close();
-    EXPECT_EQ(ErrorOf([&] { closed->Prepare(); }),
+    EXPECT_EQ(ErrorOf<EIBError>([&] { closed->Prepare(); }),
               QStringLiteral("Cannot perform operation -- DB is not open"));
 }
 
@@ -266,7 +267,7 @@ TEST_F(Statements, ServerErrorsLeaveTheStatementUnprepared) {
 
 TEST_F(Statements, StatementTypesThatAreNotPermitted) {
     auto q = Query(QStringLiteral("set transaction"));
-    EXPECT_EQ(ErrorOf([&] { q->Prepare(); }), QStringLiteral("Not permitted"));
+    EXPECT_EQ(ErrorOf<EIBError>([&] { q->Prepare(); }), QStringLiteral("Not permitted"));
     EXPECT_FALSE(q->HasHandle());
 }
 

@@ -1,8 +1,5 @@
 #include "tests/statements/stmttest.h"
 
-#include "fbaccess/IB.h"
-#include "fbaccess/IBClient.h"
-
 TestDatabase* StatementTest::testDb_ = nullptr;
 
 void StatementTest::SetUpTestSuite() {
@@ -57,17 +54,4 @@ QString StatementTest::Scalar(const QString& sql) {
     const QString value = query->GetFields(0)->GetAsString();
     query->Close();
     return value;
-}
-
-QString ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const EIBError& e) {
-        return e.Message();
-    } catch (const std::exception& e) {
-        ADD_FAILURE() << "another error: " << e.what();
-        return QString();
-    }
-    ADD_FAILURE() << "no error";
-    return QString();
 }

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "fbaccess/IB.h"
 #include "fbaccess/IBDatabase.h"
 #include "fbaccess/IBSQL.h"
 #include "tests/base/printers.h"
+#include "tests/support/errors.h"
 #include "tests/support/firebird_fixture.h"
 
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -38,7 +39,3 @@ protected:
 private:
     static TestDatabase* testDb_;
 };
-
-// The EIBError message an action raises; fails the test when it raises nothing or
-// something else.
-QString ErrorOf(const std::function<void()>& action);

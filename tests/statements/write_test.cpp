@@ -107,7 +107,7 @@ TEST_F(WriteValues, NullabilityPointersAndBlobIdentifiers) {
     x->Clear(); // a null makes both places nullable again
     EXPECT_TRUE(update->Params()->GetXSQLVAR(1)->GetIsNullable());
     EXPECT_TRUE(update->Params()->GetXSQLVAR(1)->GetIsNull());
-    EXPECT_EQ(ErrorOf([&] {
+    EXPECT_EQ(ErrorOf<EIBError>([&] {
                   x->SetAsQuad(ISC_QUAD{0, 1});
               }),
               QStringLiteral("Invalid data conversion"));
@@ -192,11 +192,11 @@ TEST_F(WriteValues, VariantsByKind) {
         read->Close();
     }
     TIBSQLVAR* a = update->ParamByName(QStringLiteral("A"));
-    EXPECT_EQ(ErrorOf([&] {
+    EXPECT_EQ(ErrorOf<EIBError>([&] {
                   a->SetAsVariant(QVariantList{1, 2});
               }),
               QStringLiteral("Unsupported feature"));
-    EXPECT_EQ(ErrorOf([&] { a->SetAsVariant(QVariant::fromValue(QPoint(1, 2))); }),
+    EXPECT_EQ(ErrorOf<EIBError>([&] { a->SetAsVariant(QVariant::fromValue(QPoint(1, 2))); }),
               QStringLiteral("Not permitted"));
 }
 
@@ -222,7 +222,7 @@ TEST_F(WriteValues, TextTheConnectionCannotHoldIsRefused) {
     EXPECT_THROW(text->Prepare(), EConvertError);
     EXPECT_FALSE(text->Prepared());
     const QString tooLong(32768, QLatin1Char('x'));
-    EXPECT_EQ(ErrorOf([&] { n->SetAsString(tooLong); }),
+    EXPECT_EQ(ErrorOf<EIBError>([&] { n->SetAsString(tooLong); }),
               QStringLiteral("Field N is too small to receive the data"));
 }
 
