@@ -31,10 +31,6 @@ constexpr std::array<char16_t, 32> kWin1252High = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-quint16 Resolve(quint16 codePage) {
-    return codePage == CP_ACP ? DefaultSystemCodePage() : codePage;
-}
-
 // The next character of the text: a surrogate pair is one character.
 char32_t NextCodePoint(const QString& text, qsizetype* i) {
     const QChar c = text[(*i)++];
@@ -110,7 +106,7 @@ QByteArray EncodeWithConverter(const QString& text, quint16 codePage, Unmappable
 } // namespace
 
 QString CodePageName(quint16 codePage) {
-    const quint16 cp = Resolve(codePage);
+    const quint16 cp = ResolveCodePage(codePage);
     if (cp == CP_NONE)
         return QStringLiteral("NONE");
     for (const auto& e : kCodePages)
@@ -124,7 +120,7 @@ bool IsKnownCodePage(quint16 codePage) {
 }
 
 QByteArray EncodeText(const QString& text, quint16 codePage, Unmappable policy) {
-    const quint16 cp = Resolve(codePage);
+    const quint16 cp = ResolveCodePage(codePage);
     if (cp == CP_UTF8)
         return text.toUtf8();
     if (cp == CP_WIN1252 || cp == CP_LATIN1 || cp == CP_NONE)
@@ -135,7 +131,7 @@ QByteArray EncodeText(const QString& text, quint16 codePage, Unmappable policy) 
 }
 
 QString DecodeText(const char* data, qsizetype size, quint16 codePage) {
-    const quint16 cp = Resolve(codePage);
+    const quint16 cp = ResolveCodePage(codePage);
     if (cp == CP_UTF8)
         return QString::fromUtf8(data, size);
     if (cp == CP_LATIN1 || cp == CP_NONE)

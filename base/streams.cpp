@@ -31,10 +31,6 @@ QString SystemErrorText(int error) {
                            .arg(SystemErrorText(error)));
 }
 
-quint16 ResolveCodePage(quint16 codePage) {
-    return codePage == CP_ACP ? DefaultSystemCodePage() : codePage;
-}
-
 int OpenFlags(TFileMode mode) {
     switch (mode) {
     case TFileMode::fmCreate:

@@ -97,8 +97,7 @@ void AppendTimeStamp(QByteArray& line, const QDateTime& now) {
 
 QByteArray BuildLine(TTraceLevel level, const QByteArray& message, quint16 codePage) {
     // An untagged or empty text reports the process's default code page.
-    if (message.isEmpty() || codePage == CP_ACP)
-        codePage = DefaultSystemCodePage();
+    codePage = message.isEmpty() ? DefaultSystemCodePage() : ResolveCodePage(codePage);
     QByteArray line;
     line.reserve(64 + message.size());
     if (State().threadIdPrefix.load(std::memory_order_relaxed))
