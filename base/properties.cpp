@@ -1,6 +1,5 @@
 #include "base/properties.h"
 
-#include "base/exception.h"
 #include "base/variants.h"
 
 #include <QHash>
@@ -56,11 +55,6 @@ bool SameName(const char* propName, QStringView name) {
     return i == name.size();
 }
 
-[[noreturn]] void CannotConvert(const QVariant& value, const QString& target) {
-    throw EVariantError(QStringLiteral("Could not convert variant of type (%1) into type (%2)")
-                            .arg(VarTypeName(value), target));
-}
-
 template <class T> bool Fits(qint64 i) {
     if constexpr (std::is_signed_v<T>)
         return i >= std::numeric_limits<T>::min() && i <= std::numeric_limits<T>::max();
@@ -72,7 +66,7 @@ template <class T> bool Fits(qint64 i) {
 template <class T> QVariant ToInteger(const QVariant& value, const char* typeName) {
     const qint64 i = VarToInt64(value);
     if (!Fits<T>(i))
-        CannotConvert(value, QLatin1String(typeName));
+        RaiseVarConvertError(value, typeName);
     return QVariant::fromValue(static_cast<T>(i));
 }
 
@@ -85,7 +79,7 @@ QVariant ToEnum(const QMetaProperty& prop, const QVariant& value) {
     bool ok = false;
     const int i = e.isFlag() ? e.keysToValue(key.constData(), &ok) : e.keyToValue(key, &ok);
     if (!ok)
-        CannotConvert(value, QLatin1String(e.name()));
+        RaiseVarConvertError(value, e.name());
     return i;
 }
 
@@ -126,7 +120,7 @@ QVariant ToPropertyType(const QMetaProperty& prop, const QVariant& value) {
         return ToEnum(prop, value);
     QVariant converted = value;
     if (!converted.convert(type))
-        CannotConvert(value, QLatin1String(type.name()));
+        RaiseVarConvertError(value, type.name());
     return converted;
 }
 

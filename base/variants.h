@@ -39,6 +39,8 @@ bool VarIsDateTime(const QVariant& v);
 // Printable name of the variant's type, as conversion errors name it ("Integer", "String",
 // "Null", "Empty", ...).
 QString VarTypeName(const QVariant& v);
+// Raises EVariantError "Could not convert variant of type (<its type>) into type (<target>)".
+[[noreturn]] void RaiseVarConvertError(const QVariant& v, const char* target);
 
 // Typed readers with the run-time library's rules. Unassigned reads as 0/""/False; Null
 // raises EVariantError, as does text that is not a number or a date; VarToStr reads Null
