@@ -3,6 +3,7 @@
 #include "base/datetime.h"
 #include "base/decimaldigits.h"
 #include "base/exception.h"
+#include "base/variants.h"
 
 #include <charconv>
 #include <cmath>
@@ -353,34 +354,6 @@ QString FloatToStr(double value) {
 
 namespace {
 
-bool IsIntegerArg(const QVariant& v) {
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool IsFloatArg(const QVariant& v) {
-    return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
-}
-
-bool IsStringArg(const QVariant& v) {
-    const int id = v.typeId();
-    return id == QMetaType::QString || id == QMetaType::QByteArray || id == QMetaType::QChar;
-}
-
 // An integer argument as sign and magnitude; `wide` for the 64-bit types, whose %u and %x
 // of a negative value are 64-bit two's complement (32-bit for the others).
 struct IntegerArg {
@@ -467,7 +440,7 @@ private:
         case 'm':
             return FloatText(type, FloatArg(arg), precision);
         case 's': {
-            if (!IsStringArg(arg))
+            if (!VarIsStr(arg))
                 Invalid();
             const QString s = arg.typeId() == QMetaType::QByteArray
                                   ? QString::fromLatin1(arg.toByteArray())
@@ -480,7 +453,7 @@ private:
     }
 
     QString IntegerText(char16_t type, const QVariant& arg, int precision) const {
-        if (!IsIntegerArg(arg))
+        if (!VarIsInteger(arg))
             Invalid();
         const IntegerArg i(arg);
         QString digits;
@@ -497,9 +470,9 @@ private:
     // Floating directives take integer arguments too: a QVariant does not say whether
     // the caller meant 5 or 5.0.
     double FloatArg(const QVariant& arg) const {
-        if (IsFloatArg(arg))
+        if (VarIsFloat(arg))
             return arg.toDouble();
-        if (!IsIntegerArg(arg))
+        if (!VarIsInteger(arg))
             Invalid();
         const IntegerArg i(arg);
         return i.negative ? -static_cast<double>(i.magnitude) : static_cast<double>(i.magnitude);
@@ -527,7 +500,7 @@ private:
     int Number() {
         if (Take(QLatin1Char('*'))) {
             const QVariant& arg = NextArg();
-            if (!IsIntegerArg(arg))
+            if (!VarIsInteger(arg))
                 Invalid();
             return arg.toInt();
         }

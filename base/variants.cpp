@@ -9,25 +9,6 @@
 
 namespace {
 
-bool IsIntegerType(int id) {
-    switch (id) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool IsUnsigned64(int id) {
     return id == QMetaType::ULongLong || id == QMetaType::ULong;
 }
@@ -60,8 +41,27 @@ bool VarIsStr(const QVariant& v) {
     return id == QMetaType::QString || id == QMetaType::QByteArray || id == QMetaType::QChar;
 }
 
+bool VarIsInteger(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool VarIsOrdinal(const QVariant& v) {
-    return IsIntegerType(v.typeId()) || v.typeId() == QMetaType::Bool;
+    return VarIsInteger(v) || v.typeId() == QMetaType::Bool;
 }
 
 bool VarIsFloat(const QVariant& v) {
@@ -149,7 +149,7 @@ qint64 VarToInt64(const QVariant& v) {
     if (v.typeId() == QMetaType::Bool)
         return v.toBool() ? -1 : 0; // the run-time library's True is -1
     qint64 i = 0;
-    if (IsIntegerType(v.typeId()) && !AboveInt64(v))
+    if (VarIsInteger(v) && !AboveInt64(v))
         return v.toLongLong();
     if (VarIsFloat(v) && RoundToInt64(v.toDouble(), &i))
         return i;

@@ -31,6 +31,7 @@ inline bool VarIsArray(const QVariant& v) {
     return v.typeId() == QMetaType::QVariantList;
 }
 bool VarIsStr(const QVariant& v);
+bool VarIsInteger(const QVariant& v); // the integer types, not Booleans
 bool VarIsOrdinal(const QVariant& v); // integers and Booleans
 bool VarIsFloat(const QVariant& v);   // float and double
 bool VarIsNumeric(const QVariant& v); // ordinal or float
