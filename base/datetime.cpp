@@ -1,5 +1,6 @@
 #include "base/datetime.h"
 
+#include "base/asciicase.h"
 #include "base/exception.h"
 
 #include <cmath>
@@ -175,11 +176,6 @@ bool IsAsciiLetter(QChar c) {
     return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
 }
 
-char16_t UpperAscii(QChar c) {
-    const char16_t u = c.unicode();
-    return (u >= 'a' && u <= 'z') ? static_cast<char16_t>(u - 32) : u;
-}
-
 bool StartsWithNoCase(QStringView text, qsizetype at, QLatin1StringView word) {
     return text.mid(at).startsWith(word, Qt::CaseInsensitive);
 }
@@ -241,7 +237,7 @@ private:
                 out_ += settings_.TimeSeparator;
                 ++i;
             } else if (IsAsciiLetter(c)) {
-                const char16_t letter = UpperAscii(c);
+                const char16_t letter = UpperAscii(c.unicode());
                 i += AppendLetter(format, i);
                 lastLetter_ = letter;
             } else {
@@ -253,9 +249,9 @@ private:
 
     // Writes the specifier at `at`; returns how many characters it took.
     qsizetype AppendLetter(QStringView format, qsizetype at) {
-        const char16_t letter = UpperAscii(format[at]);
+        const char16_t letter = UpperAscii(format[at].unicode());
         qsizetype count = 1;
-        while (at + count < format.size() && UpperAscii(format[at + count]) == letter)
+        while (at + count < format.size() && UpperAscii(format[at + count].unicode()) == letter)
             ++count;
         switch (letter) {
         case 'Y':

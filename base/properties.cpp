@@ -1,5 +1,6 @@
 #include "base/properties.h"
 
+#include "base/asciicase.h"
 #include "base/variants.h"
 
 #include <QHash>
@@ -39,10 +40,6 @@ private:
     mutable QReadWriteLock lock_;
     QHash<int, detail::EventTest> tests_;
 };
-
-char16_t UpperAscii(char16_t c) {
-    return c >= u'a' && c <= u'z' ? c - 32 : c;
-}
 
 // Property names are identifiers: ASCII letters fold, nothing else does.
 bool SameName(const char* propName, QStringView name) {
