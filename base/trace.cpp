@@ -155,9 +155,12 @@ int WriteStandardOutput(const QByteArray& bytes) {
     return ok ? 0 : (errno ? errno : EIO);
 }
 
-// Binds the file and starts it anew with its header line. Only the creation can fail:
-// the header is a courtesy, its write error is ignored.
+// Moves the old file aside when old files are kept, binds the file and starts it anew with
+// its header line. Only the creation can fail: the header is a courtesy, its write error is
+// ignored.
 int StartNewFile(TraceState& s) {
+    if (s.count > 0)
+        RotateTraceFile(s.fileName, s.pattern, s.count, false);
     s.sink = Sink::File;
     s.boundFile = s.fileName;
     const int fd = ::open(QFile::encodeName(s.fileName).constData(),
@@ -194,8 +197,6 @@ int ApplyConfiguration(TraceState& s) {
         s.boundFile = s.fileName;
         return 0;
     }
-    if (s.count > 0)
-        RotateTraceFile(s.fileName, s.pattern, s.count, false);
     return StartNewFile(s);
 }
 
@@ -210,8 +211,6 @@ int OpenTraceFileOfDay(TraceState& s) {
     if (today == s.currentDay)
         return 0;
     s.currentDay = today;
-    if (s.count > 0)
-        RotateTraceFile(s.fileName, s.pattern, s.count, false);
     return StartNewFile(s);
 }
 
