@@ -79,11 +79,23 @@ QByteArray EncodeSingleByte(const QString& text, quint16 codePage, Unmappable po
     return out;
 }
 
+[[noreturn]] void RaiseUnknownCodePage(quint16 codePage) {
+    throw EConvertError(QStringLiteral("Página de códigos %1 desconocida.").arg(codePage));
+}
+
+// The name a Qt converter goes by; raises for a code page the table does not know.
+QByteArray ConverterName(quint16 codePage) {
+    const QString name = CodePageName(codePage);
+    if (name.isEmpty())
+        RaiseUnknownCodePage(codePage);
+    return name.toLatin1();
+}
+
 QByteArray EncodeWithConverter(const QString& text, quint16 codePage, Unmappable policy) {
-    const QByteArray name = CodePageName(codePage).toLatin1();
+    const QByteArray name = ConverterName(codePage);
     QStringEncoder encoder(name.constData(), QStringConverter::Flag::Stateless);
     if (!encoder.isValid())
-        throw EConvertError(QStringLiteral("Página de códigos %1 desconocida.").arg(codePage));
+        RaiseUnknownCodePage(codePage);
     QByteArray out = encoder.encode(text);
     if (!encoder.hasError())
         return out;
@@ -125,8 +137,6 @@ QByteArray EncodeText(const QString& text, quint16 codePage, Unmappable policy) 
         return text.toUtf8();
     if (cp == CP_WIN1252 || cp == CP_LATIN1 || cp == CP_NONE)
         return EncodeSingleByte(text, cp, policy);
-    if (!IsKnownCodePage(cp))
-        throw EConvertError(QStringLiteral("Página de códigos %1 desconocida.").arg(cp));
     return EncodeWithConverter(text, cp, policy);
 }
 
@@ -145,10 +155,7 @@ QString DecodeText(const char* data, qsizetype size, quint16 codePage) {
         }
         return out;
     }
-    if (!IsKnownCodePage(cp))
-        throw EConvertError(QStringLiteral("Página de códigos %1 desconocida.").arg(cp));
-    QStringDecoder decoder(CodePageName(cp).toLatin1().constData(),
-                           QStringConverter::Flag::Stateless);
+    QStringDecoder decoder(ConverterName(cp).constData(), QStringConverter::Flag::Stateless);
     return decoder.decode(QByteArrayView(data, size));
 }
 
