@@ -442,9 +442,7 @@ private:
         case 's': {
             if (!VarIsStr(arg))
                 Invalid();
-            const QString s = arg.typeId() == QMetaType::QByteArray
-                                  ? QString::fromLatin1(arg.toByteArray())
-                                  : arg.toString();
+            const QString s = VarToStr(arg);
             return precision >= 0 ? s.left(precision) : s;
         }
         default:
