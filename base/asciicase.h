@@ -8,6 +8,10 @@ constexpr char16_t UpperAscii(char16_t c) {
     return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
 }
 
+constexpr char16_t LowerAscii(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+}
+
 inline QString UpperCaseAscii(QString s) {
     for (QChar& c : s)
         c = QChar(UpperAscii(c.unicode()));
@@ -16,8 +20,7 @@ inline QString UpperCaseAscii(QString s) {
 
 inline QString LowerCaseAscii(QString s) {
     for (QChar& c : s)
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + 32);
+        c = QChar(LowerAscii(c.unicode()));
     return s;
 }
 
