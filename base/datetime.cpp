@@ -184,10 +184,11 @@ QString Padded(int value, int width) {
     return QString::number(value).rightJustified(width, QLatin1Char('0'));
 }
 
-// The end of the quoted literal that starts at `at` (past its closing quote, or the end).
-qsizetype QuotedEnd(QStringView format, qsizetype at) {
+// The closing quote of the literal that starts at `at`; the end of the format when the
+// literal never closes.
+qsizetype QuoteClose(QStringView format, qsizetype at) {
     const qsizetype close = format.indexOf(format[at], at + 1);
-    return close < 0 ? format.size() : close + 1;
+    return close < 0 ? format.size() : close;
 }
 
 // Whether an am/pm specifier follows, which makes the hours before it 12-hour ones.
@@ -195,7 +196,7 @@ bool AmPmAhead(QStringView format, qsizetype from) {
     for (qsizetype i = from; i < format.size();) {
         const QChar c = format[i];
         if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            i = QuotedEnd(format, i);
+            i = QuoteClose(format, i) + 1;
             continue;
         }
         if (StartsWithNoCase(format, i, QLatin1StringView("am/pm")) ||
@@ -227,9 +228,9 @@ private:
         while (i < format.size()) {
             const QChar c = format[i];
             if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-                const qsizetype close = format.indexOf(c, i + 1);
-                out_ += format.mid(i + 1, (close < 0 ? format.size() : close) - i - 1);
-                i = close < 0 ? format.size() : close + 1;
+                const qsizetype close = QuoteClose(format, i);
+                out_ += format.mid(i + 1, close - i - 1);
+                i = close + 1;
             } else if (c == QLatin1Char('/')) {
                 out_ += settings_.DateSeparator;
                 ++i;
