@@ -69,6 +69,14 @@ QString FixedText(double value, int decimals, bool thousands) {
     return out;
 }
 
+// The sign and the first `digits` digits as "d,ddd".
+QString Mantissa(const DecimalDigits& d, int digits) {
+    QString out = Sign(d) + d.Digit(0);
+    if (digits > 1)
+        out += Decimal() + d.Digits(1, digits - 1);
+    return out;
+}
+
 // "d,ddddE+ddd" with `precision` digits, as Format's %e.
 QString ScientificText(double value, int precision) {
     QString special;
@@ -76,12 +84,8 @@ QString ScientificText(double value, int precision) {
         return special;
     const DecimalDigits d = SignificantDigits(value, precision);
     const int exponent = d.IsZero() ? 0 : d.Exponent() - 1;
-    QString out = Sign(d) + d.Digit(0);
-    if (precision > 1)
-        out += Decimal() + d.Digits(1, precision - 1);
-    out += QLatin1Char('E');
-    out += QLatin1Char(exponent < 0 ? '-' : '+');
-    return out + QString::number(std::abs(exponent)).rightJustified(3, QLatin1Char('0'));
+    return Mantissa(d, precision) + QLatin1Char('E') + QLatin1Char(exponent < 0 ? '-' : '+') +
+           QString::number(std::abs(exponent)).rightJustified(3, QLatin1Char('0'));
 }
 
 // The shortest of fixed and scientific notation, trailing zeros dropped.
@@ -93,12 +97,8 @@ QString GeneralText(double value, int precision) {
     if (d.IsZero())
         return QStringLiteral("0");
     const int e = d.Exponent();
-    if (e > precision || e < -3) { // below 0.0001 in scientific form
-        QString out = Sign(d) + d.Digit(0);
-        if (d.Count() > 1)
-            out += Decimal() + d.Digits(1, d.Count() - 1);
-        return out + QLatin1Char('E') + QString::number(e - 1);
-    }
+    if (e > precision || e < -3) // below 0.0001 in scientific form
+        return Mantissa(d, d.Count()) + QLatin1Char('E') + QString::number(e - 1);
     QString out = Sign(d) + (e > 0 ? d.IntegerDigits() : QStringLiteral("0"));
     if (d.Count() > e)
         out += Decimal() + d.FractionDigits(d.Count() - e);
