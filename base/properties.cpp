@@ -34,7 +34,7 @@ public:
 private:
     EventTypeRegistry() {
         tests_.insert(QMetaType::fromType<TNotifyEvent>().id(),
-                      [](const QVariant& v) { return static_cast<bool>(v.value<TNotifyEvent>()); });
+                      &detail::EventAssigned<TNotifyEvent>);
     }
 
     mutable QReadWriteLock lock_;
