@@ -476,8 +476,24 @@ private:
     qsizetype pos_ = 0;
 };
 
-[[noreturn]] void NotValid(const char* what, const QString& text) {
-    throw EConvertError(QStringLiteral("'%1' is not a valid %2").arg(text, QLatin1String(what)));
+// The whole text read by one of the scanner's forms; false when anything is left over.
+bool ScanWhole(const QString& text, bool (DateTimeScanner::*scan)(TDateTime*), TDateTime* out) {
+    DateTimeScanner scanner(text);
+    TDateTime value = 0;
+    if (!(scanner.*scan)(&value) || !scanner.AtEnd())
+        return false;
+    *out = value;
+    return true;
+}
+
+// What a Try... routine reads, else EConvertError naming what the text is not.
+TDateTime ParsedOrRaise(bool (*tryParse)(const QString&, TDateTime*), const char* what,
+                        const QString& text) {
+    TDateTime value = 0;
+    if (!tryParse(text, &value))
+        throw EConvertError(
+            QStringLiteral("'%1' is not a valid %2").arg(text, QLatin1String(what)));
+    return value;
 }
 
 } // namespace
@@ -499,21 +515,11 @@ QString DateTimeToStr(TDateTime dt) {
 }
 
 bool TryStrToDate(const QString& text, TDateTime* out) {
-    DateTimeScanner scanner(text);
-    TDateTime date = 0;
-    if (!scanner.ScanDate(&date) || !scanner.AtEnd())
-        return false;
-    *out = date;
-    return true;
+    return ScanWhole(text, &DateTimeScanner::ScanDate, out);
 }
 
 bool TryStrToTime(const QString& text, TDateTime* out) {
-    DateTimeScanner scanner(text);
-    TDateTime time = 0;
-    if (!scanner.ScanTime(&time) || !scanner.AtEnd())
-        return false;
-    *out = time;
-    return true;
+    return ScanWhole(text, &DateTimeScanner::ScanTime, out);
 }
 
 bool TryStrToDateTime(const QString& text, TDateTime* out) {
@@ -529,22 +535,13 @@ bool TryStrToDateTime(const QString& text, TDateTime* out) {
 }
 
 TDateTime StrToDate(const QString& text) {
-    TDateTime dt = 0;
-    if (!TryStrToDate(text, &dt))
-        NotValid("date", text);
-    return dt;
+    return ParsedOrRaise(TryStrToDate, "date", text);
 }
 
 TDateTime StrToTime(const QString& text) {
-    TDateTime dt = 0;
-    if (!TryStrToTime(text, &dt))
-        NotValid("time", text);
-    return dt;
+    return ParsedOrRaise(TryStrToTime, "time", text);
 }
 
 TDateTime StrToDateTime(const QString& text) {
-    TDateTime dt = 0;
-    if (!TryStrToDateTime(text, &dt))
-        NotValid("date and time", text);
-    return dt;
+    return ParsedOrRaise(TryStrToDateTime, "date and time", text);
 }
