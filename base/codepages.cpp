@@ -31,10 +31,6 @@ constexpr std::array<char16_t, 32> kWin1252High = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-quint16 Resolve(quint16 codePage) {
-    return codePage == CP_ACP ? DefaultSystemCodePage() : codePage;
-}
-
 // The next character of the text: a surrogate pair is one character.
 char32_t NextCodePoint(const QString& text, qsizetype* i) {
     const QChar c = text[(*i)++];
@@ -83,11 +79,23 @@ QByteArray EncodeSingleByte(const QString& text, quint16 codePage, Unmappable po
     return out;
 }
 
+[[noreturn]] void RaiseUnknownCodePage(quint16 codePage) {
+    throw EConvertError(QStringLiteral("Página de códigos %1 desconocida.").arg(codePage));
+}
+
+// The name a Qt converter goes by; raises for a code page the table does not know.
+QByteArray ConverterName(quint16 codePage) {
+    const QString name = CodePageName(codePage);
+    if (name.isEmpty())
+        RaiseUnknownCodePage(codePage);
+    return name.toLatin1();
+}
+
 QByteArray EncodeWithConverter(const QString& text, quint16 codePage, Unmappable policy) {
-    const QByteArray name = CodePageName(codePage).toLatin1();
+    const QByteArray name = ConverterName(codePage);
     QStringEncoder encoder(name.constData(), QStringConverter::Flag::Stateless);
     if (!encoder.isValid())
-        throw EConvertError(QStringLiteral("Página de códigos %1 desconocida.").arg(codePage));
+        RaiseUnknownCodePage(codePage);
     QByteArray out = encoder.encode(text);
     if (!encoder.hasError())
         return out;
@@ -110,7 +118,7 @@ QByteArray EncodeWithConverter(const QString& text, quint16 codePage, Unmappable
 } // namespace
 
 QString CodePageName(quint16 codePage) {
-    const quint16 cp = Resolve(codePage);
+    const quint16 cp = ResolveCodePage(codePage);
     if (cp == CP_NONE)
         return QStringLiteral("NONE");
     for (const auto& e : kCodePages)
@@ -124,18 +132,16 @@ bool IsKnownCodePage(quint16 codePage) {
 }
 
 QByteArray EncodeText(const QString& text, quint16 codePage, Unmappable policy) {
-    const quint16 cp = Resolve(codePage);
+    const quint16 cp = ResolveCodePage(codePage);
     if (cp == CP_UTF8)
         return text.toUtf8();
     if (cp == CP_WIN1252 || cp == CP_LATIN1 || cp == CP_NONE)
         return EncodeSingleByte(text, cp, policy);
-    if (!IsKnownCodePage(cp))
-        throw EConvertError(QStringLiteral("Página de códigos %1 desconocida.").arg(cp));
     return EncodeWithConverter(text, cp, policy);
 }
 
 QString DecodeText(const char* data, qsizetype size, quint16 codePage) {
-    const quint16 cp = Resolve(codePage);
+    const quint16 cp = ResolveCodePage(codePage);
     if (cp == CP_UTF8)
         return QString::fromUtf8(data, size);
     if (cp == CP_LATIN1 || cp == CP_NONE)
@@ -149,10 +155,7 @@ QString DecodeText(const char* data, qsizetype size, quint16 codePage) {
         }
         return out;
     }
-    if (!IsKnownCodePage(cp))
-        throw EConvertError(QStringLiteral("Página de códigos %1 desconocida.").arg(cp));
-    QStringDecoder decoder(CodePageName(cp).toLatin1().constData(),
-                           QStringConverter::Flag::Stateless);
+    QStringDecoder decoder(ConverterName(cp).constData(), QStringConverter::Flag::Stateless);
     return decoder.decode(QByteArrayView(data, size));
 }
 

@@ -18,6 +18,11 @@ constexpr quint16 DefaultSystemCodePage() {
     return CP_UTF8;
 }
 
+// The code page itself, or the default one for CP_ACP.
+constexpr quint16 ResolveCodePage(quint16 codePage) {
+    return codePage == CP_ACP ? DefaultSystemCodePage() : codePage;
+}
+
 // The converter name of a code page ("windows-1252", "UTF-8", ...); empty when unknown.
 // CP_ACP names the default code page.
 QString CodePageName(quint16 codePage);

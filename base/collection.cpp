@@ -1,6 +1,6 @@
 #include "base/collection.h"
 
-#include "base/objectlist.h"
+#include "base/exception.h"
 
 #include <algorithm>
 

@@ -1,5 +1,6 @@
 #include "base/datetime.h"
 
+#include "base/asciicase.h"
 #include "base/exception.h"
 
 #include <cmath>
@@ -175,11 +176,6 @@ bool IsAsciiLetter(QChar c) {
     return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
 }
 
-char16_t UpperAscii(QChar c) {
-    const char16_t u = c.unicode();
-    return (u >= 'a' && u <= 'z') ? static_cast<char16_t>(u - 32) : u;
-}
-
 bool StartsWithNoCase(QStringView text, qsizetype at, QLatin1StringView word) {
     return text.mid(at).startsWith(word, Qt::CaseInsensitive);
 }
@@ -188,10 +184,11 @@ QString Padded(int value, int width) {
     return QString::number(value).rightJustified(width, QLatin1Char('0'));
 }
 
-// The end of the quoted literal that starts at `at` (past its closing quote, or the end).
-qsizetype QuotedEnd(QStringView format, qsizetype at) {
+// The closing quote of the literal that starts at `at`; the end of the format when the
+// literal never closes.
+qsizetype QuoteClose(QStringView format, qsizetype at) {
     const qsizetype close = format.indexOf(format[at], at + 1);
-    return close < 0 ? format.size() : close + 1;
+    return close < 0 ? format.size() : close;
 }
 
 // Whether an am/pm specifier follows, which makes the hours before it 12-hour ones.
@@ -199,7 +196,7 @@ bool AmPmAhead(QStringView format, qsizetype from) {
     for (qsizetype i = from; i < format.size();) {
         const QChar c = format[i];
         if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            i = QuotedEnd(format, i);
+            i = QuoteClose(format, i) + 1;
             continue;
         }
         if (StartsWithNoCase(format, i, QLatin1StringView("am/pm")) ||
@@ -231,9 +228,9 @@ private:
         while (i < format.size()) {
             const QChar c = format[i];
             if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-                const qsizetype close = format.indexOf(c, i + 1);
-                out_ += format.mid(i + 1, (close < 0 ? format.size() : close) - i - 1);
-                i = close < 0 ? format.size() : close + 1;
+                const qsizetype close = QuoteClose(format, i);
+                out_ += format.mid(i + 1, close - i - 1);
+                i = close + 1;
             } else if (c == QLatin1Char('/')) {
                 out_ += settings_.DateSeparator;
                 ++i;
@@ -241,7 +238,7 @@ private:
                 out_ += settings_.TimeSeparator;
                 ++i;
             } else if (IsAsciiLetter(c)) {
-                const char16_t letter = UpperAscii(c);
+                const char16_t letter = UpperAscii(c.unicode());
                 i += AppendLetter(format, i);
                 lastLetter_ = letter;
             } else {
@@ -253,9 +250,9 @@ private:
 
     // Writes the specifier at `at`; returns how many characters it took.
     qsizetype AppendLetter(QStringView format, qsizetype at) {
-        const char16_t letter = UpperAscii(format[at]);
+        const char16_t letter = UpperAscii(format[at].unicode());
         qsizetype count = 1;
-        while (at + count < format.size() && UpperAscii(format[at + count]) == letter)
+        while (at + count < format.size() && UpperAscii(format[at + count].unicode()) == letter)
             ++count;
         switch (letter) {
         case 'Y':
@@ -479,8 +476,24 @@ private:
     qsizetype pos_ = 0;
 };
 
-[[noreturn]] void NotValid(const char* what, const QString& text) {
-    throw EConvertError(QStringLiteral("'%1' is not a valid %2").arg(text, QLatin1String(what)));
+// The whole text read by one of the scanner's forms; false when anything is left over.
+bool ScanWhole(const QString& text, bool (DateTimeScanner::*scan)(TDateTime*), TDateTime* out) {
+    DateTimeScanner scanner(text);
+    TDateTime value = 0;
+    if (!(scanner.*scan)(&value) || !scanner.AtEnd())
+        return false;
+    *out = value;
+    return true;
+}
+
+// What a Try... routine reads, else EConvertError naming what the text is not.
+TDateTime ParsedOrRaise(bool (*tryParse)(const QString&, TDateTime*), const char* what,
+                        const QString& text) {
+    TDateTime value = 0;
+    if (!tryParse(text, &value))
+        throw EConvertError(
+            QStringLiteral("'%1' is not a valid %2").arg(text, QLatin1String(what)));
+    return value;
 }
 
 } // namespace
@@ -502,21 +515,11 @@ QString DateTimeToStr(TDateTime dt) {
 }
 
 bool TryStrToDate(const QString& text, TDateTime* out) {
-    DateTimeScanner scanner(text);
-    TDateTime date = 0;
-    if (!scanner.ScanDate(&date) || !scanner.AtEnd())
-        return false;
-    *out = date;
-    return true;
+    return ScanWhole(text, &DateTimeScanner::ScanDate, out);
 }
 
 bool TryStrToTime(const QString& text, TDateTime* out) {
-    DateTimeScanner scanner(text);
-    TDateTime time = 0;
-    if (!scanner.ScanTime(&time) || !scanner.AtEnd())
-        return false;
-    *out = time;
-    return true;
+    return ScanWhole(text, &DateTimeScanner::ScanTime, out);
 }
 
 bool TryStrToDateTime(const QString& text, TDateTime* out) {
@@ -532,22 +535,13 @@ bool TryStrToDateTime(const QString& text, TDateTime* out) {
 }
 
 TDateTime StrToDate(const QString& text) {
-    TDateTime dt = 0;
-    if (!TryStrToDate(text, &dt))
-        NotValid("date", text);
-    return dt;
+    return ParsedOrRaise(TryStrToDate, "date", text);
 }
 
 TDateTime StrToTime(const QString& text) {
-    TDateTime dt = 0;
-    if (!TryStrToTime(text, &dt))
-        NotValid("time", text);
-    return dt;
+    return ParsedOrRaise(TryStrToTime, "time", text);
 }
 
 TDateTime StrToDateTime(const QString& text) {
-    TDateTime dt = 0;
-    if (!TryStrToDateTime(text, &dt))
-        NotValid("date and time", text);
-    return dt;
+    return ParsedOrRaise(TryStrToDateTime, "date and time", text);
 }

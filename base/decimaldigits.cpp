@@ -16,15 +16,11 @@ DecimalDigits DecimalDigits::FromDouble(double value, int significant) {
 }
 
 void DecimalDigits::RoundToDecimals(int decimals) {
-    RoundAt(exponent_ + decimals);
+    RoundToSignificant(exponent_ + decimals);
 }
 
-void DecimalDigits::RoundToSignificant(int count) {
-    RoundAt(count);
-}
-
-// Keeps the first `keep` digits, rounding the rest half away from zero.
-void DecimalDigits::RoundAt(int keep) {
+// Keeps the first `keep` digits, rounding the rest half away from zero; none below zero.
+void DecimalDigits::RoundToSignificant(int keep) {
     if (keep >= Count())
         return;
     if (keep < 0) {

@@ -12,7 +12,7 @@ public:
     static DecimalDigits FromDouble(double value, int significant = 15);
 
     void RoundToDecimals(int decimals);
-    void RoundToSignificant(int count);
+    void RoundToSignificant(int keep);
 
     bool IsZero() const { return digits_.isEmpty(); }
     bool Negative() const { return negative_; }
@@ -29,7 +29,6 @@ public:
     QString FractionDigits(int count) const { return Digits(exponent_, count); }
 
 private:
-    void RoundAt(int keep);
     void Normalize();
 
     QString digits_;

@@ -28,6 +28,12 @@ class EListError : public Exception {
 public:
     using Exception::Exception;
 };
+
+// What every list raises for an index outside 0 .. Count - 1.
+[[noreturn]] inline void RaiseListIndexError(int index) {
+    throw EListError(QStringLiteral("List index (%1) out of bounds").arg(index));
+}
+
 class EStreamError : public Exception {
 public:
     using Exception::Exception;

@@ -3,6 +3,7 @@
 #include "base/datetime.h"
 #include "base/decimaldigits.h"
 #include "base/exception.h"
+#include "base/variants.h"
 
 #include <charconv>
 #include <cmath>
@@ -68,6 +69,14 @@ QString FixedText(double value, int decimals, bool thousands) {
     return out;
 }
 
+// The sign and the first `digits` digits as "d,ddd".
+QString Mantissa(const DecimalDigits& d, int digits) {
+    QString out = Sign(d) + d.Digit(0);
+    if (digits > 1)
+        out += Decimal() + d.Digits(1, digits - 1);
+    return out;
+}
+
 // "d,ddddE+ddd" with `precision` digits, as Format's %e.
 QString ScientificText(double value, int precision) {
     QString special;
@@ -75,12 +84,8 @@ QString ScientificText(double value, int precision) {
         return special;
     const DecimalDigits d = SignificantDigits(value, precision);
     const int exponent = d.IsZero() ? 0 : d.Exponent() - 1;
-    QString out = Sign(d) + d.Digit(0);
-    if (precision > 1)
-        out += Decimal() + d.Digits(1, precision - 1);
-    out += QLatin1Char('E');
-    out += QLatin1Char(exponent < 0 ? '-' : '+');
-    return out + QString::number(std::abs(exponent)).rightJustified(3, QLatin1Char('0'));
+    return Mantissa(d, precision) + QLatin1Char('E') + QLatin1Char(exponent < 0 ? '-' : '+') +
+           QString::number(std::abs(exponent)).rightJustified(3, QLatin1Char('0'));
 }
 
 // The shortest of fixed and scientific notation, trailing zeros dropped.
@@ -92,12 +97,8 @@ QString GeneralText(double value, int precision) {
     if (d.IsZero())
         return QStringLiteral("0");
     const int e = d.Exponent();
-    if (e > precision || e < -3) { // below 0.0001 in scientific form
-        QString out = Sign(d) + d.Digit(0);
-        if (d.Count() > 1)
-            out += Decimal() + d.Digits(1, d.Count() - 1);
-        return out + QLatin1Char('E') + QString::number(e - 1);
-    }
+    if (e > precision || e < -3) // below 0.0001 in scientific form
+        return Mantissa(d, d.Count()) + QLatin1Char('E') + QString::number(e - 1);
     QString out = Sign(d) + (e > 0 ? d.IntegerDigits() : QStringLiteral("0"));
     if (d.Count() > e)
         out += Decimal() + d.FractionDigits(d.Count() - e);
@@ -353,34 +354,6 @@ QString FloatToStr(double value) {
 
 namespace {
 
-bool IsIntegerArg(const QVariant& v) {
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool IsFloatArg(const QVariant& v) {
-    return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
-}
-
-bool IsStringArg(const QVariant& v) {
-    const int id = v.typeId();
-    return id == QMetaType::QString || id == QMetaType::QByteArray || id == QMetaType::QChar;
-}
-
 // An integer argument as sign and magnitude; `wide` for the 64-bit types, whose %u and %x
 // of a negative value are 64-bit two's complement (32-bit for the others).
 struct IntegerArg {
@@ -467,11 +440,9 @@ private:
         case 'm':
             return FloatText(type, FloatArg(arg), precision);
         case 's': {
-            if (!IsStringArg(arg))
+            if (!VarIsStr(arg))
                 Invalid();
-            const QString s = arg.typeId() == QMetaType::QByteArray
-                                  ? QString::fromLatin1(arg.toByteArray())
-                                  : arg.toString();
+            const QString s = VarToStr(arg);
             return precision >= 0 ? s.left(precision) : s;
         }
         default:
@@ -480,7 +451,7 @@ private:
     }
 
     QString IntegerText(char16_t type, const QVariant& arg, int precision) const {
-        if (!IsIntegerArg(arg))
+        if (!VarIsInteger(arg))
             Invalid();
         const IntegerArg i(arg);
         QString digits;
@@ -497,9 +468,9 @@ private:
     // Floating directives take integer arguments too: a QVariant does not say whether
     // the caller meant 5 or 5.0.
     double FloatArg(const QVariant& arg) const {
-        if (IsFloatArg(arg))
+        if (VarIsFloat(arg))
             return arg.toDouble();
-        if (!IsIntegerArg(arg))
+        if (!VarIsInteger(arg))
             Invalid();
         const IntegerArg i(arg);
         return i.negative ? -static_cast<double>(i.magnitude) : static_cast<double>(i.magnitude);
@@ -527,7 +498,7 @@ private:
     int Number() {
         if (Take(QLatin1Char('*'))) {
             const QVariant& arg = NextArg();
-            if (!IsIntegerArg(arg))
+            if (!VarIsInteger(arg))
                 Invalid();
             return arg.toInt();
         }

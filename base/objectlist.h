@@ -2,18 +2,12 @@
 
 #include "base/exception.h"
 
-#include <QString>
-
 #include <memory>
 #include <vector>
 
 // The run time's object list: pointers in order, null entries allowed. An owning list
 // frees its entries when they are deleted, when it is cleared and when it dies; a
 // non-owning one only forgets them.
-
-[[noreturn]] inline void RaiseListIndexError(int index) {
-    throw EListError(QStringLiteral("List index (%1) out of bounds").arg(index));
-}
 
 template <class T> class TObjectList {
 public:

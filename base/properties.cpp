@@ -1,6 +1,6 @@
 #include "base/properties.h"
 
-#include "base/exception.h"
+#include "base/asciicase.h"
 #include "base/variants.h"
 
 #include <QHash>
@@ -34,16 +34,12 @@ public:
 private:
     EventTypeRegistry() {
         tests_.insert(QMetaType::fromType<TNotifyEvent>().id(),
-                      [](const QVariant& v) { return static_cast<bool>(v.value<TNotifyEvent>()); });
+                      &detail::EventAssigned<TNotifyEvent>);
     }
 
     mutable QReadWriteLock lock_;
     QHash<int, detail::EventTest> tests_;
 };
-
-char16_t UpperAscii(char16_t c) {
-    return c >= u'a' && c <= u'z' ? c - 32 : c;
-}
 
 // Property names are identifiers: ASCII letters fold, nothing else does.
 bool SameName(const char* propName, QStringView name) {
@@ -54,11 +50,6 @@ bool SameName(const char* propName, QStringView name) {
             return false;
     }
     return i == name.size();
-}
-
-[[noreturn]] void CannotConvert(const QVariant& value, const QString& target) {
-    throw EVariantError(QStringLiteral("Could not convert variant of type (%1) into type (%2)")
-                            .arg(VarTypeName(value), target));
 }
 
 template <class T> bool Fits(qint64 i) {
@@ -72,7 +63,7 @@ template <class T> bool Fits(qint64 i) {
 template <class T> QVariant ToInteger(const QVariant& value, const char* typeName) {
     const qint64 i = VarToInt64(value);
     if (!Fits<T>(i))
-        CannotConvert(value, QLatin1String(typeName));
+        RaiseVarConvertError(value, typeName);
     return QVariant::fromValue(static_cast<T>(i));
 }
 
@@ -85,7 +76,7 @@ QVariant ToEnum(const QMetaProperty& prop, const QVariant& value) {
     bool ok = false;
     const int i = e.isFlag() ? e.keysToValue(key.constData(), &ok) : e.keyToValue(key, &ok);
     if (!ok)
-        CannotConvert(value, QLatin1String(e.name()));
+        RaiseVarConvertError(value, e.name());
     return i;
 }
 
@@ -126,7 +117,7 @@ QVariant ToPropertyType(const QMetaProperty& prop, const QVariant& value) {
         return ToEnum(prop, value);
     QVariant converted = value;
     if (!converted.convert(type))
-        CannotConvert(value, QLatin1String(type.name()));
+        RaiseVarConvertError(value, type.name());
     return converted;
 }
 

@@ -37,11 +37,13 @@ QObject* GetObjectProp(const QObject* obj, const QString& name);
 namespace detail {
 using EventTest = bool (*)(const QVariant&);
 void RegisterEventTest(int metaTypeId, EventTest test);
+template <class E> bool EventAssigned(const QVariant& v) {
+    return static_cast<bool>(v.value<E>());
+}
 } // namespace detail
 
 template <class E> void RegisterEventType() {
-    detail::RegisterEventTest(QMetaType::fromType<E>().id(),
-                              [](const QVariant& v) { return static_cast<bool>(v.value<E>()); });
+    detail::RegisterEventTest(QMetaType::fromType<E>().id(), &detail::EventAssigned<E>);
 }
 
 // True when the object has an event property of that name of a registered event type

@@ -31,10 +31,6 @@ QString SystemErrorText(int error) {
                            .arg(SystemErrorText(error)));
 }
 
-quint16 ResolveCodePage(quint16 codePage) {
-    return codePage == CP_ACP ? DefaultSystemCodePage() : codePage;
-}
-
 int OpenFlags(TFileMode mode) {
     switch (mode) {
     case TFileMode::fmCreate:
@@ -66,6 +62,24 @@ int Whence(TSeekOrigin origin) {
         return SEEK_END;
     }
     return SEEK_SET;
+}
+
+// Repeats a read or write call, also after an interruption, until count bytes moved or
+// the call moves none (the end of the file); returns how many moved.
+template <class Byte, class Call>
+qint64 TransferAll(Byte* data, qint64 count, Call call, const char* what) {
+    qint64 total = 0;
+    while (total < count) {
+        const ssize_t n = call(data + total, static_cast<size_t>(count - total));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            RaiseSystemError(what, errno);
+        if (n == 0)
+            break;
+        total += n;
+    }
+    return total;
 }
 
 } // namespace
@@ -225,35 +239,15 @@ TFileStream::~TFileStream() {
 }
 
 qint64 TFileStream::Read(void* buffer, qint64 count) {
-    auto* out = static_cast<char*>(buffer);
-    qint64 total = 0;
-    while (total < count) {
-        const ssize_t n = ::read(fd_, out + total, count - total);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            RaiseSystemError("Stream read error", errno);
-        if (n == 0)
-            break; // end of file
-        total += n;
-    }
-    return total;
+    return TransferAll(
+        static_cast<char*>(buffer), count,
+        [this](char* data, size_t n) { return ::read(fd_, data, n); }, "Stream read error");
 }
 
 qint64 TFileStream::Write(const void* buffer, qint64 count) {
-    const auto* in = static_cast<const char*>(buffer);
-    qint64 total = 0;
-    while (total < count) {
-        const ssize_t n = ::write(fd_, in + total, count - total);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            RaiseSystemError("Stream write error", errno);
-        if (n == 0)
-            break;
-        total += n;
-    }
-    return total;
+    return TransferAll(
+        static_cast<const char*>(buffer), count,
+        [this](const char* data, size_t n) { return ::write(fd_, data, n); }, "Stream write error");
 }
 
 qint64 TFileStream::Seek(qint64 offset, TSeekOrigin origin) {

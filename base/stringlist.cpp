@@ -11,10 +11,6 @@
 
 namespace {
 
-[[noreturn]] void RaiseIndexError(int index) {
-    throw EListError(QStringLiteral("List index (%1) out of bounds").arg(index));
-}
-
 int Sign(int r) {
     return (r > 0) - (r < 0);
 }
@@ -157,7 +153,7 @@ int TStringList::Count() const {
 
 void TStringList::CheckIndex(int index) const {
     if (index < 0 || index >= Count())
-        RaiseIndexError(index);
+        RaiseListIndexError(index);
 }
 
 void TStringList::CheckNotSorted() const {
@@ -222,7 +218,7 @@ void TStringList::Insert(int index, const QString& s) {
 void TStringList::InsertObject(int index, const QString& s, QObject* obj) {
     CheckNotSorted();
     if (index < 0 || index > Count())
-        RaiseIndexError(index);
+        RaiseListIndexError(index);
     InsertItem(index, s, obj);
 }
 

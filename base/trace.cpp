@@ -40,8 +40,14 @@ QString TrimmedName(const char* padded) {
     return QString::fromLatin1(padded).trimmed();
 }
 
-// Where the lines of the current configuration go.
+// Where the lines go: nowhere for ".", standard output for an empty name, else the file.
 enum class Sink { None, StandardOutput, File };
+
+Sink SinkOf(const QString& fileName) {
+    if (fileName == QLatin1String("."))
+        return Sink::None;
+    return fileName.isEmpty() ? Sink::StandardOutput : Sink::File;
+}
 
 struct TraceState {
     std::mutex lock;
@@ -52,8 +58,6 @@ struct TraceState {
     std::atomic<bool> threadIdPrefix{false};
     bool opened = false;
     QDate currentDay;
-    Sink sink = Sink::None;
-    QString boundFile;
     bool failureReported = false;
 
     // A line traced from a later destructor must not reach the freed state.
@@ -97,8 +101,7 @@ void AppendTimeStamp(QByteArray& line, const QDateTime& now) {
 
 QByteArray BuildLine(TTraceLevel level, const QByteArray& message, quint16 codePage) {
     // An untagged or empty text reports the process's default code page.
-    if (message.isEmpty() || codePage == CP_ACP)
-        codePage = DefaultSystemCodePage();
+    codePage = message.isEmpty() ? DefaultSystemCodePage() : ResolveCodePage(codePage);
     QByteArray line;
     line.reserve(64 + message.size());
     if (State().threadIdPrefix.load(std::memory_order_relaxed))
@@ -156,11 +159,11 @@ int WriteStandardOutput(const QByteArray& bytes) {
     return ok ? 0 : (errno ? errno : EIO);
 }
 
-// Binds the file and starts it anew with its header line. Only the creation can fail:
-// the header is a courtesy, its write error is ignored.
+// Moves the old file aside when old files are kept and starts the file anew with its header
+// line. Only the creation can fail: the header is a courtesy, its write error is ignored.
 int StartNewFile(TraceState& s) {
-    s.sink = Sink::File;
-    s.boundFile = s.fileName;
+    if (s.count > 0)
+        RotateTraceFile(s.fileName, s.pattern, s.count, false);
     const int fd = ::open(QFile::encodeName(s.fileName).constData(),
                           O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
@@ -170,34 +173,21 @@ int StartNewFile(TraceState& s) {
     return 0;
 }
 
-// The first line after a configuration: bind the sink, and move aside and restart a file
-// that is not of today (with use-file-age clear, any existing file).
+// The first line after a configuration: move aside and restart a file that is not of today
+// (with use-file-age clear, any existing file).
 int ApplyConfiguration(TraceState& s) {
     s.opened = true;
     const QDate today = Today();
     s.currentDay = today;
-    if (s.fileName == QLatin1String(".")) {
-        s.sink = Sink::None;
+    if (SinkOf(s.fileName) != Sink::File)
         return 0;
-    }
-    if (s.fileName.isEmpty()) {
-        s.sink = Sink::StandardOutput;
-        return 0;
-    }
     QDate fileDay;
     if (s.useFileAge) {
         const QFileInfo info(s.fileName);
         if (FileExists(info))
             fileDay = info.lastModified().date();
     }
-    if (today == fileDay) {
-        s.sink = Sink::File;
-        s.boundFile = s.fileName;
-        return 0;
-    }
-    if (s.count > 0)
-        RotateTraceFile(s.fileName, s.pattern, s.count, false);
-    return StartNewFile(s);
+    return today == fileDay ? 0 : StartNewFile(s);
 }
 
 // The day handling before every line; returns the error number of a file it could not
@@ -205,25 +195,23 @@ int ApplyConfiguration(TraceState& s) {
 int OpenTraceFileOfDay(TraceState& s) {
     if (!s.opened)
         return ApplyConfiguration(s);
-    if (s.fileName.isEmpty() || s.fileName == QLatin1String(".") || s.count < 0)
+    if (SinkOf(s.fileName) != Sink::File || s.count < 0)
         return 0;
     const QDate today = Today();
     if (today == s.currentDay)
         return 0;
     s.currentDay = today;
-    if (s.count > 0)
-        RotateTraceFile(s.fileName, s.pattern, s.count, false);
     return StartNewFile(s);
 }
 
 int AppendLine(const TraceState& s, const QByteArray& line) {
-    switch (s.sink) {
+    switch (SinkOf(s.fileName)) {
     case Sink::None:
         return 0;
     case Sink::StandardOutput:
         return WriteStandardOutput(line);
     case Sink::File:
-        return AppendToFile(s.boundFile, line);
+        return AppendToFile(s.fileName, line);
     }
     return 0;
 }
@@ -233,8 +221,9 @@ void ReportLostLine(TraceState& s, int error) {
     if (s.failureReported)
         return;
     s.failureReported = true;
-    const QByteArray target = s.sink == Sink::StandardOutput ? QByteArray("standard output")
-                                                             : QFile::encodeName(s.boundFile);
+    const QByteArray target = SinkOf(s.fileName) == Sink::StandardOutput
+                                  ? QByteArray("standard output")
+                                  : QFile::encodeName(s.fileName);
     std::fprintf(stderr, "Trace: cannot write to %s: %s; trace lines are lost.\n",
                  target.constData(), std::strerror(error));
 }

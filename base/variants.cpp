@@ -9,30 +9,6 @@
 
 namespace {
 
-[[noreturn]] void CannotConvert(const QVariant& v, const char* target) {
-    throw EVariantError(QStringLiteral("Could not convert variant of type (%1) into type (%2)")
-                            .arg(VarTypeName(v), QLatin1String(target)));
-}
-
-bool IsIntegerType(int id) {
-    switch (id) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool IsUnsigned64(int id) {
     return id == QMetaType::ULongLong || id == QMetaType::ULong;
 }
@@ -65,8 +41,27 @@ bool VarIsStr(const QVariant& v) {
     return id == QMetaType::QString || id == QMetaType::QByteArray || id == QMetaType::QChar;
 }
 
+bool VarIsInteger(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool VarIsOrdinal(const QVariant& v) {
-    return IsIntegerType(v.typeId()) || v.typeId() == QMetaType::Bool;
+    return VarIsInteger(v) || v.typeId() == QMetaType::Bool;
 }
 
 bool VarIsFloat(const QVariant& v) {
@@ -129,6 +124,11 @@ QString VarTypeName(const QVariant& v) {
     }
 }
 
+void RaiseVarConvertError(const QVariant& v, const char* target) {
+    throw EVariantError(QStringLiteral("Could not convert variant of type (%1) into type (%2)")
+                            .arg(VarTypeName(v), QLatin1String(target)));
+}
+
 QString VarToStr(const QVariant& v) {
     if (VarIsClear(v))
         return QString();
@@ -149,13 +149,13 @@ qint64 VarToInt64(const QVariant& v) {
     if (v.typeId() == QMetaType::Bool)
         return v.toBool() ? -1 : 0; // the run-time library's True is -1
     qint64 i = 0;
-    if (IsIntegerType(v.typeId()) && !AboveInt64(v))
+    if (VarIsInteger(v) && !AboveInt64(v))
         return v.toLongLong();
     if (VarIsFloat(v) && RoundToInt64(v.toDouble(), &i))
         return i;
     if (VarIsStr(v) && TextToInt64(VarToStr(v), &i))
         return i;
-    CannotConvert(v, "Int64");
+    RaiseVarConvertError(v, "Int64");
 }
 
 int VarToInt(const QVariant& v) {
@@ -163,10 +163,10 @@ int VarToInt(const QVariant& v) {
     try {
         i = VarToInt64(v);
     } catch (const EVariantError&) {
-        CannotConvert(v, "Integer"); // the error names the type asked for
+        RaiseVarConvertError(v, "Integer"); // the error names the type asked for
     }
     if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max())
-        CannotConvert(v, "Integer");
+        RaiseVarConvertError(v, "Integer");
     return static_cast<int>(i);
 }
 
@@ -174,7 +174,7 @@ double VarToDouble(const QVariant& v) {
     if (VarIsEmpty(v))
         return 0;
     if (VarIsNull(v))
-        CannotConvert(v, "Double");
+        RaiseVarConvertError(v, "Double");
     if (v.typeId() == QMetaType::Bool)
         return v.toBool() ? -1 : 0;
     if (VarIsNumeric(v))
@@ -184,14 +184,14 @@ double VarToDouble(const QVariant& v) {
     double d = 0;
     if (VarIsStr(v) && TryStrToFloat(VarToStr(v), &d))
         return d;
-    CannotConvert(v, "Double");
+    RaiseVarConvertError(v, "Double");
 }
 
 bool VarToBool(const QVariant& v) {
     if (VarIsEmpty(v))
         return false;
     if (VarIsNull(v))
-        CannotConvert(v, "Boolean");
+        RaiseVarConvertError(v, "Boolean");
     if (v.typeId() == QMetaType::Bool)
         return v.toBool();
     if (VarIsNumeric(v))
@@ -206,14 +206,14 @@ bool VarToBool(const QVariant& v) {
         if (TryStrToFloat(t, &d))
             return d != 0;
     }
-    CannotConvert(v, "Boolean");
+    RaiseVarConvertError(v, "Boolean");
 }
 
 double VarToDateTime(const QVariant& v) {
     if (VarIsEmpty(v))
         return 0;
     if (VarIsNull(v))
-        CannotConvert(v, "Date");
+        RaiseVarConvertError(v, "Date");
     switch (v.typeId()) {
     case QMetaType::QDateTime:
         return DateTimeFromQDateTime(v.toDateTime());
@@ -231,7 +231,7 @@ double VarToDateTime(const QVariant& v) {
         if (TryStrToDateTime(VarToStr(v), &dt))
             return dt;
     }
-    CannotConvert(v, "Date");
+    RaiseVarConvertError(v, "Date");
 }
 
 bool VarSameValue(const QVariant& a, const QVariant& b) {

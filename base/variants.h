@@ -31,6 +31,7 @@ inline bool VarIsArray(const QVariant& v) {
     return v.typeId() == QMetaType::QVariantList;
 }
 bool VarIsStr(const QVariant& v);
+bool VarIsInteger(const QVariant& v); // the integer types, not Booleans
 bool VarIsOrdinal(const QVariant& v); // integers and Booleans
 bool VarIsFloat(const QVariant& v);   // float and double
 bool VarIsNumeric(const QVariant& v); // ordinal or float
@@ -39,6 +40,8 @@ bool VarIsDateTime(const QVariant& v);
 // Printable name of the variant's type, as conversion errors name it ("Integer", "String",
 // "Null", "Empty", ...).
 QString VarTypeName(const QVariant& v);
+// Raises EVariantError "Could not convert variant of type (<its type>) into type (<target>)".
+[[noreturn]] void RaiseVarConvertError(const QVariant& v, const char* target);
 
 // Typed readers with the run-time library's rules. Unassigned reads as 0/""/False; Null
 // raises EVariantError, as does text that is not a number or a date; VarToStr reads Null
