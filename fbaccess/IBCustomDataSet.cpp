@@ -159,12 +159,24 @@ void TIBCustomDataSet::DeactivateTransaction() {
 
 // --- preparing ---
 
-void TIBCustomDataSet::InternalPrepare() {
-    if (prepared_)
-        return;
+void TIBCustomDataSet::RunInTransaction(const std::function<void()>& work) {
     ActivateConnection();
     const bool started = ActivateTransaction();
     try {
+        work();
+    } catch (...) {
+        if (started)
+            DeactivateTransaction();
+        throw;
+    }
+    if (started)
+        DeactivateTransaction();
+}
+
+void TIBCustomDataSet::InternalPrepare() {
+    if (prepared_)
+        return;
+    RunInTransaction([this] {
         base_->CheckDatabase();
         base_->CheckTransaction();
         if (qSelect_->SQL()->Text().trimmed().isEmpty())
@@ -177,13 +189,7 @@ void TIBCustomDataSet::InternalPrepare() {
                 s->Prepare();
         prepared_ = true;
         InternalInitFieldDefs();
-    } catch (...) {
-        if (started)
-            DeactivateTransaction();
-        throw;
-    }
-    if (started)
-        DeactivateTransaction();
+    });
 }
 
 void TIBCustomDataSet::InternalUnPrepare() {
@@ -208,22 +214,14 @@ void TIBCustomDataSet::InternalBatchOutput(TIBBatchOutput& output) {
 }
 
 void TIBCustomDataSet::InternalExecQuery() {
-    ActivateConnection();
-    const bool started = ActivateTransaction();
-    try {
+    RunInTransaction([this] {
         if (qSelect_->SQL()->Text().trimmed().isEmpty())
             IBError(ibeEmptyQuery);
         InternalPrepare();
         if (qSelect_->SQLType() == sstSelect)
             IBError(ibeIsASelectStatement);
         qSelect_->ExecQuery();
-    } catch (...) {
-        if (started)
-            DeactivateTransaction();
-        throw;
-    }
-    if (started)
-        DeactivateTransaction();
+    });
 }
 
 void TIBCustomDataSet::Disconnect() {

@@ -302,6 +302,9 @@ protected:
     bool ActivateTransaction();
     // Ends a transaction this dataset started, unless another open dataset uses it.
     void DeactivateTransaction();
+    // Runs the work connected and in a transaction; a transaction started for it ends with
+    // it, also when the work raises.
+    void RunInTransaction(const std::function<void()>& work);
     // The master data source's dataset refreshes the parameters: reopen (TIBDataLink).
     void RefreshParams();
     const IBRecordCache& Cache() const { return cache_; }

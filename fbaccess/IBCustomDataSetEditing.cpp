@@ -474,14 +474,9 @@ TStream* TIBCustomDataSet::RecordBlobStream(int column, std::byte* record) {
     if (!ColumnIsNull(record, column))
         std::memcpy(&id, record + cache_.Layout().Column(column).dataOffset, sizeof id);
     TStream* stream = blobs_.Add(n, column, Database(), Transaction(), id);
-    if (cachedUpdates_) {
-        // The blob is read now: the transaction may be gone when the stream is used.
-        ActivateConnection();
-        const bool started = ActivateTransaction();
-        stream->SetPosition(0);
-        if (started)
-            DeactivateTransaction();
-    }
+    // The blob is read now: the transaction may be gone when the stream is used.
+    if (cachedUpdates_)
+        RunInTransaction([stream] { stream->SetPosition(0); });
     return stream;
 }
 

@@ -98,9 +98,7 @@ void TIBQuery::ExecSQL() {
     CheckInactive();
     if (sql_->Count() == 0)
         IBError(ibeEmptySQLStatement);
-    ActivateConnection();
-    const bool started = ActivateTransaction();
-    try {
+    RunInTransaction([this] {
         SetPrepared(true);
         if (GetDataSource())
             SetParamsFromMaster();
@@ -108,13 +106,7 @@ void TIBQuery::ExecSQL() {
             CopyParamsToStatement(*params_, *QSelect()->Params());
         InternalExecQuery();
         lastRowsAffected_ = QSelect()->RowsAffected();
-    } catch (...) {
-        if (started)
-            DeactivateTransaction();
-        throw;
-    }
-    if (started)
-        DeactivateTransaction();
+    });
 }
 
 // Parameters still unbound take the master's field of their name (and stay unbound, so
