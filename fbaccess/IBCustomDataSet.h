@@ -357,6 +357,7 @@ private:
     bool RecordMatches(const std::vector<TField*>& fields, const QVariantList& keys,
                        TLocateOptions options) const;
     static QString DBKeyHexOf(const std::byte* record);
+    static std::byte* Bytes(TRecordBuffer buffer) { return static_cast<std::byte*>(buffer); }
     static const std::byte* Rec(TRecordBuffer buffer) {
         return static_cast<const std::byte*>(buffer);
     }

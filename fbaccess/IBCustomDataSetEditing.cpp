@@ -11,10 +11,6 @@
 
 namespace {
 
-std::byte* Bytes(TRecordBuffer buffer) {
-    return static_cast<std::byte*>(buffer);
-}
-
 bool HasText(const TStringList* lines) {
     return lines && !lines->Text().trimmed().isEmpty();
 }

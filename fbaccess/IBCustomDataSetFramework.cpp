@@ -12,10 +12,6 @@
 
 namespace {
 
-std::byte* Bytes(TRecordBuffer buffer) {
-    return static_cast<std::byte*>(buffer);
-}
-
 // A scratch record buffer of the dataset, released on every way out.
 class ScratchRecord {
 public:
@@ -24,7 +20,7 @@ public:
     ~ScratchRecord() { release_(buffer_); }
     ScratchRecord(const ScratchRecord&) = delete;
     ScratchRecord& operator=(const ScratchRecord&) = delete;
-    std::byte* Get() const { return Bytes(buffer_); }
+    std::byte* Get() const { return static_cast<std::byte*>(buffer_); }
 
 private:
     TRecordBuffer buffer_;

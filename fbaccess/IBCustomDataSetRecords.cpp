@@ -40,10 +40,6 @@ TGetResult FromCacheResult(IBGetResult r) {
     }
 }
 
-std::byte* Bytes(TRecordBuffer buffer) {
-    return static_cast<std::byte*>(buffer);
-}
-
 int RecordNumberOf(TRecordBuffer buffer) {
     return RecordHeader(static_cast<const std::byte*>(buffer))->recordNumber;
 }
