@@ -316,6 +316,21 @@ private:
     class Binding;
     struct RelationCache;
 
+    // A scratch record buffer of the dataset, released on every way out.
+    class ScratchRecord {
+    public:
+        explicit ScratchRecord(TIBCustomDataSet* ds) : ds_(ds), buffer_(ds->AcquireBuffer()) {}
+        ~ScratchRecord() { ds_->ReleaseBuffer(buffer_); }
+        ScratchRecord(const ScratchRecord&) = delete;
+        ScratchRecord& operator=(const ScratchRecord&) = delete;
+        TRecordBuffer Buffer() const { return buffer_; }
+        std::byte* Get() const { return Bytes(buffer_); }
+
+    private:
+        TIBCustomDataSet* ds_;
+        TRecordBuffer buffer_;
+    };
+
     TIBSQL* NewStatement();
     void ForEachStatement(const std::function<void(TIBSQL*)>& fn) const;
     bool StatementOfOpenDataSet() const;

@@ -52,19 +52,15 @@ bool TIBCustomDataSet::RecordMatches(const std::vector<TField*>& fields, const Q
 // cached record's index. Never moves the cursor.
 bool TIBCustomDataSet::ScanRows(const std::function<bool(int index)>& match, int* found) {
     scanCurrentRow_ = HasActiveRecord() ? GetCurrentRow() : -1;
-    TRecordBuffer scratch = AcquireBuffer();
+    const ScratchRecord scratch(this);
     struct Finish {
         TIBCustomDataSet* ds;
-        TRecordBuffer& buffer;
-        ~Finish() {
-            ds->scanning_ = false;
-            ds->ReleaseBuffer(buffer);
-        }
-    } finish{this, scratch};
+        ~Finish() { ds->scanning_ = false; }
+    } finish{this};
     scanning_ = true;
     int row = -1;
     for (int index = 0; cache_.FetchUpTo(index); ++index) {
-        if (!RowShows(index, scratch))
+        if (!RowShows(index, scratch.Buffer()))
             continue;
         scanRow_ = ++row;
         scanIndex_ = index;

@@ -251,13 +251,12 @@ int TIBCustomDataSet::RecordIndexOfRow(int row) {
         return cache_.FetchUpTo(row) ? row : -1;
     if (scanning_ && row == scanRow_)
         return scanIndex_;
-    TRecordBuffer scratch = AcquireBuffer();
+    const ScratchRecord scratch(this);
     int seen = -1;
     int index = 0;
     for (; cache_.FetchUpTo(index); ++index)
-        if (RowShows(index, scratch) && ++seen == row)
+        if (RowShows(index, scratch.Buffer()) && ++seen == row)
             break;
-    ReleaseBuffer(scratch);
     return seen == row ? index : -1;
 }
 
@@ -266,11 +265,10 @@ int TIBCustomDataSet::GetFetchedRowCount() {
         return 0;
     if (DirectRows())
         return cache_.FetchedCount();
-    TRecordBuffer scratch = AcquireBuffer();
+    const ScratchRecord scratch(this);
     int rows = 0;
     for (int index = 0; index < cache_.FetchedCount(); ++index)
-        rows += RowShows(index, scratch) ? 1 : 0;
-    ReleaseBuffer(scratch);
+        rows += RowShows(index, scratch.Buffer()) ? 1 : 0;
     return rows;
 }
 
@@ -300,11 +298,10 @@ int TIBCustomDataSet::GetCurrentRow() {
         return current;
     if (scanning_)
         return scanCurrentRow_;
-    TRecordBuffer scratch = AcquireBuffer();
+    const ScratchRecord scratch(this);
     int rows = 0;
     for (int index = 0; index < current; ++index)
-        rows += RowShows(index, scratch) ? 1 : 0;
-    ReleaseBuffer(scratch);
+        rows += RowShows(index, scratch.Buffer()) ? 1 : 0;
     return rows;
 }
 
