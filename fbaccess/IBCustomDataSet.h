@@ -292,6 +292,8 @@ protected:
     void SetInternalSQLParams(TIBSQL* statement, TRecordBuffer buffer);
     // Runs the select again from its start and goes to the first record.
     void ReQuery();
+    // SetFiltered that also reopens an open dataset when the setting changes.
+    void SetFilteredReopening(bool value);
     bool CanInsert() const;
     bool CanEdit() const;
     bool CanDelete() const;

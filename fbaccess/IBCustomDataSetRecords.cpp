@@ -127,6 +127,15 @@ void TIBCustomDataSet::SetFiltered(bool value) {
         First();
 }
 
+void TIBCustomDataSet::SetFilteredReopening(bool value) {
+    const bool changed = value != Filtered();
+    TIBCustomDataSet::SetFiltered(value);
+    if (changed && Active()) {
+        Close();
+        Open();
+    }
+}
+
 // --- bookmarks and record numbers ---
 
 void TIBCustomDataSet::InternalGotoBookmark(const TBookmark& bookmark) {

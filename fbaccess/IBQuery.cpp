@@ -76,12 +76,7 @@ int TIBQuery::RowsAffected() {
 }
 
 void TIBQuery::SetFiltered(bool value) {
-    const bool changed = value != Filtered();
-    TIBCustomDataSet::SetFiltered(value);
-    if (changed && Active()) {
-        Close();
-        Open();
-    }
+    SetFilteredReopening(value);
 }
 
 void TIBQuery::InternalOpen() {
