@@ -449,12 +449,10 @@ void TIBCustomDataSet::StoreRowByName(std::byte* record, const TIBSQLDA& row) {
         const int column = SelectColumnOf(row.Vars(i)->Name());
         if (column == 0)
             continue;
-        if (column - 1 == cache_.Layout().DBKeyColumn()) {
-            if (var.sqllen <= 8)
-                std::memcpy(header->dbKey, var.sqldata, static_cast<std::size_t>(var.sqllen));
-            continue;
-        }
-        cache_.Layout().StoreValue(record, column, var);
+        if (column - 1 == cache_.Layout().DBKeyColumn())
+            IBRecordLayout::StoreDBKey(record, var);
+        else
+            cache_.Layout().StoreValue(record, column, var);
     }
 }
 

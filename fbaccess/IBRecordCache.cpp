@@ -135,13 +135,17 @@ void IBRecordLayout::StoreRow(std::byte* record, int recordNumber, const XSQLVAR
     for (int i = 0; i < ColumnCount(); ++i) {
         const XSQLVAR& var = vars[i];
         if (i == dbKeyColumn_) {
-            if (var.sqllen <= 8)
-                std::memcpy(h->dbKey, var.sqldata, static_cast<std::size_t>(var.sqllen));
+            StoreDBKey(record, var);
             ColumnState(record, i + 1) = IBNullColumn;
             continue;
         }
         StoreValue(record, i + 1, var);
     }
+}
+
+void IBRecordLayout::StoreDBKey(std::byte* record, const XSQLVAR& var) {
+    if (var.sqllen <= 8)
+        std::memcpy(RecordHeader(record)->dbKey, var.sqldata, static_cast<std::size_t>(var.sqllen));
 }
 
 void IBRecordLayout::StoreValue(std::byte* record, int column, const XSQLVAR& var) const {

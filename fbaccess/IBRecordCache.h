@@ -115,6 +115,8 @@ public:
     void StoreRow(std::byte* record, int recordNumber, const XSQLVAR* vars) const;
     // One column's value (and state) from a result variable of the column's type.
     void StoreValue(std::byte* record, int column, const XSQLVAR& var) const;
+    // The DB key column's value into the record's header.
+    static void StoreDBKey(std::byte* record, const XSQLVAR& var);
 
     static int DataSizeOf(short sqlType, short scale, short length);
     static IBStoredForm FormOf(short sqlType, short scale);
