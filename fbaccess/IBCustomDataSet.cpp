@@ -345,6 +345,11 @@ TDataSource* TIBCustomDataSet::GetDataSource() const {
     return dataLink_->DataSource();
 }
 
+TDataSet* TIBCustomDataSet::MasterDataSet() const {
+    const TDataSource* source = GetDataSource();
+    return source ? source->DataSet() : nullptr;
+}
+
 void TIBCustomDataSet::SetDataSource(TDataSource* source) {
     if (source && IsLinkedTo(source))
         IBError(ibeCircularReference);

@@ -309,6 +309,8 @@ protected:
     void RunInTransaction(const std::function<void()>& work);
     // The master data source's dataset refreshes the parameters: reopen (TIBDataLink).
     void RefreshParams();
+    // The dataset of the data source (GetDataSource), null without one.
+    TDataSet* MasterDataSet() const;
     const IBRecordCache& Cache() const { return cache_; }
     // The select column of a result name (1-based), 0 when the select has none.
     int SelectColumnOf(const QString& name) const;

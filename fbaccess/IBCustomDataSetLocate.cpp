@@ -5,7 +5,6 @@
 #include "base/variants.h"
 #include "fbaccess/IB.h"
 #include "fbaccess/IBCustomDataSet.h"
-#include "platform/dataset/TDataSource.h"
 
 namespace {
 const QString kDBKeyName = QStringLiteral("IB_INTERNAL_DBKEY");
@@ -167,8 +166,7 @@ void TIBCustomDataSet::RefreshParams() {
         TDataSet* ds;
         ~Enable() { ds->EnableControls(); }
     } enable{this};
-    TDataSource* source = GetDataSource();
-    TDataSet* master = source ? source->DataSet() : nullptr;
+    TDataSet* master = MasterDataSet();
     if (master && master->Active() && master->State() != dsSetKey) {
         Close();
         Open();
@@ -219,8 +217,7 @@ void TIBCustomDataSet::InternalSetParamsFromCursor() {
     if (qSelect_->SQL()->Text().trimmed().isEmpty())
         IBError(ibeEmptyQuery);
     TIBSQLDA* params = GetSQLParams();
-    TDataSource* source = GetDataSource();
-    TDataSet* master = source ? source->DataSet() : nullptr;
+    TDataSet* master = MasterDataSet();
     if (!master || params->Count() == 0)
         return;
     for (int i = 0; i < params->Count(); ++i) {

@@ -2,7 +2,6 @@
 
 #include "fbaccess/IB.h"
 #include "fbaccess/IBQueryParams.h"
-#include "platform/dataset/TDataSource.h"
 #include "platform/dataset/TParams.h"
 
 TIBQuery::TIBQuery(QObject* owner)
@@ -108,7 +107,7 @@ void TIBQuery::ExecSQL() {
 // that the next master record gives them its value); without a master dataset an unbound
 // parameter is an error.
 void TIBQuery::SetParamsFromMaster() {
-    TDataSet* master = GetDataSource()->DataSet();
+    TDataSet* master = MasterDataSet();
     if (master)
         master->FieldDefs().Update();
     for (int i = 0; i < params_->Count(); ++i) {
