@@ -79,6 +79,19 @@ TIBSQL* TIBCustomDataSet::NewStatement() {
     return statement;
 }
 
+bool TIBCustomDataSet::HasText(const TStringList* lines) {
+    return lines && !lines->Text().trimmed().isEmpty();
+}
+
+bool TIBCustomDataSet::HasText(const TIBSQL* statement) {
+    return HasText(statement->SQL());
+}
+
+void TIBCustomDataSet::CheckSelectText() const {
+    if (!HasText(qSelect_))
+        IBError(ibeEmptyQuery);
+}
+
 void TIBCustomDataSet::ForEachStatement(const std::function<void(TIBSQL*)>& fn) const {
     for (TIBSQL* s : {qSelect_, qDelete_, qInsert_, qRefresh_, qModify_, qPrint_})
         fn(s);
@@ -179,13 +192,12 @@ void TIBCustomDataSet::InternalPrepare() {
     RunInTransaction([this] {
         base_->CheckDatabase();
         base_->CheckTransaction();
-        if (qSelect_->SQL()->Text().trimmed().isEmpty())
-            IBError(ibeEmptyQuery);
+        CheckSelectText();
         qSelect_->ParamCheck = paramCheck_;
         if (!qSelect_->Prepared())
             qSelect_->Prepare();
         for (TIBSQL* s : {qDelete_, qInsert_, qRefresh_, qModify_, qPrint_})
-            if (!s->SQL()->Text().trimmed().isEmpty() && !s->Prepared())
+            if (HasText(s) && !s->Prepared())
                 s->Prepare();
         prepared_ = true;
         InternalInitFieldDefs();
@@ -215,8 +227,7 @@ void TIBCustomDataSet::InternalBatchOutput(TIBBatchOutput& output) {
 
 void TIBCustomDataSet::InternalExecQuery() {
     RunInTransaction([this] {
-        if (qSelect_->SQL()->Text().trimmed().isEmpty())
-            IBError(ibeEmptyQuery);
+        CheckSelectText();
         InternalPrepare();
         if (qSelect_->SQLType() == sstSelect)
             IBError(ibeIsASelectStatement);
@@ -257,8 +268,7 @@ TIBSQLVAR* TIBCustomDataSet::ParamByName(const QString& name) {
 void TIBCustomDataSet::InternalOpen() {
     ActivateConnection();
     ActivateTransaction();
-    if (qSelect_->SQL()->Text().trimmed().isEmpty())
-        IBError(ibeEmptyQuery);
+    CheckSelectText();
     InternalPrepare();
     const TIBSQLStatementType type = qSelect_->SQLType();
     if (type == sstSelect || (type == sstExecProcedure && qSelect_->GetFieldCount() > 0)) {

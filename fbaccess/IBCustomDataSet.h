@@ -336,6 +336,11 @@ private:
     };
 
     TIBSQL* NewStatement();
+    // A statement text with more than blanks.
+    static bool HasText(const TStringList* lines);
+    static bool HasText(const TIBSQL* statement);
+    // An empty select raises ibeEmptyQuery.
+    void CheckSelectText() const;
     void ForEachStatement(const std::function<void(TIBSQL*)>& fn) const;
     bool StatementOfOpenDataSet() const;
     void OpenCursorOnSelect();

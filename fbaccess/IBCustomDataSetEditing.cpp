@@ -9,18 +9,6 @@
 
 #include <cstring>
 
-namespace {
-
-bool HasText(const TStringList* lines) {
-    return lines && !lines->Text().trimmed().isEmpty();
-}
-
-bool HasText(const TIBSQL* statement) {
-    return HasText(statement->SQL());
-}
-
-} // namespace
-
 // --- permissions ---
 
 bool TIBCustomDataSet::UpdateObjectHas(TUpdateKind kind) const {

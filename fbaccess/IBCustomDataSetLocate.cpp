@@ -214,8 +214,7 @@ void SetParamFromField(TIBSQLVAR* param, TField* field) {
 } // namespace
 
 void TIBCustomDataSet::InternalSetParamsFromCursor() {
-    if (qSelect_->SQL()->Text().trimmed().isEmpty())
-        IBError(ibeEmptyQuery);
+    CheckSelectText();
     TIBSQLDA* params = GetSQLParams();
     TDataSet* master = MasterDataSet();
     if (!master || params->Count() == 0)
