@@ -375,6 +375,7 @@ private:
     bool DirectRows() const;
     bool RowShows(int index, TRecordBuffer scratch);
     int RecordIndexOfRow(int row);
+    int RowsBefore(int end); // the rows among the cached records before index end
     bool ScanRows(const std::function<bool(int index)>& match, int* found);
     bool FindKeys(const QString& keyFields, const QVariant& keyValues, TLocateOptions options,
                   const std::function<void()>& onMatch, int* found);

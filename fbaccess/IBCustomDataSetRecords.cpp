@@ -269,16 +269,18 @@ int TIBCustomDataSet::RecordIndexOfRow(int row) {
     return seen == row ? index : -1;
 }
 
+int TIBCustomDataSet::RowsBefore(int end) {
+    const ScratchRecord scratch(this);
+    int rows = 0;
+    for (int index = 0; index < end; ++index)
+        rows += RowShows(index, scratch.Buffer()) ? 1 : 0;
+    return rows;
+}
+
 int TIBCustomDataSet::GetFetchedRowCount() {
     if (!cache_.IsOpen())
         return 0;
-    if (DirectRows())
-        return cache_.FetchedCount();
-    const ScratchRecord scratch(this);
-    int rows = 0;
-    for (int index = 0; index < cache_.FetchedCount(); ++index)
-        rows += RowShows(index, scratch.Buffer()) ? 1 : 0;
-    return rows;
+    return DirectRows() ? cache_.FetchedCount() : RowsBefore(cache_.FetchedCount());
 }
 
 int TIBCustomDataSet::DoFetchRows(int upToRow) {
@@ -305,13 +307,7 @@ int TIBCustomDataSet::GetCurrentRow() {
     const int current = RecordNumberOf(ActiveBuffer());
     if (current < 0 || DirectRows())
         return current;
-    if (scanning_)
-        return scanCurrentRow_;
-    const ScratchRecord scratch(this);
-    int rows = 0;
-    for (int index = 0; index < current; ++index)
-        rows += RowShows(index, scratch.Buffer()) ? 1 : 0;
-    return rows;
+    return scanning_ ? scanCurrentRow_ : RowsBefore(current);
 }
 
 // --- field values ---
