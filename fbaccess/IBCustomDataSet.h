@@ -360,6 +360,7 @@ private:
     void PlaceInsertAtEnd(std::byte* record);
     void NoteRecordChange(std::byte* record);
     void WriteRecordToCache(const std::byte* record);
+    void PostOrCache(TIBSQL* statement, TRecordBuffer buffer);
     void FinalizeBlobStreams(std::byte* record);
     const std::byte* OldValuesOf(const std::byte* record) const;
     void SetParamFromColumn(TIBSQLVAR& param, const std::byte* record, int column);

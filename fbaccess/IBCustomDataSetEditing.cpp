@@ -173,12 +173,7 @@ void TIBCustomDataSet::InternalPost() {
         header->cachedStatus = IBCachedStatus::Inserted;
         cache_.SetDeletedCount(cache_.DeletedCount() - 1);
     }
-    if (cachedUpdates_) {
-        WriteRecordToCache(record);
-        updatesPending_ = true;
-    } else {
-        InternalPostRecord(inserting ? qInsert_ : qModify_, ActiveBuffer());
-    }
+    PostOrCache(inserting ? qInsert_ : qModify_, ActiveBuffer());
     if (inserting)
         cache_.AddRecord();
 }
@@ -191,14 +186,19 @@ void TIBCustomDataSet::InternalAddRecord(TRecordBuffer buffer, bool append) {
     IBRecordHeader* header = RecordHeader(record);
     header->updateStatus = IBUpdateStatus::Inserted;
     header->cachedStatus = IBCachedStatus::Inserted;
-    if (cachedUpdates_) {
-        WriteRecordToCache(record);
-        updatesPending_ = true;
-    } else {
-        InternalPostRecord(qInsert_, buffer);
-    }
+    PostOrCache(qInsert_, buffer);
     cache_.AddRecord();
     cache_.SetCurrentIndex(header->recordNumber);
+}
+
+// Cached updates keep the change in the cache; otherwise the statement sends it.
+void TIBCustomDataSet::PostOrCache(TIBSQL* statement, TRecordBuffer buffer) {
+    if (cachedUpdates_) {
+        WriteRecordToCache(Bytes(buffer));
+        updatesPending_ = true;
+    } else {
+        InternalPostRecord(statement, buffer);
+    }
 }
 
 void TIBCustomDataSet::InternalPostRecord(TIBSQL* statement, TRecordBuffer buffer) {
