@@ -382,10 +382,7 @@ QVariant TIBCustomDataSet::InternalGetFieldData(TField* field, const std::byte* 
     const int column = ColumnOf(field);
     if (!column)
         return Null();
-    if (blobs_.Find(RecordHeader(record)->recordNumber, column))
-        return ColumnValue(column, record, field->DataType() == ftMemo);
-    if (ColumnIsNull(record, column))
-        return Null();
+    // A null column's state (-1) is below any size; blob columns are not text.
     if (field->Size() > 0 && ColumnState(record, column) > field->Size() &&
         cache_.Layout().Column(column).form == IBStoredForm::Text)
         IBError(ibeFieldSizeError, {field->FieldName()});
