@@ -32,10 +32,7 @@ TParserIBDBObject::TParserIBDBObject(TParserObjectKey key, QObject* aIBDBObject)
         CreateError("must be of IB type");
 }
 
-TParserIBDBObject::~TParserIBDBObject() {
-    if (ownsQuery_)
-        delete query_;
-}
+TParserIBDBObject::~TParserIBDBObject() = default;
 
 void TParserIBDBObject::UseQuery(TParserQuery* query) {
     if (!query->Database())
@@ -70,9 +67,8 @@ void TParserIBDBObject::UseTransaction(TIBTransaction* transaction) {
 }
 
 void TParserIBDBObject::CreateQuery() {
-    auto query = std::make_unique<TParserQuery>();
-    query->SetDatabase(database_);
-    query->SetTransaction(transaction_);
-    query_ = query.release();
-    ownsQuery_ = true;
+    ownQuery_ = std::make_unique<TParserQuery>();
+    ownQuery_->SetDatabase(database_);
+    ownQuery_->SetTransaction(transaction_);
+    query_ = ownQuery_.get();
 }

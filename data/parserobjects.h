@@ -87,7 +87,7 @@ public:
     TParserIBDBObject(TParserObjectKey key, QObject* aIBDBObject);
     ~TParserIBDBObject() override;
 
-    bool OwnsQuery() const { return ownsQuery_; }
+    bool OwnsQuery() const { return ownQuery_ != nullptr; }
     TIBTransaction* Transaction() const { return transaction_; }
     TIBDatabase* Database() const { return database_; }
     TParserQuery* Query() const { return query_; }
@@ -98,8 +98,8 @@ private:
     void UseTransaction(TIBTransaction* transaction);
     void CreateQuery();
 
-    bool ownsQuery_ = false;
     TIBTransaction* transaction_ = nullptr;
     TIBDatabase* database_ = nullptr;
     TParserQuery* query_ = nullptr;
+    std::unique_ptr<TParserQuery> ownQuery_; // the query made here, when query_ is it
 };

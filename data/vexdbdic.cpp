@@ -16,6 +16,12 @@ namespace {
                         .arg(index));
 }
 
+template <class T> T* DescriptorAt(const TObjectList<T>& list, int index, const char* getter) {
+    if (index < 0 || index >= list.Count())
+        RaiseOutOfBounds(getter, index);
+    return list.Items(index);
+}
+
 template <class T> void CopyDescriptors(TObjectList<T>& target, const TObjectList<T>& source) {
     target.Clear();
     for (int i = 0; i < source.Count(); ++i) {
@@ -136,21 +142,15 @@ TCampo* TDicInterno::FindCampo(const QString& name) const {
 }
 
 TVexorFieldDesc* TDicInterno::GetSelectedField(int index) const {
-    if (index < 0 || index >= selectedFields_.Count())
-        RaiseOutOfBounds("GetSelectedField", index);
-    return selectedFields_.Items(index);
+    return DescriptorAt(selectedFields_, index, "GetSelectedField");
 }
 
 TVexorTableDesc* TDicInterno::GetSelectedTable(int index) const {
-    if (index < 0 || index >= selectedTables_.Count())
-        RaiseOutOfBounds("GetSelectedTable", index);
-    return selectedTables_.Items(index);
+    return DescriptorAt(selectedTables_, index, "GetSelectedTable");
 }
 
 TVexorFieldDesc* TDicInterno::GetProcParam(int index) const {
-    if (index < 0 || index >= procParams_.Count())
-        RaiseOutOfBounds("GetProcParam", index);
-    return procParams_.Items(index);
+    return DescriptorAt(procParams_, index, "GetProcParam");
 }
 
 void TDicInterno::CheckAdvertencias() {

@@ -79,6 +79,19 @@ TIBSQL* TIBCustomDataSet::NewStatement() {
     return statement;
 }
 
+bool TIBCustomDataSet::HasText(const TStringList* lines) {
+    return lines && !lines->Text().trimmed().isEmpty();
+}
+
+bool TIBCustomDataSet::HasText(const TIBSQL* statement) {
+    return HasText(statement->SQL());
+}
+
+void TIBCustomDataSet::CheckSelectText() const {
+    if (!HasText(qSelect_))
+        IBError(ibeEmptyQuery);
+}
+
 void TIBCustomDataSet::ForEachStatement(const std::function<void(TIBSQL*)>& fn) const {
     for (TIBSQL* s : {qSelect_, qDelete_, qInsert_, qRefresh_, qModify_, qPrint_})
         fn(s);
@@ -159,24 +172,11 @@ void TIBCustomDataSet::DeactivateTransaction() {
 
 // --- preparing ---
 
-void TIBCustomDataSet::InternalPrepare() {
-    if (prepared_)
-        return;
+void TIBCustomDataSet::RunInTransaction(const std::function<void()>& work) {
     ActivateConnection();
     const bool started = ActivateTransaction();
     try {
-        base_->CheckDatabase();
-        base_->CheckTransaction();
-        if (qSelect_->SQL()->Text().trimmed().isEmpty())
-            IBError(ibeEmptyQuery);
-        qSelect_->ParamCheck = paramCheck_;
-        if (!qSelect_->Prepared())
-            qSelect_->Prepare();
-        for (TIBSQL* s : {qDelete_, qInsert_, qRefresh_, qModify_, qPrint_})
-            if (!s->SQL()->Text().trimmed().isEmpty() && !s->Prepared())
-                s->Prepare();
-        prepared_ = true;
-        InternalInitFieldDefs();
+        work();
     } catch (...) {
         if (started)
             DeactivateTransaction();
@@ -184,6 +184,24 @@ void TIBCustomDataSet::InternalPrepare() {
     }
     if (started)
         DeactivateTransaction();
+}
+
+void TIBCustomDataSet::InternalPrepare() {
+    if (prepared_)
+        return;
+    RunInTransaction([this] {
+        base_->CheckDatabase();
+        base_->CheckTransaction();
+        CheckSelectText();
+        qSelect_->ParamCheck = paramCheck_;
+        if (!qSelect_->Prepared())
+            qSelect_->Prepare();
+        for (TIBSQL* s : {qDelete_, qInsert_, qRefresh_, qModify_, qPrint_})
+            if (HasText(s) && !s->Prepared())
+                s->Prepare();
+        prepared_ = true;
+        InternalInitFieldDefs();
+    });
 }
 
 void TIBCustomDataSet::InternalUnPrepare() {
@@ -208,22 +226,13 @@ void TIBCustomDataSet::InternalBatchOutput(TIBBatchOutput& output) {
 }
 
 void TIBCustomDataSet::InternalExecQuery() {
-    ActivateConnection();
-    const bool started = ActivateTransaction();
-    try {
-        if (qSelect_->SQL()->Text().trimmed().isEmpty())
-            IBError(ibeEmptyQuery);
+    RunInTransaction([this] {
+        CheckSelectText();
         InternalPrepare();
         if (qSelect_->SQLType() == sstSelect)
             IBError(ibeIsASelectStatement);
         qSelect_->ExecQuery();
-    } catch (...) {
-        if (started)
-            DeactivateTransaction();
-        throw;
-    }
-    if (started)
-        DeactivateTransaction();
+    });
 }
 
 void TIBCustomDataSet::Disconnect() {
@@ -259,8 +268,7 @@ TIBSQLVAR* TIBCustomDataSet::ParamByName(const QString& name) {
 void TIBCustomDataSet::InternalOpen() {
     ActivateConnection();
     ActivateTransaction();
-    if (qSelect_->SQL()->Text().trimmed().isEmpty())
-        IBError(ibeEmptyQuery);
+    CheckSelectText();
     InternalPrepare();
     const TIBSQLStatementType type = qSelect_->SQLType();
     if (type == sstSelect || (type == sstExecProcedure && qSelect_->GetFieldCount() > 0)) {
@@ -345,6 +353,11 @@ void TIBCustomDataSet::SetDicInterno(QObject* dictionary) {
 
 TDataSource* TIBCustomDataSet::GetDataSource() const {
     return dataLink_->DataSource();
+}
+
+TDataSet* TIBCustomDataSet::MasterDataSet() const {
+    const TDataSource* source = GetDataSource();
+    return source ? source->DataSet() : nullptr;
 }
 
 void TIBCustomDataSet::SetDataSource(TDataSource* source) {

@@ -292,6 +292,8 @@ protected:
     void SetInternalSQLParams(TIBSQL* statement, TRecordBuffer buffer);
     // Runs the select again from its start and goes to the first record.
     void ReQuery();
+    // SetFiltered that also reopens an open dataset when the setting changes.
+    void SetFilteredReopening(bool value);
     bool CanInsert() const;
     bool CanEdit() const;
     bool CanDelete() const;
@@ -302,8 +304,13 @@ protected:
     bool ActivateTransaction();
     // Ends a transaction this dataset started, unless another open dataset uses it.
     void DeactivateTransaction();
+    // Runs the work connected and in a transaction; a transaction started for it ends with
+    // it, also when the work raises.
+    void RunInTransaction(const std::function<void()>& work);
     // The master data source's dataset refreshes the parameters: reopen (TIBDataLink).
     void RefreshParams();
+    // The dataset of the data source (GetDataSource), null without one.
+    TDataSet* MasterDataSet() const;
     const IBRecordCache& Cache() const { return cache_; }
     // The select column of a result name (1-based), 0 when the select has none.
     int SelectColumnOf(const QString& name) const;
@@ -313,7 +320,27 @@ private:
     class Binding;
     struct RelationCache;
 
+    // A scratch record buffer of the dataset, released on every way out.
+    class ScratchRecord {
+    public:
+        explicit ScratchRecord(TIBCustomDataSet* ds) : ds_(ds), buffer_(ds->AcquireBuffer()) {}
+        ~ScratchRecord() { ds_->ReleaseBuffer(buffer_); }
+        ScratchRecord(const ScratchRecord&) = delete;
+        ScratchRecord& operator=(const ScratchRecord&) = delete;
+        TRecordBuffer Buffer() const { return buffer_; }
+        std::byte* Get() const { return Bytes(buffer_); }
+
+    private:
+        TIBCustomDataSet* ds_;
+        TRecordBuffer buffer_;
+    };
+
     TIBSQL* NewStatement();
+    // A statement text with more than blanks.
+    static bool HasText(const TStringList* lines);
+    static bool HasText(const TIBSQL* statement);
+    // An empty select raises ibeEmptyQuery.
+    void CheckSelectText() const;
     void ForEachStatement(const std::function<void(TIBSQL*)>& fn) const;
     bool StatementOfOpenDataSet() const;
     void OpenCursorOnSelect();
@@ -333,6 +360,7 @@ private:
     void PlaceInsertAtEnd(std::byte* record);
     void NoteRecordChange(std::byte* record);
     void WriteRecordToCache(const std::byte* record);
+    void PostOrCache(TIBSQL* statement, TRecordBuffer buffer);
     void FinalizeBlobStreams(std::byte* record);
     const std::byte* OldValuesOf(const std::byte* record) const;
     void SetParamFromColumn(TIBSQLVAR& param, const std::byte* record, int column);
@@ -348,12 +376,14 @@ private:
     bool DirectRows() const;
     bool RowShows(int index, TRecordBuffer scratch);
     int RecordIndexOfRow(int row);
+    int RowsBefore(int end); // the rows among the cached records before index end
     bool ScanRows(const std::function<bool(int index)>& match, int* found);
     bool FindKeys(const QString& keyFields, const QVariant& keyValues, TLocateOptions options,
                   const std::function<void()>& onMatch, int* found);
     bool RecordMatches(const std::vector<TField*>& fields, const QVariantList& keys,
                        TLocateOptions options) const;
     static QString DBKeyHexOf(const std::byte* record);
+    static std::byte* Bytes(TRecordBuffer buffer) { return static_cast<std::byte*>(buffer); }
     static const std::byte* Rec(TRecordBuffer buffer) {
         return static_cast<const std::byte*>(buffer);
     }

@@ -8,10 +8,6 @@
 
 namespace {
 
-std::byte* Bytes(TRecordBuffer buffer) {
-    return static_cast<std::byte*>(buffer);
-}
-
 constexpr unsigned Bit(IBCachedStatus status) {
     return 1u << static_cast<unsigned>(status);
 }

@@ -9,22 +9,6 @@
 
 #include <cstring>
 
-namespace {
-
-std::byte* Bytes(TRecordBuffer buffer) {
-    return static_cast<std::byte*>(buffer);
-}
-
-bool HasText(const TStringList* lines) {
-    return lines && !lines->Text().trimmed().isEmpty();
-}
-
-bool HasText(const TIBSQL* statement) {
-    return HasText(statement->SQL());
-}
-
-} // namespace
-
 // --- permissions ---
 
 bool TIBCustomDataSet::UpdateObjectHas(TUpdateKind kind) const {
@@ -189,12 +173,7 @@ void TIBCustomDataSet::InternalPost() {
         header->cachedStatus = IBCachedStatus::Inserted;
         cache_.SetDeletedCount(cache_.DeletedCount() - 1);
     }
-    if (cachedUpdates_) {
-        WriteRecordToCache(record);
-        updatesPending_ = true;
-    } else {
-        InternalPostRecord(inserting ? qInsert_ : qModify_, ActiveBuffer());
-    }
+    PostOrCache(inserting ? qInsert_ : qModify_, ActiveBuffer());
     if (inserting)
         cache_.AddRecord();
 }
@@ -207,14 +186,19 @@ void TIBCustomDataSet::InternalAddRecord(TRecordBuffer buffer, bool append) {
     IBRecordHeader* header = RecordHeader(record);
     header->updateStatus = IBUpdateStatus::Inserted;
     header->cachedStatus = IBCachedStatus::Inserted;
-    if (cachedUpdates_) {
-        WriteRecordToCache(record);
-        updatesPending_ = true;
-    } else {
-        InternalPostRecord(qInsert_, buffer);
-    }
+    PostOrCache(qInsert_, buffer);
     cache_.AddRecord();
     cache_.SetCurrentIndex(header->recordNumber);
+}
+
+// Cached updates keep the change in the cache; otherwise the statement sends it.
+void TIBCustomDataSet::PostOrCache(TIBSQL* statement, TRecordBuffer buffer) {
+    if (cachedUpdates_) {
+        WriteRecordToCache(Bytes(buffer));
+        updatesPending_ = true;
+    } else {
+        InternalPostRecord(statement, buffer);
+    }
 }
 
 void TIBCustomDataSet::InternalPostRecord(TIBSQL* statement, TRecordBuffer buffer) {
@@ -453,12 +437,10 @@ void TIBCustomDataSet::StoreRowByName(std::byte* record, const TIBSQLDA& row) {
         const int column = SelectColumnOf(row.Vars(i)->Name());
         if (column == 0)
             continue;
-        if (column - 1 == cache_.Layout().DBKeyColumn()) {
-            if (var.sqllen <= 8)
-                std::memcpy(header->dbKey, var.sqldata, static_cast<std::size_t>(var.sqllen));
-            continue;
-        }
-        cache_.Layout().StoreValue(record, column, var);
+        if (column - 1 == cache_.Layout().DBKeyColumn())
+            IBRecordLayout::StoreDBKey(record, var);
+        else
+            cache_.Layout().StoreValue(record, column, var);
     }
 }
 
@@ -474,14 +456,9 @@ TStream* TIBCustomDataSet::RecordBlobStream(int column, std::byte* record) {
     if (!ColumnIsNull(record, column))
         std::memcpy(&id, record + cache_.Layout().Column(column).dataOffset, sizeof id);
     TStream* stream = blobs_.Add(n, column, Database(), Transaction(), id);
-    if (cachedUpdates_) {
-        // The blob is read now: the transaction may be gone when the stream is used.
-        ActivateConnection();
-        const bool started = ActivateTransaction();
-        stream->SetPosition(0);
-        if (started)
-            DeactivateTransaction();
-    }
+    // The blob is read now: the transaction may be gone when the stream is used.
+    if (cachedUpdates_)
+        RunInTransaction([stream] { stream->SetPosition(0); });
     return stream;
 }
 

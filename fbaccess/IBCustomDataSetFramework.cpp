@@ -8,31 +8,6 @@
 #include "fbaccess/IBCustomDataSet.h"
 #include "fbaccess/vexsqlparser/parsedsql.h"
 
-#include <cstring>
-
-namespace {
-
-std::byte* Bytes(TRecordBuffer buffer) {
-    return static_cast<std::byte*>(buffer);
-}
-
-// A scratch record buffer of the dataset, released on every way out.
-class ScratchRecord {
-public:
-    ScratchRecord(TRecordBuffer buffer, std::function<void(TRecordBuffer&)> release)
-        : buffer_(buffer), release_(std::move(release)) {}
-    ~ScratchRecord() { release_(buffer_); }
-    ScratchRecord(const ScratchRecord&) = delete;
-    ScratchRecord& operator=(const ScratchRecord&) = delete;
-    std::byte* Get() const { return Bytes(buffer_); }
-
-private:
-    TRecordBuffer buffer_;
-    std::function<void(TRecordBuffer&)> release_;
-};
-
-} // namespace
-
 // --- parameter values ---
 
 void TIBCustomDataSet::SaveParamValues() {
@@ -115,7 +90,7 @@ void TIBCustomDataSet::GetPreviousRecordValue(TField* field, QVariant& value) {
     }
     if (index < 0)
         return;
-    ScratchRecord scratch(AcquireBuffer(), [this](TRecordBuffer& b) { ReleaseBuffer(b); });
+    ScratchRecord scratch(this);
     for (; index >= 0; --index) {
         if (!cache_.IsVisible(index))
             continue;
@@ -182,7 +157,7 @@ bool TIBCustomDataSet::RefreshChangedRecords() {
 
 bool TIBCustomDataSet::RefreshMatchingRecords() {
     refreshKeyLists_.Prepare([this](const QString& name) { return SelectColumnOf(name); });
-    ScratchRecord scratch(AcquireBuffer(), [this](TRecordBuffer& b) { ReleaseBuffer(b); });
+    ScratchRecord scratch(this);
     bool happened = false;
     for (int index = 0; index < cache_.FetchedCount(); ++index) {
         if (!cache_.IsVisible(index))

@@ -5,7 +5,6 @@
 #include "base/variants.h"
 #include "fbaccess/IB.h"
 #include "fbaccess/IBCustomDataSet.h"
-#include "platform/dataset/TDataSource.h"
 
 namespace {
 const QString kDBKeyName = QStringLiteral("IB_INTERNAL_DBKEY");
@@ -52,19 +51,15 @@ bool TIBCustomDataSet::RecordMatches(const std::vector<TField*>& fields, const Q
 // cached record's index. Never moves the cursor.
 bool TIBCustomDataSet::ScanRows(const std::function<bool(int index)>& match, int* found) {
     scanCurrentRow_ = HasActiveRecord() ? GetCurrentRow() : -1;
-    TRecordBuffer scratch = AcquireBuffer();
+    const ScratchRecord scratch(this);
     struct Finish {
         TIBCustomDataSet* ds;
-        TRecordBuffer& buffer;
-        ~Finish() {
-            ds->scanning_ = false;
-            ds->ReleaseBuffer(buffer);
-        }
-    } finish{this, scratch};
+        ~Finish() { ds->scanning_ = false; }
+    } finish{this};
     scanning_ = true;
     int row = -1;
     for (int index = 0; cache_.FetchUpTo(index); ++index) {
-        if (!RowShows(index, scratch))
+        if (!RowShows(index, scratch.Buffer()))
             continue;
         scanRow_ = ++row;
         scanIndex_ = index;
@@ -171,8 +166,7 @@ void TIBCustomDataSet::RefreshParams() {
         TDataSet* ds;
         ~Enable() { ds->EnableControls(); }
     } enable{this};
-    TDataSource* source = GetDataSource();
-    TDataSet* master = source ? source->DataSet() : nullptr;
+    TDataSet* master = MasterDataSet();
     if (master && master->Active() && master->State() != dsSetKey) {
         Close();
         Open();
@@ -220,11 +214,9 @@ void SetParamFromField(TIBSQLVAR* param, TField* field) {
 } // namespace
 
 void TIBCustomDataSet::InternalSetParamsFromCursor() {
-    if (qSelect_->SQL()->Text().trimmed().isEmpty())
-        IBError(ibeEmptyQuery);
+    CheckSelectText();
     TIBSQLDA* params = GetSQLParams();
-    TDataSource* source = GetDataSource();
-    TDataSet* master = source ? source->DataSet() : nullptr;
+    TDataSet* master = MasterDataSet();
     if (!master || params->Count() == 0)
         return;
     for (int i = 0; i < params->Count(); ++i) {

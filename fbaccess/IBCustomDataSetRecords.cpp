@@ -40,10 +40,6 @@ TGetResult FromCacheResult(IBGetResult r) {
     }
 }
 
-std::byte* Bytes(TRecordBuffer buffer) {
-    return static_cast<std::byte*>(buffer);
-}
-
 int RecordNumberOf(TRecordBuffer buffer) {
     return RecordHeader(static_cast<const std::byte*>(buffer))->recordNumber;
 }
@@ -129,6 +125,15 @@ void TIBCustomDataSet::SetFiltered(bool value) {
     TDataSet::SetFiltered(value);
     if (Active() && State() == dsBrowse)
         First();
+}
+
+void TIBCustomDataSet::SetFilteredReopening(bool value) {
+    const bool changed = value != Filtered();
+    TIBCustomDataSet::SetFiltered(value);
+    if (changed && Active()) {
+        Close();
+        Open();
+    }
 }
 
 // --- bookmarks and record numbers ---
@@ -255,27 +260,27 @@ int TIBCustomDataSet::RecordIndexOfRow(int row) {
         return cache_.FetchUpTo(row) ? row : -1;
     if (scanning_ && row == scanRow_)
         return scanIndex_;
-    TRecordBuffer scratch = AcquireBuffer();
+    const ScratchRecord scratch(this);
     int seen = -1;
     int index = 0;
     for (; cache_.FetchUpTo(index); ++index)
-        if (RowShows(index, scratch) && ++seen == row)
+        if (RowShows(index, scratch.Buffer()) && ++seen == row)
             break;
-    ReleaseBuffer(scratch);
     return seen == row ? index : -1;
+}
+
+int TIBCustomDataSet::RowsBefore(int end) {
+    const ScratchRecord scratch(this);
+    int rows = 0;
+    for (int index = 0; index < end; ++index)
+        rows += RowShows(index, scratch.Buffer()) ? 1 : 0;
+    return rows;
 }
 
 int TIBCustomDataSet::GetFetchedRowCount() {
     if (!cache_.IsOpen())
         return 0;
-    if (DirectRows())
-        return cache_.FetchedCount();
-    TRecordBuffer scratch = AcquireBuffer();
-    int rows = 0;
-    for (int index = 0; index < cache_.FetchedCount(); ++index)
-        rows += RowShows(index, scratch) ? 1 : 0;
-    ReleaseBuffer(scratch);
-    return rows;
+    return DirectRows() ? cache_.FetchedCount() : RowsBefore(cache_.FetchedCount());
 }
 
 int TIBCustomDataSet::DoFetchRows(int upToRow) {
@@ -302,14 +307,7 @@ int TIBCustomDataSet::GetCurrentRow() {
     const int current = RecordNumberOf(ActiveBuffer());
     if (current < 0 || DirectRows())
         return current;
-    if (scanning_)
-        return scanCurrentRow_;
-    TRecordBuffer scratch = AcquireBuffer();
-    int rows = 0;
-    for (int index = 0; index < current; ++index)
-        rows += RowShows(index, scratch) ? 1 : 0;
-    ReleaseBuffer(scratch);
-    return rows;
+    return scanning_ ? scanCurrentRow_ : RowsBefore(current);
 }
 
 // --- field values ---
@@ -384,10 +382,7 @@ QVariant TIBCustomDataSet::InternalGetFieldData(TField* field, const std::byte* 
     const int column = ColumnOf(field);
     if (!column)
         return Null();
-    if (blobs_.Find(RecordHeader(record)->recordNumber, column))
-        return ColumnValue(column, record, field->DataType() == ftMemo);
-    if (ColumnIsNull(record, column))
-        return Null();
+    // A null column's state (-1) is below any size; blob columns are not text.
     if (field->Size() > 0 && ColumnState(record, column) > field->Size() &&
         cache_.Layout().Column(column).form == IBStoredForm::Text)
         IBError(ibeFieldSizeError, {field->FieldName()});

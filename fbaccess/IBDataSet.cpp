@@ -14,12 +14,7 @@ void TIBDataSet::SetStatementSQL(TIBSQL* statement, const TStringList& lines) {
 }
 
 void TIBDataSet::SetFiltered(bool value) {
-    const bool changed = value != Filtered();
-    TIBCustomDataSet::SetFiltered(value);
-    if (changed && Active()) {
-        Close();
-        Open();
-    }
+    SetFilteredReopening(value);
 }
 
 void TIBDataSet::InternalOpen() {

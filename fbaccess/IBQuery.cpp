@@ -2,7 +2,6 @@
 
 #include "fbaccess/IB.h"
 #include "fbaccess/IBQueryParams.h"
-#include "platform/dataset/TDataSource.h"
 #include "platform/dataset/TParams.h"
 
 TIBQuery::TIBQuery(QObject* owner)
@@ -76,12 +75,7 @@ int TIBQuery::RowsAffected() {
 }
 
 void TIBQuery::SetFiltered(bool value) {
-    const bool changed = value != Filtered();
-    TIBCustomDataSet::SetFiltered(value);
-    if (changed && Active()) {
-        Close();
-        Open();
-    }
+    SetFilteredReopening(value);
 }
 
 void TIBQuery::InternalOpen() {
@@ -98,9 +92,7 @@ void TIBQuery::ExecSQL() {
     CheckInactive();
     if (sql_->Count() == 0)
         IBError(ibeEmptySQLStatement);
-    ActivateConnection();
-    const bool started = ActivateTransaction();
-    try {
+    RunInTransaction([this] {
         SetPrepared(true);
         if (GetDataSource())
             SetParamsFromMaster();
@@ -108,20 +100,14 @@ void TIBQuery::ExecSQL() {
             CopyParamsToStatement(*params_, *QSelect()->Params());
         InternalExecQuery();
         lastRowsAffected_ = QSelect()->RowsAffected();
-    } catch (...) {
-        if (started)
-            DeactivateTransaction();
-        throw;
-    }
-    if (started)
-        DeactivateTransaction();
+    });
 }
 
 // Parameters still unbound take the master's field of their name (and stay unbound, so
 // that the next master record gives them its value); without a master dataset an unbound
 // parameter is an error.
 void TIBQuery::SetParamsFromMaster() {
-    TDataSet* master = GetDataSource()->DataSet();
+    TDataSet* master = MasterDataSet();
     if (master)
         master->FieldDefs().Update();
     for (int i = 0; i < params_->Count(); ++i) {

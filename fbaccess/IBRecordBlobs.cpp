@@ -32,10 +32,14 @@ TIBBlobStream* TIBRecordBlobs::NewStream(TIBDatabase* database, TIBTransaction* 
     return streams_.back().get();
 }
 
+std::pair<TIBRecordBlobs::Index::const_iterator, TIBRecordBlobs::Index::const_iterator>
+TIBRecordBlobs::RecordRange(int record) const {
+    return {byRecord_.lower_bound({record, 0}), byRecord_.lower_bound({record + 1, 0})};
+}
+
 void TIBRecordBlobs::Finalize(
     int record, const std::function<void(int column, const ISC_QUAD& id, bool empty)>& store) {
-    for (auto it = byRecord_.lower_bound({record, 0});
-         it != byRecord_.end() && it->first.first == record; ++it) {
+    for (auto [it, end] = RecordRange(record); it != end; ++it) {
         TIBBlobStream* stream = it->second;
         stream->Finalize();
         store(it->first.second, stream->BlobID(), stream->Size() == 0);
@@ -43,28 +47,24 @@ void TIBRecordBlobs::Finalize(
 }
 
 void TIBRecordBlobs::Forget(int record) {
-    auto it = byRecord_.lower_bound({record, 0});
-    while (it != byRecord_.end() && it->first.first == record)
-        it = byRecord_.erase(it);
+    const auto [begin, end] = RecordRange(record);
+    byRecord_.erase(begin, end);
 }
 
 void TIBRecordBlobs::Renumber(int from, int to) {
     if (from == to)
         return;
     Forget(to);
-    std::vector<std::pair<int, TIBBlobStream*>> moved;
-    auto it = byRecord_.lower_bound({from, 0});
-    while (it != byRecord_.end() && it->first.first == from) {
-        moved.emplace_back(it->first.second, it->second);
-        it = byRecord_.erase(it);
-    }
-    for (const auto& [column, stream] : moved)
-        byRecord_[{to, column}] = stream;
+    const auto [begin, end] = RecordRange(from);
+    const std::vector<std::pair<Key, TIBBlobStream*>> moved(begin, end);
+    byRecord_.erase(begin, end);
+    for (const auto& [key, stream] : moved)
+        byRecord_[{to, key.second}] = stream;
 }
 
 bool TIBRecordBlobs::HasStreams(int record) const {
-    const auto it = byRecord_.lower_bound({record, 0});
-    return it != byRecord_.end() && it->first.first == record;
+    const auto [begin, end] = RecordRange(record);
+    return begin != end;
 }
 
 void TIBRecordBlobs::Clear() {

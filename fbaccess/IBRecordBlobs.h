@@ -53,6 +53,10 @@ private:
                              const ISC_QUAD& id);
 
     using Key = std::pair<int, int>; // record, column
+    using Index = std::map<Key, TIBBlobStream*>;
+    // The record's entries (columns are never negative).
+    std::pair<Index::const_iterator, Index::const_iterator> RecordRange(int record) const;
+
     std::vector<std::unique_ptr<TIBBlobStream>> streams_;
-    std::map<Key, TIBBlobStream*> byRecord_;
+    Index byRecord_;
 };

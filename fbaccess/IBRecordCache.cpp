@@ -92,12 +92,12 @@ int IBRecordLayout::DataSizeOf(short sqlType, short scale, short length) {
     }
 }
 
-IBRecordLayout::IBRecordLayout(const std::vector<IBColumnDesc>& columns) : columns_(columns) {
-    const int count = static_cast<int>(columns_.size());
+IBRecordLayout::IBRecordLayout(const std::vector<IBColumnDesc>& columns) {
+    const int count = static_cast<int>(columns.size());
     int size = static_cast<int>(sizeof(IBRecordHeader) + sizeof(IBColumnState) * count);
     slots_.assign(count, IBColumnSlot{});
     for (int i = 0; i < count; ++i) {
-        const IBColumnDesc& c = columns_[i];
+        const IBColumnDesc& c = columns[i];
         slots_[i].form = FormOf(c.sqlType, c.scale);
         if (c.isDBKey) {
             dbKeyColumn_ = i; // no data: the value goes to the header
@@ -132,16 +132,20 @@ void IBRecordLayout::StoreRow(std::byte* record, int recordNumber, const XSQLVAR
     std::memcpy(record, model_.data(), sizeof(IBRecordHeader));
     IBRecordHeader* h = RecordHeader(record);
     h->recordNumber = recordNumber;
-    for (int i = 0; i < static_cast<int>(columns_.size()); ++i) {
+    for (int i = 0; i < ColumnCount(); ++i) {
         const XSQLVAR& var = vars[i];
         if (i == dbKeyColumn_) {
-            if (var.sqllen <= 8)
-                std::memcpy(h->dbKey, var.sqldata, static_cast<std::size_t>(var.sqllen));
+            StoreDBKey(record, var);
             ColumnState(record, i + 1) = IBNullColumn;
             continue;
         }
         StoreValue(record, i + 1, var);
     }
+}
+
+void IBRecordLayout::StoreDBKey(std::byte* record, const XSQLVAR& var) {
+    if (var.sqllen <= 8)
+        std::memcpy(RecordHeader(record)->dbKey, var.sqldata, static_cast<std::size_t>(var.sqllen));
 }
 
 void IBRecordLayout::StoreValue(std::byte* record, int column, const XSQLVAR& var) const {
@@ -287,13 +291,9 @@ const std::byte* IBRecordStore::Record(int n) const {
 void IBRecordCache::Open(IBRecordLayout layout, int bufferChunks, bool uniDirectional,
                          RowSource source) {
     layout_ = std::move(layout);
-    uniDirectional_ = uniDirectional;
     store_ = IBRecordStore(layout_.RecordSize(), bufferChunks, uniDirectional);
     source_ = std::move(source);
-    current_ = -1;
-    recordCount_ = 0;
-    deletedCount_ = 0;
-    exhausted_ = false;
+    Restart();
     open_ = true;
 }
 
@@ -307,9 +307,7 @@ void IBRecordCache::Restart() {
 void IBRecordCache::Close() {
     store_ = IBRecordStore();
     source_ = nullptr;
-    current_ = -1;
-    recordCount_ = 0;
-    deletedCount_ = 0;
+    Restart();
     exhausted_ = true;
     open_ = false;
 }

@@ -100,7 +100,7 @@ public:
     IBRecordLayout() : IBRecordLayout(std::vector<IBColumnDesc>{}) {}
     explicit IBRecordLayout(const std::vector<IBColumnDesc>& columns);
 
-    int ColumnCount() const { return static_cast<int>(columns_.size()); }
+    int ColumnCount() const { return static_cast<int>(slots_.size()); }
     // Column j (1-based, as the field definitions map them).
     const IBColumnSlot& Column(int j) const { return slots_[static_cast<std::size_t>(j - 1)]; }
     // Bytes of one record.
@@ -115,12 +115,13 @@ public:
     void StoreRow(std::byte* record, int recordNumber, const XSQLVAR* vars) const;
     // One column's value (and state) from a result variable of the column's type.
     void StoreValue(std::byte* record, int column, const XSQLVAR& var) const;
+    // The DB key column's value into the record's header.
+    static void StoreDBKey(std::byte* record, const XSQLVAR& var);
 
     static int DataSizeOf(short sqlType, short scale, short length);
     static IBStoredForm FormOf(short sqlType, short scale);
 
 private:
-    std::vector<IBColumnDesc> columns_;
     std::vector<IBColumnSlot> slots_;
     std::vector<std::byte> model_;
     int recordSize_ = 0;
@@ -231,7 +232,6 @@ public:
     void SetDeletedCount(int count) { deletedCount_ = count; }
     int VisibleCount() const { return recordCount_ - deletedCount_; }
     bool Exhausted() const { return exhausted_; }
-    bool UniDirectional() const { return uniDirectional_; }
 
     // Visibility: a record shows when its cached status is among the types (bit per
     // IBCachedStatus) and it is not an unchanged record marked deleted; in the old-value
@@ -280,7 +280,6 @@ private:
     IBRecordStore store_;
     RowSource source_;
     bool open_ = false;
-    bool uniDirectional_ = false;
     bool exhausted_ = true;
     bool showAll_ = false;
     int current_ = -1;

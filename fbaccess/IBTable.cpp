@@ -167,7 +167,7 @@ void TIBTable::GetDetailLinkFields(std::vector<TField*>& masterFields,
                                    std::vector<TField*>& detailFields) {
     masterFields.clear();
     detailFields.clear();
-    TDataSet* master = MasterSource() ? MasterSource()->DataSet() : nullptr;
+    TDataSet* master = MasterDataSet();
     if (!master || MasterFields().isEmpty())
         return;
     masterFields = master->GetFieldList(MasterFields());
@@ -233,7 +233,7 @@ void TIBTable::GenerateSQL() {
     select.tableName = tableName_;
     select.filter = Filter();
     select.filtered = Filtered();
-    TDataSet* master = MasterSource() ? MasterSource()->DataSet() : nullptr;
+    TDataSet* master = MasterDataSet();
     if (master && !MasterFields().isEmpty()) {
         select.masterFields = SplitFieldList(MasterFields());
         select.detailFields = DetailFieldList();
@@ -294,7 +294,7 @@ void TIBTable::InternalClose() {
 }
 
 void TIBTable::SetParamsFromMaster() {
-    TDataSet* master = MasterSource() ? MasterSource()->DataSet() : nullptr;
+    TDataSet* master = MasterDataSet();
     if (!master || !master->Active() || masterFieldList_.isEmpty())
         return;
     for (const QString& name : masterFieldList_)

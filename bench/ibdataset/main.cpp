@@ -101,6 +101,38 @@ Totals RawLoop(TIBDatabase& db, TIBTransaction& tr) {
     return t;
 }
 
+// The five columns read through a dataset's fields into the totals.
+class FieldReader {
+public:
+    explicit FieldReader(TDataSet& ds)
+        : id_(ds.FieldByName(QStringLiteral("ID"))), name_(ds.FieldByName(QStringLiteral("NAME"))),
+          amount_(ds.FieldByName(QStringLiteral("AMOUNT"))),
+          created_(ds.FieldByName(QStringLiteral("CREATED"))),
+          ratio_(ds.FieldByName(QStringLiteral("RATIO"))) {}
+
+    void Add(Totals& t) const {
+        ++t.rows;
+        t.ids += id_->AsInteger();
+        t.chars += name_->AsString().size();
+        t.amounts += amount_->AsCurrency() + created_->AsDateTime() * 0.0 + ratio_->AsFloat() * 0.0;
+    }
+
+private:
+    TField* id_;
+    TField* name_;
+    TField* amount_;
+    TField* created_;
+    TField* ratio_;
+};
+
+// From the cursor to the end.
+Totals ReadToEnd(TDataSet& ds, const FieldReader& fields) {
+    Totals t;
+    for (; !ds.Eof(); ds.Next())
+        fields.Add(t);
+    return t;
+}
+
 class BenchDataSet : public TIBCustomDataSet {
 public:
     BenchDataSet() = default;
@@ -108,7 +140,7 @@ public:
     using TIBCustomDataSet::Cache;
 };
 
-// The dataset: opened on the SELECT and read to the end through its fields.
+// The dataset's own parts, best of the rounds.
 struct Parts {
     double open = 1e300;
     double reread = 1e300;
@@ -127,18 +159,8 @@ Totals DataSetLoop(TIBDatabase& db, TIBTransaction& tr, size_t* bytesPerRow, int
     const size_t heapBefore = mallinfo2().uordblks;
     const double openMs = Ms([&] { ds.Open(); });
     const auto start = std::chrono::steady_clock::now();
-    TField* id = ds.FieldByName(QStringLiteral("ID"));
-    TField* name = ds.FieldByName(QStringLiteral("NAME"));
-    TField* amount = ds.FieldByName(QStringLiteral("AMOUNT"));
-    TField* created = ds.FieldByName(QStringLiteral("CREATED"));
-    TField* ratio = ds.FieldByName(QStringLiteral("RATIO"));
-    Totals t;
-    for (; !ds.Eof(); ds.Next()) {
-        ++t.rows;
-        t.ids += id->AsInteger();
-        t.chars += name->AsString().size();
-        t.amounts += amount->AsCurrency() + created->AsDateTime() * 0.0 + ratio->AsFloat() * 0.0;
-    }
+    const FieldReader fields(ds);
+    const Totals t = ReadToEnd(ds, fields);
     *readMs =
         openMs +
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -146,14 +168,9 @@ Totals DataSetLoop(TIBDatabase& db, TIBTransaction& tr, size_t* bytesPerRow, int
         (mallinfo2().uordblks - heapBefore + ds.Cache().BytesHeld()) / static_cast<size_t>(kRows);
     // The parts that are the dataset's own: opening, and moving and reading once the rows
     // are cached.
-    Totals again;
     const double reread = Ms([&] {
-        for (ds.First(); !ds.Eof(); ds.Next()) {
-            again.ids += id->AsInteger();
-            again.chars += name->AsString().size();
-            again.amounts +=
-                amount->AsCurrency() + created->AsDateTime() * 0.0 + ratio->AsFloat() * 0.0;
-        }
+        ds.First();
+        ReadToEnd(ds, fields);
     });
     const double moves = Ms([&] {
         for (ds.First(); !ds.Eof(); ds.Next()) {
@@ -176,24 +193,13 @@ Totals QueryLoop(TIBDatabase& db, TIBTransaction& tr) {
     q.SetTransaction(&tr);
     q.SQL()->SetText(QString::fromLatin1(kSelect));
     q.Open();
-    TField* id = q.FieldByName(QStringLiteral("ID"));
-    TField* name = q.FieldByName(QStringLiteral("NAME"));
-    TField* amount = q.FieldByName(QStringLiteral("AMOUNT"));
-    TField* created = q.FieldByName(QStringLiteral("CREATED"));
-    TField* ratio = q.FieldByName(QStringLiteral("RATIO"));
-    Totals t;
-    for (; !q.Eof(); q.Next()) {
-        ++t.rows;
-        t.ids += id->AsInteger();
-        t.chars += name->AsString().size();
-        t.amounts += amount->AsCurrency() + created->AsDateTime() * 0.0 + ratio->AsFloat() * 0.0;
-    }
+    const Totals t = ReadToEnd(q, FieldReader(q));
     q.Close();
     return t;
 }
 
 // Qt's driver, forward only (no row cache of its own).
-Totals QtLoop(const QString& path) {
+Totals QtLoop() {
     Totals t;
     {
         QSqlDatabase qdb = QSqlDatabase::database(QStringLiteral("bench"));
@@ -209,7 +215,6 @@ Totals QtLoop(const QString& path) {
                          q.value(4).toDouble() * 0.0;
         }
     }
-    Q_UNUSED(path);
     return t;
 }
 
@@ -273,7 +278,7 @@ int main(int argc, char** argv) {
         if (runs("query"))
             query = std::min(query, Ms([&] { tQuery = QueryLoop(db, tr); }));
         if (runs("qt"))
-            qt = std::min(qt, Ms([&] { tQt = QtLoop(testDb.Path()); }));
+            qt = std::min(qt, Ms([&] { tQt = QtLoop(); }));
     }
     std::printf("open and read %d rows (ID integer, NAME varchar(40), AMOUNT numeric(15,2), "
                 "CREATED timestamp, RATIO double), best of %d:\n",

@@ -26,6 +26,20 @@ protected:
     }
     QString Stored(const QString& select) { return testDb.Scalar(select).trimmed(); }
 
+    // IBE_LINEAS as the detail of IBE_DOCS on SERIE;NUMERO.
+    struct DocsAndLines {
+        TIBTable docs;
+        TDataSource source;
+        TIBTable lines;
+    };
+    void Link(DocsAndLines& m) {
+        Bind(m.docs, "IBE_DOCS");
+        m.source.SetDataSet(&m.docs);
+        Bind(m.lines, "IBE_LINEAS");
+        m.lines.SetMasterSource(&m.source);
+        m.lines.SetMasterFields("SERIE;NUMERO");
+    }
+
     TIBTable t;
 };
 
@@ -130,24 +144,18 @@ TEST_F(Table, ALowerCaseNameKeepsItsCase) {
 }
 
 TEST_F(Table, FollowsItsMaster) {
-    TIBTable docs;
-    Bind(docs, "IBE_DOCS");
-    TDataSource source;
-    source.SetDataSet(&docs);
-    TIBTable lines;
-    Bind(lines, "IBE_LINEAS");
-    lines.SetMasterSource(&source);
-    lines.SetMasterFields("SERIE;NUMERO");
-    docs.Open();
-    lines.Open();
-    EXPECT_EQ(Column(lines, "ARTICULO"), (QStringList{"Mesa", "Silla"}));
-    docs.Next();
-    EXPECT_EQ(Column(lines, "ARTICULO"), (QStringList{"Lámpara"}));
+    DocsAndLines m;
+    Link(m);
+    m.docs.Open();
+    m.lines.Open();
+    EXPECT_EQ(Column(m.lines, "ARTICULO"), (QStringList{"Mesa", "Silla"}));
+    m.docs.Next();
+    EXPECT_EQ(Column(m.lines, "ARTICULO"), (QStringList{"Lámpara"}));
     // A new line takes the master's key.
-    lines.Append();
-    EXPECT_EQ(lines.FieldByName("SERIE")->AsString(), "FA");
-    EXPECT_EQ(lines.FieldByName("NUMERO")->AsInteger(), 2);
-    lines.Cancel();
+    m.lines.Append();
+    EXPECT_EQ(m.lines.FieldByName("SERIE")->AsString(), "FA");
+    EXPECT_EQ(m.lines.FieldByName("NUMERO")->AsInteger(), 2);
+    m.lines.Cancel();
 }
 
 TEST_F(Table, RefreshRunsTheSelectAgainAndStaysOnTheRecord) {
@@ -177,17 +185,11 @@ TEST_F(Table, ErrorTexts) {
     EXPECT_EQ(ErrorOf<EIBClientError>([&] { t.SetMasterSource(&own); }),
               "Circular DataLink Reference");
 
-    TIBTable docs;
-    Bind(docs, "IBE_DOCS");
-    TDataSource source;
-    source.SetDataSet(&docs);
-    TIBTable lines;
-    Bind(lines, "IBE_LINEAS");
-    lines.SetMasterSource(&source);
-    lines.SetMasterFields("SERIE;NUMERO");
-    lines.SetIndexFieldNames("SERIE");
-    docs.Open();
-    EXPECT_EQ(ErrorOf<EIBClientError>([&] { lines.Open(); }), "Unknown error");
+    DocsAndLines m;
+    Link(m);
+    m.lines.SetIndexFieldNames("SERIE");
+    m.docs.Open();
+    EXPECT_EQ(ErrorOf<EIBClientError>([&] { m.lines.Open(); }), "Unknown error");
 }
 
 } // namespace
