@@ -439,8 +439,8 @@ void TIBCustomDataSet::StoreRowByName(std::byte* record, const TIBSQLDA& row) {
             continue;
         if (column - 1 == cache_.Layout().DBKeyColumn())
             IBRecordLayout::StoreDBKey(record, var);
-        else
-            cache_.Layout().StoreValue(record, column, var);
+        else if (!cache_.Layout().StoreValue(record, column, var))
+            IBError(ibeInvalidDataConversion);
     }
 }
 

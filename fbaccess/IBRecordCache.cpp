@@ -1,6 +1,7 @@
 #include "fbaccess/IBRecordCache.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -148,17 +149,76 @@ void IBRecordLayout::StoreDBKey(std::byte* record, const XSQLVAR& var) {
         std::memcpy(RecordHeader(record)->dbKey, var.sqldata, static_cast<std::size_t>(var.sqllen));
 }
 
-void IBRecordLayout::StoreValue(std::byte* record, int column, const XSQLVAR& var) const {
+namespace {
+bool IsNumber(IBStoredForm form) {
+    return form == IBStoredForm::Double || form == IBStoredForm::Int32 ||
+           form == IBStoredForm::Int64 || form == IBStoredForm::Currency;
+}
+
+bool IsCalendar(IBStoredForm form) {
+    return form == IBStoredForm::TimeStampMSecs || form == IBStoredForm::DateDays;
+}
+
+// A date or timestamp column as milliseconds from the start of day 0.
+double MomentOf(const XSQLVAR& var, IBStoredForm form) {
+    if (form == IBStoredForm::DateDays)
+        return (ReadAs<ISC_DATE>(var.sqldata) + FirebirdToTimeStampDays) * MSecsPerDay;
+    const auto ts = ReadAs<ISC_TIMESTAMP>(var.sqldata);
+    return (static_cast<double>(ts.timestamp_date) + FirebirdToTimeStampDays) * MSecsPerDay +
+           ts.timestamp_time / 10;
+}
+
+// A value of another form written in the column's form, never past its slot.
+bool StoreConverted(std::byte* data, IBStoredForm to, const XSQLVAR& var, IBStoredForm from) {
+    const short sqlType = static_cast<short>(var.sqltype & ~1);
+    if (IsNumber(from) && IsNumber(to)) {
+        const double value = FloatOf(var, sqlType);
+        switch (to) {
+        case IBStoredForm::Double:
+            WriteAs<double>(data, value);
+            break;
+        case IBStoredForm::Int32:
+            WriteAs<std::int32_t>(data, static_cast<std::int32_t>(std::llround(value)));
+            break;
+        case IBStoredForm::Int64:
+            WriteAs<std::int64_t>(data, std::llround(value));
+            break;
+        default: // currency: ten-thousandths
+            WriteAs<std::int64_t>(data, std::llround(value * 10000.0));
+            break;
+        }
+        return true;
+    }
+    if (IsCalendar(from) && IsCalendar(to)) {
+        const double msecs = MomentOf(var, from);
+        if (to == IBStoredForm::DateDays)
+            WriteAs<std::int32_t>(data, static_cast<std::int32_t>(std::floor(msecs / MSecsPerDay)));
+        else
+            WriteAs<double>(data, msecs);
+        return true;
+    }
+    return false;
+}
+} // namespace
+
+bool IBRecordLayout::StoreValue(std::byte* record, int column, const XSQLVAR& var) const {
     const IBColumnSlot& slot = Column(column);
     IBColumnState& state = ColumnState(record, column);
     const short sqlType = static_cast<short>(var.sqltype & ~1);
     if ((var.sqltype & 1) != 0 && var.sqlind && *var.sqlind == -1) {
         state = IBNullColumn;
-        return;
+        return true;
+    }
+    std::byte* data = record + slot.dataOffset;
+    const IBStoredForm form = FormOf(sqlType, var.sqlscale);
+    if (form != slot.form) {
+        if (!StoreConverted(data, slot.form, var, form))
+            return false;
+        state = 0;
+        return true;
     }
     state = 0;
-    std::byte* data = record + slot.dataOffset;
-    switch (FormOf(sqlType, var.sqlscale)) {
+    switch (form) {
     case IBStoredForm::Text: {
         const bool varying = sqlType == SQL_VARYING;
         const char* chars = var.sqldata + (varying ? 2 : 0);
@@ -179,13 +239,9 @@ void IBRecordLayout::StoreValue(std::byte* record, int column, const XSQLVAR& va
     case IBStoredForm::Currency:
         WriteAs<std::int64_t>(data, IntegerOf(var, sqlType) * Pow10(4 + var.sqlscale));
         break;
-    case IBStoredForm::TimeStampMSecs: {
-        const auto ts = ReadAs<ISC_TIMESTAMP>(var.sqldata);
-        WriteAs<double>(data, (static_cast<double>(ts.timestamp_date) + FirebirdToTimeStampDays) *
-                                      MSecsPerDay +
-                                  ts.timestamp_time / 10);
+    case IBStoredForm::TimeStampMSecs:
+        WriteAs<double>(data, MomentOf(var, form));
         break;
-    }
     case IBStoredForm::TimeMSecs:
         WriteAs<std::int32_t>(data, static_cast<std::int32_t>(ReadAs<ISC_TIME>(var.sqldata) / 10));
         break;
@@ -197,6 +253,7 @@ void IBRecordLayout::StoreValue(std::byte* record, int column, const XSQLVAR& va
                     static_cast<std::size_t>(std::min<int>(var.sqllen, slot.dataSize)));
         break;
     }
+    return true;
 }
 
 std::int32_t StoredInt32(const std::byte* record, const IBColumnSlot& slot) {

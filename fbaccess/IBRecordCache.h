@@ -113,8 +113,11 @@ public:
     // Fills a record from the client's result area (the select's XSQLVARs, one per
     // column, in order): header as freshly fetched, values converted to stored form.
     void StoreRow(std::byte* record, int recordNumber, const XSQLVAR* vars) const;
-    // One column's value (and state) from a result variable of the column's type.
-    void StoreValue(std::byte* record, int column, const XSQLVAR& var) const;
+    // One column's value (and state) from a result variable. A variable typed otherwise than
+    // the column (a refresh statement's cast) is converted to the column's form where both
+    // are numbers or both dates; false when it cannot be (text for a number): the record is
+    // then left as it was.
+    bool StoreValue(std::byte* record, int column, const XSQLVAR& var) const;
     // The DB key column's value into the record's header.
     static void StoreDBKey(std::byte* record, const XSQLVAR& var);
 

@@ -127,6 +127,30 @@ TEST_F(Editing, ValuesATriggerSetAreReadBackAfterPost) {
     EXPECT_EQ(ds.FieldByName("VERSION")->AsInteger(), 2);
 }
 
+TEST_F(Editing, ARefreshThatTypesColumnsOtherwiseStoresThemInTheSelectsForm) {
+    // Wider types than the select's: stored as they were, the neighbouring columns intact.
+    ds.RefreshSQL()->SetText("select ID, CODIGO, NOMBRE, cast(SALDO as double precision) as "
+                             "SALDO, cast(ALTA as timestamp) as ALTA, NOTAS, cast(VERSION as "
+                             "bigint) as VERSION from IBE_CLIENTES where ID = :ID");
+    ds.Open();
+    const TDateTime alta = ds.FieldByName("ALTA")->AsDateTime();
+    ds.Edit();
+    ds.FieldByName("SALDO")->SetAsFloat(12.5);
+    ds.FieldByName("NOTAS")->SetAsString("Cliente desde 2024");
+    ds.Post();
+    EXPECT_EQ(ds.FieldByName("VERSION")->AsInteger(), 2);
+    EXPECT_EQ(ds.FieldByName("SALDO")->AsFloat(), 12.5);
+    EXPECT_EQ(ds.FieldByName("ALTA")->AsDateTime(), alta);
+    EXPECT_EQ(ds.FieldByName("NOTAS")->AsString(), "Cliente desde 2024");
+
+    // A text where the select has a number cannot be stored.
+    ds.RefreshSQL()->SetText("select ID, 'x' as VERSION from IBE_CLIENTES where ID = :ID");
+    ds.Open();
+    ds.Edit();
+    ds.FieldByName("SALDO")->SetAsFloat(13);
+    EXPECT_EQ(ErrorOf([&] { ds.Post(); }), IBClientErrorText(ibeInvalidDataConversion));
+}
+
 TEST_F(Editing, WithoutItsStatementEachOperationIsRefused) {
     const TStringList none;
     struct Case {
