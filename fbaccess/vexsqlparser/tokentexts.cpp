@@ -1,5 +1,6 @@
 #include "fbaccess/vexsqlparser/tokentexts.h"
 
+#include "base/asciicase.h"
 #include "base/stringlist.h"
 
 #include <QVarLengthArray>
@@ -13,11 +14,7 @@ constexpr qsizetype kMaxKept = 2048;
 
 // One character in the case (ASCII letters only).
 char16_t CasedChar(char16_t c, int charCase) {
-    if (charCase == 1 && c >= u'a' && c <= u'z')
-        return char16_t(c - 32);
-    if (charCase == 2 && c >= u'A' && c <= u'Z')
-        return char16_t(c + 32);
-    return c;
+    return charCase == 1 ? UpperAscii(c) : charCase == 2 ? LowerAscii(c) : c;
 }
 
 QString MakeCased(QStringView text, int charCase) {

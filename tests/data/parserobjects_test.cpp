@@ -1,6 +1,6 @@
 #include "data/parserobjects.h"
 
-#include "printers.h"
+#include "tests/base/printers.h"
 
 #include <gtest/gtest.h>
 

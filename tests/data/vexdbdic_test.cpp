@@ -3,7 +3,7 @@
 #include "base/properties.h"
 #include "base/trace.h"
 #include "base/variants.h"
-#include "printers.h"
+#include "tests/base/printers.h"
 
 #include <QFile>
 #include <QMetaProperty>
