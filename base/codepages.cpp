@@ -156,6 +156,8 @@ QString DecodeText(const char* data, qsizetype size, quint16 codePage) {
         return out;
     }
     QStringDecoder decoder(ConverterName(cp).constData(), QStringConverter::Flag::Stateless);
+    if (!decoder.isValid()) // an invalid decoder gives empty text: never lose it silently
+        RaiseUnknownCodePage(cp);
     return decoder.decode(QByteArrayView(data, size));
 }
 
