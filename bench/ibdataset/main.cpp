@@ -238,9 +238,7 @@ int main(int argc, char** argv) {
     TIBDatabase db;
     db.LoginPrompt = false;
     db.SetDatabaseName(testDb.Path());
-    db.Params()->AddStrings(QStringList{QStringLiteral("user_name=SYSDBA"),
-                                        QStringLiteral("password=masterkey"),
-                                        QStringLiteral("lc_ctype=WIN1252")});
+    db.Params()->AddStrings(TestDatabase::ConnectParams(QStringLiteral("WIN1252")));
     db.Open();
     TIBTransaction tr;
     tr.SetDefaultDatabase(&db);

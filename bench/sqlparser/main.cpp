@@ -150,9 +150,7 @@ int Run(bool profile) {
     TIBDatabase db;
     db.LoginPrompt = false;
     db.SetDatabaseName(testDb.Path());
-    db.Params()->AddStrings(QStringList{QStringLiteral("user_name=SYSDBA"),
-                                        QStringLiteral("password=masterkey"),
-                                        QStringLiteral("lc_ctype=UTF8")});
+    db.Params()->AddStrings(TestDatabase::ConnectParams(QStringLiteral("UTF8")));
     db.Open();
     TIBTransaction tr;
     tr.SetDefaultDatabase(&db);

@@ -132,9 +132,7 @@ std::unique_ptr<TIBDatabase> MakeDatabase(const QString& path, const QStringList
     auto db = std::make_unique<TIBDatabase>(owner);
     db->LoginPrompt = false;
     db->SetDatabaseName(path);
-    db->Params()->AddStrings(
-        QStringList{QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=masterkey")} +
-        extra);
+    db->Params()->AddStrings(TestDatabase::ConnectParams() + extra);
     return db;
 }
 

@@ -8,9 +8,7 @@ IbdTest::IbdTest() {
     db = std::make_unique<TIBDatabase>();
     db->LoginPrompt = false;
     db->SetDatabaseName(testDb.Path());
-    db->Params()->AddStrings(QStringList{QStringLiteral("user_name=SYSDBA"),
-                                         QStringLiteral("password=masterkey"),
-                                         QStringLiteral("lc_ctype=WIN1252")});
+    db->Params()->AddStrings(TestDatabase::ConnectParams(QStringLiteral("WIN1252")));
     tr = std::make_unique<TIBTransaction>();
     tr->SetDefaultDatabase(db.get());
     db->Open();

@@ -21,8 +21,7 @@ IBETest::Attachment IBETest::Attach() const {
     a.db = std::make_unique<TIBDatabase>();
     a.db->LoginPrompt = false;
     a.db->SetDatabaseName(testDb.Path());
-    a.db->Params()->AddStrings(
-        QStringList{QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=masterkey")});
+    a.db->Params()->AddStrings(TestDatabase::ConnectParams());
     a.tr = std::make_unique<TIBTransaction>();
     a.tr->SetDefaultDatabase(a.db.get());
     a.db->SetDefaultTransaction(a.tr.get());

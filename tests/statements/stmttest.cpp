@@ -33,10 +33,7 @@ std::unique_ptr<TIBDatabase> StatementTest::Connection(const QString& charset) {
     auto connection = std::make_unique<TIBDatabase>();
     connection->LoginPrompt = false;
     connection->SetDatabaseName(Db().Path());
-    connection->Params()->AddStrings(
-        QStringList{QStringLiteral("user_name=") + TestDatabase::kUser,
-                    QStringLiteral("password=") + TestDatabase::kPassword,
-                    QStringLiteral("lc_ctype=") + charset});
+    connection->Params()->AddStrings(TestDatabase::ConnectParams(charset));
     return connection;
 }
 

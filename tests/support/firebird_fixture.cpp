@@ -213,6 +213,14 @@ TestDatabase::TestDatabase(const QStringList& scripts)
         throw Exception(QStringLiteral("Cannot copy %1 to %2").arg(source, path_));
 }
 
+QStringList TestDatabase::ConnectParams(const QString& charset) {
+    QStringList params{QStringLiteral("user_name=") + QLatin1String(kUser),
+                       QStringLiteral("password=") + QLatin1String(kPassword)};
+    if (!charset.isEmpty())
+        params << QStringLiteral("lc_ctype=") + charset;
+    return params;
+}
+
 QString TestDatabase::Isql(const QString& statements) const {
     return RunIsql({QStringLiteral("-user"), QLatin1String(kUser), QStringLiteral("-password"),
                     QLatin1String(kPassword), path_},

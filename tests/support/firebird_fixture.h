@@ -57,6 +57,10 @@ public:
 
     explicit TestDatabase(const QStringList& scripts = {QStringLiteral("framework.sql")});
 
+    // The connection parameters of a test connection: the user and password above, and the
+    // character set when one is given.
+    static QStringList ConnectParams(const QString& charset = {});
+
     const QString& Path() const { return path_; }
 
     // Runs the statements on the database with isql-fb (connection character set UTF8) and
