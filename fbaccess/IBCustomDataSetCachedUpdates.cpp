@@ -99,11 +99,11 @@ void TIBCustomDataSet::CancelUpdates() {
     }
     constexpr unsigned changed = Bit(IBCachedStatus::Modified) | Bit(IBCachedStatus::Inserted) |
                                  Bit(IBCachedStatus::Deleted);
-    DisableControls();
-    for (int n = 0; n < cache_.FetchedCount(); ++n)
-        if ((Bit(RecordHeader(cache_.Record(n))->cachedStatus) & changed) != 0)
-            RevertCachedRecord(n);
-    updatesPending_ = false;
-    First();
-    EnableControls();
+    WithControlsDisabled([&] {
+        for (int n = 0; n < cache_.FetchedCount(); ++n)
+            if ((Bit(RecordHeader(cache_.Record(n))->cachedStatus) & changed) != 0)
+                RevertCachedRecord(n);
+        updatesPending_ = false;
+        First();
+    });
 }

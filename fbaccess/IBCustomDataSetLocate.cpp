@@ -161,16 +161,13 @@ void TIBDataLink::CheckBrowseMode() {
 }
 
 void TIBCustomDataSet::RefreshParams() {
-    DisableControls();
-    struct Enable {
-        TDataSet* ds;
-        ~Enable() { ds->EnableControls(); }
-    } enable{this};
-    TDataSet* master = MasterDataSet();
-    if (master && master->Active() && master->State() != dsSetKey) {
-        Close();
-        Open();
-    }
+    WithControlsDisabled([this] {
+        TDataSet* master = MasterDataSet();
+        if (master && master->Active() && master->State() != dsSetKey) {
+            Close();
+            Open();
+        }
+    });
 }
 
 namespace {

@@ -331,17 +331,12 @@ void TIBTable::Regenerate() {
     CheckActive();
     const QString key = DBKeyHex();
     regenerate_ = true;
-    DisableControls();
-    try {
+    WithControlsDisabled([&] {
         Close();
         Open();
         if (!key.isEmpty())
             GotoDBKey(key);
-    } catch (...) {
-        EnableControls();
-        throw;
-    }
-    EnableControls();
+    });
 }
 
 void TIBTable::SwitchToIndex() {
@@ -357,15 +352,15 @@ void TIBTable::SwitchToIndex() {
 
 bool TIBTable::GotoDBKey(const QString& key) {
     CheckActive();
-    DisableControls();
-    First();
-    while (!Eof() && DBKeyHex() != key)
-        Next();
-    const bool found = !Eof();
-    if (!found)
+    return WithControlsDisabled([&] {
         First();
-    EnableControls();
-    return found;
+        while (!Eof() && DBKeyHex() != key)
+            Next();
+        const bool found = !Eof();
+        if (!found)
+            First();
+        return found;
+    });
 }
 
 void TIBTable::SetFiltered(bool value) {

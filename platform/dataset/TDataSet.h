@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 class TDataLink;
@@ -128,6 +129,29 @@ public:
     void DisableControls();
     void EnableControls(); // the last one sends one dataset-changed notification
     bool ControlsDisabled() const { return disableCount_ > 0; }
+    // Runs the work with the controls disabled and enables them again however it ends.
+    template <class Work> decltype(auto) WithControlsDisabled(Work&& work) {
+        DisableControls();
+        if constexpr (std::is_void_v<std::invoke_result_t<Work&>>) {
+            try {
+                work();
+            } catch (...) {
+                EnableControls();
+                throw;
+            }
+            EnableControls();
+        } else {
+            std::invoke_result_t<Work&> result;
+            try {
+                result = work();
+            } catch (...) {
+                EnableControls();
+                throw;
+            }
+            EnableControls();
+            return result;
+        }
+    }
 
     // --- Filtering: the dataset class applies them ---
     bool Filtered() const { return filtered_; }

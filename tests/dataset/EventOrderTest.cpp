@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 
 namespace {
 
@@ -195,6 +196,24 @@ TEST(EventOrder, DisableControlsNestsAndOnlyTheLastEnableNotifies) {
     EXPECT_EQ(t.Id(), 3);
     t.table.EnableControls(); // one too many changes nothing
     EXPECT_EQ(t.log, (Log{"DataSetChanged"}));
+}
+
+TEST(EventOrder, WorkWithControlsDisabledEnablesThemHoweverItEnds) {
+    LinkedTable t;
+    t.log.clear();
+    EXPECT_EQ(t.table.WithControlsDisabled([&] {
+        t.table.Next();
+        return t.Id();
+    }),
+              2);
+    // The links hear of it once, when the controls are enabled again.
+    EXPECT_EQ(t.log, (Log{"CheckBrowseMode", "BeforeScroll", "AfterScroll", "DataSetChanged"}));
+    EXPECT_THROW(t.table.WithControlsDisabled([&] {
+        t.table.Next();
+        throw std::runtime_error("work failed");
+    }),
+                 std::runtime_error);
+    EXPECT_FALSE(t.table.ControlsDisabled());
 }
 
 // Fields rebuilt while the controls are disabled (a reopen) reach the links as a layout
