@@ -137,6 +137,14 @@ void CommonOptions(CURL* curl, const QByteArray& url) {
     curl_easy_setopt(curl, CURLOPT_USERAGENT, AgentName().toUtf8().constData());
 }
 
+// The code of a response's status line ("HTTP/1.1 200 OK", or "HTTP/1.1 200" from servers
+// that send no reason phrase), without the line end.
+QString StatusCode(const QByteArray& block) {
+    const qsizetype end = block.indexOf('\n');
+    return QString::fromLatin1(block.left(end).trimmed())
+        .section(QLatin1Char(' '), 1, 1, QString::SectionSkipEmpty);
+}
+
 // Ends a request: the final trace, and the error raised when the caller asks for it.
 bool Conclude(TVexInetParams& p, bool ok) {
     if (ok) {
@@ -176,6 +184,7 @@ private:
     CurlEasy easy_;
     QByteArray rawHeaders_;
     bool headersEnded_ = false;
+    bool blockEnded_ = true; // the next status line starts a new block
     bool headersTaken_ = false;
     TStream* target_ = nullptr;
     std::unique_ptr<TMemoryStream> gzipBody_;
@@ -237,15 +246,17 @@ size_t Exchange::OnBody(char* data, size_t size, size_t count, void* self) {
     return size * count;
 }
 
-// Each response (a redirect, an interim 1xx) starts its own block; the last one counts.
+// Each response (a redirect, an interim 1xx) starts its own block with its status line; the
+// last block counts. Inside a block, a header line that happens to start with "HTTP/" is
+// just a header line.
 void Exchange::TakeHeaderLine(const QByteArray& line) {
-    if (line.startsWith("HTTP/")) {
+    if (blockEnded_ && line.startsWith("HTTP/")) {
         rawHeaders_.clear();
         headersEnded_ = false;
     }
     rawHeaders_ += line;
-    if (line.trimmed().isEmpty() && !rawHeaders_.startsWith("HTTP/1.1 1") &&
-        !rawHeaders_.startsWith("HTTP/1.0 1"))
+    blockEnded_ = line.trimmed().isEmpty();
+    if (blockEnded_ && !StatusCode(rawHeaders_).startsWith(QLatin1Char('1')))
         headersEnded_ = true;
 }
 
@@ -264,8 +275,7 @@ void Exchange::FinishHeaders() {
     if (headersTaken_)
         return;
     headersTaken_ = true;
-    const QString status = QString::fromLatin1(rawHeaders_.split('\n').first())
-                               .section(QLatin1Char(' '), 1, 1, QString::SectionSkipEmpty);
+    const QString status = StatusCode(rawHeaders_);
     Trace(tlTrace, QStringLiteral("...conectar resultado: ") + status);
     p_.ResultCode = status;
     if (status != QStringLiteral("200") && !p_.IsAcceptedCode(status))

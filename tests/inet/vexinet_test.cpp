@@ -304,6 +304,39 @@ TEST_F(HttpClient, RedirectsAreFollowedAndTheLastResponseCounts) {
     EXPECT_EQ(response_.Bytes(), QByteArray("here"));
 }
 
+// Status lines as servers really send them, and header lines that only look like one.
+TEST_F(HttpClient, ResponseShapes) {
+    const struct {
+        const char* name;
+        QByteArray raw;
+        bool ok;
+        const char* status;
+        const char* headers;
+    } cases[] = {
+        {"no reason phrase", "HTTP/1.1 200\r\nContent-Length: 2\r\n\r\nok", true, "200",
+         "HTTP/1.1 200\r\nContent-Length: 2\r\n"},
+        {"error without reason phrase", "HTTP/1.1 404\r\nContent-Length: 2\r\n\r\nok", false, "404",
+         "HTTP/1.1 404\r\nContent-Length: 2\r\n"},
+        {"header named like a status line",
+         "HTTP/1.1 200 OK\r\nHTTP/x: y\r\nContent-Length: 2\r\n\r\nok", true, "200",
+         "HTTP/1.1 200 OK\r\nHTTP/x: y\r\nContent-Length: 2\r\n"},
+        {"interim answer first",
+         "HTTP/1.1 100 Continue\r\nHTTP/x: y\r\n\r\nHTTP/1.1 200\r\nContent-Length: 2\r\n\r\nok",
+         true, "200", "HTTP/1.1 200\r\nContent-Length: 2\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server_.SetResponse(c.raw);
+        request_.URL = server_.Url(QStringLiteral("/r"));
+        response_.Clear();
+        request_.ResponseBody = &response_;
+        EXPECT_EQ(GetInetResource(request_), c.ok);
+        EXPECT_EQ(request_.ResultCode, QString::fromLatin1(c.status));
+        EXPECT_EQ(request_.ResponseHeaders().Text(), QString::fromLatin1(c.headers));
+        EXPECT_EQ(response_.Bytes(), QByteArray("ok"));
+    }
+}
+
 // --- response bodies ------------------------------------------------------------------------
 
 TEST_F(HttpClient, GzipResponseIsDeliveredDecompressed) {
