@@ -79,7 +79,11 @@ bool ParseUrl(const QString& text, qsizetype schemeEnd, TServerData& sd, QString
     }
     const qsizetype query = rest.indexOf(QLatin1Char('?'));
     if (query >= 0) {
-        params << QStringLiteral("BUSQUEDA=") + rest.mid(query + 1);
+        // Written back, a query gains a "?" only when it has none: one that starts with "?"
+        // keeps the URL's own in front, so that both come back.
+        const QString text = rest.mid(query + 1);
+        params << QStringLiteral("BUSQUEDA=") +
+                      (text.startsWith(QLatin1Char('?')) ? rest.mid(query) : text);
         rest = rest.left(query);
     }
     const qsizetype slash = rest.indexOf(QLatin1Char('/'));
@@ -201,7 +205,7 @@ std::unique_ptr<TServerData> UrlToServerData(const QString& Url) {
         } else {
             ParsePath(Url, *sd, params);
         }
-        sd->SetParams(params.join(QLatin1Char(';')));
+        sd->SetParamList(params);
         TraceDescriptor(*sd);
         if (sd->Esquema == sssNone)
             throw Exception(QStringLiteral("UrlToServerData: No se puede analizar la url ") +
@@ -306,11 +310,14 @@ void TServerData::SetEsquemaStr(const QString& value) {
 }
 
 void TServerData::SetParams(const QString& value) {
-    if (value == params_)
-        return;
-    params_ = value;
+    if (value != params_)
+        SetParamList(value.split(QLatin1Char(';')));
+}
+
+void TServerData::SetParamList(const QStringList& pieces) {
+    params_ = pieces.join(QLatin1Char(';'));
     paramArr_->Clear();
-    paramArr_->AddStrings(value.split(QLatin1Char(';')));
+    paramArr_->AddStrings(pieces);
 }
 
 void TServerData::Clear() {

@@ -65,6 +65,9 @@ public:
     void SetEsquemaStr(const QString& value); // raises for a name not in the table
     const QString& Params() const { return params_; }
     void SetParams(const QString& value); // rebuilds ParamArr: one line per ";" piece
+    // Params from its pieces, one line each, kept whole even when a value holds ";" (a
+    // URL's path or query); Params is then their text joined by ";".
+    void SetParamList(const QStringList& pieces);
     const TStringList& ParamArr() const { return *paramArr_; }
     QString Param(const QString& name) const { return paramArr_->Values(name); }
 

@@ -128,6 +128,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ToUrlCase{"http://h/docs", "\\sub\\b.xml\\", "http://h/docs/sub/b.xml"},
                       ToUrlCase{"ftp://u@h:21/", "a.txt", "ftp://u@h/a.txt"},
                       ToUrlCase{"http://h:81?a=1", "", "http://h:81?a=1"},
+                      ToUrlCase{"http://h/api;v=2/doc.xml?ids=1;2", "",
+                                "http://h/api;v=2/doc.xml?ids=1;2"},
+                      ToUrlCase{"ftp://u@h/in;box", "a.txt", "ftp://u@h/in;box/a.txt"},
+                      ToUrlCase{"http://h/p??a=1", "", "http://h/p??a=1"},
                       ToUrlCase{"\\\\srv\\share\\a.xml", "", "file://srv/share/a.xml"},
                       ToUrlCase{"C:\\docs\\a.xml", "", "file:\\C:\\docs\\a.xml"}),
     [](const auto& info) { return TestName(info.index, info.param.source); });
