@@ -164,6 +164,13 @@ QString IsoFromDayMonthYear(const QString& content) {
     return QString::asprintf("%.4d-%.2d-%.2d", year, month, day);
 }
 
+// Only a whole day/month/year date is rewritten, in a LIKE pattern too: other text ('a/%',
+// '5/3') is the user's own and must reach the server as written.
+bool IsDayMonthYear(const QString& content) {
+    TDateTime ignored = 0;
+    return content.count(QLatin1Char('/')) == 2 && TryStrToDate(content, &ignored);
+}
+
 QString MonthDayYear(const QString& content) {
     QStringList fields = content.split(QLatin1Char('/'));
     fields.swapItemsAt(0, 1);
@@ -184,8 +191,7 @@ QString IsoDateLiteralsInSQL(const QString& sql, bool toISO) {
         const bool like = content.endsWith(QLatin1Char('%'));
         if (like)
             content.chop(1);
-        TDateTime ignored = 0;
-        if (!shaped || (!like && !TryStrToDate(content, &ignored))) {
+        if (!shaped || !IsDayMonthYear(content)) {
             out += sql.mid(copied, slash + 1 - copied);
             copied = slash + 1;
             continue;

@@ -104,7 +104,10 @@ TEST_F(DateTextTest, IsoDateLiteralsInSQL) {
         {"FECHA >= '5/3/24'", true, "FECHA >= '2024-03-05'"},
         {"F = '5/3/70' OR F = '5/3/69'", true, "F = '1970-03-05' OR F = '2069-03-05'"},
         {"NOTA LIKE '5/3/2024%'", true, "NOTA LIKE '2024-03-05%'"},
-        {"X LIKE '5/3%'", true, "X LIKE '***FECHA ERROR***%'"}, // no year to read
+        {"X LIKE '5/3%'", true, "X LIKE '5/3%'"}, // no year: not a date
+        {"NOMBRE LIKE 'a/%'", true, "NOMBRE LIKE 'a/%'"},
+        {"NOMBRE LIKE 'ab/c%'", false, "NOMBRE LIKE 'ab/c%'"},
+        {"X = '5/3'", true, "X = '5/3'"},
         {"A/B", true, "A/B"},
         {"X = 'abc/def'", true, "X = 'abc/def'"}, // the quote is too far from the "/"
         {"X = '5/x/24'", true, "X = '5/x/24'"},   // not a date
