@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace {
 // Largest piece asked of or given to the client in one segment call.
@@ -146,7 +147,14 @@ void TIBBlobStream::ReadBlobInfo(Handle& handle) {
         }
         pos += 3 + length;
     }
-    Resize(total);
+    // A length that no buffer can hold is a reply we cannot use, not an allocation failure.
+    if (total < 0)
+        IBError(ibeOutputParsingError);
+    try {
+        Resize(total);
+    } catch (const std::bad_alloc&) {
+        IBError(ibeOutputParsingError);
+    }
 }
 
 void TIBBlobStream::ReadSegments(Handle& handle) {

@@ -4,6 +4,8 @@
 #include "tests/fbaccess/fbtest.h"
 #include "tests/support/errors.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -263,6 +265,47 @@ TEST_F(Blob, NeedsAnActiveTransactionAndReportsServerErrors) {
     closed->WriteBytes("x");
     EXPECT_EQ(ErrorOf<EIBClientError>([&] { closed->Finalize(); }),
               QStringLiteral("Transaction is not active"));
+}
+
+// A blob information reply whose total length is the given little-endian bytes.
+QByteArray lengthReply;
+
+ISC_STATUS ReplyingBlobInfo(ISC_STATUS* sv, isc_blob_handle*, short, const ISC_SCHAR*,
+                            short bufferLength, ISC_SCHAR* buffer) {
+    const QByteArray reply = QByteArray(1, char(isc_info_blob_total_length)) +
+                             QByteArray(1, char(lengthReply.size())) + QByteArray(1, '\0') +
+                             lengthReply + QByteArray(1, char(isc_info_end));
+    std::memcpy(buffer, reply.constData(), size_t(std::min<qsizetype>(reply.size(), bufferLength)));
+    sv[0] = isc_arg_gds;
+    sv[1] = 0;
+    sv[2] = isc_arg_end;
+    return 0;
+}
+
+TEST_F(Blob, ALengthNoBufferCanHoldIsAClientError) {
+    const ISC_QUAD stored = Store("content");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"negative", QByteArray(4, '\xFF')},
+        {"largest 64-bit", QByteArray(7, '\xFF') + '\x7F'},
+        {"2 to the 62", QByteArray(7, '\0') + '\x40'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        lengthReply = c.bytes;
+        TIBClientAPI api = IBClient();
+        api.isc_blob_info = &ReplyingBlobInfo;
+        TIBClientOverride replying(api);
+        auto stream = Stream(bmRead);
+        stream->SetBlobID(stored);
+        EXPECT_EQ(ErrorOf<EIBClientError>([&] { stream->Size(); }),
+                  QStringLiteral("Unexpected Output buffer value"));
+    }
+    auto reader = Stream(bmRead);
+    reader->SetBlobID(stored);
+    EXPECT_EQ(reader->ReadRemaining(), QByteArray("content"));
 }
 
 } // namespace
