@@ -1,0 +1,6 @@
+#pragma once
+
+// The SELECT analyser: its lexer and keyword table, and the parse tree that resolves each
+// selected column to the table it comes from.
+#include "data/parserselect/selectlexer.h"
+#include "data/parserselect/selecttree.h"
