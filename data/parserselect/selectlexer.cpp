@@ -36,13 +36,51 @@ const QStringList& SelectKeywordTable() {
 }
 
 TSelectKeywords::TSelectKeywords(const QStringList& keywords) {
-    positions_.reserve(keywords.size());
-    for (int i = 0; i < keywords.size(); ++i)
-        positions_.insert(UpperCaseAscii(keywords[i]), i);
+    size_t size = 16;
+    while (size < static_cast<size_t>(keywords.size()) * 3)
+        size *= 2;
+    slots_.assign(size, 0);
+    for (const QString& keyword : keywords) {
+        const QString upper = UpperCaseAscii(keyword);
+        if (IndexOf(upper) >= 0)
+            continue;
+        size_t slot = Hash(upper) & (size - 1);
+        while (slots_[slot] != 0)
+            slot = (slot + 1) & (size - 1);
+        keywords_.append(upper);
+        slots_[slot] = static_cast<int>(keywords_.size());
+    }
 }
 
-int TSelectKeywords::IndexOf(const QString& word) const {
-    return positions_.value(UpperCaseAscii(word), -1);
+// FNV-1a over the upper-cased characters.
+quint32 TSelectKeywords::Hash(QStringView word) {
+    quint32 hash = 2166136261u;
+    for (const QChar c : word) {
+        hash ^= UpperAscii(c.unicode());
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
+bool TSelectKeywords::SameWord(QStringView word, const QString& upperKeyword) {
+    if (word.size() != upperKeyword.size())
+        return false;
+    for (qsizetype i = 0; i < word.size(); ++i)
+        if (UpperAscii(word[i].unicode()) != upperKeyword[i].unicode())
+            return false;
+    return true;
+}
+
+int TSelectKeywords::IndexOf(QStringView word) const {
+    if (slots_.empty())
+        return -1;
+    const size_t mask = slots_.size() - 1;
+    for (size_t slot = Hash(word) & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
+        const int position = slots_[slot] - 1;
+        if (SameWord(word, keywords_[position]))
+            return position;
+    }
+    return -1;
 }
 
 TSelectLexer::TSelectLexer(TSelectParserUserData* userData) : TLexerParserBase(userData) {
@@ -243,11 +281,14 @@ int TSelectLexer::ScanWord(int token) {
 
 int TSelectLexer::ScanIdentifier() {
     ScanWord(KW_IDENTIFIER);
-    const QString word = UpperCaseAscii(TextBetween(0, length_));
+    std::array<char16_t, kMaxText> upper;
+    for (int i = 0; i < length_; ++i)
+        upper[static_cast<size_t>(i)] = UpperAscii(text_[static_cast<size_t>(i)]);
+    const QStringView word(upper.data(), length_);
     const int keyword = host_->KeywordIndex(word);
     if (keyword >= 0)
         return NoValue(KW_BEFORE_KEYWORDS + 1 + keyword);
-    return WithValue(KW_IDENTIFIER, word);
+    return WithValue(KW_IDENTIFIER, word.toString());
 }
 
 // A character that forms an operator with the one after it, or stands alone.

@@ -2,9 +2,9 @@
 
 #include "data/parserobjects.h"
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <array>
 #include <vector>
@@ -74,15 +74,20 @@ static_assert(KW_EQL == 442 && KW_VARIABLE == 455);
 // The keyword table in code order (the parser receives it).
 const QStringList& SelectKeywordTable();
 
-// Keyword positions by name, without regard to ASCII case.
+// Keyword positions by name, without regard to ASCII case: an open-addressing hash table
+// that looks a word up without making a string of it.
 class TSelectKeywords {
 public:
     explicit TSelectKeywords(const QStringList& keywords);
-    // The position of the keyword; -1 for any other word.
-    int IndexOf(const QString& word) const;
+    // The position of the keyword (the first one of duplicates); -1 for any other word.
+    int IndexOf(QStringView word) const;
 
 private:
-    QHash<QString, int> positions_;
+    static quint32 Hash(QStringView word);
+    static bool SameWord(QStringView word, const QString& upperKeyword);
+
+    QStringList keywords_;   // upper-cased
+    std::vector<int> slots_; // keyword position + 1; 0 for a free slot
 };
 
 // What the lexer writes to: the parser's node list, its current token value and its
@@ -94,7 +99,7 @@ public:
     // The current token's value; null for tokens without one.
     virtual void SetCurrentValue(TParserBaseObject* value) = 0;
     // The keyword position of an upper-case word; -1 when it is no keyword.
-    virtual int KeywordIndex(const QString& upperWord) const = 0;
+    virtual int KeywordIndex(QStringView upperWord) const = 0;
 
 protected:
     ~TSelectLexerHost() = default;

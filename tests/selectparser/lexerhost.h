@@ -8,9 +8,7 @@ class TestLexerHost final : public TSelectLexerHost {
 public:
     TParserOwnerList& NodeList() override { return nodes; }
     void SetCurrentValue(TParserBaseObject* v) override { value = v; }
-    int KeywordIndex(const QString& upperWord) const override {
-        return keywords.IndexOf(upperWord);
-    }
+    int KeywordIndex(QStringView upperWord) const override { return keywords.IndexOf(upperWord); }
 
     TParserOwnerList nodes;
     TParserBaseObject* value = nullptr;

@@ -91,6 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  "450:A 33~ 442 450:B")},
         TokenCase{"everyOperator", QStringLiteral("= <> > < >= <= !> !< || | !"),
                   QStringLiteral("442 443 444 445 446 447 448 449 291 124~ 33~")},
+        TokenCase{"nearKeywords", QStringLiteral("selects selec from_ Fromx"),
+                  QStringLiteral("450:SELECTS 450:SELEC 450:FROM_ 450:FROMX")},
         TokenCase{"concatenateWord", QStringLiteral("CONCATENATE"), QStringLiteral("291")},
         TokenCase{"dbKey", QStringLiteral("RDB$DB_KEY T.RDB$DB_KEY db_key"),
                   QStringLiteral("450:RDB$DB_KEY 450:T 46~ 450:RDB$DB_KEY 309")},
