@@ -15,8 +15,12 @@ namespace {
 
 std::atomic<bool> traceOn{false};
 
+bool Tracing() {
+    return traceOn.load(std::memory_order_relaxed) && TraceEnabled(tlTrace);
+}
+
 void TraceStep(const QString& line) {
-    if (traceOn.load(std::memory_order_relaxed))
+    if (Tracing())
         Trace(tlTrace, line);
 }
 
@@ -68,13 +72,20 @@ template <class T> T* ItemOrNull(TObjectList<T>& list, int index) {
     return index >= 0 && index < list.Count() ? list.Items(index) : nullptr;
 }
 
-TTablePrimary* FromEntry(TParserObjectList* fromList, int index, const QString& context) {
+enum class ItemIndex { Shown, Hidden };
+
+// The FROM entry at the index (null stays null); another class raises "<where>: fromList
+// item [index] is of type <class>".
+TTablePrimary* FromEntry(TParserObjectList* fromList, int index, const char* where,
+                         ItemIndex shown = ItemIndex::Shown) {
     TParserBaseObject* entry = fromList->Items(index);
     if (!entry)
         return nullptr;
     auto* table = dynamic_cast<TTablePrimary*>(entry);
     if (!table)
-        Fail(context + QStringLiteral(" is of type ") + ClassNameOf(entry));
+        Fail(QString::fromLatin1(where) + QStringLiteral(": fromList item ") +
+             (shown == ItemIndex::Shown ? QString::number(index) + u' ' : QString()) +
+             QStringLiteral("is of type ") + ClassNameOf(entry));
     return table;
 }
 
@@ -193,9 +204,8 @@ void TSelectExpr::ComputeSelectedTables() {
         [this] {
             TParserObjectList* fromList = querySpec_ ? querySpec_->FromList() : nullptr;
             for (int i = 0; fromList && i < fromList->Count(); ++i) {
-                const TTablePrimary* entry = FromEntry(
-                    fromList, i,
-                    QStringLiteral("TSelectExpr.ComputeSelectedTables: fromList item %1").arg(i));
+                const TTablePrimary* entry =
+                    FromEntry(fromList, i, "TSelectExpr.ComputeSelectedTables");
                 if (!entry)
                     continue;
                 auto* table = new TVexorTableDesc;
@@ -212,9 +222,7 @@ void TSelectExpr::ComputeProcParams() {
         [this] {
             TParserObjectList* fromList = querySpec_ ? querySpec_->FromList() : nullptr;
             for (int i = 0; fromList && i < fromList->Count(); ++i) {
-                TTablePrimary* entry = FromEntry(
-                    fromList, i,
-                    QStringLiteral("TSelectExpr.ComputeSelectedTables: fromList item %1").arg(i));
+                TTablePrimary* entry = FromEntry(fromList, i, "TSelectExpr.ComputeSelectedTables");
                 if (entry)
                     entry->GetProcParams(procParams_);
             }
@@ -271,7 +279,7 @@ void TQuerySpec::AddSelectedFields(TVexorFieldDescList& aFields, TParserObjectLi
         Fail(QStringLiteral("TQuerySpec.AddSelectedFields: fromList is empty"));
     for (int i = 0; i < fromList_->Count(); ++i) {
         TTablePrimary* entry =
-            FromEntry(fromList_, i, QStringLiteral("TQuerySpec.AddSelectedFields: fromList item"));
+            FromEntry(fromList_, i, "TQuerySpec.AddSelectedFields", ItemIndex::Hidden);
         if (!entry)
             Fail(QStringLiteral("TQuerySpec.AddSelectedFields: fromList item is empty"));
         entry->GetFullSelectFields(aFields, aWithList);
@@ -280,8 +288,12 @@ void TQuerySpec::AddSelectedFields(TVexorFieldDescList& aFields, TParserObjectLi
 
 void TQuerySpec::AddSelectItem(TVexorFieldDescList& aFields, TParserObjectList* aWithList,
                                int index) {
-    const QString step =
-        QStringLiteral("TQuerySpec.AddSelectedFields: ...selectItem %1").arg(index);
+    const auto step = [index](const char* kind) {
+        if (Tracing())
+            Trace(tlTrace,
+                  QStringLiteral("TQuerySpec.AddSelectedFields: ...selectItem %1").arg(index) +
+                      QLatin1String(kind));
+    };
     TParserBaseObject* value = selectList_->Items(index);
     if (!value)
         Fail(QStringLiteral("TQuerySpec.AddSelectedFields: item %1 of selectList is not assigned")
@@ -292,12 +304,12 @@ void TQuerySpec::AddSelectItem(TVexorFieldDescList& aFields, TParserObjectList* 
              ClassNameOf(value));
     const TColumnName* column = item->Column();
     if (!column) {
-        TraceStep(step + QStringLiteral(" is anything else than a fieldName (eg. UDF)..."));
+        step(" is anything else than a fieldName (eg. UDF)...");
         aFields.Add(new TVexorFieldDesc);
         return;
     }
     if (!column->ColumnName().isEmpty()) {
-        TraceStep(step + QStringLiteral(" is a normal fieldName ..."));
+        step(" is a normal fieldName ...");
         auto* field = new TVexorFieldDesc;
         aFields.Add(field);
         field->ColumnName = column->ColumnName();
@@ -306,7 +318,7 @@ void TQuerySpec::AddSelectItem(TVexorFieldDescList& aFields, TParserObjectList* 
                          field->TableName, field->CorrelationName);
         return;
     }
-    TraceStep(step + QStringLiteral(" is of type a.* ..."));
+    step(" is of type a.* ...");
     if (column->AliasTableName().isEmpty())
         Fail(QStringLiteral("TQuerySpec.AddSelectedFields: selectItem of type a.* but without "
                             "aliasTableName given"));
@@ -317,7 +329,7 @@ void TQuerySpec::AddQualifiedStar(TVexorFieldDescList& aFields, TParserObjectLis
                                   const QString& qualifier) {
     for (int i = 0; fromList_ && i < fromList_->Count(); ++i) {
         TTablePrimary* entry =
-            FromEntry(fromList_, i, QStringLiteral("TQuerySpec.AddSelectedFields: fromList item"));
+            FromEntry(fromList_, i, "TQuerySpec.AddSelectedFields", ItemIndex::Hidden);
         if (entry && (entry->TableName() == qualifier || entry->CorrelationName() == qualifier)) {
             entry->GetFullSelectFields(aFields, aWithList);
             return;
@@ -330,9 +342,10 @@ void TQuerySpec::AddQualifiedStar(TVexorFieldDescList& aFields, TParserObjectLis
 void TQuerySpec::GetTableForField(const QString& aFieldName, const QString& aAliasTableName,
                                   TParserObjectList* aWithList, QString& aOutTableName,
                                   QString& aOutAliasTableName) {
-    TraceStep(QStringLiteral("TQuerySpec.GetTableForField: Start... (aFieldName: %1; "
-                             "aAliasTableName: %2)")
-                  .arg(aFieldName, aAliasTableName));
+    if (Tracing())
+        Trace(tlTrace, QStringLiteral("TQuerySpec.GetTableForField: Start... (aFieldName: %1; "
+                                      "aAliasTableName: %2)")
+                           .arg(aFieldName, aAliasTableName));
     aOutTableName.clear();
     aOutAliasTableName.clear();
     if (aFieldName.isEmpty()) {
@@ -343,9 +356,7 @@ void TQuerySpec::GetTableForField(const QString& aFieldName, const QString& aAli
         Fail(QStringLiteral("TQuerySpec.GetTableForField: fromList is empty"));
     if (!aAliasTableName.isEmpty()) {
         for (int i = 0; i < fromList_->Count(); ++i) {
-            const TTablePrimary* entry =
-                FromEntry(fromList_, i,
-                          QStringLiteral("TQuerySpec.GetTableForField: fromList item %1").arg(i));
+            const TTablePrimary* entry = FromEntry(fromList_, i, "TQuerySpec.GetTableForField");
             if (entry && (entry->TableName() == aAliasTableName ||
                           entry->CorrelationName() == aAliasTableName)) {
                 aOutTableName = entry->TableName();
@@ -354,25 +365,24 @@ void TQuerySpec::GetTableForField(const QString& aFieldName, const QString& aAli
             }
         }
     } else if (fromList_->Count() == 1) {
-        if (const TTablePrimary* entry = FromEntry(
-                fromList_, 0, QStringLiteral("TQuerySpec.GetTableForField: fromList item 0"))) {
+        if (const TTablePrimary* entry = FromEntry(fromList_, 0, "TQuerySpec.GetTableForField")) {
             aOutTableName = entry->TableName();
             aOutAliasTableName = entry->CorrelationName();
         }
     } else {
         FindByFullColumns(aFieldName, aWithList, aOutTableName, aOutAliasTableName);
     }
-    TraceStep(QStringLiteral("TQuerySpec.GetTableForField: ...end (aOutTableName: %1; "
-                             "aOutAliasTableName: %2)")
-                  .arg(aOutTableName, aOutAliasTableName));
+    if (Tracing())
+        Trace(tlTrace, QStringLiteral("TQuerySpec.GetTableForField: ...end (aOutTableName: %1; "
+                                      "aOutAliasTableName: %2)")
+                           .arg(aOutTableName, aOutAliasTableName));
 }
 
 // The first FROM entry, in order, whose full column list has the column.
 void TQuerySpec::FindByFullColumns(const QString& aFieldName, TParserObjectList* aWithList,
                                    QString& aOutTableName, QString& aOutAliasTableName) {
     for (int i = 0; i < fromList_->Count(); ++i) {
-        TTablePrimary* entry = FromEntry(
-            fromList_, i, QStringLiteral("TQuerySpec.GetTableForField: fromList item %1").arg(i));
+        TTablePrimary* entry = FromEntry(fromList_, i, "TQuerySpec.GetTableForField");
         if (!entry)
             continue;
         TVexorFieldDescList columns;
