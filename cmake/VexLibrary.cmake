@@ -22,14 +22,21 @@ function(vex_library name)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# A GoogleTest binary made of every test source in the calling folder.
+# A GoogleTest binary made of every test source in the calling folder. WIDGETS gives it
+# the widgets test support (a QApplication on the offscreen platform) instead of the plain
+# main.
 function(vex_test name)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "WIDGETS" "" "DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
          ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     add_executable(${name} ${sources})
     target_compile_options(${name} PRIVATE ${VEX_WARNINGS})
-    target_link_libraries(${name} PRIVATE ${ARG_DEPS} vex_testsupport GTest::gtest)
+    if(ARG_WIDGETS)
+        set(main vex_widgettestsupport)
+    else()
+        set(main vex_testmain)
+    endif()
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} ${main} vex_testsupport GTest::gtest)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
                          PROPERTIES ENVIRONMENT "VEX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()

@@ -32,6 +32,12 @@ QString UniqueComponentName(const QObject* owner, const QString& base, bool alwa
     QSet<QString> taken;
     for (const QObject* child : owner->children())
         taken.insert(child->objectName());
+    return FirstFreeName(taken, base, alwaysNumber);
+}
+
+QString FirstFreeName(const QSet<QString>& taken, const QString& base, bool alwaysNumber) {
+    if (base.isEmpty())
+        return QString();
     for (int i = 0;; ++i) {
         const QString name = i == 0 && !alwaysNumber ? base : base + QString::number(i);
         if (!taken.contains(name))

@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 // The file of the loaded module (program or shared library) that holds the address, such
@@ -11,6 +12,8 @@ QString GetModuleFileNameStr(const void* addressInModule);
 // The first of base, base1, base2 ... (with alwaysNumber base0, base1 ...) that no child of
 // the owner bears as its object name; empty without owner or base.
 QString UniqueComponentName(const QObject* owner, const QString& base, bool alwaysNumber);
+// The same choice among the names given; empty without a base.
+QString FirstFreeName(const QSet<QString>& taken, const QString& base, bool alwaysNumber);
 // The first child of the owner whose object name equals the name, ignoring ASCII case, and
 // that is of the class (or a descendant) when one is given.
 QObject* FindComponentByName(const QObject* owner, const QString& name,

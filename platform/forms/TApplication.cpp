@@ -1,0 +1,79 @@
+#include "platform/forms/TApplication.h"
+
+#include "base/exception.h"
+#include "base/trace.h"
+#include "platform/forms/TForm.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+
+namespace {
+
+QString ErrorText(const std::exception& error) {
+    if (const auto* own = dynamic_cast<const Exception*>(&error))
+        return own->Message();
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+TApplication* Application() {
+    static TApplication* const application = new TApplication;
+    return application;
+}
+
+TForm* TApplication::MainForm() const {
+    return mainForm_;
+}
+
+void TApplication::SetMainForm(TForm* form) {
+    mainForm_ = form;
+}
+
+void TApplication::HandleException(QObject* sender, const std::exception& error) noexcept {
+    try {
+        if (OnException) {
+            OnException(sender, error);
+            return;
+        }
+        const QString text = ErrorText(error);
+        Trace(tlError, text);
+        QMessageBox::critical(nullptr, QGuiApplication::applicationDisplayName(), text);
+    } catch (const std::exception& inner) {
+        Trace(tlError, ErrorText(inner));
+    } catch (...) {
+        Trace(tlError, "Error desconocido en el manejador de excepciones");
+    }
+}
+
+void TApplication::ShowMessage(const QString& text) {
+    if (OnShowMessage) {
+        OnShowMessage(text);
+        return;
+    }
+    QMessageBox::information(nullptr, QGuiApplication::applicationDisplayName(), text);
+}
+
+void Guard(QObject* sender, const std::function<void()>& body) noexcept {
+    try {
+        body();
+    } catch (const std::exception& error) {
+        Application()->HandleException(sender, error);
+    } catch (...) {
+        Application()->HandleException(sender, Exception(QStringLiteral("Error desconocido")));
+    }
+}
+
+TBusyCursor::TBusyCursor() {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+TBusyCursor::~TBusyCursor() {
+    QGuiApplication::restoreOverrideCursor();
+}
+
+bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
+    bool handled = false;
+    Guard(receiver, [&] { handled = QApplication::notify(receiver, event); });
+    return handled;
+}

@@ -1,0 +1,124 @@
+#include "platform/forms/TForm.h"
+
+#include "platform/forms/TApplication.h"
+#include "platform/forms/TScreen.h"
+#include "platform/forms/controlfacts.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+
+TForm::TForm(QWidget* parent) : QWidget(parent) {
+    Screen()->AddForm(this);
+}
+
+TForm::~TForm() {
+    if (modalLoop_)
+        modalLoop_->quit();
+    Screen()->RemoveForm(this);
+}
+
+QWidget* TForm::ActiveControl() const {
+    QWidget* focus = OwningControl(window()->focusWidget());
+    return focus && focus != this && isAncestorOf(focus) ? focus : nullptr;
+}
+
+void TForm::SetActiveControl(QWidget* control) {
+    if (control && isAncestorOf(control))
+        control->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm::SetBorderStyle(TFormBorderStyle style) {
+    borderStyle_ = style;
+    setWindowFlag(Qt::FramelessWindowHint, style == bsNone);
+}
+
+bool TForm::CloseQuery() {
+    bool canClose = true;
+    if (OnCloseQuery)
+        OnCloseQuery(this, canClose);
+    return canClose;
+}
+
+void TForm::DoClose(TCloseAction& action) {
+    if (OnClose)
+        OnClose(this, action);
+}
+
+TCloseAction TForm::CloseAction() {
+    if (!CloseQuery())
+        return caNone;
+    TCloseAction action = defaultCloseAction_;
+    DoClose(action);
+    return action;
+}
+
+void TForm::ApplyCloseAction(TCloseAction action) {
+    switch (action) {
+    case caNone:
+        break;
+    case caHide:
+        hide();
+        break;
+    case caMinimize:
+        showMinimized();
+        break;
+    case caFree:
+        hide();
+        deleteLater();
+        break;
+    }
+}
+
+void TForm::Close() {
+    if (ShownModally()) {
+        SetModalResult(mrCancel);
+        return;
+    }
+    ApplyCloseAction(CloseAction());
+}
+
+void TForm::SetModalResult(TModalResult result) {
+    modalResult_ = result;
+    if (modalLoop_ && result != mrNone)
+        modalLoop_->quit();
+}
+
+TModalResult TForm::ShowModal() {
+    QPointer<TForm> self(this);
+    QEventLoop loop;
+    modalLoop_ = &loop;
+    modalResult_ = mrNone;
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    activateWindow();
+    TCloseAction action = caNone;
+    while (self && action == caNone) {
+        if (modalResult_ == mrNone)
+            loop.exec();
+        if (!self)
+            break;
+        action = CloseAction();
+        if (action == caNone)
+            modalResult_ = mrNone;
+    }
+    if (!self)
+        return mrCancel;
+    modalLoop_ = nullptr;
+    const TModalResult result = modalResult_;
+    // Hidden while still modal, so that Qt drops it from its modal windows.
+    ApplyCloseAction(action == caMinimize ? caHide : action);
+    setWindowModality(Qt::NonModal);
+    return result;
+}
+
+void TForm::closeEvent(QCloseEvent* event) {
+    // The window system's close goes the same way as Close(); the form acts itself.
+    event->ignore();
+    Guard(this, [this] { Close(); });
+}
+
+bool TForm::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate)
+        Screen()->FormActivated(this);
+    return QWidget::event(event);
+}
