@@ -1,0 +1,51 @@
+#include "platform/forms/TApplication.h"
+#include "scenes.h"
+
+#include <QDir>
+#include <QImage>
+#include <QTextStream>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// A picture of one colour means nothing was drawn.
+bool IsBlank(const QImage& image) {
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4)
+            if (image.pixel(x, y) != first)
+                return false;
+    return true;
+}
+
+bool Render(const Scene& scene, const QDir& folder) {
+    std::unique_ptr<QWidget> window(scene.build());
+    window->show();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    const QImage image = window->grab().toImage();
+    const QString file = folder.filePath(scene.name + QStringLiteral(".png"));
+    const bool ok = !image.isNull() && !IsBlank(image) && image.save(file);
+    QTextStream(stdout) << (ok ? "saved " : "FAILED ") << file << '\n';
+    return ok;
+}
+
+} // namespace
+
+// Usage: vex_screenshots [folder]; the folder defaults to ./screens.
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    GuardedApplication app(argc, argv);
+    const QDir folder(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screens"));
+    if (!QDir().mkpath(folder.path())) {
+        std::fprintf(stderr, "cannot create %s\n", qPrintable(folder.path()));
+        return 1;
+    }
+    int failures = 0;
+    for (const Scene& scene : FormScenes())
+        failures += Render(scene, folder) ? 0 : 1;
+    return failures == 0 ? 0 : 1;
+}
