@@ -1,0 +1,6 @@
+#pragma once
+
+// The database utilities: free routines over the Firebird access layer that the data
+// layer and the upper layers share. One header per topic in data/vexdbutils/.
+#include "data/vexdbutils/identifiers.h"
+#include "data/vexdbutils/proccalls.h"
