@@ -95,8 +95,22 @@ constexpr std::array<const char*, IBClientErrorCount> kNames = {
 constexpr int kMessageBufferSize = 20480;
 
 QByteArray InterpretStatus(const ISC_STATUS* status) {
-    const TIBClientAPI& api = IBClient();
     QByteArray message;
+    for (const QByteArray& line : InterpretStatusLines(status)) {
+        if (!message.isEmpty() && !message.endsWith('\n'))
+            message += "\r\n";
+        message += line;
+    }
+    if (message.endsWith('.'))
+        message.chop(1);
+    return message;
+}
+
+} // namespace
+
+QByteArrayList InterpretStatusLines(const ISC_STATUS* status) {
+    const TIBClientAPI& api = IBClient();
+    QByteArrayList lines;
     QByteArray line(kMessageBufferSize, '\0');
     const ISC_STATUS* cursor = status;
     auto next = [&] {
@@ -108,17 +122,10 @@ QByteArray InterpretStatus(const ISC_STATUS* status) {
         cursor = legacy;
         return more;
     };
-    while (next()) {
-        if (!message.isEmpty() && !message.endsWith('\n'))
-            message += "\r\n";
-        message += line.constData();
-    }
-    if (message.endsWith('.'))
-        message.chop(1);
-    return message;
+    while (next())
+        lines << QByteArray(line.constData());
+    return lines;
 }
-
-} // namespace
 
 QString IBClientErrorText(TIBClientError code) {
     for (const ClientErrorText& entry : kRaisedTexts)

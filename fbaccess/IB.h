@@ -4,6 +4,7 @@
 #include "platform/dataset/DBError.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
 #include <QVariantList>
 
@@ -191,6 +192,10 @@ ISC_STATUS* StatusVector();
 // The server's text is decoded with the code page (65535: bytes one to one). failedCall
 // names the client entry point; it is traced and kept in the exception, not in the text.
 [[noreturn]] void IBDataBaseError(quint16 codePage, const char* failedCall = nullptr);
+
+// The lines the client makes of a status vector (fb_interpret, else isc_interprete), as
+// the server wrote them.
+QByteArrayList InterpretStatusLines(const ISC_STATUS* status);
 
 // True when the calling thread's status vector holds one of the codes after an error
 // (isc_arg_gds) or number (isc_arg_number) entry; warnings are not looked at.

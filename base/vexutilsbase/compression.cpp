@@ -223,15 +223,23 @@ void ZlibCompressStream(TStream& source, TStream& dest) {
 
 // Method 0 the other way; the stream must be complete.
 void ZlibDecompressStream(TStream& source, TStream& dest) {
+    ZlibInflate(
+        source, [&dest](const char* data, qint64 count) { dest.WriteBuffer(data, count); }, kChunk);
+}
+
+} // namespace
+
+void ZlibInflate(TStream& source, const std::function<void(const char*, qint64)>& write,
+                 qint64 blockSize) {
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK)
         throw Exception(QString::fromUtf8(kDecompressError));
     std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&zs, inflateEnd);
-    QByteArray in(kChunk, '\0');
+    QByteArray in(blockSize, '\0');
     QByteArray out(kChunk, '\0');
     int rc = Z_OK;
     while (rc != Z_STREAM_END) {
-        const qint64 got = source.Read(in.data(), kChunk);
+        const qint64 got = source.Read(in.data(), blockSize);
         if (got == 0)
             throw Exception(QString::fromUtf8(kDecompressError));
         zs.next_in = reinterpret_cast<Bytef*>(in.data());
@@ -242,12 +250,11 @@ void ZlibDecompressStream(TStream& source, TStream& dest) {
             rc = inflate(&zs, Z_NO_FLUSH);
             if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
                 throw Exception(QString::fromUtf8(kDecompressError));
-            dest.WriteBuffer(out.constData(), kChunk - zs.avail_out);
+            if (kChunk > zs.avail_out)
+                write(out.constData(), kChunk - zs.avail_out);
         } while (zs.avail_out == 0 && rc != Z_STREAM_END);
     }
 }
-
-} // namespace
 
 bool GzipZlibCompressMem(TMemoryStream& Source, TMemoryStream& Dest, int Level, int Mode) {
     if (Level < 0 || Level > 3)

@@ -27,6 +27,12 @@ bool GzipZlibCompressMem(TMemoryStream& Source, TMemoryStream& Dest, int Level, 
 // or Adler-32 (zlib). Source keeps its size; on success Dest holds exactly the data.
 bool GzipZlibDecompressMem(TMemoryStream& Source, TMemoryStream& Dest);
 
+// Inflates a zlib stream (RFC 1950) read from the source's position in blocks of the given
+// size, handing the data to write as it comes. A damaged or incomplete stream raises
+// kDecompressError; what was written until then stays written.
+void ZlibInflate(TStream& source, const std::function<void(const char*, qint64)>& write,
+                 qint64 blockSize);
+
 // Called while a wrapper waits; always (nullptr, 0, 0): it only says the wait goes on.
 using TCompressProgressEvent = std::function<void(QObject* Sender, int Position, int Total)>;
 

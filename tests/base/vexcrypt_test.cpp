@@ -2,15 +2,13 @@
 
 #include "base/exception.h"
 #include "base/trace.h"
+#include "tests/support/lockservice_peer.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
-
-#include <openssl/blowfish.h>
-#include <openssl/md4.h>
 
 namespace {
 
@@ -30,31 +28,6 @@ QByteArray SwapHalves(QByteArray block) {
     std::reverse(block.begin(), block.begin() + 4);
     std::reverse(block.begin() + 4, block.end());
     return block;
-}
-
-// The lock service's side, written apart from the code under test: the key is the MD4
-// digest of the shared pass phrase, each block two little-endian words.
-QByteArray PeerDecrypt(const QByteArray& cipher) {
-    const QByteArray passPhrase("Vex0r\xF1"
-                                "4!",
-                                8);
-    unsigned char digest[MD4_DIGEST_LENGTH];
-    BF_KEY key;
-    QByteArray plain = cipher;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    MD4(reinterpret_cast<const unsigned char*>(passPhrase.constData()), 8, digest);
-    BF_set_key(&key, MD4_DIGEST_LENGTH, digest);
-    for (qsizetype i = 0; i + 8 <= plain.size(); i += 8) {
-        auto* block = reinterpret_cast<uchar*>(plain.data() + i);
-        BF_LONG data[2] = {qFromLittleEndian<quint32>(block),
-                           qFromLittleEndian<quint32>(block + 4)};
-        BF_decrypt(data, &key);
-        qToLittleEndian(static_cast<quint32>(data[0]), block);
-        qToLittleEndian(static_cast<quint32>(data[1]), block + 4);
-    }
-#pragma GCC diagnostic pop
-    return plain;
 }
 
 struct BlowFishVector {
@@ -155,7 +128,7 @@ TEST(CryptPw, TheLockServiceDecipherReturnsThePassword) {
         EXPECT_NE(cipher.left(password.size()), password);
         QByteArray expected = password;
         expected.append(cipher.size() - password.size(), '\0');
-        EXPECT_EQ(PeerDecrypt(cipher), expected) << password.constData();
+        EXPECT_EQ(LockServiceDecipher(cipher), expected) << password.constData();
     }
 }
 
