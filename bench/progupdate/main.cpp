@@ -115,6 +115,7 @@ int main(int argc, char** argv) {
     tr.SetDefaultDatabase(&db);
     const QByteArray content = ProgramContent();
     {
+        tr.StartTransaction();
         TIBQuery insert;
         insert.SetDatabase(&db);
         insert.SetTransaction(&tr);
@@ -132,7 +133,8 @@ int main(int argc, char** argv) {
     auto update = [&] {
         QFile::remove(target);
         UpdateProgramFile(QStringLiteral("PROG"), local, local, &tr, false, true);
-        tr.Commit();
+        if (tr.InTransaction())
+            tr.Commit();
     };
     auto baseline = [&] {
         tr.StartTransaction();

@@ -14,7 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <cmath>
 #include <memory>
@@ -93,28 +93,35 @@ QString DateText(TDateTime date) {
     throw EInOutError(QStringLiteral("No se puede escribir el fichero %1: %2").arg(path, reason));
 }
 
-// The new content goes to a temporary file beside the target and replaces it only when
-// complete; the replaced file keeps its permissions, a new one gets newMode.
+// The new content goes to a temporary file beside the target and replaces it by rename
+// only when complete; the replaced file keeps its permissions, a new one gets newMode. A
+// file not committed is removed with the object.
 class ReplacingFile {
 public:
     ReplacingFile(const QString& path, QFile::Permissions newMode)
-        : file_(path), mode_(QFileInfo(path).isFile() ? QFileInfo(path).permissions() : newMode) {
-        file_.setDirectWriteFallback(false);
-        if (!file_.open(QIODevice::WriteOnly))
-            RaiseWriteError(path, file_.errorString());
+        : path_(path), file_(QFileInfo(path).absolutePath() + QStringLiteral("/.vexupdate-XXXXXX")),
+          mode_(QFileInfo(path).isFile() ? QFileInfo(path).permissions() : newMode) {
+        if (!file_.open())
+            RaiseWriteError(path_, file_.errorString());
     }
     void Write(const char* data, qint64 count) {
         if (file_.write(data, count) != count)
-            RaiseWriteError(file_.fileName(), file_.errorString());
+            RaiseWriteError(path_, file_.errorString());
     }
     void Commit() {
-        if (!file_.commit())
-            RaiseWriteError(file_.fileName(), file_.errorString());
-        QFile::setPermissions(file_.fileName(), mode_);
+        if (!file_.flush() || !file_.setPermissions(mode_))
+            RaiseWriteError(path_, file_.errorString());
+        file_.close();
+        // rename(2) replaces the target in one step, which QFile::rename would not do.
+        if (::rename(QFile::encodeName(file_.fileName()).constData(),
+                     QFile::encodeName(path_).constData()) != 0)
+            RaiseWriteError(path_, QString::fromLocal8Bit(strerror(errno)));
+        file_.setAutoRemove(false);
     }
 
 private:
-    QSaveFile file_; // a file not committed is discarded
+    QString path_;
+    QTemporaryFile file_;
     QFile::Permissions mode_;
 };
 
