@@ -141,8 +141,11 @@ public:
                       const QString& localFolder, TIBTransaction* transaction, bool folderOnly)
         : name_(QFileInfo(fileName).fileName()), upper_(UpperCaseAscii(name_)),
           sourceFolder_(sourceFolder), localFolder_(localFolder), folderOnly_(folderOnly) {
-        table_.SetDatabase(transaction->DefaultDatabase());
-        table_.SetTransaction(transaction);
+        // Without a transaction the table's own check raises when it opens.
+        if (transaction) {
+            table_.SetDatabase(transaction->DefaultDatabase());
+            table_.SetTransaction(transaction);
+        }
         localPath_ = FindInFolder(localFolder_, name_);
     }
 

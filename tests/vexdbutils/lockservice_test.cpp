@@ -6,6 +6,12 @@
 
 #include <QElapsedTimer>
 #include <QTcpServer>
+#include <QTcpSocket>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +118,43 @@ TEST(TestDB, WithoutPeerRemoteIsOneAndLocalhostZero) {
     EXPECT_EQ(TestDB("127.0.0.1:/datos/ABCEMPRESA.FDB"), 1);
     EXPECT_EQ(TestDB("/datos/ABCEMPRESA.FDB"), 0);
     EXPECT_EQ(TestDB("LocalHost:/datos/ABCEMPRESA.FDB"), 0);
+}
+
+// A listener whose accept queue is full and never served: the kernel drops further
+// connection requests, so a connect to it hangs as one to an unreachable host does.
+class FullListener {
+public:
+    FullListener() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length);
+        ::listen(fd_, 0);
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        for (auto& filler : fillers_) {
+            filler.connectToHost(QHostAddress::LocalHost, port_);
+            filler.waitForConnected(200);
+        }
+    }
+    ~FullListener() { ::close(fd_); }
+    quint16 Port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    quint16 port_ = 0;
+    QTcpSocket fillers_[3];
+};
+
+TEST(TestDB, AConnectThatHangsIsGivenUpAfterTheWait) {
+    FullListener listener;
+    LockServiceAt at(listener.Port(), 300);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(TestDB("127.0.0.1:/datos/ABCEMPRESA.FDB"), 1);
+    EXPECT_LT(clock.elapsed(), 2500);
 }
 
 TEST(TestDB, AShortKeySendsNothing) {
