@@ -23,12 +23,13 @@ public:
         return socket_.waitForConnected(LockServiceSettings().WaitMs);
     }
 
+    // A peer that goes away while we write simply gives no reply, as a silent one does.
     void Send(const QByteArray& bytes) {
         if (socket_.write(bytes) != bytes.size())
-            throw Exception(socket_.errorString());
+            return;
         while (socket_.bytesToWrite() > 0)
             if (!socket_.waitForBytesWritten(LockServiceSettings().WaitMs))
-                throw Exception(socket_.errorString());
+                return;
     }
 
     // The text before the first ";"; what arrived by the deadline when none comes.

@@ -27,6 +27,10 @@ struct SplitCase {
     bool local;
 };
 
+void PrintTo(const SplitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class SplitDatabaseNameCases : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitDatabaseNameCases, GivesEveryPart) {
@@ -85,6 +89,10 @@ struct VersionCase {
     int major;
     int minor;
 };
+
+void PrintTo(const VersionCase& c, std::ostream* os) {
+    *os << c.version;
+}
 
 class ParseServerVersionCases : public ::testing::TestWithParam<VersionCase> {};
 
@@ -292,6 +300,7 @@ TEST_F(CreateDBComponentsTest, ProcedureExistsFreesTheTransactionItHadToMake) {
 }
 
 TEST_F(CreateDBComponentsTest, RaiseStatusErrorGivesTheLinesAndCodes) {
+    CheckIBLoaded();
     ISC_STATUS_ARRAY status = {};
     RaiseStatusError("sin error", status); // an empty vector returns
     const QByteArray name = QFile::encodeName(testDb.Path() + ".missing");

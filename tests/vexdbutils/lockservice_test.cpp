@@ -84,9 +84,14 @@ TEST(TestDB, SendsTheEncipheredPasswordAfterTheLineAndNeverTracesIt) {
 }
 
 struct ReplyCase {
+    const char* name;
     FakeLockService::Step step;
     int expected;
 };
+
+void PrintTo(const ReplyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TestDBReplies : public ::testing::TestWithParam<ReplyCase> {};
 
@@ -96,13 +101,15 @@ TEST_P(TestDBReplies, GiveTheLockState) {
     EXPECT_EQ(TestDB("127.0.0.1:/datos/ABCEMPRESA.FDB"), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, TestDBReplies,
-                         ::testing::Values(ReplyCase{FakeLockService::Reply("MTO;"), -2},
-                                           ReplyCase{FakeLockService::Reply("MAL;"), -1},
-                                           ReplyCase{FakeLockService::Reply("OK;"), 0},
-                                           ReplyCase{FakeLockService::Reply("MAL"), -1},
-                                           ReplyCase{FakeLockService::Silence(), 0},
-                                           ReplyCase{FakeLockService::CloseAtOnce(), 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Replies, TestDBReplies,
+    ::testing::Values(ReplyCase{"Maintenance", FakeLockService::Reply("MTO;"), -2},
+                      ReplyCase{"Locked", FakeLockService::Reply("MAL;"), -1},
+                      ReplyCase{"Free", FakeLockService::Reply("OK;"), 0},
+                      ReplyCase{"LockedWithoutTerminator", FakeLockService::Reply("MAL"), -1},
+                      ReplyCase{"Silence", FakeLockService::Silence(), 0},
+                      ReplyCase{"ClosedAtOnce", FakeLockService::CloseAtOnce(), 0}),
+    [](const ::testing::TestParamInfo<ReplyCase>& info) { return std::string(info.param.name); });
 
 TEST(TestDB, ASilentPeerIsWaitedForNoLongerThanTheSetting) {
     FakeLockService peer({FakeLockService::Silence()});
