@@ -11,6 +11,7 @@
 #include "fbaccess/IBDatabaseInfo.h"
 #include "fbaccess/IBParamBlocks.h"
 #include "fbaccess/IBQuery.h"
+#include "fbaccess/transactionscope.h"
 #include "platform/dataset/TFields.h"
 
 namespace {
@@ -238,26 +239,17 @@ bool GetForcedWrites(TIBTransaction* Transaction) {
             QStringLiteral("Transacción no asigndada o no tiene base de datos asignada."));
     if (!Transaction->DefaultDatabase()->Connected())
         throw Exception(QStringLiteral("Base de datos cerrada."));
-    const bool started = !Transaction->InTransaction();
-    if (started)
-        Transaction->StartTransaction();
-    bool result = false;
-    try {
-        TIBQuery query;
-        query.SetDatabase(Transaction->DefaultDatabase());
-        query.SetTransaction(Transaction);
-        query.SQL()->SetText(QStringLiteral("select MON$FORCED_WRITES from MON$DATABASE "));
-        query.Open();
-        if (query.Eof() || query.Fields()[0]->IsNull())
-            throw Exception(QStringLiteral("No se puede leer el modo 'forced-writes'."));
-        result = query.Fields()[0]->AsInteger() != 0;
-    } catch (...) {
-        if (started && Transaction->InTransaction())
-            Transaction->Commit();
-        throw;
-    }
-    if (started)
-        Transaction->Commit();
+    TransactionScope scope(Transaction);
+    TIBQuery query;
+    query.SetDatabase(Transaction->DefaultDatabase());
+    query.SetTransaction(Transaction);
+    query.SQL()->SetText(QStringLiteral("select MON$FORCED_WRITES from MON$DATABASE "));
+    query.Open();
+    if (query.Eof() || query.Fields()[0]->IsNull())
+        throw Exception(QStringLiteral("No se puede leer el modo 'forced-writes'."));
+    const bool result = query.Fields()[0]->AsInteger() != 0;
+    query.Close();
+    scope.Commit();
     return result;
 }
 

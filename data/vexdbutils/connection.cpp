@@ -1,76 +1,21 @@
 #include "data/vexdbutils/connection.h"
 
-#include "base/asciicase.h"
 #include "base/codepages.h"
 #include "base/format.h"
 #include "base/trace.h"
+#include "base/variants.h"
+#include "data/vexdbutils/identifiers.h"
+#include "data/vexdbutils/proccalls.h"
 #include "data/vexdbutils/serverprobes.h"
 #include "fbaccess/IB.h"
 #include "fbaccess/IBClient.h"
 #include "fbaccess/IBDatabase.h"
 #include "fbaccess/IBQuery.h"
-#include "fbaccess/IBSQL.h"
 #include "fbaccess/IBServices.h"
+#include "fbaccess/transactionscope.h"
 #include "platform/dataset/TParams.h"
 
 namespace {
-
-// Runs the connection procedure with the tag on the database's own transaction.
-void RecordConnectionTag(TIBDatabase* database, const QString& tag) {
-    TIBTransaction* internal = database->InternalTransaction();
-    const bool started = !internal->InTransaction();
-    if (started)
-        internal->StartTransaction();
-    try {
-        TIBSQL sql;
-        sql.SetDatabase(database);
-        sql.SetTransaction(internal);
-        sql.SQL()->SetText(
-            QStringLiteral("EXECUTE PROCEDURE Z_SET_CONEXION(:TAG, NULL, NULL, NULL, NULL, NULL)"));
-        sql.GetSQLParams()->ByName(QStringLiteral("TAG"))->SetAsString(tag);
-        sql.ExecQuery();
-        internal->CommitRetaining();
-    } catch (...) {
-        if (started && internal->InTransaction())
-            internal->Rollback();
-        throw;
-    }
-}
-
-// The catalogue's form of a name: the text inside double quotes, else upper case.
-QString CatalogueName(const QString& name) {
-    if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
-        return name.mid(1, name.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
-    return UpperCaseAscii(name);
-}
-
-// The query of ProcedureExists and the transaction it may start or create: the query is
-// freed, a transaction started here rolled back and one created here freed, however the
-// probe ends.
-struct ProcedureProbe {
-    explicit ProcedureProbe(TIBDatabase* db)
-        : database(db), transaction(db->DefaultTransaction()), ownTransaction(!transaction) {}
-    ~ProcedureProbe() {
-        FreeDBComponent(query);
-        if (transaction && !wasActive && transaction->InTransaction()) {
-            try {
-                transaction->SetActive(false);
-            } catch (const Exception& e) {
-                Trace(tlWarning, QStringLiteral("ProcedureExists: ") + e.Message());
-            }
-        }
-        if (ownTransaction)
-            FreeDBComponent(transaction);
-    }
-    ProcedureProbe(const ProcedureProbe&) = delete;
-    ProcedureProbe& operator=(const ProcedureProbe&) = delete;
-
-    TIBDatabase* database;
-    TIBTransaction* transaction;
-    TIBQuery* query = nullptr;
-    bool ownTransaction;
-    bool wasActive = false;
-};
 
 // What one call of CreateDBComponents made, so that a failure frees exactly that.
 struct CreatedHere {
@@ -221,7 +166,9 @@ bool CreateDBComponents(const QString& dbName, const QString& user, const QStrin
         }
         if (created.connected && !connectionTag.isEmpty() &&
             ProcedureExists(database, QStringLiteral("Z_SET_CONEXION")))
-            RecordConnectionTag(database, connectionTag);
+            ExecuteProcedure(database->InternalTransaction(), QStringLiteral("Z_SET_CONEXION"),
+                             QVariantList{connectionTag, Null(), Null(), Null(), Null(), Null()},
+                             true);
     } catch (...) {
         if (created.query)
             FreeDBComponent(query);
@@ -258,13 +205,22 @@ void CloseDBComponent(QObject* object) noexcept {
 bool ProcedureExists(TIBDatabase* Database, const QString& Name) {
     if (!Database)
         throw Exception(QStringLiteral("WRONG_PARAMETER"));
-    ProcedureProbe probe(Database);
-    probe.wasActive = CreateDBComponents(QString(), QString(), QString(), QString(), probe.database,
-                                         probe.transaction, probe.query, true, true, false);
-    probe.query->SQL()->SetText(QStringLiteral("select 1 as EXISTE from RDB$PROCEDURES where "
-                                               "RDB$PROCEDURE_NAME = :procedureName and "
-                                               "RDB$PACKAGE_NAME is null "));
-    probe.query->ParamByName(QStringLiteral("procedureName"))->SetAsString(CatalogueName(Name));
-    probe.query->Open();
-    return !probe.query->Eof();
+    TIBDatabase* database = Database;
+    TIBTransaction* transaction = Database->DefaultTransaction();
+    const bool madeTransaction = !transaction;
+    DBComponentsScope made; // the query, and a transaction made for the probe
+    CreateDBComponents(QString(), QString(), QString(), QString(), database, transaction,
+                       made.Query, false, true, false);
+    if (madeTransaction)
+        made.Transaction = transaction;
+    TransactionScope active(transaction); // a transaction started here is rolled back
+    made.Query->SQL()->SetText(QStringLiteral("select 1 as EXISTE from RDB$PROCEDURES where "
+                                              "RDB$PROCEDURE_NAME = :procedureName and "
+                                              "RDB$PACKAGE_NAME is null "));
+    made.Query->ParamByName(QStringLiteral("procedureName"))->SetAsString(UnquoteName(Name));
+    made.Query->Open();
+    const bool found = !made.Query->Eof();
+    made.Query->Close();
+    active.Rollback();
+    return found;
 }

@@ -168,6 +168,22 @@ TEST_F(CreateDBComponentsTest, ATagIsRecordedForTheConnectionItMade) {
     EXPECT_EQ(TagOfConnection(scope.Query), "FACTURAS");
 }
 
+TEST_F(CreateDBComponentsTest, AProcedureThatCannotTakeTheTagFailsTheCallAndFreesAll) {
+    testDb.Isql("SET TERM ^ ;\n"
+                "ALTER PROCEDURE Z_SET_CONEXION (A VARCHAR(30), B INTEGER, C INTEGER, "
+                "D INTEGER, E INTEGER) RETURNS (ID_CONEXION BIGINT) AS BEGIN ID_CONEXION = 0; "
+                "END^\nSET TERM ; ^\nCOMMIT;\n");
+    TIBDatabase* database = nullptr;
+    TIBTransaction* transaction = nullptr;
+    TIBQuery* query = nullptr;
+    EXPECT_EQ(ErrorOf([&] {
+                  CreateDBComponents(testDb.Path(), "SYSDBA", "", "masterkey", database,
+                                     transaction, query, true, false, false, "FACTURAS");
+              }),
+              "Número de parámetros de entrada está mal");
+    EXPECT_TRUE(!database && !transaction && !query);
+}
+
 TEST_F(CreateDBComponentsTest, AGivenConnectedDatabaseOnlyGetsAQuery) {
     auto db = NewDatabase();
     db->Open();
