@@ -144,15 +144,16 @@ void TVexOption::InternalLoadXML(const TXmlNode& E, QObject* O) {
         }
         const TTypeKind kind = PropKind(prop);
         const bool simple = IsSimpleKind(kind);
+        const bool nested = kind == tkClass || kind == tkDynArray;
         const TXmlNode* found = E.FirstChildElement(name);
         QString value;
-        if (simple && E.HasAttribute(name)) {
+        if (!nested && E.HasAttribute(name)) {
             TraceAll(QStringLiteral("  ...la propiedad se ha guardado en un atributo del nodo "
                                     "actual..."));
             value = E.AttributeValue(name);
         } else if (found) {
             TraceAll(QStringLiteral("  ...la propiedad se ha guardado en un subnodo..."));
-            value = simple ? found->Text() : QString();
+            value = nested ? QString() : found->Text();
         } else {
             TraceAll(QStringLiteral("  ...el atributo no se ha guardado en el fichero..."));
             continue;

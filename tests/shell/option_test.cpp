@@ -275,6 +275,10 @@ TEST_F(OptionFiles, FailingSaveLeavesTheFileAsItWas) {
     EXPECT_EQ(Read("r.xml"), before);
     EXPECT_EQ(Files(), QStringList{"r.xml"});
 
+    Write("v.xml", "<R Prop=\"x\"/>");
+    EXPECT_EQ(ErrorOf([&] { root->LoadFromFile(Path("v.xml")); }),
+              "R.Prop: Error al convertir el valor \"x\" a un tkVariant (Tipo no soportado.)");
+
     // A broken file is never overwritten.
     Write("roto.xml", "<R><A></R>");
     auto tree = Raiz<TRaiz>();
@@ -494,13 +498,23 @@ TEST_F(OptionFiles, ReleaseSavesEveryRememberedFileOnce) {
 
 TEST_F(OptionFiles, ReleaseWhoseSaveFailsStillFreesEverything) {
     TraceAllToFile trace;
-    TVexOption* root = Raiz<TRara>("R").release();
-    root->LoadFromFile(Path("r.xml"));
-    static_cast<TRara*>(root)->Prop = 1;
-    root->SetModificado(true);
-    root->Liberar();
+    TVexOption* rara = Raiz<TRara>("R").release();
+    rara->LoadFromFile(Path("r.xml"));
+    static_cast<TRara*>(rara)->Prop = 1;
+    rara->SetModificado(true);
+    rara->Liberar();
     EXPECT_TRUE(trace.Text().contains("Prop: Tipo del campo tkVariant no soportado."));
     EXPECT_EQ(Files(), QStringList());
+
+    auto* root = Raiz<TRaiz>().release();
+    root->LoadFromFile("/no/such/folder/o.xml");
+    root->SetModificado(true);
+    const QPointer<TVexOption> tree = root;
+    const QPointer<TVexOption> section = root->SECCION;
+    root->Liberar();
+    EXPECT_TRUE(tree.isNull());
+    EXPECT_TRUE(section.isNull());
+    EXPECT_TRUE(trace.Text().contains("No se puede escribir el fichero /no/such/folder/o.xml"));
 }
 
 TEST_F(OptionFiles, SecretsNeverReachTheTrace) {
