@@ -5,6 +5,7 @@
 #include "base/properties.h"
 #include "base/trace.h"
 #include "shell/vexoption/objectprops.h"
+#include "shell/vexoption/optiontrace.h"
 #include "shell/vexoption/optionvalue.h"
 #include "shell/vexoption/typekind.h"
 
@@ -12,30 +13,8 @@
 
 namespace {
 
-QString ClassName(const QMetaObject* meta) {
-    return meta ? QString::fromLatin1(meta->className()) : QStringLiteral("nil");
-}
-
-QString ClassName(const QObject* obj) {
-    return obj ? ClassName(obj->metaObject()) : QStringLiteral("nil");
-}
-
-QString Quoted(const char* name) {
-    return QLatin1Char('"') + QString::fromLatin1(name) + QLatin1Char('"');
-}
-
-void TraceAll(const QString& text) {
-    if (TraceEnabled(tlAll))
-        Trace(tlAll, text);
-}
-
 bool IsOptionClass(const QMetaObject* meta) {
     return meta && meta->inherits(&TVexOption::staticMetaObject);
-}
-
-TVexOption* AsExcludedNode(QObject* obj) {
-    auto* option = qobject_cast<TVexOption*>(obj);
-    return option && option->NodoExcluido ? option : nullptr;
 }
 
 [[noreturn]] void RaiseArrayAssignError(const QMetaProperty& prop, const QString& detail) {
@@ -99,7 +78,7 @@ void TVexOption::CrearSubopciones() {
     for (const QMetaProperty& prop : OptionProperties(metaObject())) {
         if (PropKind(prop) != tkClass)
             continue;
-        TraceAll(QStringLiteral("  crear propiedad ") + Quoted(prop.name()) +
+        TraceAll(QStringLiteral("  crear propiedad ") + Quoted(QString::fromLatin1(prop.name())) +
                  QStringLiteral("..."));
         const QMetaObject* declared = prop.metaType().metaObject();
         if (!IsOptionClass(declared)) {
@@ -144,8 +123,8 @@ void TVexOption::LiberarPropiedades() noexcept {
         for (const QMetaProperty& prop : OptionProperties(metaObject())) {
             const TTypeKind kind = PropKind(prop);
             if (kind == tkClass) {
-                TraceAll(QStringLiteral("  liberar propiedad ") + Quoted(prop.name()) +
-                         QStringLiteral(" (clase)..."));
+                TraceAll(QStringLiteral("  liberar propiedad ") +
+                         Quoted(QString::fromLatin1(prop.name())) + QStringLiteral(" (clase)..."));
                 auto* sub = qobject_cast<TVexOption*>(prop.read(this).value<QObject*>());
                 if (!sub || !prop.isWritable()) {
                     TraceAll(QStringLiteral("  ...no se libera porque no hereda de TVexOption o "
@@ -155,7 +134,8 @@ void TVexOption::LiberarPropiedades() noexcept {
                 SetObjectProp(this, prop, nullptr);
                 sub->Liberar();
             } else if (kind == tkDynArray && ElementType(prop.metaType()).metaObject()) {
-                TraceAll(QStringLiteral("  liberar propiedad ") + Quoted(prop.name()) +
+                TraceAll(QStringLiteral("  liberar propiedad ") +
+                         Quoted(QString::fromLatin1(prop.name())) +
                          QStringLiteral(" (array dinámico)..."));
                 const QList<QObject*> items = ReadObjectList(this, prop);
                 WriteObjectList(this, prop, {});
@@ -208,7 +188,7 @@ void TVexOption::Assign(const QObject* Source) {
     }
     Trace(tlTrace, names + QStringLiteral(")..."));
     for (const QMetaProperty& prop : OptionProperties(metaObject())) {
-        TraceAll(QStringLiteral("  copiar propiedad ") + Quoted(prop.name()) +
+        TraceAll(QStringLiteral("  copiar propiedad ") + Quoted(QString::fromLatin1(prop.name())) +
                  QStringLiteral("..."));
         AssignProperty(Source, prop);
     }
@@ -284,8 +264,8 @@ bool TVexOption::IsEmpty() const {
     const std::unique_ptr<TVexOption> defaults(Crear(metaObject()));
     bool empty = true;
     for (const QMetaProperty& prop : OptionProperties(metaObject())) {
-        TraceAll(QStringLiteral("  comprobar propiedad ") + Quoted(prop.name()) +
-                 QStringLiteral("..."));
+        TraceAll(QStringLiteral("  comprobar propiedad ") +
+                 Quoted(QString::fromLatin1(prop.name())) + QStringLiteral("..."));
         if (!prop.isStored()) {
             TraceAll(QStringLiteral("  ...NO se comprueba porque no lleva el atributo STORED."));
         } else if (Excluida(QString::fromLatin1(prop.name()))) {

@@ -62,6 +62,11 @@ public:
     virtual bool IsEmpty() const;
 
     TVexOption* Padre() const { return qobject_cast<TVexOption*>(parent()); }
+    // The object when it is a node excluded from its parent's loads, saves and checks.
+    static TVexOption* AsExcludedNode(QObject* obj) {
+        auto* option = qobject_cast<TVexOption*>(obj);
+        return option && option->NodoExcluido ? option : nullptr;
+    }
     bool Modificado() const { return modificado_; }
     void SetModificado(bool Value) { modificado_ = Value; }
     // The last file loaded per extension: ".xml" or Extension = file name.

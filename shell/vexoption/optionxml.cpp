@@ -7,6 +7,7 @@
 #include "base/trace.h"
 #include "platform/xml/xmldocument.h"
 #include "shell/vexoption/objectprops.h"
+#include "shell/vexoption/optiontrace.h"
 #include "shell/vexoption/optionvalue.h"
 #include "shell/vexoption/typekind.h"
 
@@ -19,19 +20,6 @@ namespace {
 const QString kXml = QStringLiteral(".xml");
 const QString kList = QStringLiteral("list");
 const QString kListItem = QStringLiteral("cListItem");
-
-QString ClassName(const QObject* obj) {
-    return QString::fromLatin1(obj->metaObject()->className());
-}
-
-QString Quoted(const QString& text) {
-    return QLatin1Char('"') + text + QLatin1Char('"');
-}
-
-void TraceAll(const QString& text) {
-    if (TraceEnabled(tlAll))
-        Trace(tlAll, text);
-}
 
 // The value as a trace line may show it.
 QString TraceValue(const QString& prop, const QString& value) {
@@ -53,11 +41,6 @@ bool HasContent(const QString& fileName) {
 // The name of an array's elements: the property's without its last character.
 QString ElementName(const QMetaProperty& prop) {
     return QString::fromLatin1(prop.name()).chopped(1);
-}
-
-TVexOption* AsExcludedNode(QObject* obj) {
-    auto* option = qobject_cast<TVexOption*>(obj);
-    return option && option->NodoExcluido ? option : nullptr;
 }
 
 // Array elements the loader replaces.
