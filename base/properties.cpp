@@ -1,6 +1,7 @@
 #include "base/properties.h"
 
 #include "base/asciicase.h"
+#include "base/exception.h"
 #include "base/variants.h"
 
 #include <QHash>
@@ -108,6 +109,8 @@ QVariant ToPropertyType(const QMetaProperty& prop, const QVariant& value) {
         return VarToInt64(value);
     case QMetaType::ULongLong:
         return ToInteger<qulonglong>(value, "QWord");
+    case QMetaType::QChar:
+        return QChar(ToInteger<char16_t>(value, "WideChar").value<char16_t>());
     default:
         break;
     }
@@ -166,6 +169,8 @@ qint64 GetOrdProp(const QObject* obj, const QString& name) {
         return v.toBool() ? 1 : 0; // the ordinal of True, not the variant's -1
     if (v.metaType().flags().testFlag(QMetaType::IsEnumeration))
         return v.toLongLong();
+    if (v.typeId() == QMetaType::QChar)
+        return v.toChar().unicode();
     return VarToInt64(v);
 }
 
@@ -178,6 +183,17 @@ QObject* GetObjectProp(const QObject* obj, const QString& name) {
     if (!prop.isReadable() || !prop.metaType().flags().testFlag(QMetaType::PointerToQObject))
         return nullptr;
     return prop.read(obj).value<QObject*>();
+}
+
+bool IsEventType(QMetaType type) {
+    return EventTypeRegistry::Instance().Find(type.id()) != nullptr;
+}
+
+void RaiseAssignError(const QObject* source, const QObject* dest) {
+    const QString from =
+        source ? QString::fromLatin1(source->metaObject()->className()) : QStringLiteral("nil");
+    throw EConvertError(QStringLiteral("Cannot assign a %1 to a %2.")
+                            .arg(from, QString::fromLatin1(dest->metaObject()->className())));
 }
 
 bool IsEventAssigned(const QObject* obj, const QString& name) {

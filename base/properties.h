@@ -14,7 +14,8 @@
 // A value set is converted to the property's type by the variant rules (variants.h): text
 // that is not a number, Null for a number, or a number the property cannot hold (nothing
 // wraps to 32 or 16 bits) raises EVariantError and leaves the property as it was.
-// Unassigned and Null clear object and event properties. GetOrdProp reads True as 1.
+// Unassigned and Null clear object and event properties. GetOrdProp reads True as 1 and a
+// character as its code.
 
 QMetaProperty FindPublishedProp(const QObject* obj, const QString& name);
 bool IsPublishedProp(const QObject* obj, const QString& name);
@@ -62,6 +63,13 @@ template <class E> bool SetEventProp(QObject* obj, const QString& name, E handle
         return false;
     return SetPropValue(obj, name, QVariant::fromValue(std::move(handler)));
 }
+
+// True for a registered event type.
+bool IsEventType(QMetaType type);
+
+// The run time's refusal of an assignment between unrelated classes (EConvertError
+// "Cannot assign a TSource to a TDest.").
+[[noreturn]] void RaiseAssignError(const QObject* source, const QObject* dest);
 
 // The common event type: Sender only.
 using TNotifyEvent = std::function<void(QObject* Sender)>;

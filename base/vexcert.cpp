@@ -2,6 +2,7 @@
 
 #include "base/asciicase.h"
 #include "base/exception.h"
+#include "base/properties.h"
 #include "base/trace.h"
 #include "base/vexutilsbase/texthelpers.h"
 
@@ -326,10 +327,7 @@ void TVexCert::LoadPFXIfNeeded() {
 void TVexCert::Assign(const QObject* Source) {
     const auto* source = qobject_cast<const TVexCert*>(Source);
     if (!source)
-        throw EConvertError(QStringLiteral("Cannot assign a %1 to a %2.")
-                                .arg(Source ? QString::fromLatin1(Source->metaObject()->className())
-                                            : QStringLiteral("nil"),
-                                     QString::fromLatin1(metaObject()->className())));
+        RaiseAssignError(Source, this);
     Clear();
     Codigo = source->Codigo;
     Nombre = source->Nombre;

@@ -39,12 +39,15 @@ bool IsQuotedText(const QString& s, QChar q) {
 QString QuoteIfNeeded(const QString& s, QChar q, const QString& sep) {
     if (q.isNull() || IsQuotedText(s, q))
         return s;
-    if (s.contains(q) || (!sep.isEmpty() && s.contains(sep))) {
-        QString doubled = s;
-        doubled.replace(q, QString(2, q));
-        return q + doubled + q;
-    }
-    return s;
+    return QuoteToken(s, q, sep);
+}
+
+QString QuoteToken(const QString& s, QChar q, const QString& sep) {
+    if (q.isNull() || !(s.contains(q) || (!sep.isEmpty() && s.contains(sep))))
+        return s;
+    QString doubled = s;
+    doubled.replace(q, QString(2, q));
+    return q + doubled + q;
 }
 
 QString DequoteText(const QString& s, const TCharSet& quoteChars) {

@@ -32,6 +32,9 @@ QString TrimText(const QString& s);
 // Quoting. A quoted text for Q starts and ends with Q, and every Q between is doubled.
 bool IsQuotedText(const QString& s, QChar q);
 QString QuoteIfNeeded(const QString& s, QChar q, const QString& sep);
+// Quotes whenever the text holds the separator or the quote, even when it already looks
+// quoted (a reader strips one level of quotes from every token).
+QString QuoteToken(const QString& s, QChar q, const QString& sep);
 QString DequoteText(const QString& s, const TCharSet& quoteChars);
 QString StripQuotes(const QString& s);
 // The 1-based position right after the quote that closes a name starting with one of the

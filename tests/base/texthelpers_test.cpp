@@ -40,6 +40,14 @@ TEST(QuotingTest, QuoteIfNeededQuotesOnlyTextsWithQuoteOrSeparator) {
             << c.text;
 }
 
+// Unlike QuoteIfNeeded, a text that already looks quoted is quoted again.
+TEST(QuotingTest, QuoteTokenQuotesEveryTextWithQuoteOrSeparator) {
+    EXPECT_EQ(QuoteToken(QStringLiteral("\"a\""), Q, QStringLiteral(";")),
+              QStringLiteral("\"\"\"a\"\"\""));
+    EXPECT_EQ(QuoteToken(QStringLiteral("a;b"), Q, QStringLiteral(";")), QStringLiteral("\"a;b\""));
+    EXPECT_EQ(QuoteToken(QStringLiteral("ab"), Q, QStringLiteral(";")), QStringLiteral("ab"));
+}
+
 TEST(QuotingTest, DequoteStripAndQuotedNameEnd) {
     const TCharSet both("\"'");
     EXPECT_EQ(DequoteText(QStringLiteral("\"a\"\"b\""), both), QStringLiteral("a\"b"));

@@ -1,0 +1,193 @@
+#include "platform/xml/xmldocument.h"
+
+#include "base/exception.h"
+#include "platform/xml/savefile.h"
+
+#include <QFile>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <algorithm>
+
+namespace {
+
+bool IsBlank(const QString& s) {
+    return s.trimmed().isEmpty();
+}
+
+bool IsTextNode(const TXmlNode& node) {
+    return node.Type() == TXmlNodeType::Text || node.Type() == TXmlNodeType::CData;
+}
+
+// Blank text between the child elements of an element is only layout.
+void DropLayoutText(TXmlNode* element) {
+    if (!element->HasChildElements())
+        return;
+    std::vector<TXmlNode*> blanks;
+    for (const auto& child : element->Children())
+        if (child->Type() == TXmlNodeType::Text && IsBlank(child->Value()))
+            blanks.push_back(child.get());
+    for (TXmlNode* blank : blanks)
+        element->RemoveChild(blank);
+}
+
+// Consecutive character runs (the reader may split one) become one text node.
+void AppendText(TXmlNode* parent, const QString& text) {
+    const auto& children = parent->Children();
+    if (!children.empty() && children.back()->Type() == TXmlNodeType::Text)
+        children.back()->SetValue(children.back()->Value() + text);
+    else
+        parent->AppendChild(std::make_unique<TXmlNode>(TXmlNodeType::Text, QString(), text));
+}
+
+TXmlNode* ReadStartElement(QXmlStreamReader& reader, TXmlNode* parent) {
+    TXmlNode* element = parent->AppendElement(reader.qualifiedName().toString());
+    for (const QXmlStreamAttribute& a : reader.attributes())
+        element->SetAttribute(a.qualifiedName().toString(), a.value().toString());
+    return element;
+}
+
+void ReadCharacters(QXmlStreamReader& reader, TXmlNode* parent, bool topLevel) {
+    const QString text = reader.text().toString();
+    if (reader.isCDATA())
+        parent->AppendChild(std::make_unique<TXmlNode>(TXmlNodeType::CData, QString(), text));
+    else if (!topLevel)
+        AppendText(parent, text);
+}
+
+// Reads every token into the tree under top.
+void ReadTokens(QXmlStreamReader& reader, TXmlNode* top) {
+    TXmlNode* current = top;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            current = ReadStartElement(reader, current);
+            break;
+        case QXmlStreamReader::EndElement:
+            DropLayoutText(current);
+            current = current->Parent();
+            break;
+        case QXmlStreamReader::Characters:
+            ReadCharacters(reader, current, current == top);
+            break;
+        case QXmlStreamReader::Comment:
+            current->AppendChild(std::make_unique<TXmlNode>(TXmlNodeType::Comment, QString(),
+                                                            reader.text().toString()));
+            break;
+        case QXmlStreamReader::ProcessingInstruction:
+            current->AppendChild(
+                std::make_unique<TXmlNode>(TXmlNodeType::ProcessingInstruction,
+                                           reader.processingInstructionTarget().toString(),
+                                           reader.processingInstructionData().toString()));
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+QString Indent(int depth) {
+    return QStringLiteral("\n") + QString(2 * depth, QLatin1Char(' '));
+}
+
+void WriteNode(QXmlStreamWriter& writer, const TXmlNode& node, int depth);
+
+void WriteElement(QXmlStreamWriter& writer, const TXmlNode& element, int depth) {
+    writer.writeStartElement(element.Name());
+    for (const TXmlNode::Attribute& a : element.Attributes())
+        writer.writeAttribute(a.Name, a.Value);
+    const auto& children = element.Children();
+    // Text is content: an element holding any is written exactly as it is.
+    const bool layout = std::none_of(children.begin(), children.end(),
+                                     [](const auto& child) { return IsTextNode(*child); });
+    for (const auto& child : children) {
+        if (layout)
+            writer.writeCharacters(Indent(depth + 1));
+        WriteNode(writer, *child, depth + 1);
+    }
+    if (layout && !children.empty())
+        writer.writeCharacters(Indent(depth));
+    writer.writeEndElement();
+}
+
+void WriteNode(QXmlStreamWriter& writer, const TXmlNode& node, int depth) {
+    switch (node.Type()) {
+    case TXmlNodeType::Element:
+        WriteElement(writer, node, depth);
+        break;
+    case TXmlNodeType::Text:
+        writer.writeCharacters(node.Value());
+        break;
+    case TXmlNodeType::CData:
+        writer.writeCDATA(node.Value());
+        break;
+    case TXmlNodeType::Comment:
+        writer.writeComment(node.Value());
+        break;
+    case TXmlNodeType::ProcessingInstruction:
+        writer.writeProcessingInstruction(node.Name(), node.Value());
+        break;
+    case TXmlNodeType::Document:
+        break;
+    }
+}
+
+} // namespace
+
+TXmlDocument::TXmlDocument() : node_(TXmlNodeType::Document, QString()) {}
+
+void TXmlDocument::LoadFromFile(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EInOutError(QStringLiteral("Error al leer el fichero XML %1: %2")
+                              .arg(fileName, file.errorString()));
+    LoadFromBytes(file.readAll(), fileName);
+}
+
+void TXmlDocument::LoadFromBytes(const QByteArray& bytes, const QString& sourceName) {
+    node_.RemoveChildren();
+    QXmlStreamReader reader(bytes);
+    reader.setNamespaceProcessing(false); // namespace declarations stay plain attributes
+    ReadTokens(reader, &node_);
+    if (reader.hasError()) {
+        node_.RemoveChildren();
+        throw Exception(QStringLiteral("Error al leer el fichero XML %1 (línea %2, columna %3): %4")
+                            .arg(sourceName, QString::number(reader.lineNumber()),
+                                 QString::number(reader.columnNumber()), reader.errorString()));
+    }
+}
+
+QByteArray TXmlDocument::ToBytes() const {
+    QByteArray bytes;
+    {
+        QXmlStreamWriter writer(&bytes);
+        writer.setAutoFormatting(false);
+        writer.writeStartDocument();
+        for (const auto& child : node_.Children()) {
+            writer.writeCharacters(QStringLiteral("\n"));
+            WriteNode(writer, *child, 0);
+        }
+        writer.writeEndDocument();
+    }
+    if (!bytes.endsWith('\n'))
+        bytes += '\n';
+    return bytes;
+}
+
+void TXmlDocument::SaveToFile(const QString& fileName) const {
+    const QByteArray bytes = ToBytes();
+    SaveFileWhole(fileName, [&](QIODevice& device) { device.write(bytes); });
+}
+
+TXmlNode* TXmlDocument::DocumentElement() const {
+    for (const auto& child : node_.Children())
+        if (child->IsElement())
+            return child.get();
+    return nullptr;
+}
+
+TXmlNode* TXmlDocument::CreateDocumentElement(const QString& name) {
+    if (TXmlNode* old = DocumentElement())
+        node_.RemoveChild(old);
+    return node_.AppendElement(name);
+}

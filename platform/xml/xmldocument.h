@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/xml/xmlnode.h"
+
+#include <QByteArray>
+#include <QString>
+
+// An XML document as an ordered tree (xmlnode.h), read with QXmlStreamReader and written
+// with QXmlStreamWriter. Unlike QDomDocument it keeps attributes in their order, so saving
+// a file that a user edits by hand changes only what the program changed.
+//
+// Reading takes any encoding the declaration or a byte-order mark names; blank text between
+// the elements of an element is layout and is dropped, a leaf element keeps its text as it
+// is. Writing is always UTF-8 with the declaration, two blanks of indentation per level, LF
+// line ends and a final newline; an element holding text is written exactly, unindented.
+class TXmlDocument {
+public:
+    TXmlDocument();
+    TXmlDocument(const TXmlDocument&) = delete;
+    TXmlDocument& operator=(const TXmlDocument&) = delete;
+
+    // Replace the content. A malformed text raises an Exception naming the source, the line
+    // and the column; the document is then empty.
+    void LoadFromFile(const QString& fileName);
+    void LoadFromBytes(const QByteArray& bytes, const QString& sourceName);
+
+    QByteArray ToBytes() const;
+    // Through SaveFileWhole: the previous file stays whole when the save fails.
+    void SaveToFile(const QString& fileName) const;
+
+    // The top-level nodes: comments, processing instructions and the document element.
+    TXmlNode& Node() { return node_; }
+    const TXmlNode& Node() const { return node_; }
+    // The root element, or none.
+    TXmlNode* DocumentElement() const;
+    // A new empty root element, in place of an existing one.
+    TXmlNode* CreateDocumentElement(const QString& name);
+
+private:
+    TXmlNode node_;
+};

@@ -1,0 +1,170 @@
+#include "platform/xml/savefile.h"
+#include "platform/xml/xmldocument.h"
+#include "tests/base/printers.h"
+#include "tests/support/errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+int Mode(const QString& fileName) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(fileName).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+QByteArray ReadAll(const QString& fileName) {
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& fileName, const QByteArray& bytes) {
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray RoundTrip(const QByteArray& in) {
+    TXmlDocument doc;
+    doc.LoadFromBytes(in, QStringLiteral("test.xml"));
+    return doc.ToBytes();
+}
+
+// A file already in the writer's layout comes back byte for byte.
+TEST(XmlDocument, KeepsEveryNodeInItsOrder) {
+    const QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                            "<!-- before the root -->\n"
+                            "<?app mode=\"x\"?>\n"
+                            "<CONFIG z=\"1\" a=\"2\" m=\"3\">\n"
+                            "  <SECCION Texto=\"abc\" Activo=\"Si\"/>\n"
+                            "  <!-- a comment -->\n"
+                            "  <OTRA>\n"
+                            "    <Nivel>trace</Nivel>\n"
+                            "    <Datos><![CDATA[a < b && c]]></Datos>\n"
+                            "    <?inner data?>\n"
+                            "  </OTRA>\n"
+                            "  <FormPrincipal Top=\"10\" Left=\"5\"/>\n"
+                            "  <Mixto>uno <b>dos</b> tres</Mixto>\n"
+                            "  <Blancos>  </Blancos>\n"
+                            "</CONFIG>\n";
+    EXPECT_EQ(RoundTrip(text), text);
+}
+
+TEST(XmlDocument, LayoutIsRewrittenAndNewNodesGoLast) {
+    TXmlDocument doc;
+    doc.LoadFromBytes("<R b='1' a='2'><X>\n\n<Y/>   </X>\t<Z>t</Z></R>", "t.xml");
+    TXmlNode* root = doc.DocumentElement();
+    root->SetAttribute("b", "nuevo"); // in place
+    root->SetAttribute("c", "3");     // at the end
+    root->FirstChildElement("X")->AppendElement("W")->SetText("w");
+    EXPECT_EQ(doc.ToBytes(), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                        "<R b=\"nuevo\" a=\"2\" c=\"3\">\n"
+                                        "  <X>\n"
+                                        "    <Y/>\n"
+                                        "    <W>w</W>\n"
+                                        "  </X>\n"
+                                        "  <Z>t</Z>\n"
+                                        "</R>\n"));
+}
+
+TEST(XmlDocument, ElementOperations) {
+    TXmlDocument doc;
+    TXmlNode* root = doc.CreateDocumentElement("R");
+    root->SetAttribute("a", "1");
+    root->SetAttribute("b", "2");
+    EXPECT_TRUE(root->RemoveAttribute("a"));
+    EXPECT_FALSE(root->RemoveAttribute("a"));
+    EXPECT_FALSE(root->HasAttribute("A")); // names are exact
+    TXmlNode* x = root->AppendElement("X");
+    x->SetText("uno");
+    x->AppendChild(std::make_unique<TXmlNode>(TXmlNodeType::CData, QString(), "dos"));
+    EXPECT_EQ(x->Text(), "unodos");
+    x->SetText(QString());
+    EXPECT_TRUE(x->Children().empty());
+    EXPECT_EQ(root->FirstChildElement("X"), x);
+    EXPECT_EQ(root->FirstChildElement("x"), nullptr);
+    EXPECT_TRUE(root->RemoveChild(x));
+    EXPECT_EQ(doc.ToBytes(),
+              QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<R b=\"2\"/>\n"));
+}
+
+TEST(XmlDocument, AwkwardValuesRoundTrip) {
+    const QString value = QStringLiteral("línea 1\nlínea 2\r\n\t<&>\"'");
+    TXmlDocument doc;
+    TXmlNode* root = doc.CreateDocumentElement("R");
+    root->SetAttribute("v", value);
+    // Element text follows XML's line-end rule: CR LF reads as LF.
+    const QString text = QStringLiteral("línea 1\nlínea 2\n\t<&>\"' ]]>");
+    root->AppendElement("T")->SetText(text);
+    TXmlDocument back;
+    back.LoadFromBytes(doc.ToBytes(), "t.xml");
+    EXPECT_EQ(back.DocumentElement()->AttributeValue("v"), value);
+    EXPECT_EQ(back.DocumentElement()->FirstChildElement("T")->Text(), text);
+}
+
+TEST(XmlDocument, ReadsOtherEncodingsAndWritesUtf8) {
+    const QByteArray latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+                              "<R n=\"Espa\xf1"
+                              "a\">Cami\xf3n</R>\n";
+    EXPECT_EQ(RoundTrip(latin1), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                            "<R n=\"España\">Camión</R>\n"));
+    const QByteArray bom = "\xef\xbb\xbf<R>é</R>";
+    EXPECT_EQ(RoundTrip(bom), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<R>é</R>\n"));
+}
+
+TEST(XmlDocument, BrokenTextNamesFileLineAndColumn) {
+    TXmlDocument doc;
+    const QString message =
+        ErrorOf([&] { doc.LoadFromBytes("<R>\n  <A>\n  </B>\n</R>", "/x/y.xml"); });
+    EXPECT_TRUE(message.startsWith("Error al leer el fichero XML /x/y.xml (línea 3, columna "))
+        << message.toStdString();
+    EXPECT_EQ(doc.DocumentElement(), nullptr);
+    EXPECT_TRUE(ErrorOf([&] {
+                    doc.LoadFromBytes("", "/x/vacio.xml");
+                }).startsWith("Error al leer el fichero XML /x/vacio.xml (línea 1, columna "));
+    EXPECT_TRUE(ErrorOf([&] {
+                    doc.LoadFromFile("/no/such/dir/f.xml");
+                }).startsWith("Error al leer el fichero XML /no/such/dir/f.xml"));
+}
+
+TEST(SaveFileWhole, FailureLeavesPreviousBytesAndNoStrayFile) {
+    QTemporaryDir dir;
+    const QString name = dir.filePath("opciones.xml");
+    WriteAll(name, "antiguo");
+    QFile::setPermissions(name, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                    QFileDevice::ReadGroup);
+    const QString message = ErrorOf([&] {
+        SaveFileWhole(name, [](QIODevice& d) {
+            d.write("nuevo y a medias");
+            throw Exception("disco lleno");
+        });
+    });
+    EXPECT_EQ(message, "disco lleno");
+    EXPECT_EQ(ReadAll(name), "antiguo");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"opciones.xml"});
+
+    SaveFileWhole(name, [](QIODevice& d) { d.write("nuevo"); });
+    EXPECT_EQ(ReadAll(name), "nuevo");
+    EXPECT_EQ(Mode(name), 0640);
+}
+
+TEST(SaveFileWhole, NewFileIsPrivateToItsOwner) {
+    QTemporaryDir dir;
+    const QString name = dir.filePath("nuevo.xml");
+    TXmlDocument doc;
+    doc.CreateDocumentElement("CONFIG");
+    doc.SaveToFile(name);
+    EXPECT_EQ(ReadAll(name), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CONFIG/>\n");
+    EXPECT_EQ(Mode(name), 0600);
+    EXPECT_TRUE(ErrorOf([&] {
+                    doc.SaveToFile("/no/such/dir/f.xml");
+                }).startsWith("No se puede escribir el fichero /no/such/dir/f.xml: "));
+}
+
+} // namespace
