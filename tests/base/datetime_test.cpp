@@ -282,7 +282,8 @@ TEST_F(FixedClock, ParsesDatesInTheFixedSettings) {
         {"5//2024", no},
         {"5/3/2024 10:00", no},
         {"5/3/12345", no},
-        {"9999999999/1/2024", no}, // digits past an int's range: refused, never added up
+        {"9999999999", no}, // digits past an int's range: refused, never added up
+        {"9999999999/1/2024", no},
         {"1/99999999999/2024", no},
         {"1/1/99999999999999999999", no},
         {"10:99999999999", no},
