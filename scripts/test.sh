@@ -8,7 +8,7 @@ if [[ "${1:-}" == "--sanitize" ]]; then
     export VEX_BUILD_DIR=${VEX_BUILD_DIR:-$root/build-asan}
     export VEX_CMAKE_ARGS="${VEX_CMAKE_ARGS:-} -DVEX_SANITIZE=ON"
     sup=$root/scripts/sanitizers
-    export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:detect_odr_violation=0}
+    export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
     export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$sup/lsan.supp:print_suppressions=0}
     export UBSAN_OPTIONS=${UBSAN_OPTIONS:-suppressions=$sup/ubsan.supp:print_stacktrace=1:halt_on_error=1}
 fi
