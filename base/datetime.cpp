@@ -142,9 +142,12 @@ int DayOfWeek(TDateTime dt) {
 TDateTime IncMonth(TDateTime dt, int months) {
     int year = 0, month = 0, day = 0;
     DecodeDate(dt, &year, &month, &day);
-    const int index = year * 12 + (month - 1) + months;
-    year = index / 12;
-    month = index % 12 + 1;
+    // Counted in 64 bits: a month offset near the integer's end must not wrap.
+    const qint64 index = qint64(year) * 12 + (month - 1) + months;
+    if (year == 0 || index < 12 || index >= 10000 * 12)
+        throw EConvertError(QStringLiteral("Invalid argument to date encode"));
+    year = static_cast<int>(index / 12);
+    month = static_cast<int>(index % 12) + 1;
     if (QDate::isValid(year, month, 1))
         day = std::min(day, QDate(year, month, 1).daysInMonth());
     return ComposeDateTime(EncodeDate(year, month, day),
@@ -431,8 +434,12 @@ private:
     bool Number(int* value, int* digits, int maxDigits) {
         const qsizetype start = pos_;
         int v = 0;
-        while (!AtEnd() && text_[pos_] >= QLatin1Char('0') && text_[pos_] <= QLatin1Char('9'))
-            v = v * 10 + (text_[pos_++].unicode() - '0');
+        // Digits past the limit fail the number anyway: they are counted, never added up.
+        while (!AtEnd() && text_[pos_] >= QLatin1Char('0') && text_[pos_] <= QLatin1Char('9')) {
+            if (pos_ - start < maxDigits)
+                v = v * 10 + (text_[pos_].unicode() - '0');
+            ++pos_;
+        }
         *digits = static_cast<int>(pos_ - start);
         *value = v;
         return *digits >= 1 && *digits <= maxDigits;

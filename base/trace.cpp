@@ -355,6 +355,10 @@ void RotateTraceFile(const QString& fileName, const QString& pattern, int count,
     if (!FileExists(fileName))
         return;
     const QString target = RotationTarget(NumberedName(fileName, pattern, replaceExt), count);
+    // A pattern that numbers nothing can name the file itself: deleting the target would
+    // then delete the log.
+    if (QFileInfo(target) == QFileInfo(fileName))
+        return;
     if (FileExists(target))
         QFile::remove(target);
     QFile::rename(fileName, target);

@@ -284,7 +284,7 @@ void Exchange::FinishHeaders() {
         const QString text = DecodeText(rawHeaders_, CP_WIN1252);
         p_.ResponseHeaders().SetText(text);
         TVexInetParams::DeleteBlankLines(p_.ResponseHeaders());
-        Trace(tlTrace, QStringLiteral("...recv. headers: ") + text);
+        Trace(tlTrace, QStringLiteral("...recv. headers: ") + MaskHeaderSecrets(text));
     }
     if (!p_.ResponseBody)
         return;
@@ -590,10 +590,19 @@ bool GetInetResource(TVexInetParams& Params) {
 }
 
 QString MaskHeaderSecrets(const QString& headerBlock) {
+    // Authorization keeps a known scheme word when credentials follow it; anything else
+    // there, and a header named after a token or a password, is hidden whole.
     static const QRegularExpression authorization(
-        QStringLiteral("^((?:Proxy-)?Authorization[ \\t]*:[ \\t]*)(\\S+[ \\t]+)?[^\\r\\n]*"),
+        QStringLiteral("^((?:Proxy-)?Authorization[ \\t]*:[ \\t]*)"
+                       "((?:Basic|Bearer|Digest|Negotiate|NTLM)[ \\t]+(?=\\S))?[^\\r\\n]*"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
+    static const QRegularExpression secretName(
+        QStringLiteral(
+            "^([^:\\r\\n]*(?:token|password|contrase(?:n|\\x{00F1})a)[^:\\r\\n]*:[ \\t]*)"
+            "[^\\r\\n]*"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
     QString masked = headerBlock;
     masked.replace(authorization, QStringLiteral("\\1\\2***"));
+    masked.replace(secretName, QStringLiteral("\\1***"));
     return masked;
 }

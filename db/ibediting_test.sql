@@ -70,6 +70,31 @@ CREATE TABLE "ibe_minusculas" (
 );
 INSERT INTO "ibe_minusculas" VALUES (1, 'uno');
 
+/* Lower-case names whose rows are edited through quoted parameters. */
+CREATE TABLE "ibe_hd_lower" (
+    "id" INTEGER NOT NULL PRIMARY KEY,
+    "txt" VARCHAR(10)
+);
+INSERT INTO "ibe_hd_lower" VALUES (1, 'a');
+INSERT INTO "ibe_hd_lower" VALUES (2, 'b');
+INSERT INTO "ibe_hd_lower" VALUES (3, 'c');
+
+/* Fifteen rows: more than an open fetches at once. */
+CREATE TABLE IBE_FILAS (
+    ID INTEGER NOT NULL PRIMARY KEY,
+    TXT VARCHAR(10)
+);
+SET TERM ^ ;
+EXECUTE BLOCK AS
+DECLARE I INTEGER = 1;
+BEGIN
+    WHILE (I <= 15) DO BEGIN
+        INSERT INTO IBE_FILAS VALUES (:I, 'f' || :I);
+        I = I + 1;
+    END
+END^
+SET TERM ; ^
+
 /* Rows that ExecSQL counts. */
 CREATE TABLE IBE_CONTADOR (
     ID INTEGER NOT NULL PRIMARY KEY,

@@ -4,6 +4,7 @@
 #include "base/exception.h"
 #include "fbaccess/IB.h"
 #include "fbaccess/IBClient.h"
+#include "fbaccess/IBInfoReply.h"
 
 #include <algorithm>
 #include <cstring>
@@ -120,38 +121,13 @@ void TIBBlobStream::ReadBlobInfo(Handle& handle) {
          api.isc_blob_info(StatusVector(), handle.Out(), short(sizeof(items)), items,
                            short(sizeof(reply)), reply),
          true);
-    int pos = 0;
-    qint64 total = 0;
-    while (pos + 3 <= kBlobInfoSize && reply[pos] != isc_info_end) {
-        const char item = reply[pos];
-        const short length = short(api.isc_vax_integer(reply + pos + 1, 2));
-        if (length < 0 || pos + 3 + length > kBlobInfoSize)
-            break;
-        const qint64 value =
-            api.isc_portable_integer(reinterpret_cast<const ISC_UCHAR*>(reply + pos + 3), length);
-        switch (item) {
-        case isc_info_blob_num_segments:
-            numSegments_ = value;
-            break;
-        case isc_info_blob_max_segment:
-            maxSegmentSize_ = value;
-            break;
-        case isc_info_blob_total_length:
-            total = value;
-            break;
-        case isc_info_blob_type:
-            blobType_ = short(value);
-            break;
-        default:
-            break;
-        }
-        pos += 3 + length;
-    }
+    const TIBBlobInfo info = ParseBlobInfo(QByteArrayView(reply, sizeof(reply)));
+    numSegments_ = info.NumSegments;
+    maxSegmentSize_ = info.MaxSegmentSize;
+    blobType_ = info.BlobType;
     // A length that no buffer can hold is a reply we cannot use, not an allocation failure.
-    if (total < 0)
-        IBError(ibeOutputParsingError);
     try {
-        Resize(total);
+        Resize(info.TotalLength);
     } catch (const std::bad_alloc&) {
         IBError(ibeOutputParsingError);
     }

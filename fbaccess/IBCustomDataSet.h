@@ -358,6 +358,7 @@ private:
     bool UpdateObjectHas(TUpdateKind kind) const;
     void CheckEditState() const;
     void PlaceInsertAtEnd(std::byte* record);
+    void FetchRestBeforeInsert();
     void NoteRecordChange(std::byte* record);
     void WriteRecordToCache(const std::byte* record);
     void PostOrCache(TIBSQL* statement, TRecordBuffer buffer);

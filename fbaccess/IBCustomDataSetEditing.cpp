@@ -134,6 +134,13 @@ void TIBCustomDataSet::PlaceInsertAtEnd(std::byte* record) {
     cache_.SetCurrentIndex(end);
 }
 
+// The select's open cursor would meet the row this transaction inserts and cache it a
+// second time: every row it has left is cached before the insert reaches the server.
+void TIBCustomDataSet::FetchRestBeforeInsert() {
+    if (!cachedUpdates_ && !uniDirectional_)
+        cache_.FetchAll();
+}
+
 void TIBCustomDataSet::NoteRecordChange(std::byte* record) {
     IBRecordHeader* header = RecordHeader(record);
     if (header->updateStatus == IBUpdateStatus::Unmodified) {
@@ -165,6 +172,7 @@ void TIBCustomDataSet::InternalPost() {
     if (inserting) {
         header->updateStatus = IBUpdateStatus::Inserted;
         header->cachedStatus = IBCachedStatus::Inserted;
+        FetchRestBeforeInsert();
         PlaceInsertAtEnd(record);
     } else if (header->cachedStatus == IBCachedStatus::Unmodified) {
         header->updateStatus = IBUpdateStatus::Modified;
@@ -182,6 +190,7 @@ void TIBCustomDataSet::InternalAddRecord(TRecordBuffer buffer, bool append) {
     Q_UNUSED(append);
     CheckEditState();
     std::byte* record = Bytes(buffer);
+    FetchRestBeforeInsert();
     PlaceInsertAtEnd(record);
     IBRecordHeader* header = RecordHeader(record);
     header->updateStatus = IBUpdateStatus::Inserted;
@@ -303,9 +312,19 @@ const std::byte* TIBCustomDataSet::OldValuesOf(const std::byte* record) const {
 
 // --- statement parameters from a record ---
 
+// A quoted parameter name keeps its case ("id"), so the column whose alias is exactly that
+// comes first; the upper-cased names of the select are the others' match.
 int TIBCustomDataSet::SelectColumnOf(const QString& name) const {
     const TIBSQLDA* columns = qSelect_->Current();
-    return columns ? int(columns->Names().indexOf(name)) + 1 : 0;
+    if (!columns)
+        return 0;
+    const XSQLDA* da = columns->AsXSQLDA();
+    for (int i = 0; da && i < da->sqld; ++i) {
+        const XSQLVAR& v = da->sqlvar[i];
+        if (base_->ConvertToSys(QByteArray(v.aliasname, v.aliasname_length)) == name)
+            return i + 1;
+    }
+    return int(columns->Names().indexOf(name)) + 1;
 }
 
 void TIBCustomDataSet::SetInternalSQLParams(TIBSQL* statement, TRecordBuffer buffer) {
@@ -335,9 +354,11 @@ void TIBCustomDataSet::SetInternalSQLParams(TIBSQL* statement, TRecordBuffer buf
         } else if (name.startsWith(QLatin1String("NEW_"))) {
             name = name.mid(4);
         }
+        // A parameter left as it was would write its last or default value over the row.
         const int column = SelectColumnOf(name);
-        if (column > 0)
-            SetParamFromColumn(*param, source, column);
+        if (column <= 0)
+            IBError(ibeFieldNotFound, {fullName});
+        SetParamFromColumn(*param, source, column);
     }
 }
 

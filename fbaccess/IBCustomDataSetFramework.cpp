@@ -83,7 +83,8 @@ void TIBCustomDataSet::GetPreviousRecordValue(TField* field, QVariant& value) {
     if (State() == dsInsert) {
         const bool appending =
             RecordHeader(Bytes(ActiveBuffer()))->bookmarkFlag == IBBookmarkFlag::EOF_;
-        if (prevRecordIndex_ >= 0 && prevRecordIndex_ < cache_.FetchedCount())
+        // An append begun on the first record gives nothing, as an insert there does.
+        if (prevRecordIndex_ > 0 && prevRecordIndex_ < cache_.FetchedCount())
             index = appending ? prevRecordIndex_ : prevRecordIndex_ - 1;
     } else {
         index = RecNo() - 2;

@@ -4,18 +4,18 @@
 #include "fbaccess/IB.h"
 #include "fbaccess/IBClient.h"
 #include "fbaccess/IBDatabase.h"
+#include "fbaccess/IBInfoReply.h"
 
 namespace {
 constexpr int kIntegerReplySize = 512;
 constexpr int kUserNamesReplySize = 20480;
 
-// The integer after the item byte and its 2-byte length.
+// The integer of the reply's first item.
 int DecodeInteger(const QByteArray& reply) {
-    const TIBClientAPI& api = IBClient();
-    const short length = short(api.isc_vax_integer(reply.constData() + 1, 2));
-    if (length < 0 || length > reply.size() - 3)
+    TIBInfoReply items(reply);
+    if (!items.Next())
         IBError(ibeOutputParsingError);
-    return int(api.isc_vax_integer(reply.constData() + 3, length));
+    return int(items.Integer());
 }
 } // namespace
 

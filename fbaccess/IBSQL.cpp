@@ -3,6 +3,7 @@
 #include "base/codepages.h"
 #include "fbaccess/IB.h"
 #include "fbaccess/IBClient.h"
+#include "fbaccess/IBInfoReply.h"
 #include "fbaccess/IBSQLMonitor.h"
 #include "fbaccess/IBSQLParams.h"
 #include "fbaccess/vexsqlparser.h"
@@ -482,17 +483,7 @@ int TIBSQL::RowsAffected() {
     default:
         return -1;
     }
-    if (reply.at(0) != isc_info_sql_records)
-        return -1;
-    // The counts follow as items: code, 2-byte length, value.
-    const int end = std::min(3 + int(InfoInteger(reply, 1, 2)), int(reply.size()));
-    for (int at = 3; at + 3 <= end && reply.at(at) != isc_info_end;) {
-        const int length = InfoInteger(reply, at + 1, 2);
-        if (reply.at(at) == wanted)
-            return InfoInteger(reply, at + 3, length);
-        at += 3 + length;
-    }
-    return -1;
+    return InfoRecordCount(reply, wanted);
 }
 
 // ---- the SQL monitor

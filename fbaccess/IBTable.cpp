@@ -394,7 +394,10 @@ void TIBTable::InternalRefresh() {
     const QString key = DBKeyHex();
     const int current = Cache().CurrentIndex();
     ReQuery();
-    if (key.isEmpty() || !GotoDBKey(key))
+    // A row deleted meanwhile is not found: the cursor is then on the first record.
+    if (!key.isEmpty())
+        GotoDBKey(key);
+    else
         SetRecNo(std::max(current + 1, 1));
 }
 

@@ -9,6 +9,8 @@
 #include "base/vexutilsbase/datetext.h"
 #include "base/vexutilsbase/texthelpers.h"
 
+#include <algorithm>
+
 namespace {
 
 // The list lives as long as the program; at its end the items' objects are freed.
@@ -116,7 +118,10 @@ QString CurrentDateExpression(const QString& expression) {
         d = day.value;
     if (month.Absolute())
         m = month.value;
-    y = year.Absolute() ? year.value : y + year.Offset();
+    // Added in 64 bits and kept just outside the calendar, so a huge offset is refused
+    // by the date encoding instead of wrapping.
+    const qint64 wantedYear = year.Absolute() ? year.value : qint64(y) + year.Offset();
+    y = static_cast<int>(std::clamp<qint64>(wantedYear, 0, 10000));
     TDateTime date = EncodeDate(y, m, d);
     date += day.Offset();
     date = IncMonth(date, month.Offset());

@@ -231,7 +231,8 @@ QString ServerDataToUrl(const TServerData& ServerData, const QString& FileName) 
     QString url = scheme.isEmpty() ? QString() : scheme + QLatin1Char(':');
     if (!host.isEmpty()) {
         url += QString(2, sep);
-        if (!pathForm && !sd.UserName.isEmpty())
+        // An empty user with a password still needs its ":password@" to survive.
+        if (!pathForm && (!sd.UserName.isEmpty() || !sd.Passwd.isEmpty()))
             url += sd.UserName + (sd.Passwd.isEmpty() ? QString() : QLatin1Char(':') + sd.Passwd) +
                    QLatin1Char('@');
         url += host + (!pathForm && !port.isEmpty() ? QLatin1Char(':') + port : QString());

@@ -274,8 +274,13 @@ bool GzipZlibDecompressMem(TMemoryStream& Source, TMemoryStream& Dest) {
     const QByteArray& data = Source.Bytes();
     const std::optional<FrameInfo> frame = ParseFrame(data);
     QByteArray out;
-    if (!frame || !RawInflate(data, *frame, out) || !ContentMatches(*frame, out))
-        return false;
+    if (!frame || !RawInflate(data, *frame, out) || !ContentMatches(*frame, out)) {
+        // The bit test also takes bare deflate data whose first byte happens to carry the
+        // header bits for a header: such data is told apart by reading it whole, as it is.
+        const FrameInfo whole{Framing::Deflate, 0, data.size(), 0, 0};
+        if (!frame || frame->framing == Framing::Deflate || !RawInflate(data, whole, out))
+            return false;
+    }
     ReplaceContent(Dest, out);
     return true;
 }

@@ -150,7 +150,8 @@ QStringList TVexParsedSQLBase::PartValues(int index, bool* replaced) const {
     *replaced = false;
     for (int i = 0; list && i < list->Count(); ++i) {
         const QString value = list->ValueFromIndex(i);
-        if (value.isEmpty())
+        // A blank addition would leave "WHERE ( )" behind: it counts as empty.
+        if (value.trimmed().isEmpty())
             continue;
         values << value;
         *replaced = *replaced || list->Objects(i) != nullptr;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -167,6 +168,8 @@ TEST(DateTime, IncMonthClampsTheDayAndKeepsTheTime) {
     }
     EXPECT_THROW(IncMonth(At(9999, 12, 1), 1), EConvertError);
     EXPECT_THROW(IncMonth(At(1, 1, 1), -1), EConvertError);
+    for (int months : {INT_MAX, INT_MIN, 120000, -24300})
+        EXPECT_THROW(IncMonth(At(2024, 1, 15), months), EConvertError) << months;
 }
 
 TEST_F(FixedClock, NowDateAndTimeReadTheProgramClock) {
@@ -279,6 +282,11 @@ TEST_F(FixedClock, ParsesDatesInTheFixedSettings) {
         {"5//2024", no},
         {"5/3/2024 10:00", no},
         {"5/3/12345", no},
+        {"9999999999", no}, // digits past an int's range: refused, never added up
+        {"9999999999/1/2024", no},
+        {"1/99999999999/2024", no},
+        {"1/1/99999999999999999999", no},
+        {"10:99999999999", no},
         {"a5/3/2024", no},
         {"", no},
         {"abc", no},

@@ -98,6 +98,20 @@ TEST_F(ProgramVarsTest, FechaActualMonthsAndImpossibleDates) {
     EXPECT_THROW(ReplaceVariables(QStringLiteral("@FECHA_ACTUAL(x)")), EConvertError);
 }
 
+// Offsets at the integers' ends leave the calendar: refused, never wrapped.
+TEST_F(ProgramVarsTest, FechaActualOffsetsOutsideTheCalendarAreRefused) {
+    for (const char* expression :
+         {"/+2147483647", "/-2147483648", "//+2147483647", "//-2147483648", "+2147483647",
+          "-2147483648", "//+7974", "/+95689", "+2147483647/-2147483648/+2147483647"}) {
+        EXPECT_THROW(ReplaceVariables(QStringLiteral("@FECHA_ACTUAL(%1)").arg(expression)),
+                     EConvertError)
+            << expression;
+    }
+    EXPECT_THROW(ReplaceVariables(QStringLiteral("@FECHA_ACTUAL(9999999999)")), EConvertError);
+    EXPECT_EQ(ReplaceVariables(QStringLiteral("@FECHA_ACTUAL(//+7973)")),
+              QStringLiteral("9999-03-15"));
+}
+
 TEST_F(ProgramVarsTest, FechaActualTracesItsSteps) {
     TraceCapture trace(tlTrace);
     ReplaceVariables(QStringLiteral("@FECHA_ACTUAL(-1/+1)"));

@@ -252,6 +252,7 @@ TEST_F(TraceTest, RotationChoosesTheTargetName) {
         {"count 0 replaces the name without %", {"X.log.old"}, ".old%", 0, false, "X.log.old"},
         {"count -1", {}, ".old%", -1, false, "X.log.old"},
         {"extension replaced", {}, ".old%", 10, true, "X.old0"},
+        {"empty pattern numbers the name", {}, "", 10, false, "X.log0"},
     };
     for (const Case& c : cases) {
         QTemporaryDir folder;
@@ -269,6 +270,20 @@ TEST_F(TraceTest, RotationChoosesTheTargetName) {
                 continue;
             EXPECT_EQ(ReadFile(in(name)), "existing " + name.toLatin1()) << c.what;
         }
+    }
+}
+
+TEST_F(TraceTest, RotationIntoTheFileItselfLeavesItAlone) {
+    struct Case {
+        const char* pattern;
+        int count;
+        bool replaceExt;
+    };
+    const Case cases[] = {{"", 0, false}, {"", -1, false}, {".log", 0, true}, {"%", 0, false}};
+    for (const Case& c : cases) {
+        WriteFile(Log(), "current");
+        RotateTraceFile(Log(), QLatin1String(c.pattern), c.count, c.replaceExt);
+        EXPECT_EQ(ReadFile(Log()), "current") << c.pattern << " " << c.count;
     }
 }
 

@@ -137,9 +137,9 @@ TEST_F(Framework, PreviousRecordValue) {
     ds.Cancel();
 
     ds.First();
-    ds.Append(); // begun on the first record
+    ds.Append(); // begun on the first record: nothing, as an insert there
     ds.GetPreviousRecordValue(ds.FieldByName("NOMBRE"), value);
-    EXPECT_EQ(value.toString(), "Ana");
+    EXPECT_FALSE(value.isValid());
     ds.Cancel();
 }
 

@@ -168,6 +168,16 @@ TEST_F(Table, RefreshRunsTheSelectAgainAndStaysOnTheRecord) {
     EXPECT_EQ(t.FieldByName("NOMBRE")->AsString(), "Clara");
 }
 
+TEST_F(Table, RefreshAfterTheRowWasDeletedElsewhereGoesToTheFirstRecord) {
+    tr->Params()->AddStrings(QStringList{"read_committed", "rec_version", "nowait"});
+    t.Open();
+    t.SetRecNo(3);
+    ExecElsewhere("delete from IBE_CLIENTES where ID = 3");
+    t.Refresh();
+    EXPECT_EQ(t.RecNo(), 1);
+    EXPECT_EQ(t.FieldByName("ID")->AsInteger(), 1);
+}
+
 TEST_F(Table, ErrorTexts) {
     TIBTable unnamed;
     unnamed.SetDatabase(db.get());

@@ -168,6 +168,27 @@ TEST(GzipFraming, FramingIsRecognisedByTheBitsOfTheFirstBytes) {
     }
 }
 
+// Bare deflate data can start with a byte that carries the bits of a header: it is read as
+// what it is, and data of neither kind is still refused.
+TEST(GzipFraming, BareDeflateWithHeaderBitsIsToldApart) {
+    const QByteArray data("gdgcehd ehbfaeagafda ehbfaeagafda ehbfaeagafda hhccadgff");
+    const QByteArray raw = Compress(data, 2, 2);
+    ASSERT_EQ(static_cast<quint8>(raw.at(0)) & 0x78, 0x78) << raw.toHex().constData();
+    const struct {
+        const char* name;
+        QByteArray input;
+        QByteArray expected;
+    } cases[] = {
+        {"deflate_looking_like_zlib", raw, data},
+        {"real_zlib_still_zlib", Compress(data, 2, 0), data},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DecompressWithWorker(c.input, 1), c.expected);
+    }
+    EXPECT_THROW(DecompressWithWorker(QByteArray::fromHex("789c") + data, 1), Exception);
+}
+
 TEST(GzipFraming, MethodZeroIsAZlibStreamAtLevelNine) {
     const QByteArray data = Repeated(300);
     const QByteArray z = CompressString(data, nullptr, 1, 0);

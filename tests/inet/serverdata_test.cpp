@@ -132,6 +132,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 "http://h/api;v=2/doc.xml?ids=1;2"},
                       ToUrlCase{"ftp://u@h/in;box", "a.txt", "ftp://u@h/in;box/a.txt"},
                       ToUrlCase{"http://h/p??a=1", "", "http://h/p??a=1"},
+                      ToUrlCase{"ftp://:s3cret@host/dir/f.txt", "", "ftp://:s3cret@host/dir/f.txt"},
+                      ToUrlCase{"ftp://u:@host/f.txt", "", "ftp://u@host/f.txt"},
+                      ToUrlCase{"ftp://u:p:q@host/", "", "ftp://u:p:q@host"},
                       ToUrlCase{"\\\\srv\\share\\a.xml", "", "file://srv/share/a.xml"},
                       ToUrlCase{"C:\\docs\\a.xml", "", "file:\\C:\\docs\\a.xml"}),
     [](const auto& info) { return TestName(info.index, info.param.source); });

@@ -437,6 +437,36 @@ TEST(MaskHeaderSecrets, KeepsTheSchemeAndHidesTheRest) {
                              "B: 2\r\n"));
 }
 
+TEST(MaskHeaderSecrets, HidesEveryShapeOfSecretValue) {
+    struct Case {
+        const char* line;
+        const char* masked;
+    };
+    const Case cases[] = {
+        {"Authorization: abc", "Authorization: ***"},
+        {"Authorization: abc ", "Authorization: ***"},
+        {"Authorization: abc def", "Authorization: ***"},
+        {"Authorization:abc", "Authorization:***"},
+        {"AUTHORIZATION: Bearer  xyz", "AUTHORIZATION: Bearer  ***"},
+        {"Authorization: Bearer ", "Authorization: ***"},
+        {"Proxy-Authorization: NTLM TlRMTVNT", "Proxy-Authorization: NTLM ***"},
+        {"X-Auth-Token: abc", "X-Auth-Token: ***"},
+        {"token: a b c", "token: ***"},
+        {"X-Password: p", "X-Password: ***"},
+        {"Contrasena: clave", "Contrasena: ***"},
+        {"x-CONTRASENA-usuario:clave", "x-CONTRASENA-usuario:***"},
+        {"Authorization:", "Authorization:***"},
+        {"Accept: token password", "Accept: token password"},
+        {"Content-Type: text/xml", "Content-Type: text/xml"},
+    };
+    for (const Case& c : cases) {
+        const QString line = QString::fromUtf8(c.line);
+        EXPECT_EQ(MaskHeaderSecrets(line + QStringLiteral("\r\nB: 2")),
+                  QString::fromUtf8(c.masked) + QStringLiteral("\r\nB: 2"))
+            << c.line;
+    }
+}
+
 // --- HEAD -----------------------------------------------------------------------------------
 
 TEST_F(HttpClient, HeadAsksOnlyForTheStatus) {
