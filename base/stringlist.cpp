@@ -316,30 +316,33 @@ void TStringList::AddSortedItems(std::vector<Item> added) {
         added.resize(clean);
     }
     if (!added.empty()) {
-        std::reverse(added.begin(), added.end());
-        std::vector<Item> existing = items_.TakeAll();
-        const std::size_t newCount = added.size();
-        added.insert(added.end(), std::make_move_iterator(existing.begin()),
-                     std::make_move_iterator(existing.end()));
-        const auto less = [this](const Item& a, const Item& b) {
-            return DoCompareText(a.string, b.string) < 0;
+        // The added ones in reverse, then the ones there: a stable sort then leaves every
+        // run of equal strings in the order single adds would.
+        struct Entry {
+            Item item;
+            bool added;
         };
-        std::vector<std::size_t> order(added.size());
-        std::iota(order.begin(), order.end(), std::size_t{0});
-        std::stable_sort(order.begin(), order.end(),
-                         [&](std::size_t a, std::size_t b) { return less(added[a], added[b]); });
+        std::vector<Entry> entries;
+        entries.reserve(added.size() + static_cast<std::size_t>(Count()));
+        for (auto it = added.rbegin(); it != added.rend(); ++it)
+            entries.push_back({std::move(*it), true});
+        for (Item& item : items_.TakeAll())
+            entries.push_back({std::move(item), false});
+        const auto less = [this](const Entry& a, const Entry& b) {
+            return DoCompareText(a.item.string, b.item.string) < 0;
+        };
+        std::stable_sort(entries.begin(), entries.end(), less);
         std::vector<Item> merged;
-        merged.reserve(added.size());
+        merged.reserve(entries.size());
         bool anyAdded = false;
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            const std::size_t at = order[i];
+        for (std::size_t i = 0; i < entries.size(); ++i) {
             // dupIgnore drops an added item that an equal one follows: the ones there come
             // after every added one, and the first added after the later ones.
-            if (duplicates_ == TDuplicates::dupIgnore && at < newCount && i + 1 < order.size() &&
-                !less(added[at], added[order[i + 1]]))
+            if (duplicates_ == TDuplicates::dupIgnore && entries[i].added &&
+                i + 1 < entries.size() && !less(entries[i], entries[i + 1]))
                 continue;
-            anyAdded = anyAdded || at < newCount;
-            merged.push_back(std::move(added[at]));
+            anyAdded = anyAdded || entries[i].added;
+            merged.push_back(std::move(entries[i].item));
         }
         if (anyAdded)
             Changing();
