@@ -142,10 +142,11 @@ std::function<void()> PerRecordCalls(std::shared_ptr<TDataSet> ds) {
     };
 }
 
-// Locate of the last record's key, once per 1000 records (a whole walk each).
-std::function<void()> LocateLast(std::shared_ptr<TDataSet> ds, int n, int key) {
-    return [ds, n, key] {
-        for (int i = 0; i < n / 1000; ++i)
+// Locate of the last record's key, twenty times: each is one walk over the records, so the
+// figure grows as one walk does.
+std::function<void()> LocateLast(std::shared_ptr<TDataSet> ds, int key) {
+    return [ds, key] {
+        for (int i = 0; i < 20; ++i)
             ds->Locate(QStringLiteral("ID"), key);
     };
 }
@@ -257,14 +258,14 @@ int main(int argc, char** argv) {
         {"memory table: SortOnFields(NAME;ID)", MemorySort},
         {"memory table: count, RecNo, row, bookmark each",
          [](int size) { return PerRecordCalls(MemoryTable(size)); }},
-        {"memory table: Locate (one per 1000 records)",
-         [](int size) { return LocateLast(MemoryTable(size), size, size - 1); }},
+        {"memory table: Locate of the last key, 20 times",
+         [](int size) { return LocateLast(MemoryTable(size), size - 1); }},
         {"filtered IB dataset: count, RecNo, row, bookmark",
          [&](int size) { return PerRecordCalls(firebird.Filtered(size)); }},
         {"filtered IB dataset: every row read",
          [&](int size) { return FirebirdRows::RowReads(firebird.Filtered(size)); }},
-        {"filtered IB dataset: Locate (one per 1000)",
-         [&](int size) { return LocateLast(firebird.Filtered(size), size, size); }},
+        {"filtered IB dataset: Locate of the last, 20x",
+         [&](int size) { return LocateLast(firebird.Filtered(size), size); }},
         {"Trace: one line each", [&](int size) { return TraceLines(size, folder.path()); }},
     };
     std::printf("time for n operations at n = %d and 4n = %d; exponent log4(t(4n)/t(n)) of the "
