@@ -144,7 +144,8 @@ TStringList::TStringList(QObject* parent) : QObject(parent) {}
 TStringList::~TStringList() {
     OnChange = nullptr;
     OnChanging = nullptr;
-    DeleteOwnedObjects(items_);
+    std::vector<Item> items = items_.TakeAll();
+    DeleteOwnedObjects(items);
 }
 
 int TStringList::Count() const {
@@ -224,7 +225,7 @@ void TStringList::InsertObject(int index, const QString& s, QObject* obj) {
 
 void TStringList::InsertItem(int index, const QString& s, QObject* obj) {
     Changing();
-    items_.insert(items_.begin() + index, Item{s, obj});
+    items_.insert(index, Item{s, obj});
     Changed();
 }
 
@@ -232,7 +233,7 @@ void TStringList::Delete(int index) {
     CheckIndex(index);
     Changing();
     std::vector<Item> removed(1, items_[index]);
-    items_.erase(items_.begin() + index);
+    items_.erase(index);
     DeleteOwnedObjects(removed); // after the item is gone, so its destructor sees a sane list
     Changed();
 }
@@ -241,7 +242,7 @@ void TStringList::Clear() {
     if (items_.empty())
         return;
     Changing();
-    std::vector<Item> removed = std::exchange(items_, {});
+    std::vector<Item> removed = items_.TakeAll();
     DeleteOwnedObjects(removed);
     Changed();
 }
@@ -263,24 +264,115 @@ void TStringList::Move(int from, int to) {
     CheckIndex(to);
     Changing();
     Item item = std::move(items_[from]);
-    items_.erase(items_.begin() + from);
-    items_.insert(items_.begin() + to, std::move(item));
+    items_.erase(from);
+    items_.insert(to, std::move(item));
     Changed();
 }
 
 void TStringList::AddStrings(const TStringList& other) {
-    const std::vector<Item> source = other.items_; // other may be this list
-    WithinUpdate([&] {
-        for (const Item& item : source)
-            AddObject(item.string, ownsObjects_ ? nullptr : item.object);
-    });
+    std::vector<Item> added = other.CopyItems(); // other may be this list
+    if (ownsObjects_)
+        for (Item& item : added)
+            item.object = nullptr;
+    AddItems(std::move(added));
 }
 
 void TStringList::AddStrings(const QStringList& strings) {
+    std::vector<Item> added;
+    added.reserve(static_cast<std::size_t>(strings.size()));
+    for (const QString& s : strings)
+        added.push_back(Item{s, nullptr});
+    AddItems(std::move(added));
+}
+
+std::vector<TStringList::Item> TStringList::CopyItems() const {
+    std::vector<Item> items;
+    items.reserve(static_cast<std::size_t>(Count()));
+    items_.ForEach([&](const Item& item) { items.push_back(item); });
+    return items;
+}
+
+// As one AddObject per item inside an update bracket; a sorted list sorts once instead.
+void TStringList::AddItems(std::vector<Item> added) {
     WithinUpdate([&] {
-        for (const QString& s : strings)
-            Add(s);
+        if (sorted_) {
+            AddSortedItems(std::move(added));
+            return;
+        }
+        for (Item& item : added)
+            InsertItem(Count(), item.string, item.object);
     });
+}
+
+// What adding the items one by one would leave, sorting once: an item goes before the equal
+// strings already there, so the later added come first among equals (dupAccept); an item
+// equal to one there is dropped, the first one kept (dupIgnore); the first duplicate stops
+// the adding with the error, the items before it added (dupError).
+void TStringList::AddSortedItems(std::vector<Item> added) {
+    bool duplicateFound = false;
+    if (duplicates_ == TDuplicates::dupError) {
+        const std::size_t clean = ItemsBeforeFirstDuplicate(added);
+        duplicateFound = clean < added.size();
+        added.resize(clean);
+    }
+    if (!added.empty()) {
+        // The added ones in reverse, then the ones there: a stable sort then leaves every
+        // run of equal strings in the order single adds would.
+        struct Entry {
+            Item item;
+            bool added;
+        };
+        std::vector<Entry> entries;
+        entries.reserve(added.size() + static_cast<std::size_t>(Count()));
+        for (auto it = added.rbegin(); it != added.rend(); ++it)
+            entries.push_back({std::move(*it), true});
+        for (Item& item : items_.TakeAll())
+            entries.push_back({std::move(item), false});
+        const auto less = [this](const Entry& a, const Entry& b) {
+            return DoCompareText(a.item.string, b.item.string) < 0;
+        };
+        std::stable_sort(entries.begin(), entries.end(), less);
+        std::vector<Item> merged;
+        merged.reserve(entries.size());
+        bool anyAdded = false;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            // dupIgnore drops an added item that an equal one follows: the ones there come
+            // after every added one, and the first added after the later ones.
+            if (duplicates_ == TDuplicates::dupIgnore && entries[i].added &&
+                i + 1 < entries.size() && !less(entries[i], entries[i + 1]))
+                continue;
+            anyAdded = anyAdded || entries[i].added;
+            merged.push_back(std::move(entries[i].item));
+        }
+        if (anyAdded)
+            Changing();
+        items_.Assign(std::move(merged));
+        if (anyAdded)
+            Changed();
+    }
+    if (duplicateFound)
+        throw EListError(QStringLiteral("String list does not allow duplicates"));
+}
+
+// How many of the items can be added before one equals a string there or an earlier item.
+std::size_t TStringList::ItemsBeforeFirstDuplicate(const std::vector<Item>& added) const {
+    std::size_t first = added.size();
+    for (std::size_t i = 0; i < added.size() && i < first; ++i) {
+        bool found = false;
+        BisectLeft(added[i].string, &found);
+        if (found)
+            first = i;
+    }
+    std::vector<std::size_t> order(added.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return DoCompareText(added[a].string, added[b].string) < 0;
+    });
+    // Within a run of equal items every one but the first added is a duplicate.
+    for (std::size_t i = 1; i < order.size(); ++i)
+        if (DoCompareText(added[order[i - 1]].string, added[order[i]].string) == 0)
+            first = std::min(first, order[i]);
+    return first;
 }
 
 void TStringList::Assign(const TStringList& source) {
@@ -386,19 +478,18 @@ void TStringList::SetValues(const QString& name, const QString& value) {
         // duplicate policy.
         Changing();
         Item item = std::move(items_[index]);
-        items_.erase(items_.begin() + index);
+        items_.erase(index);
         item.string = line;
         bool found = false;
         const int at = BisectLeft(line, &found);
-        items_.insert(items_.begin() + at, std::move(item));
+        items_.insert(at, std::move(item));
         Changed();
     }
 }
 
 QString TStringList::Text() const {
     QString out;
-    for (const Item& item : items_)
-        out += item.string + lineBreak_;
+    items_.ForEach([&](const Item& item) { out += item.string + lineBreak_; });
     return out;
 }
 
@@ -458,15 +549,16 @@ void TStringList::CustomSort(const CompareFunction& compare) {
 void TStringList::SortBy(const std::function<bool(int, int)>& less) {
     if (items_.size() < 2)
         return;
-    std::vector<int> order(items_.size());
+    std::vector<int> order(static_cast<std::size_t>(items_.size()));
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), less);
     Changing();
+    std::vector<Item> items = items_.TakeAll();
     std::vector<Item> sorted;
-    sorted.reserve(items_.size());
+    sorted.reserve(items.size());
     for (int i : order)
-        sorted.push_back(std::move(items_[i]));
-    items_ = std::move(sorted);
+        sorted.push_back(std::move(items[static_cast<std::size_t>(i)]));
+    items_.Assign(std::move(sorted));
     Changed();
 }
 
@@ -524,8 +616,7 @@ void TStringList::Changed() {
 QStringList TStringList::ToQStringList() const {
     QStringList out;
     out.reserve(Count());
-    for (const Item& item : items_)
-        out << item.string;
+    items_.ForEach([&](const Item& item) { out << item.string; });
     return out;
 }
 
@@ -537,16 +628,31 @@ int TStringList::DoCompareText(const QString& a, const QString& b) const {
     return CompareSpanishText(a, b, caseSensitive_);
 }
 
+namespace {
+// Collation ignores control characters and equates canonically equivalent forms; break
+// those ties so that only strings the list holds for the same compare equal, which keeps
+// the order total and bisection exact.
+int BreakCollationTie(const QString& a, const QString& b, bool caseSensitive) {
+    if (caseSensitive)
+        return Sign(QString::compare(a, b));
+    return Sign(QString::compare(a.toCaseFolded(), b.toCaseFolded()));
+}
+} // namespace
+
 int CompareSpanishText(const QString& a, const QString& b, bool caseSensitive) {
     if (a == b)
         return 0;
     const int byCollation = Sign(SpanishCollator(caseSensitive).compare(a, b));
-    if (byCollation != 0)
-        return byCollation;
-    // Collation ignores control characters and equates canonically equivalent forms; break
-    // those ties so that only strings the list holds for the same compare equal, which keeps
-    // the order total and bisection exact.
-    if (caseSensitive)
-        return Sign(QString::compare(a, b));
-    return Sign(QString::compare(a.toCaseFolded(), b.toCaseFolded()));
+    return byCollation != 0 ? byCollation : BreakCollationTie(a, b, caseSensitive);
+}
+
+SpanishTextKey::SpanishTextKey(const QString& text, bool caseSensitive)
+    : text_(text), key_(SpanishCollator(caseSensitive).sortKey(text)),
+      caseSensitive_(caseSensitive) {}
+
+int SpanishTextKey::Compare(const SpanishTextKey& other) const {
+    if (text_ == other.text_)
+        return 0;
+    const int byCollation = Sign(key_.compare(other.key_));
+    return byCollation != 0 ? byCollation : BreakCollationTie(text_, other.text_, caseSensitive_);
 }

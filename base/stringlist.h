@@ -1,7 +1,9 @@
 #pragma once
 
+#include "base/blocklist.h"
 #include "base/properties.h"
 
+#include <QCollatorSortKey>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -150,11 +152,15 @@ private:
     int BisectLeft(const QString& s, bool* found) const;
     void InsertItem(int index, const QString& s, QObject* obj);
     void DeleteOwnedObjects(std::vector<Item>& items) const;
+    std::vector<Item> CopyItems() const;
+    void AddItems(std::vector<Item> added);
+    void AddSortedItems(std::vector<Item> added);
+    std::size_t ItemsBeforeFirstDuplicate(const std::vector<Item>& added) const;
     void SortItems();
     void SortBy(const std::function<bool(int, int)>& less);
     void ReplaceAll(const QStringList& strings);
 
-    std::vector<Item> items_;
+    BlockList<Item> items_;
     bool sorted_ = false;
     bool caseSensitive_ = false;
     bool ownsObjects_ = false;
@@ -173,3 +179,16 @@ using TStrings = TStringList;
 // Two texts in the string lists' order (Spanish collation): < 0, 0 or > 0. Without case
 // sensitivity, texts that differ only in case compare equal.
 int CompareSpanishText(const QString& a, const QString& b, bool caseSensitive);
+
+// A text compared many times in that order (sorting records): its collation key is worked
+// out once, and Compare gives what CompareSpanishText gives.
+class SpanishTextKey {
+public:
+    SpanishTextKey(const QString& text, bool caseSensitive);
+    int Compare(const SpanishTextKey& other) const;
+
+private:
+    QString text_;
+    QCollatorSortKey key_;
+    bool caseSensitive_;
+};

@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace TraceDetail {
@@ -59,9 +60,21 @@ struct TraceState {
     bool opened = false;
     QDate currentDay;
     bool failureReported = false;
+    // The trace file held open between lines, and the name it was opened under.
+    int fd = -1;
+    QByteArray openName;
+
+    void CloseFile() noexcept {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
 
     // A line traced from a later destructor must not reach the freed state.
-    ~TraceState() { TraceDetail::threshold.store(tlNone); }
+    ~TraceState() {
+        TraceDetail::threshold.store(tlNone);
+        CloseFile();
+    }
 };
 
 TraceState& State() {
@@ -138,17 +151,33 @@ int WriteAll(int fd, const QByteArray& bytes) {
     return 0;
 }
 
-// Opens for appending (creating a missing file, so that a line written after its folder
-// reappears is not lost too), writes and closes; returns the error number of the first
-// step that failed.
-int AppendToFile(const QString& name, const QByteArray& bytes) {
-    const int fd = ::open(QFile::encodeName(name).constData(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return errno;
-    const int writeError = WriteAll(fd, bytes);
-    const int closeError = ::close(fd) == 0 ? 0 : errno;
-    return writeError ? writeError : closeError;
+// Whether the descriptor is still the file under the name: someone may have removed,
+// renamed or replaced it since it was opened.
+bool HoldsFileOfName(int fd, const QByteArray& name) {
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd, &held) == 0 && ::stat(name.constData(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+// Appends to the file held open, opening it first (creating a missing file, so that a line
+// written after its folder reappears is not lost too) when none is held or the one held is
+// no longer the file under the name. A write error closes the file, so the next line opens
+// it again. Returns the error number of the step that failed.
+int AppendToFile(TraceState& s, const QByteArray& bytes) {
+    const QByteArray name = QFile::encodeName(s.fileName);
+    if (s.fd >= 0 && (s.openName != name || !HoldsFileOfName(s.fd, name)))
+        s.CloseFile();
+    if (s.fd < 0) {
+        s.fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        if (s.fd < 0)
+            return errno;
+        s.openName = name;
+    }
+    const int error = WriteAll(s.fd, bytes);
+    if (error)
+        s.CloseFile();
+    return error;
 }
 
 int WriteStandardOutput(const QByteArray& bytes) {
@@ -162,6 +191,7 @@ int WriteStandardOutput(const QByteArray& bytes) {
 // Moves the old file aside when old files are kept and starts the file anew with its header
 // line. Only the creation can fail: the header is a courtesy, its write error is ignored.
 int StartNewFile(TraceState& s) {
+    s.CloseFile();
     if (s.count > 0)
         RotateTraceFile(s.fileName, s.pattern, s.count, false);
     const int fd = ::open(QFile::encodeName(s.fileName).constData(),
@@ -204,14 +234,14 @@ int OpenTraceFileOfDay(TraceState& s) {
     return StartNewFile(s);
 }
 
-int AppendLine(const TraceState& s, const QByteArray& line) {
+int AppendLine(TraceState& s, const QByteArray& line) {
     switch (SinkOf(s.fileName)) {
     case Sink::None:
         return 0;
     case Sink::StandardOutput:
         return WriteStandardOutput(line);
     case Sink::File:
-        return AppendToFile(s.fileName, line);
+        return AppendToFile(s, line);
     }
     return 0;
 }
@@ -319,6 +349,7 @@ void SetTraceParams(TTraceLevel level, const QString& fileName, const QString& p
     s.threadIdPrefix.store(threadIdPrefix, std::memory_order_relaxed);
     s.opened = false;
     s.failureReported = false;
+    s.CloseFile();
     TraceDetail::threshold.store(level, std::memory_order_relaxed);
 }
 

@@ -404,6 +404,7 @@ void TIBCustomDataSet::SetParamFromColumn(TIBSQLVAR& param, const std::byte* rec
 // --- re-reading rows ---
 
 void TIBCustomDataSet::InternalRefresh() {
+    cache_.Rows().Reset(); // a filter reading outside state decides anew
     InternalRefreshRow();
 }
 

@@ -104,6 +104,7 @@ TGetResult TIBCustomDataSet::GetRecord(TRecordBuffer buffer, TGetMode mode, bool
 
 void TIBCustomDataSet::SetOnFilterRecord(const TFilterRecordEvent& handler) {
     userFilter_ = handler;
+    cache_.Rows().Reset();
     if (!handler) {
         TDataSet::SetOnFilterRecord({});
         return;
@@ -123,6 +124,7 @@ void TIBCustomDataSet::SetFiltered(bool value) {
     if (value == Filtered())
         return;
     TDataSet::SetFiltered(value);
+    cache_.Rows().Reset();
     if (Active() && State() == dsBrowse)
         First();
 }
@@ -261,20 +263,23 @@ int TIBCustomDataSet::RecordIndexOfRow(int row) {
     if (scanning_ && row == scanRow_)
         return scanIndex_;
     const ScratchRecord scratch(this);
-    int seen = -1;
-    int index = 0;
-    for (; cache_.FetchUpTo(index); ++index)
-        if (RowShows(index, scratch.Buffer()) && ++seen == row)
-            break;
-    return seen == row ? index : -1;
+    const auto shows = [&](int index) { return RowShows(index, scratch.Buffer()); };
+    IBRowIndex& rows = cache_.Rows();
+    for (;;) {
+        const int index = rows.RecordOfRow(row, cache_.FetchedCount(), shows);
+        if (index >= 0)
+            return index;
+        // At least one record per missing row; fewer when some are hidden.
+        const int missing = row - rows.KnownRows() + 1;
+        if (!cache_.FetchUpTo(cache_.FetchedCount() + missing - 1))
+            return rows.RecordOfRow(row, cache_.FetchedCount(), shows);
+    }
 }
 
 int TIBCustomDataSet::RowsBefore(int end) {
     const ScratchRecord scratch(this);
-    int rows = 0;
-    for (int index = 0; index < end; ++index)
-        rows += RowShows(index, scratch.Buffer()) ? 1 : 0;
-    return rows;
+    return cache_.Rows().RowsBefore(std::min(end, cache_.FetchedCount()),
+                                    [&](int index) { return RowShows(index, scratch.Buffer()); });
 }
 
 int TIBCustomDataSet::GetFetchedRowCount() {

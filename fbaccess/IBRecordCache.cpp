@@ -355,6 +355,7 @@ void IBRecordCache::Open(IBRecordLayout layout, int bufferChunks, bool uniDirect
 }
 
 void IBRecordCache::Restart() {
+    rows_.Reset();
     current_ = -1;
     recordCount_ = 0;
     deletedCount_ = 0;

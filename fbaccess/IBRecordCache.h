@@ -8,6 +8,8 @@
 
 #include <ibase.h>
 
+#include "fbaccess/IBRowIndex.h"
+
 // The record cache of the Firebird dataset, kept free of Qt and of any connection so that
 // it can be tested alone: the layout of one cached record, the per-type storage of column
 // values, the chunked store of fetched records and the cursor that walks it, fetching rows
@@ -239,9 +241,16 @@ public:
     // Visibility: a record shows when its cached status is among the types (bit per
     // IBCachedStatus) and it is not an unchanged record marked deleted; in the old-value
     // state every record shows.
-    void SetUpdateRecordTypes(unsigned types) { updateRecordTypes_ = types; }
+    void SetUpdateRecordTypes(unsigned types) {
+        updateRecordTypes_ = types;
+        rows_.Reset();
+    }
     unsigned UpdateRecordTypes() const { return updateRecordTypes_; }
-    void SetShowAll(bool showAll) { showAll_ = showAll; }
+    void SetShowAll(bool showAll) {
+        if (showAll != showAll_)
+            rows_.Reset();
+        showAll_ = showAll;
+    }
     bool IsVisible(int index) const;
     bool AllVisible() const;
 
@@ -267,7 +276,13 @@ public:
     }
 
     const std::byte* Record(int n) const { return store_.Record(n); }
-    std::byte* MutableRecord(int n) { return store_.Slot(n); }
+    // A record to write: its row mark is worked out again.
+    std::byte* MutableRecord(int n) {
+        rows_.Touch(n);
+        return store_.Slot(n);
+    }
+    // Which records show as rows; the owner resets it when what decides that changes.
+    IBRowIndex& Rows() { return rows_; }
     void ReadRecord(int n, std::byte* out) const;
 
 private:
@@ -289,4 +304,5 @@ private:
     int recordCount_ = 0;
     int deletedCount_ = 0;
     unsigned updateRecordTypes_ = 0b111; // unmodified, modified, inserted
+    IBRowIndex rows_;
 };

@@ -1,9 +1,14 @@
-// Opens a 100 000-row table of mixed types and reads it to the end three ways, on the same
-// embedded database in one run: a plain isc_dsql_fetch loop, the Firebird dataset (through
-// its fields) and Qt's own Firebird driver (QIBASE). Prints the best of a few rounds, the
-// ratios and the dataset's memory per row.
+// Opens a SELECT of mixed types and reads it to the end four ways, on the same embedded
+// database in one run: a plain isc_dsql_fetch loop, TIBCustomDataSet and TIBQuery (through
+// their fields) and Qt's own Firebird driver (QIBASE), at 10 000, 100 000 and 1 000 000 rows.
+// The readers run in rounds, interleaved in rotating order after a warm-up; each figure is
+// the median of the per-round ratios against the raw loop, with its spread. Also prints the
+// dataset's cache bytes per row beside the raw row's bytes.
+//
+//   ibdataset [reader]   one reader alone ("raw", "dataset", "query" or "qt"), for profiling
 
 #include "base/codepages.h"
+#include "bench/common/rounds.h"
 #include "fbaccess/IB.h"
 #include "fbaccess/IBClient.h"
 #include "fbaccess/IBCustomDataSet.h"
@@ -20,7 +25,6 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -28,9 +32,17 @@
 
 namespace {
 
-constexpr int kRows = 100000;
-constexpr int kRounds = 5;
-const char* const kSelect = "select ID, NAME, AMOUNT, CREATED, RATIO from IBD_BENCH";
+constexpr int kRounds = 7;
+
+// The select of n rows: the table holds 100 000; more repeat it through a cross join.
+QByteArray SelectOf(int rows) {
+    if (rows <= 100000)
+        return "select ID, NAME, AMOUNT, CREATED, RATIO from IBD_BENCH where ID <= " +
+               QByteArray::number(rows);
+    return "select B.ID, B.NAME, B.AMOUNT, B.CREATED, B.RATIO from IBD_BENCH B cross join "
+           "(select first " +
+           QByteArray::number(rows / 100000) + " RDB$RELATION_ID from RDB$RELATIONS) R";
+}
 
 // What every reader adds up, so that no read can be skipped and the three can be compared.
 struct Totals {
@@ -45,20 +57,13 @@ struct Totals {
     }
 };
 
-double Ms(const std::function<void()>& f) {
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
-}
-
 void Check(const char* call, ISC_STATUS status) {
     if (status)
         IBDataBaseError(1252, call);
 }
 
 // The raw client: prepare, describe, execute, fetch until 100, reading each column.
-Totals RawLoop(TIBDatabase& db, TIBTransaction& tr) {
+Totals RawLoop(TIBDatabase& db, TIBTransaction& tr, const QByteArray& select) {
     const TIBClientAPI& api = IBClient();
     isc_stmt_handle stmt = 0;
     Check("isc_dsql_alloc_statement2",
@@ -68,7 +73,7 @@ Totals RawLoop(TIBDatabase& db, TIBTransaction& tr) {
     da->version = SQLDA_VERSION1;
     da->sqln = 5;
     Check("isc_dsql_prepare",
-          api.isc_dsql_prepare(StatusVector(), tr.Handle(), &stmt, 0, kSelect, 3, da));
+          api.isc_dsql_prepare(StatusVector(), tr.Handle(), &stmt, 0, select.constData(), 3, da));
     std::vector<std::vector<char>> data(5);
     std::vector<ISC_SHORT> nulls(5);
     for (int i = 0; i < 5; ++i) {
@@ -140,58 +145,43 @@ public:
     using TIBCustomDataSet::Cache;
 };
 
-// The dataset's own parts, best of the rounds.
-struct Parts {
-    double open = 1e300;
-    double reread = 1e300;
-    double moves = 1e300;
-    double close = 1e300;
-};
-
-// The dataset: opened on the SELECT and read to the end through its fields (timed by the
-// caller); then the parts, timed here.
-Totals DataSetLoop(TIBDatabase& db, TIBTransaction& tr, size_t* bytesPerRow, int* recordSize,
-                   Parts* parts, double* readMs) {
+// The general dataset over the select, opened and read to the end through its fields.
+Totals DataSetLoop(TIBDatabase& db, TIBTransaction& tr, const QByteArray& select) {
     BenchDataSet ds;
     ds.SetDatabase(&db);
     ds.SetTransaction(&tr);
-    ds.QSelect()->SQL()->SetText(QString::fromLatin1(kSelect));
-    const size_t heapBefore = mallinfo2().uordblks;
-    const double openMs = Ms([&] { ds.Open(); });
-    const auto start = std::chrono::steady_clock::now();
-    const FieldReader fields(ds);
-    const Totals t = ReadToEnd(ds, fields);
-    *readMs =
-        openMs +
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    *bytesPerRow =
-        (mallinfo2().uordblks - heapBefore + ds.Cache().BytesHeld()) / static_cast<size_t>(kRows);
-    // The parts that are the dataset's own: opening, and moving and reading once the rows
-    // are cached.
-    const double reread = Ms([&] {
-        ds.First();
-        ReadToEnd(ds, fields);
-    });
-    const double moves = Ms([&] {
-        for (ds.First(); !ds.Eof(); ds.Next()) {
-        }
-    });
-    parts->open = std::min(parts->open, openMs);
-    parts->reread = std::min(parts->reread, reread);
-    parts->moves = std::min(parts->moves, moves);
-    *recordSize = ds.Cache().Layout().RecordSize();
-    const double closeMs = Ms([&] { ds.Close(); });
-    parts->close = std::min(parts->close, closeMs);
-    *readMs += closeMs;
+    ds.QSelect()->SQL()->SetText(QString::fromLatin1(select));
+    ds.Open();
+    const Totals t = ReadToEnd(ds, FieldReader(ds));
+    ds.Close();
     return t;
 }
 
-// The query dataset over the same SELECT, opened and read to the end through its fields.
-Totals QueryLoop(TIBDatabase& db, TIBTransaction& tr) {
+// The dataset's memory once every row is read: cache chunks and heap, per row; and the
+// bytes of one row in the client's result area.
+void PrintMemory(TIBDatabase& db, TIBTransaction& tr, const QByteArray& select, int rows) {
+    BenchDataSet ds;
+    ds.SetDatabase(&db);
+    ds.SetTransaction(&tr);
+    ds.QSelect()->SQL()->SetText(QString::fromLatin1(select));
+    const size_t heapBefore = mallinfo2().uordblks;
+    ds.Open();
+    ReadToEnd(ds, FieldReader(ds));
+    const size_t bytes = mallinfo2().uordblks - heapBefore + ds.Cache().BytesHeld();
+    int rawBytes = 0;
+    const XSQLDA* area = ds.QSelect()->Current()->AsXSQLDA();
+    for (int i = 0; area && i < area->sqld; ++i)
+        rawBytes += area->sqlvar[i].sqllen + 2; // value and null indicator
+    std::printf("  dataset cache: %zu bytes per row (one record %d bytes); raw row %d bytes\n",
+                bytes / static_cast<size_t>(rows), ds.Cache().Layout().RecordSize(), rawBytes);
+}
+
+// The query dataset over the same select, opened and read to the end through its fields.
+Totals QueryLoop(TIBDatabase& db, TIBTransaction& tr, const QByteArray& select) {
     TIBQuery q;
     q.SetDatabase(&db);
     q.SetTransaction(&tr);
-    q.SQL()->SetText(QString::fromLatin1(kSelect));
+    q.SQL()->SetText(QString::fromLatin1(select));
     q.Open();
     const Totals t = ReadToEnd(q, FieldReader(q));
     q.Close();
@@ -199,13 +189,13 @@ Totals QueryLoop(TIBDatabase& db, TIBTransaction& tr) {
 }
 
 // Qt's driver, forward only (no row cache of its own).
-Totals QtLoop() {
+Totals QtLoop(const QByteArray& select) {
     Totals t;
     {
         QSqlDatabase qdb = QSqlDatabase::database(QStringLiteral("bench"));
         QSqlQuery q(qdb);
         q.setForwardOnly(true);
-        if (!q.exec(QString::fromLatin1(kSelect)))
+        if (!q.exec(QString::fromLatin1(select)))
             std::printf("QIBASE: %s\n", qPrintable(q.lastError().text()));
         while (q.next()) {
             ++t.rows;
@@ -216,15 +206,6 @@ Totals QtLoop() {
         }
     }
     return t;
-}
-
-void Row(const char* what, double ms, double raw) {
-    if (ms >= 1e300)
-        return; // not run
-    std::printf("%-34s %9.1f ms  %7.3f us/row", what, ms, ms * 1000.0 / kRows);
-    if (raw < 1e300)
-        std::printf("  %5.2fx raw", ms / raw);
-    std::printf("\n");
 }
 
 } // namespace
@@ -255,51 +236,41 @@ int main(int argc, char** argv) {
             std::printf("QIBASE cannot open: %s\n", qPrintable(qdb.lastError().text()));
     }
 
-    double raw = 1e300, dataset = 1e300, query = 1e300, qt = 1e300;
-    Totals tRaw, tDataSet, tQuery, tQt;
-    size_t bytesPerRow = 0;
-    Parts parts;
-    int recordSize = 0;
-    // One reader alone ("raw", "dataset", "query" or "qt" as the argument), for profiling.
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    const auto runs = [&](const char* reader) {
-        return only.isEmpty() || only == QLatin1String(reader);
-    };
-    for (int round = 0; round < kRounds; ++round) {
-        if (runs("raw"))
-            raw = std::min(raw, Ms([&] { tRaw = RawLoop(db, tr); }));
-        if (runs("dataset")) {
-            double readMs = 0;
-            tDataSet = DataSetLoop(db, tr, &bytesPerRow, &recordSize, &parts, &readMs);
-            dataset = std::min(dataset, readMs);
+    std::printf("open and read to the end (ID integer, NAME varchar(40), AMOUNT "
+                "numeric(15,2), CREATED timestamp, RATIO double); median of per-round ratios "
+                "against the raw loop (min..max, rounds):\n");
+    for (const int rows : {10000, 100000, 1000000}) {
+        const QByteArray select = SelectOf(rows);
+        Totals tRaw, tDataSet, tQuery, tQt;
+        std::vector<bench::Contender> readers = {
+            {"raw", [&] { tRaw = RawLoop(db, tr, select); }},
+            {"dataset", [&] { tDataSet = DataSetLoop(db, tr, select); }},
+            {"query", [&] { tQuery = QueryLoop(db, tr, select); }},
+            {"qt", [&] { tQt = QtLoop(select); }},
+        };
+        if (!only.isEmpty()) {
+            std::erase_if(readers, [&](const bench::Contender& c) {
+                return QString::fromStdString(c.name) != only;
+            });
+            const bench::Spread ms = bench::SpreadOf(bench::RunRounds(readers, kRounds)[0]);
+            std::printf("%d rows, %s alone: %.1f ms (%.1f..%.1f)\n", rows, qPrintable(only),
+                        ms.median, ms.min, ms.max);
+            continue;
         }
-        if (runs("query"))
-            query = std::min(query, Ms([&] { tQuery = QueryLoop(db, tr); }));
-        if (runs("qt"))
-            qt = std::min(qt, Ms([&] { tQt = QtLoop(); }));
+        const int rounds = rows >= 1000000 ? 3 : kRounds;
+        const auto times = bench::RunRounds(readers, rounds);
+        std::printf("%d rows: raw loop %.1f ms (median)\n", rows, bench::SpreadOf(times[0]).median);
+        bench::PrintRatio("  TIBCustomDataSet / raw", bench::RatioOf(times[1], times[0]));
+        bench::PrintRatio("  TIBQuery / raw", bench::RatioOf(times[2], times[0]));
+        bench::PrintRatio("  Qt QIBASE driver / raw", bench::RatioOf(times[3], times[0]));
+        bench::PrintRatio("  TIBQuery / Qt QIBASE driver", bench::RatioOf(times[2], times[3]));
+        if (!(tRaw == tDataSet) || !(tRaw == tQt) || !(tRaw == tQuery))
+            std::printf("WARNING: the readers disagree (rows %lld / %lld / %lld / %lld)\n",
+                        static_cast<long long>(tRaw.rows), static_cast<long long>(tDataSet.rows),
+                        static_cast<long long>(tQuery.rows), static_cast<long long>(tQt.rows));
+        PrintMemory(db, tr, select, rows);
     }
-    std::printf("open and read %d rows (ID integer, NAME varchar(40), AMOUNT numeric(15,2), "
-                "CREATED timestamp, RATIO double), best of %d:\n",
-                kRows, kRounds);
-    Row("raw isc_dsql_fetch loop", raw, raw);
-    Row("TIBCustomDataSet (through fields)", dataset, raw);
-    Row("TIBQuery (through fields)", query, raw);
-    Row("Qt QIBASE driver (forward only)", qt, raw);
-    if (only.isEmpty())
-        std::printf("dataset / raw %.2f (aim 1.2 or less), dataset / Qt %.2f (aim below 1)\n",
-                    dataset / raw, dataset / qt);
-    if (runs("dataset")) {
-        std::printf("dataset parts: open %.1f ms, moving through the cached rows %.1f ms, the "
-                    "same reading the five fields %.1f ms, close %.1f ms\n",
-                    parts.open, parts.moves, parts.reread, parts.close);
-        std::printf("dataset memory: %zu bytes per row (cache chunks and heap; one record is "
-                    "%d bytes)\n",
-                    bytesPerRow, recordSize);
-    }
-    if (only.isEmpty() && (!(tRaw == tDataSet) || !(tRaw == tQt) || !(tRaw == tQuery)))
-        std::printf("WARNING: the readers disagree (rows %lld / %lld / %lld)\n",
-                    static_cast<long long>(tRaw.rows), static_cast<long long>(tDataSet.rows),
-                    static_cast<long long>(tQt.rows));
     QSqlDatabase::database(QStringLiteral("bench")).close();
     QSqlDatabase::removeDatabase(QStringLiteral("bench"));
     return 0;

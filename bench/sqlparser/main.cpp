@@ -1,12 +1,13 @@
 // Prints the time to tokenize and rewrite a 2 KB SELECT, the time the embedded Firebird
-// server takes to prepare the same text, and their ratio. The aim is a rewrite that costs
-// under a fifth of the prepare.
+// server takes to prepare the same text, and their ratio (the aim is a rewrite that costs
+// under a fifth of the prepare); then the tokenizer's time per KB at 0.5, 2, 8 and 32 KB.
 //
 // With --profile each of the three is called a few times only, for a run under
 // valgrind --tool=callgrind (instruction counts do not depend on the machine's load):
 // the inclusive counts of ProfiledTokenize, ProfiledRewrite and ProfiledPrepare divided
 // by their calls are the figures.
 
+#include "bench/common/rounds.h"
 #include "bench/sqlparser/statement.h"
 #include "fbaccess/IB.h"
 #include "fbaccess/IBClient.h"
@@ -16,6 +17,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -95,16 +98,35 @@ double MicrosecondsPerCall(int rounds, int calls, const std::function<void()>& c
 
 // Tokenizing must cost the same per character in a long text as in a short one, also for
 // text that is not SQL: block comments that are never closed, and line comments on a last
-// line that has no line feed.
-void PrintLinearity() {
-    for (const char* piece : {"/* x ", "-- x "})
-        for (const int pieces : {2000, 20000}) {
-            const QString text = QString::fromLatin1(piece).repeated(pieces);
-            const double us =
-                MicrosecondsPerCall(3, 2, [&] { CreateSQLTokenList()->Tokenize(text); });
-            std::printf("\"%s\" x %6d: %9.1f us, %6.2f us per KB\n", piece, pieces, us,
-                        us * 1024.0 / double(text.size()));
+// line that has no line feed. Each text is cut to 0.5, 2, 8 and 32 KB; the sizes run in
+// rounds, interleaved after a warm-up, and the time per KB is the median of the rounds.
+// The heap keeps what a token list gives back (no trimming, no separate mappings), so the
+// same storage serves every call and the figures are the tokenizer's, not the allocator's.
+void PrintLinearity(const QString& sql) {
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    const int sizes[] = {512, 2048, 8192, 32768};
+    const QString texts[] = {sql, QStringLiteral("/* x "), QStringLiteral("-- x ")};
+    const char* names[] = {"SQL", "unclosed /* ", "-- without LF"};
+    for (int t = 0; t < 3; ++t) {
+        std::vector<bench::Contender> cuts;
+        std::vector<QString> inputs;
+        for (const int bytes : sizes)
+            inputs.push_back(texts[t].repeated(bytes / texts[t].size() + 1).left(bytes));
+        for (const QString& input : inputs)
+            cuts.push_back({"", [&input] {
+                                for (int i = 0; i < 20; ++i)
+                                    CreateSQLTokenList()->Tokenize(input);
+                            }});
+        const auto times = bench::RunRounds(cuts, 7);
+        std::printf("%-14s", names[t]);
+        for (size_t k = 0; k < cuts.size(); ++k) {
+            const double usPerCall = bench::SpreadOf(times[k]).median * 1000.0 / 20;
+            const double kb = static_cast<double>(inputs[k].size()) / 1024.0;
+            std::printf("  %4.1f KB %7.2f us/KB", kb, usPerCall / kb);
         }
+        std::printf("\n");
+    }
 }
 
 int Run(bool profile) {
@@ -149,7 +171,7 @@ int Run(bool profile) {
     std::printf("tokenize + rewrite:  %9.1f us\n", rewrite);
     std::printf("server prepare:      %9.1f us\n", prepare);
     std::printf("rewrite / prepare:   %9.3f (aim: below 0.200)\n", rewrite / prepare);
-    PrintLinearity();
+    PrintLinearity(sql);
     return 0;
 }
 

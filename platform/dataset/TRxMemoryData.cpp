@@ -8,11 +8,13 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <optional>
 
 // One allocation per record: the header, then its values.
 struct TRxMemoryData::Record {
     quint64 id;
-    int pos; // position in the view; -1 when filtered out
+    Sequence::Node* inTable;
+    Sequence::Node* inView; // null when filtered out
     int count;
     QVariant* values() { return reinterpret_cast<QVariant*>(this + 1); }
 };
@@ -20,7 +22,7 @@ struct TRxMemoryData::Record {
 TRxMemoryData::RecordPtr TRxMemoryData::NewRecord(quint64 id, int count) {
     static_assert(sizeof(Record) % alignof(QVariant) == 0);
     void* memory = ::operator new(sizeof(Record) + static_cast<size_t>(count) * sizeof(QVariant));
-    auto* record = new (memory) Record{id, -1, count};
+    auto* record = new (memory) Record{id, nullptr, nullptr, count};
     for (int i = 0; i < count; ++i)
         new (record->values() + i) QVariant();
     return RecordPtr(record);
@@ -76,7 +78,7 @@ void TRxMemoryData::Fill(TRecordBuffer buffer, Record* record) {
 
 TGetResult TRxMemoryData::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck) {
     Q_UNUSED(doCheck);
-    const int count = static_cast<int>(view_.size());
+    const int count = view_.size();
     switch (mode) {
     case gmCurrent:
         if (cur_ < 0)
@@ -99,7 +101,7 @@ TGetResult TRxMemoryData::GetRecord(TRecordBuffer buffer, TGetMode mode, bool do
         cur_ = std::min(cur_, count) - 1;
         break;
     }
-    Fill(buffer, view_[static_cast<size_t>(cur_)]);
+    Fill(buffer, view_[cur_]);
     return grOK;
 }
 
@@ -152,23 +154,22 @@ void TRxMemoryData::InternalClose() {
 TRxMemoryData::Record* TRxMemoryData::Find(quint64 id) const {
     if (id <= idBase_ || id - idBase_ > byId_.size())
         return nullptr;
-    return byId_[id - idBase_ - 1];
+    return byId_[id - idBase_ - 1].get();
 }
 
 void TRxMemoryData::ForgetRecords() {
     view_.clear();
-    records_.clear();
+    table_.clear();
     byId_.clear();
     idBase_ = nextId_;
-    positionsValid_ = true;
     cur_ = -1;
 }
 
 // The record the cursor is on, or null before the first or after the last.
 TRxMemoryData::Record* TRxMemoryData::CursorRecord() const {
-    if (cur_ < 0 || cur_ >= static_cast<int>(view_.size()))
+    if (cur_ < 0 || cur_ >= view_.size())
         return nullptr;
-    return view_[static_cast<size_t>(cur_)];
+    return view_[cur_];
 }
 
 TRxMemoryData::Record* TRxMemoryData::FindBookmark(const TBookmark& bookmark) const {
@@ -183,14 +184,7 @@ int TRxMemoryData::ActivePosition() {
 }
 
 int TRxMemoryData::PositionOf(const Record* record) {
-    if (!positionsValid_) {
-        for (const auto& r : records_)
-            r->pos = -1;
-        for (size_t i = 0; i < view_.size(); ++i)
-            view_[i]->pos = static_cast<int>(i);
-        positionsValid_ = true;
-    }
-    return record ? record->pos : -1;
+    return record && record->inView ? Sequence::IndexOf(record->inView) : -1;
 }
 
 // A new record from the buffer's values, placed before another (at the end without one).
@@ -201,22 +195,17 @@ TRxMemoryData::Record* TRxMemoryData::AddNew(Buffer* from, Record* before, bool 
         rec->values()[i] = i < static_cast<int>(from->values.size()) ? from->values[i] : Null();
     Record* r = rec.get();
     const bool visible = !checkFilter || !Filtered() || FilterRecord(from);
+    byId_.push_back(std::move(rec));
     if (before) {
         const int at = PositionOf(before);
-        auto it = std::find_if(records_.begin(), records_.end(),
-                               [before](const auto& p) { return p.get() == before; });
-        records_.insert(it, std::move(rec));
+        r->inTable = table_.Insert(Sequence::IndexOf(before->inTable), r);
         if (visible)
-            view_.insert(at < 0 ? view_.end() : view_.begin() + at, r);
-        positionsValid_ = false;
+            r->inView = view_.Insert(at < 0 ? view_.size() : at, r);
     } else {
-        records_.push_back(std::move(rec));
-        if (visible) {
-            view_.push_back(r);
-            r->pos = static_cast<int>(view_.size()) - 1;
-        }
+        r->inTable = table_.push_back(r);
+        if (visible)
+            r->inView = view_.push_back(r);
     }
-    byId_.push_back(r);
     return r;
 }
 
@@ -257,17 +246,13 @@ void TRxMemoryData::InternalDelete() {
     if (!r)
         DatabaseError(SRecordNotFound());
     const int pos = PositionOf(r);
-    if (pos >= 0) {
-        view_.erase(view_.begin() + pos);
-        if (pos < static_cast<int>(view_.size()))
-            positionsValid_ = false;
-    }
-    byId_[r->id - idBase_ - 1] = nullptr;
+    if (r->inView)
+        view_.Erase(r->inView);
+    table_.Erase(r->inTable);
     b->record = nullptr;
     b->id = 0;
     b->values.clear();
-    records_.erase(std::find_if(records_.begin(), records_.end(),
-                                [r](const auto& p) { return p.get() == r; }));
+    byId_[r->id - idBase_ - 1].reset();
     cur_ = std::max(pos, 0);
 }
 
@@ -275,22 +260,27 @@ void TRxMemoryData::InternalRefresh() {
     Record* current = Find(Buf(ActiveBuffer())->id);
     RebuildView();
     const int pos = PositionOf(current);
-    cur_ = pos >= 0 ? pos : std::min(cur_, static_cast<int>(view_.size()));
+    cur_ = pos >= 0 ? pos : std::min(cur_, view_.size());
 }
 
 // The records the filter accepts (all of them when not filtering), in table order.
 std::vector<TRxMemoryData::Record*> TRxMemoryData::FilteredRecords(bool filtering) {
-    std::vector<Record*> view;
-    view.reserve(records_.size());
-    for (const auto& rec : records_) {
-        if (filtering) {
-            Fill(scratch_, rec.get());
-            if (!FilterRecord(scratch_))
-                continue;
-        }
-        view.push_back(rec.get());
-    }
+    std::vector<Record*> view = TableRecords();
+    if (!filtering)
+        return view;
+    std::erase_if(view, [this](Record* record) {
+        Fill(scratch_, record);
+        return !FilterRecord(scratch_);
+    });
     return view;
+}
+
+std::vector<TRxMemoryData::Record*> TRxMemoryData::TableRecords() const {
+    std::vector<Record*> records;
+    records.reserve(static_cast<size_t>(table_.size()));
+    for (auto* node = table_.First(); node; node = Sequence::Next(node))
+        records.push_back(node->value);
+    return records;
 }
 
 void TRxMemoryData::RebuildView() {
@@ -298,8 +288,15 @@ void TRxMemoryData::RebuildView() {
 }
 
 void TRxMemoryData::ShowView(std::vector<Record*> view) {
-    view_ = std::move(view);
-    positionsValid_ = false;
+    for (auto* node = table_.First(); node; node = Sequence::Next(node))
+        node->value->inView = nullptr;
+    for (Sequence::Node* node : view_.Assign(std::move(view)))
+        node->value->inView = node;
+}
+
+void TRxMemoryData::PlaceInTable(std::vector<Record*> records) {
+    for (Sequence::Node* node : table_.Assign(std::move(records)))
+        node->value->inTable = node;
 }
 
 // --- bookmarks ---
@@ -388,7 +385,7 @@ TRecordBuffer TRxMemoryData::GetActiveRecBuf() {
 // --- counts, numbers, rows ---
 
 int TRxMemoryData::RecordCount() {
-    return Active() ? static_cast<int>(view_.size()) : 0;
+    return Active() ? view_.size() : 0;
 }
 
 int TRxMemoryData::RecNo() {
@@ -401,7 +398,7 @@ void TRxMemoryData::SetRecNo(int value) {
     CheckBrowseMode();
     if (view_.empty())
         return;
-    value = std::clamp(value, 1, static_cast<int>(view_.size()));
+    value = std::clamp(value, 1, view_.size());
     if (value == RecNo())
         return;
     DoBeforeScroll();
@@ -414,13 +411,13 @@ void TRxMemoryData::SetRecNo(int value) {
 
 int TRxMemoryData::DoFetchRows(int upToRow) {
     Q_UNUSED(upToRow);
-    return static_cast<int>(view_.size());
+    return view_.size();
 }
 
 bool TRxMemoryData::GetRow(int row, TRecordBuffer buffer) {
-    if (row < 0 || row >= static_cast<int>(view_.size()))
+    if (row < 0 || row >= view_.size())
         return false;
-    Fill(buffer, view_[static_cast<size_t>(row)]);
+    Fill(buffer, view_[row]);
     return true;
 }
 
@@ -502,6 +499,51 @@ int CompareValues(const QVariant& a, const QVariant& b, bool caseInsensitive) {
                                                   : (a.toByteArray() < b.toByteArray() ? -1 : 1);
     return VarToStr(a).compare(VarToStr(b));
 }
+
+// One record's value in one sort column, worked out once for the whole sort: numbers and
+// date-times as numbers, texts with their collation key. Values of other kinds, or of two
+// different kinds, compare as CompareValues does.
+struct SortValue {
+    enum Kind : quint8 { Null, Integer, Float, DateTime, Text, Other };
+    const QVariant* value;
+    Kind kind = Other;
+    qint64 integer = 0;
+    double number = 0;
+    std::optional<SpanishTextKey> text;
+
+    SortValue(const QVariant& v, bool caseInsensitive) : value(&v) {
+        if (VarIsClear(v)) {
+            kind = Null;
+        } else if (VarIsStr(v)) {
+            kind = Text;
+            text.emplace(v.toString(), !caseInsensitive);
+        } else if (VarIsOrdinal(v)) {
+            kind = Integer;
+            integer = v.toLongLong();
+        } else if (VarIsNumeric(v)) {
+            kind = Float;
+            number = v.toDouble();
+        } else if (VarIsDateTime(v) && v.toDateTime().isValid()) {
+            kind = DateTime;
+            integer = v.toDateTime().toMSecsSinceEpoch();
+        }
+    }
+
+    int Compare(const SortValue& o, bool caseInsensitive) const {
+        if (kind == Null || o.kind == Null)
+            return kind == o.kind ? 0 : (kind == Null ? -1 : 1);
+        if (kind != o.kind || kind == Other)
+            return CompareValues(*value, *o.value, caseInsensitive);
+        switch (kind) {
+        case Text:
+            return text->Compare(*o.text);
+        case Float:
+            return number == o.number ? 0 : (number < o.number ? -1 : 1);
+        default:
+            return integer == o.integer ? 0 : (integer < o.integer ? -1 : 1);
+        }
+    }
+};
 } // namespace
 
 void TRxMemoryData::SortOnFields(const QString& fieldNames, bool caseInsensitive, bool descending) {
@@ -527,19 +569,35 @@ void TRxMemoryData::SortOnFields(const QString& fieldNames, const QList<bool>& a
                              : ascending.last();
         keys.push_back({field->FieldNo() - 1, asc});
     }
+    // Every record's sort values, at its identity's place.
+    const QVariant deleted = Null(); // the place of a deleted record, never compared
+    std::vector<SortValue> values;
+    values.reserve(byId_.size() * keys.size());
+    for (const RecordPtr& record : byId_)
+        for (const Key& key : keys)
+            values.emplace_back(record ? record->values()[key.index] : deleted, caseInsensitive);
+    const auto valuesOf = [&](const Record* r) {
+        return values.data() + (r->id - idBase_ - 1) * keys.size();
+    };
     auto less = [&](Record* a, Record* b) {
-        for (const Key& key : keys) {
-            const int c =
-                CompareValues(a->values()[key.index], b->values()[key.index], caseInsensitive);
+        const SortValue* x = valuesOf(a);
+        const SortValue* y = valuesOf(b);
+        for (size_t k = 0; k < keys.size(); ++k) {
+            const int c = x[k].Compare(y[k], caseInsensitive);
             if (c != 0)
-                return key.ascending ? c < 0 : c > 0;
+                return keys[k].ascending ? c < 0 : c > 0;
         }
         return false;
     };
-    std::stable_sort(records_.begin(), records_.end(),
-                     [&](const auto& a, const auto& b) { return less(a.get(), b.get()); });
-    std::stable_sort(view_.begin(), view_.end(), less);
-    positionsValid_ = false;
+    std::vector<Record*> table = TableRecords();
+    std::stable_sort(table.begin(), table.end(), less);
+    PlaceInTable(std::move(table));
+    std::vector<Record*> view;
+    view.reserve(static_cast<size_t>(view_.size()));
+    for (auto* node = view_.First(); node; node = Sequence::Next(node))
+        view.push_back(node->value);
+    std::stable_sort(view.begin(), view.end(), less);
+    ShowView(std::move(view));
     if (!Active())
         return;
     cur_ = HasActiveRecord() ? ActivePosition() : -1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/indexedsequence.h"
 #include "platform/dataset/TDataSet.h"
 
 #include <QList>
@@ -19,7 +20,7 @@
 //   text is kept but not interpreted.
 // - SortOnFields reorders the records in place (stable), the cursor staying on its record.
 // - Row access for grids is random: reading row N touches only row N.
-// Inserting or deleting in the middle costs O(n) pointer moves; appending is O(1).
+// Inserting, deleting, reading a row and finding a record's row take O(log n).
 class TRxMemoryData : public TDataSet {
     Q_OBJECT
 
@@ -60,7 +61,7 @@ protected:
     void InternalClose() override;
     bool IsCursorOpen() const override { return open_; }
     void InternalFirst() override { cur_ = -1; }
-    void InternalLast() override { cur_ = static_cast<int>(view_.size()); }
+    void InternalLast() override { cur_ = view_.size(); }
     void InternalInitFieldDefs() override;
     void InternalInsert() override;
     void InternalPost() override;
@@ -76,7 +77,7 @@ protected:
     QVariant GetFieldData(TField* field, TRecordBuffer buffer) override;
     void SetFieldData(TField* field, TRecordBuffer buffer, const QVariant& value) override;
     TRecordBuffer GetActiveRecBuf() override;
-    int GetFetchedRowCount() override { return static_cast<int>(view_.size()); }
+    int GetFetchedRowCount() override { return view_.size(); }
     int DoFetchRows(int upToRow) override;
     bool GetRow(int row, TRecordBuffer buffer) override;
     int GetCurrentRow() override;
@@ -101,14 +102,16 @@ private:
     void Fill(TRecordBuffer buffer, Record* record);
     Record* AddNew(Buffer* from, Record* before, bool checkFilter);
     std::vector<Record*> FilteredRecords(bool filtering);
+    std::vector<Record*> TableRecords() const;
     void RebuildView();
     void ShowView(std::vector<Record*> view);
+    void PlaceInTable(std::vector<Record*> records);
 
-    std::vector<RecordPtr> records_; // all records, in table order
-    std::vector<Record*> view_;      // the visible ones, in the same order
-    std::vector<Record*> byId_;      // by identity - idBase_ - 1; null once deleted
+    using Sequence = IndexedSequence<Record*>;
+    Sequence table_;              // all records, in table order
+    Sequence view_;               // the visible ones, in the same order
+    std::vector<RecordPtr> byId_; // owns the records, by identity - idBase_ - 1; null once deleted
     quint64 idBase_ = 0;
-    bool positionsValid_ = true;
     int cur_ = -1;
     quint64 nextId_ = 0;
     quint64 insertBeforeId_ = 0; // 0: the new record goes at the end

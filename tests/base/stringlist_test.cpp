@@ -145,6 +145,50 @@ TEST(StringListSearch, DuplicatePolicies) {
 
 // --- Errors and reordering ---
 
+// Filling a sorted list in one go (SetText, AddStrings, Assign) sorts once; what it leaves
+// must be what one Add per line leaves, under every duplicates rule: equal strings that
+// differ in case, duplicates among the new lines and of lines already there.
+TEST(StringListSearch, BulkFillingEqualsOneAddPerLine) {
+    const QStringList before = {"pera", "Kiwi", "kiwi"};
+    const QStringList lines = {"uva", "Pera", "kiwi", "higo", "UVA", "higo", "Ñame", "ñame", "aji"};
+    for (const TDuplicates rule :
+         {TDuplicates::dupIgnore, TDuplicates::dupAccept, TDuplicates::dupError}) {
+        for (const bool caseSensitive : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << "rule " << static_cast<int>(rule) << " case " << caseSensitive);
+            auto makeList = [&] {
+                auto list = std::make_unique<TStringList>();
+                list->SetCaseSensitive(caseSensitive);
+                list->SetSorted(true);
+                Fill(*list, before); // accepted: the rule comes after
+                list->SetDuplicates(rule);
+                return list;
+            };
+            const auto single = makeList();
+            const QString singleError = ErrorOf<EListError>([&] { Fill(*single, lines); });
+            const auto added = makeList();
+            const QString addedError = ErrorOf<EListError>([&] { added->AddStrings(lines); });
+            EXPECT_EQ(addedError, singleError);
+            EXPECT_EQ(Items(*added), Items(*single));
+
+            TStringList source;
+            source.AddStrings(lines);
+            const auto assigned = makeList();
+            assigned->Clear();
+            const auto singleFromEmpty = makeList();
+            singleFromEmpty->Clear();
+            ErrorOf<EListError>([&] { Fill(*singleFromEmpty, lines); });
+            const QString assignError = ErrorOf<EListError>([&] { assigned->Assign(source); });
+            EXPECT_EQ(Items(*assigned), Items(*singleFromEmpty));
+            const auto text = makeList();
+            text->Clear();
+            ErrorOf<EListError>([&] { text->SetText(lines.join(QStringLiteral("\r\n"))); });
+            EXPECT_EQ(Items(*text), Items(*singleFromEmpty));
+            EXPECT_EQ(assignError, singleError);
+        }
+    }
+}
+
 TEST(StringListErrors, RunTimeTextsAndNoHarmDone) {
     TStringList list;
     Fill(list, {"c", "a", "b"});

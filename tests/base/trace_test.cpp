@@ -369,6 +369,24 @@ TEST_F(TraceTest, UnwritableFileLosesLinesButNeverStopsTheCaller) {
     EXPECT_EQ(ReadFile(file), header + Stamp() + " (info   , 65001): again\r\n");
 }
 
+// The file stays open between lines; what others do to it under the configured name
+// still decides where the next line goes.
+TEST_F(TraceTest, FileRemovedOrReplacedBetweenLinesIsWrittenUnderTheConfiguredName) {
+    Configure(tlAll);
+    Trace(tlInfo, QStringLiteral("first"));
+    ASSERT_TRUE(QFile::remove(Log()));
+    Trace(tlInfo, QStringLiteral("after removal"));
+    EXPECT_EQ(ReadFile(Log()), Stamp() + " (info   , 65001): after removal\r\n");
+
+    ASSERT_TRUE(QFile::rename(Log(), Path(QStringLiteral("moved.log"))));
+    WriteFile(Log(), "replaced\r\n");
+    Trace(tlInfo, QStringLiteral("after replacement"));
+    EXPECT_EQ(ReadFile(Log()),
+              "replaced\r\n" + Stamp() + " (info   , 65001): after replacement\r\n");
+    EXPECT_EQ(ReadFile(Path(QStringLiteral("moved.log"))),
+              Stamp() + " (info   , 65001): after removal\r\n");
+}
+
 TEST_F(TraceTest, ConcurrentThreadsLoseNoLineAndNeverInterleave) {
     Configure(tlAll);
     constexpr int threads = 4;

@@ -1,0 +1,79 @@
+#pragma once
+
+// Honest comparisons for the benchmark programs: the contenders run in one process, in
+// rounds, each round running every contender once in an order that rotates from round to
+// round, after warm-up rounds that are not counted. A contender's figure against another is
+// the median of the per-round ratios, printed with their spread and the number of rounds.
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct Contender {
+    std::string name;
+    std::function<void()> run;
+};
+
+inline double TimeMs(const std::function<void()>& f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+// times[c][r]: contender c in counted round r.
+inline std::vector<std::vector<double>> RunRounds(const std::vector<Contender>& contenders,
+                                                  int rounds, int warmUp = 1) {
+    const std::size_t n = contenders.size();
+    std::vector<std::vector<double>> times(n);
+    for (int round = -warmUp; round < rounds; ++round) {
+        const std::size_t shift = static_cast<std::size_t>(round + warmUp) % n;
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t c = (k + shift) % n;
+            const double ms = TimeMs(contenders[c].run);
+            if (round >= 0)
+                times[c].push_back(ms);
+        }
+    }
+    return times;
+}
+
+struct Spread {
+    double median = 0;
+    double min = 0;
+    double max = 0;
+    int rounds = 0;
+};
+
+inline Spread SpreadOf(std::vector<double> values) {
+    Spread s;
+    if (values.empty())
+        return s;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    s.median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    s.min = values.front();
+    s.max = values.back();
+    s.rounds = static_cast<int>(n);
+    return s;
+}
+
+// The per-round ratios a / b.
+inline Spread RatioOf(const std::vector<double>& a, const std::vector<double>& b) {
+    std::vector<double> ratios;
+    for (std::size_t r = 0; r < a.size() && r < b.size(); ++r)
+        ratios.push_back(a[r] / b[r]);
+    return SpreadOf(ratios);
+}
+
+inline void PrintRatio(const char* what, const Spread& s) {
+    std::printf("%-44s %6.3f  (%.3f..%.3f, %d rounds)\n", what, s.median, s.min, s.max, s.rounds);
+}
+
+} // namespace bench
