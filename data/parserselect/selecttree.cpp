@@ -109,6 +109,14 @@ const QString kProcParamsSql =
                    "RDB$PROCEDURE_NAME = :tableName and RDB$PARAMETER_TYPE = 0 and "
                    "RDB$PACKAGE_NAME IS NULL order by RDB$PARAMETER_NUMBER ");
 
+} // namespace
+
+const QString& SelectCatalogueFieldsSql() {
+    return kFieldsSql;
+}
+
+namespace {
+
 // Runs a catalogue statement with every named parameter set to the name and hands each
 // row's first column, trimmed, to the callback. The statement stays prepared for the next
 // call; the query is closed however the call ends.

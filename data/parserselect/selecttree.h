@@ -22,6 +22,10 @@ class TQuerySpec;
 void SetSelectParserTrace(bool on);
 bool SelectParserTrace();
 
+// The catalogue statement that lists the columns of a table, view (:tableName) or
+// procedure (:procName) in position order.
+const QString& SelectCatalogueFieldsSql();
+
 // What the parse reads the catalogue with: one query, made here without owner. The caller
 // gives it its transaction (on a connected database) before parsing.
 class TSelectParserUserData {
