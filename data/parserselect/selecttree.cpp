@@ -523,9 +523,15 @@ void TTablePrimary::AddWithItemFields(TVexorFieldDescList& aFields, const TWithI
 void TTablePrimary::AddCatalogueFields(TVexorFieldDescList& aFields) {
     TraceStep(QStringLiteral("TTablePrimary.GetFullSelectFields: ...normal case: add fields "
                              "from table or procedure name..."));
-    ForEachCatalogueName(
-        Query(), kFieldsSql, {QStringLiteral("tableName"), QStringLiteral("procName")}, tableName_,
-        [&](const QString& column) { AddField(aFields, tableName_, column)->Star = true; });
+    if (!catalogueColumns_) {
+        QStringList columns;
+        ForEachCatalogueName(Query(), kFieldsSql,
+                             {QStringLiteral("tableName"), QStringLiteral("procName")}, tableName_,
+                             [&](const QString& column) { columns << column; });
+        catalogueColumns_ = columns;
+    }
+    for (const QString& column : *catalogueColumns_)
+        AddField(aFields, tableName_, column)->Star = true;
 }
 
 TVexorFieldDesc* TTablePrimary::AddField(TVexorFieldDescList& aFields, const QString& table,

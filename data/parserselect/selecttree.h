@@ -4,8 +4,10 @@
 #include "data/vexdbdic.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
+#include <optional>
 
 // The parse tree of a SELECT and the resolution of its columns: each column the statement
 // delivers is traced to the table (or view, procedure, WITH item) and correlation name it
@@ -189,4 +191,7 @@ private:
     QString correlationName_;
     TParserObjectList* columnList_ = nullptr;
     TParserObjectList* procParamList_ = nullptr;
+    // The catalogue's columns, read once for the tree: every unqualified column of the
+    // select list searches the FROM entries again.
+    std::optional<QStringList> catalogueColumns_;
 };
