@@ -52,3 +52,9 @@ BEGIN
 END^
 
 SET TERM ; ^
+
+/* What the parser's corpus adds: a domain for TYPE OF, a sequence, columns spelled like
+   keywords (quoted) and an array column. */
+CREATE DOMAIN D_X AS INTEGER;
+CREATE SEQUENCE G_SEL;
+CREATE TABLE K ("YEAR" INTEGER, "DATE" DATE, "TYPE" VARCHAR(10), ARR INTEGER[3]);

@@ -8,6 +8,7 @@
 // by their calls are the figures.
 
 #include "bench/common/rounds.h"
+#include "bench/sqlparser/rawstatement.h"
 #include "bench/sqlparser/statement.h"
 #include "fbaccess/IB.h"
 #include "fbaccess/IBClient.h"
@@ -36,37 +37,6 @@ QString Rewrite(const QString& sql) {
     parsed.SetPartValue(1, QStringLiteral("USR"), QStringLiteral("f.total DESC"), true, nullptr);
     return parsed.ModSql();
 }
-
-// The server's prepare through the raw client API, on the connection's own handles.
-class RawStatement {
-public:
-    explicit RawStatement(TIBDatabase& db) : area_(XSQLDA_LENGTH(1), 0) {
-        Check("isc_dsql_alloc_statement2",
-              IBClient().isc_dsql_alloc_statement2(StatusVector(), db.Handle(), &stmt_));
-        Area()->version = SQLDA_VERSION1;
-        Area()->sqln = 1;
-    }
-    ~RawStatement() { IBClient().isc_dsql_free_statement(StatusVector(), &stmt_, DSQL_drop); }
-    RawStatement(const RawStatement&) = delete;
-    RawStatement& operator=(const RawStatement&) = delete;
-
-    // Prepares the text (dialect 3); returns the number of output columns.
-    int Prepare(TIBTransaction& tr, const QByteArray& sql) {
-        Check("isc_dsql_prepare", IBClient().isc_dsql_prepare(StatusVector(), tr.Handle(), &stmt_,
-                                                              0, sql.constData(), 3, Area()));
-        return Area()->sqld;
-    }
-
-private:
-    static void Check(const char* call, ISC_STATUS status) {
-        if (status)
-            IBDataBaseError(65001, call);
-    }
-    XSQLDA* Area() { return reinterpret_cast<XSQLDA*>(area_.data()); }
-
-    isc_stmt_handle stmt_ = 0;
-    std::vector<char> area_;
-};
 
 // Kept out of line so that callgrind reports each of them.
 [[gnu::noinline]] void ProfiledTokenize(const QString& sql) {

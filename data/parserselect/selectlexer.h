@@ -119,6 +119,9 @@ public:
     TSelectParserUserData* UserData() const { return userData_; }
     virtual int Execute() = 0;
 
+protected:
+    void SetUserData(TSelectParserUserData* userData) { userData_ = userData; }
+
 private:
     TSelectParserUserData* userData_;
 };

@@ -109,6 +109,14 @@ const QString kProcParamsSql =
                    "RDB$PROCEDURE_NAME = :tableName and RDB$PARAMETER_TYPE = 0 and "
                    "RDB$PACKAGE_NAME IS NULL order by RDB$PARAMETER_NUMBER ");
 
+} // namespace
+
+const QString& SelectCatalogueFieldsSql() {
+    return kFieldsSql;
+}
+
+namespace {
+
 // Runs a catalogue statement with every named parameter set to the name and hands each
 // row's first column, trimmed, to the callback. The statement stays prepared for the next
 // call; the query is closed however the call ends.
@@ -515,9 +523,15 @@ void TTablePrimary::AddWithItemFields(TVexorFieldDescList& aFields, const TWithI
 void TTablePrimary::AddCatalogueFields(TVexorFieldDescList& aFields) {
     TraceStep(QStringLiteral("TTablePrimary.GetFullSelectFields: ...normal case: add fields "
                              "from table or procedure name..."));
-    ForEachCatalogueName(
-        Query(), kFieldsSql, {QStringLiteral("tableName"), QStringLiteral("procName")}, tableName_,
-        [&](const QString& column) { AddField(aFields, tableName_, column)->Star = true; });
+    if (!catalogueColumns_) {
+        QStringList columns;
+        ForEachCatalogueName(Query(), kFieldsSql,
+                             {QStringLiteral("tableName"), QStringLiteral("procName")}, tableName_,
+                             [&](const QString& column) { columns << column; });
+        catalogueColumns_ = columns;
+    }
+    for (const QString& column : *catalogueColumns_)
+        AddField(aFields, tableName_, column)->Star = true;
 }
 
 TVexorFieldDesc* TTablePrimary::AddField(TVexorFieldDescList& aFields, const QString& table,

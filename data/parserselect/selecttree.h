@@ -4,8 +4,10 @@
 #include "data/vexdbdic.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
+#include <optional>
 
 // The parse tree of a SELECT and the resolution of its columns: each column the statement
 // delivers is traced to the table (or view, procedure, WITH item) and correlation name it
@@ -21,6 +23,10 @@ class TQuerySpec;
 // The process-wide switch for the resolution's trace lines (at tlTrace); off by default.
 void SetSelectParserTrace(bool on);
 bool SelectParserTrace();
+
+// The catalogue statement that lists the columns of a table, view (:tableName) or
+// procedure (:procName) in position order.
+const QString& SelectCatalogueFieldsSql();
 
 // What the parse reads the catalogue with: one query, made here without owner. The caller
 // gives it its transaction (on a connected database) before parsing.
@@ -185,4 +191,7 @@ private:
     QString correlationName_;
     TParserObjectList* columnList_ = nullptr;
     TParserObjectList* procParamList_ = nullptr;
+    // The catalogue's columns, read once for the tree: every unqualified column of the
+    // select list searches the FROM entries again.
+    std::optional<QStringList> catalogueColumns_;
 };

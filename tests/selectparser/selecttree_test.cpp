@@ -5,6 +5,7 @@
 #include "fbaccess/IBDatabase.h"
 #include "fbaccess/IBQuery.h"
 #include "tests/base/printers.h"
+#include "tests/selectparser/treedump.h"
 #include "tests/support/errors.h"
 #include "tests/support/firebird_fixture.h"
 
@@ -19,6 +20,10 @@
 #include <memory>
 
 namespace {
+
+using treedump::Fields;
+using treedump::Params;
+using treedump::Tables;
 
 // Builds trees as the parser does, on a database holding the objects the statements name.
 class ResolutionTest : public ::testing::Test {
@@ -89,38 +94,6 @@ protected:
     }
     TWithItem* With(const QString& name, TParserObjectList* columns, TSelectExpr* expr) {
         return NewParserObject<TWithItem>(nodes, Name(name), columns, expr);
-    }
-
-    // table|correlation|column|alias, with |* for a column from the expansion of "*".
-    static QString Fields(TSelectExpr* expr) {
-        QStringList out;
-        for (int i = 0; i < expr->SelectedFieldCount(); ++i) {
-            const TVexorFieldDesc* f = expr->GetSelectedField(i);
-            EXPECT_TRUE(f->OutputName.isEmpty());
-            out << QStringList{f->TableName, f->CorrelationName, f->ColumnName, f->ColumnAlias}
-                           .join(u'|') +
-                       (f->Star ? QStringLiteral("|*") : QString());
-        }
-        return out.join(QStringLiteral("; "));
-    }
-    static QString Tables(TSelectExpr* expr) {
-        QStringList out;
-        for (int i = 0; i < expr->SelectedTableCount(); ++i) {
-            const TVexorTableDesc* t = expr->GetSelectedTable(i);
-            EXPECT_TRUE(t->ResolvedName.isEmpty());
-            out << t->TableName + u'|' + t->CorrelationName;
-        }
-        return out.join(QStringLiteral("; "));
-    }
-    // output|table|correlation|column
-    static QString Params(TSelectExpr* expr) {
-        QStringList out;
-        for (int i = 0; i < expr->ProcParamCount(); ++i) {
-            const TVexorFieldDesc* p = expr->GetProcParam(i);
-            out << QStringList{p->OutputName, p->TableName, p->CorrelationName, p->ColumnName}.join(
-                u'|');
-        }
-        return out.join(QStringLiteral("; "));
     }
 
     static TestDatabase* database;
