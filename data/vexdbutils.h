@@ -4,3 +4,9 @@
 // layer and the upper layers share. One header per topic in data/vexdbutils/.
 #include "data/vexdbutils/identifiers.h"
 #include "data/vexdbutils/proccalls.h"
+#include "data/vexdbutils/fieldtypes.h"
+#include "data/vexdbutils/filterwhere.h"
+#include "data/vexdbutils/keyviolation.h"
+#include "data/vexdbutils/sylk.h"
+#include "data/vexdbutils/registry.h"
+#include "data/vexdbutils/recordhelpers.h"
