@@ -1,0 +1,5 @@
+#pragma once
+
+// The framework's dataset layer over the Firebird datasets. One header per topic in
+// data/vexibdataset/.
+#include "data/vexibdataset/fields.h"

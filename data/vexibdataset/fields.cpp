@@ -1,0 +1,3 @@
+#include "data/vexibdataset/fields.h"
+
+TVexIBStringField::TVexIBStringField(QObject* owner) : TIBStringField(owner) {}
