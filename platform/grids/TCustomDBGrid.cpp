@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QMetaProperty>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -91,7 +92,8 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
         TCellProps props;
-        Guard(grid_, [&] { CellProps(index, option->state & QStyle::State_Selected, props); });
+        if (grid_->PaintsCellProps())
+            Guard(grid_, [&] { CellProps(index, option->state & QStyle::State_Selected, props); });
         if (grid_->HasOption(dgMultiSelect) && grid_->selectedRows_.Count() > 0 &&
             grid_->selectedRows_.RowSelected(index.row()))
             option->state |= QStyle::State_Selected;
@@ -461,7 +463,13 @@ bool TCustomDBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* 
 }
 
 void TCustomDBGrid::commitData(QWidget* editor) {
+    // The dataset's change of state repaints the row and with it the editor: a refused
+    // value goes back into it.
+    const QMetaProperty user = editor->metaObject()->userProperty();
+    const QVariant typed = user.isValid() ? user.read(editor) : QVariant();
     Guard(this, [&] { QTableView::commitData(editor); });
+    if (model_->Refused() && user.isValid())
+        user.write(editor, typed);
 }
 
 void TCustomDBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {

@@ -102,8 +102,10 @@ protected:
     virtual bool CanEditCell(int row, int column);
     // The editor of a column's cells (null: the default line edit or pick list).
     virtual QWidget* CreateCellEditor(TRxColumn* column, TField* field, QWidget* parent);
-    // The background of a data cell about to be painted.
+    // The background of a data cell about to be painted, read inside the row's scope. The
+    // hooks run only when PaintsCellProps says so (a scope per cell costs a row read).
     virtual void CellBackground(int row, int column, TCellProps& props);
+    virtual bool PaintsCellProps() const { return static_cast<bool>(OnGetCellProps); }
     // Key handling: the override may call DefaultKeyDown for the base's own keys.
     virtual void KeyDown(QKeyEvent* event);
     void DefaultKeyDown(QKeyEvent* event);

@@ -59,6 +59,7 @@ public:
 
     // Whether the last value written was refused (an error went to the exception hook).
     bool TakeRefused() { return std::exchange(refused_, false); }
+    bool Refused() const { return refused_; }
 
     // The text of a cell as shown (for find, copy and the filter row).
     QString CellText(int modelRow, int column) const;
