@@ -44,7 +44,8 @@ const char* const kSelect = "select ID, NAME, AMOUNT, CREATED from IBD_BENCH ord
 double Ms(const std::function<void()>& f) {
     const auto start = std::chrono::steady_clock::now();
     f();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
 }
 
 double Median(std::vector<double> v) {
@@ -73,9 +74,12 @@ struct Figures {
         for (size_t i = 0; i < ms[a].size(); ++i)
             ratios.push_back(ms[a][i] / std::max(ms[b][i], 1e-6));
         std::sort(ratios.begin(), ratios.end());
-        std::printf("  %-46s %8.2fx  (%.2f .. %.2f)\n", label, Median(ratios), ratios.front(), ratios.back());
+        std::printf("  %-46s %8.2fx  (%.2f .. %.2f)\n", label, Median(ratios), ratios.front(),
+                    ratios.back());
     }
-    void Print(const std::string& name) { std::printf("  %-46s %10.2f ms\n", name.c_str(), Median(ms[name])); }
+    void Print(const std::string& name) {
+        std::printf("  %-46s %10.2f ms\n", name.c_str(), Median(ms[name]));
+    }
 };
 
 // Our grid over the Firebird query: the first screen, then Ctrl+End and the last screen.
@@ -103,7 +107,8 @@ void SqlModelView(Figures& fig) {
     QTableView view;
     view.resize(800, 600);
     fig.Add("QSqlQueryModel first screen", Ms([&] {
-                model.setQuery(QString::fromLatin1(kSelect), QSqlDatabase::database(QStringLiteral("bench")));
+                model.setQuery(QString::fromLatin1(kSelect),
+                               QSqlDatabase::database(QStringLiteral("bench")));
                 view.setModel(&model);
                 Paint(&view);
             }));
@@ -211,7 +216,9 @@ void FilterContenders(TRxMemoryData& table, Figures& fig) {
     fig.Add("plain loop, same condition", Ms([&] {
                 for (int row = 0; row < table.FetchedRowCount(); ++row) {
                     TRowScope scope(&table, row);
-                    kept += name->DisplayText().contains(QStringLiteral("7"), Qt::CaseInsensitive) ? 1 : 0;
+                    kept += name->DisplayText().contains(QStringLiteral("7"), Qt::CaseInsensitive)
+                                ? 1
+                                : 0;
                 }
             }));
     grid.SetDataSource(nullptr);
@@ -238,7 +245,8 @@ int main(int argc, char** argv) {
     tr.SetDefaultDatabase(&db);
     tr.StartTransaction();
     {
-        QSqlDatabase qdb = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("bench"));
+        QSqlDatabase qdb =
+            QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("bench"));
         qdb.setDatabaseName(testDb.Path());
         qdb.setUserName(QStringLiteral("SYSDBA"));
         qdb.setPassword(QStringLiteral("masterkey"));
@@ -262,12 +270,18 @@ int main(int argc, char** argv) {
     for (const auto& [name, values] : fig.ms)
         fig.Print(name);
     std::printf("ratios (median of rounds, spread):\n");
-    fig.Ratio("first screen: grid / QSqlQueryModel (aim <= 1.5)", "grid/query first screen", "QSqlQueryModel first screen");
-    fig.Ratio("first screen: QStandardItemModel / grid (aim >= 10)", "QStandardItemModel/query first screen", "grid/query first screen");
-    fig.Ratio("to the end: grid / QSqlQueryModel (aim <= 1.2)", "grid/query to the end", "QSqlQueryModel to the end");
-    fig.Ratio("memory first screen: QStandardItemModel / grid", "QStandardItemModel/memory first screen", "grid/memory first screen");
-    fig.Ratio("memory to the end: grid / QStandardItemModel", "grid/memory to the end", "QStandardItemModel/memory to the end");
-    fig.Ratio("filter: row / plain loop (aim <= 2)", "filter row, one character", "plain loop, same condition");
+    fig.Ratio("first screen: grid / QSqlQueryModel (aim <= 1.5)", "grid/query first screen",
+              "QSqlQueryModel first screen");
+    fig.Ratio("first screen: QStandardItemModel / grid (aim >= 10)",
+              "QStandardItemModel/query first screen", "grid/query first screen");
+    fig.Ratio("to the end: grid / QSqlQueryModel (aim <= 1.2)", "grid/query to the end",
+              "QSqlQueryModel to the end");
+    fig.Ratio("memory first screen: QStandardItemModel / grid",
+              "QStandardItemModel/memory first screen", "grid/memory first screen");
+    fig.Ratio("memory to the end: grid / QStandardItemModel", "grid/memory to the end",
+              "QStandardItemModel/memory to the end");
+    fig.Ratio("filter: row / plain loop (aim <= 2)", "filter row, one character",
+              "plain loop, same condition");
 
     // The view's own memory: what showing and scrolling the grid adds, per row.
     TDataSource source;
@@ -280,8 +294,8 @@ int main(int argc, char** argv) {
         Paint(&grid);
         CtrlEnd(&grid);
         const size_t after = HeapInUse();
-        std::printf("  grid memory: %.1f KB in all, %.3f bytes per row\n", (after - before) / 1024.0,
-                    static_cast<double>(after - before) / kRows);
+        std::printf("  grid memory: %.1f KB in all, %.3f bytes per row\n",
+                    (after - before) / 1024.0, static_cast<double>(after - before) / kRows);
         grid.SetDataSource(nullptr);
     }
     tr.Commit();

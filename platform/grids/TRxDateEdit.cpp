@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QLocale>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -28,6 +29,7 @@ TCustomRxDateEdit::TCustomRxDateEdit(QWidget* parent)
     popupLayout->setContentsMargins(1, 1, 1, 1);
     popupLayout->addWidget(calendar_);
     calendar_->setObjectName(QStringLiteral("Calendar"));
+    calendar_->setLocale(QLocale(QLocale::Spanish, QLocale::Colombia));
     calendar_->setFirstDayOfWeek(Qt::Monday);
     calendar_->setGridVisible(true);
     connect(button_, &QToolButton::clicked, this,

@@ -27,7 +27,8 @@ TEST(GridQuery, FetchesAsRowsComeIntoView) {
     TIBQuery query;
     query.SetDatabase(&db);
     query.SetTransaction(&tr);
-    query.SQL()->SetText(QStringLiteral("select ID, NAME, AMOUNT, CREATED from IBD_BENCH order by ID"));
+    query.SQL()->SetText(
+        QStringLiteral("select ID, NAME, AMOUNT, CREATED from IBD_BENCH order by ID"));
     TDataSource source;
     source.SetDataSet(&query);
     {
@@ -37,7 +38,8 @@ TEST(GridQuery, FetchesAsRowsComeIntoView) {
         query.Open();
         ASSERT_TRUE(ShowActive(&grid));
         QTest::qWait(20);
-        const int visible = grid.viewport()->height() / grid.verticalHeader()->defaultSectionSize() + 1;
+        const int visible =
+            grid.viewport()->height() / grid.verticalHeader()->defaultSectionSize() + 1;
         const int opened = query.FetchedRowCount();
         EXPECT_LE(opened, visible + TDataSetTableModel::kFetchStep);
         EXPECT_FALSE(query.AllRowsFetched());

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace {
@@ -144,7 +145,8 @@ TEST(GridDialogs, ColumnsDialogSetsVisibilityAndOrder) {
     QStringList order;
     for (TRxColumn* column : f.grid.Columns())
         order.append(column->FieldName);
-    EXPECT_EQ(order, (QStringList{QStringLiteral("ACTIVE"), QStringLiteral("ID"), QStringLiteral("NAME")}));
+    EXPECT_EQ(order, (QStringList{QStringLiteral("ACTIVE"), QStringLiteral("ID"),
+                                  QStringLiteral("NAME")}));
     EXPECT_TRUE(f.grid.isColumnHidden(2));
     EXPECT_FALSE(f.grid.isColumnHidden(0));
     EXPECT_EQ(f.Text(0, 0), QStringLiteral("S"));
@@ -170,8 +172,9 @@ TEST(GridDialogs, SortDialogAndTitleClickSortTheMemoryTable) {
     f.grid.SetOptionsRx(rdgTitleButtons | rdgAutoSort);
     auto clickTitle = [&](int column) {
         QHeaderView* header = f.grid.horizontalHeader();
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                          QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
     };
     clickTitle(1);
     EXPECT_EQ(f.Text(0, 1), GridTable::Name(1));
@@ -195,7 +198,7 @@ TEST(DateEdit, PickingADayInTheCalendar) {
     ASSERT_TRUE(ShowActive(&edit));
     edit.SetDate(EncodeDate(2026, 2, 10));
     EXPECT_EQ(edit.Text(), QStringLiteral("10/02/2026"));
-    QTest::mouseClick(edit.Button(), Qt::LeftButton);
+    edit.Button()->click();
     ASSERT_TRUE(edit.CalendarVisible());
     EXPECT_EQ(edit.Calendar()->selectedDate(), QDate(2026, 2, 10));
     edit.Calendar()->setSelectedDate(QDate(2026, 3, 5));

@@ -16,8 +16,8 @@
 namespace {
 
 const char* const kNames[] = {"Ñandú Café S.A.S.", "Distribuidora Andina", "Papelería El Sol",
-                              "Ferretería Núñez", "Comercial Bolívar", "Textiles del Valle",
-                              "Panadería La 70", "Droguería Central", "Muebles Araújo",
+                              "Ferretería Núñez",  "Comercial Bolívar",    "Textiles del Valle",
+                              "Panadería La 70",   "Droguería Central",    "Muebles Araújo",
                               "Servicios 17 Ltda."};
 
 QPixmap Dot(const QColor& colour) {
@@ -42,7 +42,8 @@ TRxDBGrid* CustomerGrid() {
     table->FieldDefs().Add(QStringLiteral("SALDO"), ftFloat);
     table->Open();
     for (int i = 0; i < 10; ++i)
-        table->AppendRecord({1001 + i, QString::fromUtf8(kNames[i]), i % 3 ? QStringLiteral("S") : QStringLiteral("N"),
+        table->AppendRecord({1001 + i, QString::fromUtf8(kNames[i]),
+                             i % 3 ? QStringLiteral("S") : QStringLiteral("N"),
                              (i + 1) * 125430.5});
     table->First();
     table->MoveBy(2);
@@ -107,9 +108,12 @@ QList<Scene> GridScenes() {
         {QStringLiteral("grids_grid"), [] { return static_cast<QWidget*>(CustomerGrid()); }},
         {QStringLiteral("grids_filter_row"), FilteredGrid},
         {QStringLiteral("grids_inserting"), InsertingGrid},
-        {QStringLiteral("grids_find_dialog"), [] { return static_cast<QWidget*>(new TGridFindDialog(CustomerGrid())); }},
-        {QStringLiteral("grids_columns_dialog"), [] { return static_cast<QWidget*>(new TGridColumnsDialog(CustomerGrid())); }},
-        {QStringLiteral("grids_sort_dialog"), [] { return static_cast<QWidget*>(new TGridSortDialog(CustomerGrid())); }},
+        {QStringLiteral("grids_find_dialog"),
+         [] { return static_cast<QWidget*>(new TGridFindDialog(CustomerGrid())); }},
+        {QStringLiteral("grids_columns_dialog"),
+         [] { return static_cast<QWidget*>(new TGridColumnsDialog(CustomerGrid())); }},
+        {QStringLiteral("grids_sort_dialog"),
+         [] { return static_cast<QWidget*>(new TGridSortDialog(CustomerGrid())); }},
         {QStringLiteral("grids_date_edit"), DateEditOpen},
     };
 }
