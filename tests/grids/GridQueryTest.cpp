@@ -1,6 +1,7 @@
 // The grid over a Firebird query of 100 000 rows: rows are fetched only as they come into
 // view, and Ctrl+End fetches the rest.
 
+#include "controls/ibgridsort.h"
 #include "fbaccess/IBDatabase.h"
 #include "fbaccess/IBQuery.h"
 #include "platform/dataset/TDataSource.h"
@@ -64,6 +65,24 @@ TEST(GridQuery, FetchesAsRowsComeIntoView) {
         EXPECT_EQ(grid.Model()->index(99999, 0).data().toString(), QStringLiteral("100000"));
         EXPECT_TRUE(grid.viewport()->rect().intersects(grid.CellRect(0, 99999)));
     }
+    query.Close();
+
+    // The Firebird sort engine: an ORDER BY entry of the grid's name, replaced each time.
+    RegisterIBGridSortEngine();
+    query.SQL()->SetText(QStringLiteral("select ID, NAME from IBD_BENCH where ID <= 12"));
+    query.Open();
+    TRxDBGrid grid;
+    grid.setObjectName(QStringLiteral("GridClientes"));
+    grid.SetDataSource(&source);
+    ASSERT_TRUE(grid.Sortable());
+    grid.SortBy({{QStringLiteral("ID"), true}});
+    EXPECT_EQ(grid.Model()->index(0, 0).data().toString(), QStringLiteral("12"));
+    grid.SortBy({{QStringLiteral("NAME"), false}});
+    while (grid.Model()->canFetchMore(QModelIndex())) // unshown: nothing asks for rows
+        grid.Model()->fetchMore(QModelIndex());
+    EXPECT_EQ(grid.Model()->index(1, 0).data().toString(), QStringLiteral("10"));
+    EXPECT_EQ(grid.Model()->rowCount(), 12);
+    grid.SetDataSource(nullptr);
     query.Close();
     tr.Commit();
 }
