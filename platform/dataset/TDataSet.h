@@ -210,6 +210,8 @@ public:
     int FetchRows(int upToRow); // fetches until the row exists or the end
     // The row of the active record; for a record being inserted, the row it is shown at.
     int CurrentRow();
+    // The bookmark of a row, read without moving the cursor (empty: no such row).
+    TBookmark RowBookmark(int row);
 
     // --- Field protocol (TField calls these) ---
     QVariant GetFieldValue(TField* field);

@@ -149,6 +149,15 @@ int TDataSet::CurrentRow() {
     return state_ == dsInsert ? insertRow_ : GetCurrentRow();
 }
 
+TBookmark TDataSet::RowBookmark(int row) {
+    if (!Active() || !BeginRowRead(row))
+        return TBookmark();
+    TRecordBuffer buffer = rowStack_.back() ? rowStack_.back() : activeBuffer_;
+    TBookmark bookmark = GetBookmarkData(buffer);
+    EndRowRead();
+    return bookmark;
+}
+
 int TDataSet::GetFetchedRowCount() {
     return std::max(RecordCount(), 0);
 }

@@ -54,6 +54,13 @@ void TApplication::ShowMessage(const QString& text) {
     QMessageBox::information(nullptr, QGuiApplication::applicationDisplayName(), text);
 }
 
+bool TApplication::Question(const QString& text) {
+    if (OnQuestion)
+        return OnQuestion(text);
+    return QMessageBox::question(nullptr, QGuiApplication::applicationDisplayName(), text,
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
 void Guard(QObject* sender, const std::function<void()>& body) noexcept {
     try {
         body();

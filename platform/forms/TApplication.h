@@ -20,6 +20,7 @@ public:
     // The hook gets the object whose code raised (may be null) and the error.
     using TExceptionEvent = std::function<void(QObject* Sender, const std::exception& E)>;
     using TShowMessageEvent = std::function<void(const QString& Text)>;
+    using TQuestionEvent = std::function<bool(const QString& Text)>;
 
     // The main window; null when none is set or it was freed.
     TForm* MainForm() const;
@@ -33,6 +34,10 @@ public:
     // An information text with one OK button, through OnShowMessage when assigned.
     void ShowMessage(const QString& text);
     TShowMessageEvent OnShowMessage;
+
+    // A yes/no question, through OnQuestion when assigned; true for yes.
+    bool Question(const QString& text);
+    TQuestionEvent OnQuestion;
 
 private:
     QPointer<TForm> mainForm_;

@@ -10,8 +10,9 @@
 // QTest reach it. False when it never became active.
 [[nodiscard]] bool ShowActive(QWidget* window);
 
-// While it lives, errors handed to the application's exception hook and texts given to
-// ShowMessage are collected instead of shown, so nothing modal blocks a headless test.
+// While it lives, errors handed to the application's exception hook, texts given to
+// ShowMessage and questions asked are collected instead of shown, so nothing modal blocks a
+// headless test. Questions get the answer set with SetAnswer (no by default).
 class CaughtErrors {
 public:
     CaughtErrors();
@@ -21,10 +22,15 @@ public:
 
     const QStringList& Errors() const { return errors_; }
     const QStringList& Messages() const { return messages_; }
+    const QStringList& Questions() const { return questions_; }
+    void SetAnswer(bool yes) { answer_ = yes; }
 
 private:
     TApplication::TExceptionEvent previousException_;
     TApplication::TShowMessageEvent previousMessage_;
+    TApplication::TQuestionEvent previousQuestion_;
     QStringList errors_;
     QStringList messages_;
+    QStringList questions_;
+    bool answer_ = false;
 };
