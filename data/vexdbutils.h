@@ -3,6 +3,7 @@
 // The database utilities: free routines over the Firebird access layer that the data
 // layer and the upper layers share. One header per topic in data/vexdbutils/.
 #include "data/vexdbutils/administration.h"
+#include "data/vexdbutils/condition.h"
 #include "data/vexdbutils/connection.h"
 #include "data/vexdbutils/identifiers.h"
 #include "data/vexdbutils/lockservice.h"
