@@ -7,6 +7,7 @@
 #include "data/vexdbutils/connection.h"
 #include "data/vexdbutils/identifiers.h"
 #include "data/vexdbutils/lockservice.h"
+#include "data/vexdbutils/lookupsql.h"
 #include "data/vexdbutils/proccalls.h"
 #include "data/vexdbutils/programupdate.h"
 #include "data/vexdbutils/serverprobes.h"
