@@ -261,3 +261,44 @@ bool VarSameValue(const QVariant& a, const QVariant& b) {
         return false;
     }
 }
+
+namespace {
+
+template <typename T> int ThreeWay(T a, T b) {
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+void CheckOrdered(const QVariant& v) {
+    if (VarIsClear(v) || VarIsArray(v))
+        RaiseVarConvertError(v, "Double");
+}
+
+double OrderNumber(const QVariant& v) {
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? 1 : 0;
+    return VarToDouble(v);
+}
+
+qint64 OrderInteger(const QVariant& v) {
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? 1 : 0;
+    return VarToInt64(v);
+}
+
+} // namespace
+
+int VarCompareValue(const QVariant& a, const QVariant& b) {
+    CheckOrdered(a);
+    CheckOrdered(b);
+    if (VarIsDateTime(a) || VarIsDateTime(b))
+        return ThreeWay(VarToDateTime(a), VarToDateTime(b));
+    if (VarIsStr(a) && VarIsStr(b))
+        return ThreeWay(VarToStr(a).compare(VarToStr(b), Qt::CaseSensitive), 0);
+    if (VarIsOrdinal(a) && VarIsOrdinal(b)) {
+        if (AboveInt64(a) || AboveInt64(b))
+            return AboveInt64(a) && AboveInt64(b) ? ThreeWay(a.toULongLong(), b.toULongLong())
+                                                  : (AboveInt64(a) ? 1 : -1);
+        return ThreeWay(OrderInteger(a), OrderInteger(b));
+    }
+    return ThreeWay(OrderNumber(a), OrderNumber(b));
+}

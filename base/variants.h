@@ -58,3 +58,10 @@ double VarToDateTime(const QVariant& v); // as TDateTime
 // compare exactly; a number against a text compares the text read as a number (unequal when
 // it is not one); date-times compare as TDateTime.
 bool VarSameValue(const QVariant& a, const QVariant& b);
+
+// The variant ordering: negative, zero or positive as a is below, equal to or above b.
+// Numbers compare by value whatever their storage, Booleans as 0 and 1; texts by code
+// units, case counting; a number against a text reads the text as a number; date-times
+// compare as TDateTime. Raises EVariantError for a text that is no number (or no date),
+// and for Unassigned, Null and arrays, which have no place in the order.
+int VarCompareValue(const QVariant& a, const QVariant& b);

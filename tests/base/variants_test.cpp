@@ -211,4 +211,44 @@ TEST(Variants, VarSameValue) {
     }
 }
 
+TEST(Variants, VarCompareValue) {
+    const QVariant date = QDateTime(QDate(2024, 3, 5), QTime(12, 0), Qt::UTC);
+    struct Case {
+        QVariant a, b;
+        int order;
+    };
+    const Case cases[] = {
+        {1, 2.5, -1},
+        {qint64(3), 3.0, 0},
+        {qint64(9007199254740993LL), qint64(9007199254740992LL), 1}, // beyond a double
+        {UInt64Max, qint64(1), 1},
+        {false, true, -1},
+        {true, 1, 0},
+        {true, 0.5, 1},
+        {QString("B"), QString("a"), -1}, // code units, case counting
+        {QString("ab"), QString("a"), 1},
+        {QString("a"), QByteArray("a"), 0},
+        {QString("10"), 9, 1}, // a text against a number is read as a number
+        {QString("1,5"), 1.5, 0},
+        {date, 45356.0, 1},
+        {date, QDate(2024, 3, 6), -1},
+        {date, QString("05/03/2024 12:00:00"), 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(VarCompareValue(c.a, c.b), c.order)
+            << VarTypeName(c.a).toStdString() << " " << VarToStr(c.a).toStdString() << " / "
+            << VarTypeName(c.b).toStdString() << " " << VarToStr(c.b).toStdString();
+        EXPECT_EQ(VarCompareValue(c.b, c.a), -c.order) << "reversed";
+    }
+    const QVariant unordered[][2] = {
+        {QString("abc"), 1},       {date, QString("x")}, {Null(), 1},
+        {Unassigned(), QString()}, {QVariantList{1}, 1},
+    };
+    for (const auto& pair : unordered) {
+        EXPECT_THROW(VarCompareValue(pair[0], pair[1]), EVariantError)
+            << VarTypeName(pair[0]).toStdString();
+        EXPECT_THROW(VarCompareValue(pair[1], pair[0]), EVariantError) << "reversed";
+    }
+}
+
 } // namespace
