@@ -9,6 +9,7 @@
 #include "data/vexdbutils/identifiers.h"
 #include "data/vexdbutils/keyviolation.h"
 #include "data/vexdbutils/lockservice.h"
+#include "data/vexdbutils/metadata.h"
 #include "data/vexdbutils/proccalls.h"
 #include "data/vexdbutils/programupdate.h"
 #include "data/vexdbutils/recordhelpers.h"
