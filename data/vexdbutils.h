@@ -11,6 +11,7 @@
 #include "data/vexdbutils/keyviolation.h"
 #include "data/vexdbutils/lockservice.h"
 #include "data/vexdbutils/lookupsql.h"
+#include "data/vexdbutils/metadata.h"
 #include "data/vexdbutils/proccalls.h"
 #include "data/vexdbutils/programupdate.h"
 #include "data/vexdbutils/recordhelpers.h"

@@ -175,3 +175,18 @@ END^
 SET TERM ; ^
 
 COMMIT;
+
+/* Foreign keys the framework knows without a declared constraint: rows of one ID in
+   POSICION order pair a detail column (or, without one, a condition) with a master column. */
+CREATE TABLE Z_FKS_VIRTUALES (
+    ID INTEGER NOT NULL,
+    POSICION INTEGER NOT NULL,
+    NOMBRE_CAMPO_DET VARCHAR(63),
+    NOMBRE_TABLA_CAB VARCHAR(63),
+    NOMBRE_CAMPO_CAB VARCHAR(63),
+    CONDICION VARCHAR(500),
+    NOMBRE_TABLA_DET VARCHAR(63),
+    CONSTRAINT PK_Z_FKS_VIRTUALES PRIMARY KEY (ID, POSICION)
+);
+
+COMMIT;
