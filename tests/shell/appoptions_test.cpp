@@ -2,6 +2,7 @@
 #include "base/vexcert.h"
 #include "shell/vexoption.h"
 #include "tests/support/errors.h"
+#include "tests/support/tracecapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,21 +52,6 @@ protected:
     QTemporaryDir dir_;
 };
 
-// Traces at level all into a file while it lives.
-class TraceAllToFile {
-public:
-    TraceAllToFile() { ConfigureTrace(tlAll, path(), QStringLiteral(".old%"), 0, false, false); }
-    ~TraceAllToFile() { ConfigureTrace(tlNone, QStringLiteral("."), QString(), -1, false, false); }
-    QString Text() const {
-        QFile file(path());
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-
-private:
-    QString path() const { return dir_.filePath(QStringLiteral("trace.log")); }
-    QTemporaryDir dir_;
-};
-
 TEST_F(AppOptions, NivelDebugReadByEitherNameAndSavedInEnglish) {
     const struct {
         const char* stored;
@@ -76,7 +62,7 @@ TEST_F(AppOptions, NivelDebugReadByEitherNameAndSavedInEnglish) {
         auto options = Load("<DEBUG NivelDebug=\"" + QByteArray(c.stored) + "\"/>");
         EXPECT_EQ(options->Debug->Nivel(), c.level) << c.stored;
     }
-    TraceAllToFile trace;
+    TraceCapture trace(tlAll);
     auto options = Load("<DEBUG NivelDebug=\"verbose\"/>");
     EXPECT_TRUE(
         trace.Text().contains("TVexAppOptDebug.BeforeLoadProp(NivelDebug, verbose): tlNone"));

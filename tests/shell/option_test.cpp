@@ -2,6 +2,7 @@
 #include "tests/base/printers.h"
 #include "tests/shell/testoptions.h"
 #include "tests/support/errors.h"
+#include "tests/support/tracecapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,21 +48,6 @@ protected:
 
     QStringList Files() const { return QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden); }
 
-    QTemporaryDir dir_;
-};
-
-// Traces at level all into a file while it lives.
-class TraceAllToFile {
-public:
-    TraceAllToFile() { ConfigureTrace(tlAll, path(), QStringLiteral(".old%"), 0, false, false); }
-    ~TraceAllToFile() { ConfigureTrace(tlNone, QStringLiteral("."), QString(), -1, false, false); }
-    QString Text() const {
-        QFile file(path());
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-
-private:
-    QString path() const { return dir_.filePath(QStringLiteral("trace.log")); }
     QTemporaryDir dir_;
 };
 
@@ -478,7 +464,7 @@ TEST(Option, AssignAndArrayErrors) {
 }
 
 TEST_F(OptionFiles, ReleaseSavesEveryRememberedFileOnce) {
-    TraceAllToFile trace;
+    TraceCapture trace(tlAll);
     TVexOption* root = Raiz<TRaiz>().release();
     root->LoadFromFile(Path("primero.xml"));
     root->LoadFromFile(Path("segundo.xml"));
@@ -497,7 +483,7 @@ TEST_F(OptionFiles, ReleaseSavesEveryRememberedFileOnce) {
 }
 
 TEST_F(OptionFiles, ReleaseWhoseSaveFailsStillFreesEverything) {
-    TraceAllToFile trace;
+    TraceCapture trace(tlAll);
     TVexOption* rara = Raiz<TRara>("R").release();
     rara->LoadFromFile(Path("r.xml"));
     static_cast<TRara*>(rara)->Prop = 1;
@@ -518,7 +504,7 @@ TEST_F(OptionFiles, ReleaseWhoseSaveFailsStillFreesEverything) {
 }
 
 TEST_F(OptionFiles, SecretsNeverReachTheTrace) {
-    TraceAllToFile trace;
+    TraceCapture trace(tlAll);
     auto root = Raiz<TRaiz>();
     root->SECCION->Contrasena = "clave-muy-secreta";
     root->SaveToFile(Path("p.xml"));
