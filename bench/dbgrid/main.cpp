@@ -5,6 +5,7 @@
 // per row. Rounds are interleaved after a warm-up; each figure is the median of the rounds,
 // each ratio the median of the per-round ratios with its spread.
 
+#include "bench/common/benchdb.h"
 #include "fbaccess/IBDatabase.h"
 #include "fbaccess/IBQuery.h"
 #include "platform/dataset/TDataSource.h"
@@ -237,23 +238,9 @@ int main(int argc, char** argv) {
     EmbeddedFirebird::Instance();
     TestDatabase testDb({QStringLiteral("ibdataset_bench.sql")});
     TIBDatabase db;
-    db.LoginPrompt = false;
-    db.SetDatabaseName(testDb.Path());
-    db.Params()->AddStrings(TestDatabase::ConnectParams(QStringLiteral("WIN1252")));
-    db.Open();
     TIBTransaction tr;
-    tr.SetDefaultDatabase(&db);
-    tr.StartTransaction();
-    {
-        QSqlDatabase qdb =
-            QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("bench"));
-        qdb.setDatabaseName(testDb.Path());
-        qdb.setUserName(QStringLiteral("SYSDBA"));
-        qdb.setPassword(QStringLiteral("masterkey"));
-        qdb.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=WIN1252"));
-        if (!qdb.open())
-            std::printf("QIBASE cannot open the database\n");
-    }
+    bench::OpenBenchDatabase(db, tr, testDb.Path());
+    bench::OpenQtDriverConnection(testDb.Path());
     std::unique_ptr<TRxMemoryData> table = MemoryTable();
 
     Figures warmUp, fig;

@@ -8,6 +8,7 @@
 //   ibdataset [reader]   one reader alone ("raw", "dataset", "query" or "qt"), for profiling
 
 #include "base/codepages.h"
+#include "bench/common/benchdb.h"
 #include "bench/common/rounds.h"
 #include "fbaccess/IB.h"
 #include "fbaccess/IBClient.h"
@@ -217,24 +218,9 @@ int main(int argc, char** argv) {
     TestDatabase testDb({QStringLiteral("ibdataset_bench.sql")});
 
     TIBDatabase db;
-    db.LoginPrompt = false;
-    db.SetDatabaseName(testDb.Path());
-    db.Params()->AddStrings(TestDatabase::ConnectParams(QStringLiteral("WIN1252")));
-    db.Open();
     TIBTransaction tr;
-    tr.SetDefaultDatabase(&db);
-    tr.StartTransaction();
-
-    {
-        QSqlDatabase qdb =
-            QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("bench"));
-        qdb.setDatabaseName(testDb.Path());
-        qdb.setUserName(QStringLiteral("SYSDBA"));
-        qdb.setPassword(QStringLiteral("masterkey"));
-        qdb.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=WIN1252"));
-        if (!qdb.open())
-            std::printf("QIBASE cannot open: %s\n", qPrintable(qdb.lastError().text()));
-    }
+    bench::OpenBenchDatabase(db, tr, testDb.Path());
+    bench::OpenQtDriverConnection(testDb.Path());
 
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     std::printf("open and read to the end (ID integer, NAME varchar(40), AMOUNT "
