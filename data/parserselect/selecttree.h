@@ -43,7 +43,7 @@ private:
     std::unique_ptr<TIBQuery> query_;
 };
 
-// The root: a query specification with its own WITH list. The three descriptor lists are
+// The root: a SELECT block with its own WITH list. The three descriptor lists are
 // computed on first demand and kept; a computation that fails leaves its list empty, so
 // the next demand starts afresh.
 class TSelectExpr : public TParserBaseObject {

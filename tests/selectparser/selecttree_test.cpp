@@ -214,7 +214,7 @@ TEST_F(ResolutionTest, TablesOfTheFromList) {
     EXPECT_EQ(expr->GetProcParam(2), nullptr);
     ASSERT_NE(expr->GetProcParam(1), nullptr);
     EXPECT_EQ(expr->GetProcParam(1)->ColumnName, QStringLiteral("I2"));
-    // Without a query specification every list is empty.
+    // Without a SELECT block every list is empty.
     TSelectExpr* empty = NewParserObject<TSelectExpr>(nodes, nullptr, nullptr);
     EXPECT_EQ(empty->SelectedFieldCount() + empty->SelectedTableCount() + empty->ProcParamCount(),
               0);
