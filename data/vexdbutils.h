@@ -5,6 +5,7 @@
 #include "data/vexdbutils/administration.h"
 #include "data/vexdbutils/condition.h"
 #include "data/vexdbutils/connection.h"
+#include "data/vexdbutils/datasetlookups.h"
 #include "data/vexdbutils/fieldtypes.h"
 #include "data/vexdbutils/filterwhere.h"
 #include "data/vexdbutils/identifiers.h"
