@@ -6,6 +6,7 @@
 #include "data/vexdbutils/condition.h"
 #include "data/vexdbutils/connection.h"
 #include "data/vexdbutils/datasetlookups.h"
+#include "data/vexdbutils/dsutils.h"
 #include "data/vexdbutils/fieldtypes.h"
 #include "data/vexdbutils/filterwhere.h"
 #include "data/vexdbutils/identifiers.h"
@@ -19,3 +20,4 @@
 #include "data/vexdbutils/registry.h"
 #include "data/vexdbutils/serverprobes.h"
 #include "data/vexdbutils/sylk.h"
+#include "data/vexdbutils/templates.h"
