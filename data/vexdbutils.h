@@ -18,6 +18,7 @@
 #include "data/vexdbutils/programupdate.h"
 #include "data/vexdbutils/recordhelpers.h"
 #include "data/vexdbutils/registry.h"
+#include "data/vexdbutils/schemalists.h"
 #include "data/vexdbutils/serverprobes.h"
 #include "data/vexdbutils/sylk.h"
 #include "data/vexdbutils/templates.h"
