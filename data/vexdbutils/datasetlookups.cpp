@@ -61,6 +61,8 @@ const QString kPrimaryKeyColumnSQL = QStringLiteral(
 } // namespace
 
 QString GetSelectSQL(const QObject* dataSet) {
+    if (!dataSet)
+        return QString();
     QString sql;
     if (HasClassProp(dataSet, QStringLiteral("SQL")))
         sql = StringListText(dataSet, QStringLiteral("SQL"));

@@ -8,7 +8,7 @@ class TIBTransaction;
 
 // Questions about any dataset component, answered through its published properties by
 // name, so that every dataset class of the framework is served alike. None raises for a
-// component that lacks the properties looked for.
+// component that lacks the properties looked for, or for none at all.
 
 // The text of the string list in "SQL", else in "SelectSQL"; a component that publishes an
 // object as "SQL" is never asked for "SelectSQL". "" (with a warning line) when neither

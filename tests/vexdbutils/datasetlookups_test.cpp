@@ -83,6 +83,7 @@ TEST(GetSelectSQL, ReadsSQLThenSelectSQLAndWarnsWithoutEither) {
     EXPECT_EQ(GetSelectSQL(&table), "");
     EXPECT_EQ(GetSelectSQL(&memory), "");
     EXPECT_EQ(GetSelectSQL(&odd), "");
+    EXPECT_EQ(GetSelectSQL(nullptr), "");
     const QString text = trace.Text();
     EXPECT_TRUE(text.contains(
         "GetSelectSQL: No se puede leer la instrucción para el dataset Tabla de tipo TIBTable."));
