@@ -2,6 +2,7 @@
 
 #include "base/vexcrypt.h"
 #include "tests/base/utils_support.h"
+#include "tests/support/lockservice_at.h"
 #include "tests/support/lockservice_peer.h"
 
 #include <QElapsedTimer>
@@ -16,28 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Points the lock-service client at a port for the life of the object.
-class LockServiceAt {
-public:
-    explicit LockServiceAt(quint16 port, int waitMs = 3000) : saved_(LockServiceSettings()) {
-        LockServiceSettings().Port = port;
-        LockServiceSettings().WaitMs = waitMs;
-    }
-    ~LockServiceAt() { LockServiceSettings() = saved_; }
-    LockServiceAt(const LockServiceAt&) = delete;
-    LockServiceAt& operator=(const LockServiceAt&) = delete;
-
-private:
-    TLockServiceSettings saved_;
-};
-
-// A loopback port nobody listens on.
-quint16 ClosedPort() {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    return server.serverPort(); // closed again when the server goes
-}
 
 TEST(LockRequest, KeyAndLineFromTheName) {
     EXPECT_EQ(LockKey("ABCEMPRESA.FDB"), "EMPRESA");
