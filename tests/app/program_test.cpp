@@ -1,0 +1,113 @@
+#include "tests/support/firebird_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Result {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// The built program, started with every configuration folder under a temporary folder.
+class Program : public ::testing::Test {
+protected:
+    Result Start(const QStringList& args) const {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), Path(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), Path(QStringLiteral("xdg")));
+        env.insert(QStringLiteral("HOME"), Path(QStringLiteral("home")));
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(dir_.path());
+        process.start(QStringLiteral(VEXORKUZ_PROGRAM), args);
+        Result run;
+        if (!process.waitForFinished(120000)) {
+            process.kill();
+            process.waitForFinished();
+            return run;
+        }
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.out = QString::fromUtf8(process.readAllStandardOutput());
+        run.err = QString::fromUtf8(process.readAllStandardError());
+        return run;
+    }
+    QString Path(const QString& relative) const { return dir_.filePath(relative); }
+    // A base options file whose one installation DEMO is the database.
+    QString BaseFile(const QString& database) const {
+        const QString path = Path(QStringLiteral("vexorkuz.xml"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CONFIG>\n"
+                   "  <INSTALACION Instalaciones=\"DEMO|" +
+                   database.toUtf8() +
+                   "|Demo\"/>\n"
+                   "  <BASE_DE_DATOS Usuario=\"SYSDBA\" Contrasena=\"masterkey\"/>\n"
+                   "</CONFIG>\n");
+        return path;
+    }
+    static QByteArray Read(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(Program, HelpPrintsTheUsageAndCreatesNothing) {
+    for (const char* option : {"-h", "--help"}) {
+        const Result run = Start({QStringLiteral("-t"), QLatin1String(option)});
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_TRUE(run.out.startsWith("Uso: vexorkuz")) << run.out.toStdString();
+        EXPECT_TRUE(run.out.contains("-c CLAVE"));
+        EXPECT_EQ(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  QStringList());
+    }
+}
+
+TEST_F(Program, StartsAndOpensTheInstallationsDatabase) {
+    const TestDatabase db;
+    const Result run = Start({BaseFile(db.Path()), QStringLiteral("-c"), QStringLiteral("DEMO")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString folder = Path(QStringLiteral("config/vexorkuz/DEMO/"));
+    const QStringList lines = run.out.split(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.contains("NombreApp: VexorKuz")) << run.out.toStdString();
+    EXPECT_TRUE(lines.contains("XMLFileName: " + folder + "vexorkuz.xml"));
+    EXPECT_TRUE(lines.contains("ClaveInstalacion: DEMO"));
+    EXPECT_TRUE(lines.contains("DBConnected: Si"));
+    EXPECT_TRUE(lines.contains("Base de datos abierta."));
+
+    const QString options = folder + QStringLiteral("vexorkuz.xml");
+    const QByteArray saved = Read(options);
+    EXPECT_TRUE(saved.contains("ClaveInstalacion=\"DEMO\"")) << saved.constData();
+    EXPECT_TRUE(saved.contains("Conexion=\"" + db.Path().toUtf8() + "\""));
+    EXPECT_EQ(QFileInfo(options).permissions() & 0x7077, QFile::Permissions(0x6000));
+    const QByteArray trace = Read(folder + QStringLiteral("vexorkuz.log"));
+    EXPECT_TRUE(trace.contains("NombreApp: VexorKuz"));
+    EXPECT_FALSE(trace.contains("masterkey"));
+}
+
+TEST_F(Program, DatabaseThatCannotBeOpenedEndsWithTwo) {
+    EmbeddedFirebird::Instance();
+    const Result run = Start({BaseFile(Path(QStringLiteral("missing/NODB.FDB"))),
+                              QStringLiteral("-c"), QStringLiteral("DEMO")});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.out.contains("DBConnected: Si"));
+    EXPECT_FALSE(run.out.contains("Base de datos abierta."));
+    EXPECT_TRUE(run.err.contains("NODB.FDB")) << run.err.toStdString();
+}
+
+TEST_F(Program, StartUpErrorEndsWithOne) {
+    const Result run = Start({QStringLiteral("-c")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "Parametro \"-c\" sin clave de instalación\n");
+}
+
+} // namespace
