@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Builds the program (as scripts/test.sh does; --no-build skips it) and starts it on a demo
+# company. The demo folder ($VEX_DEMO_DIR, default build/demo) is prepared when missing:
+#   firebird/   a Firebird root of its own, so the embedded engine opens the database in
+#               the program's process (firebird.conf, the character sets, the plugins,
+#               lock and temporary folders);
+#   DEMO.FDB    a WIN1252 database made by isql-fb from the db/ scripts the demo uses;
+#   vexorkuz.xml  the base options file naming it as the installation DEMO;
+#   config/     the program's user configuration ($XDG_CONFIG_HOME).
+# Arguments other than --no-build are passed on to the program.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${VEX_BUILD_DIR:-$root/build}
+demo=${VEX_DEMO_DIR:-$build/demo}
+scripts=(framework.sql)
+
+args=()
+build_first=1
+for arg in "$@"; do
+    if [[ "$arg" == "--no-build" ]]; then build_first=0; else args+=("$arg"); fi
+done
+if ((build_first)); then
+    "$root/scripts/setup.sh"
+    "$root/scripts/build.sh"
+fi
+
+# The installed Firebird root: where the character sets and the embedded engine are.
+system_root() {
+    local candidate
+    for candidate in "${FIREBIRD:-}" /usr/lib/*/firebird/3.0 /usr/lib/firebird/3.0 /opt/firebird; do
+        if [[ -n "$candidate" && -f "$candidate/intl/libfbintl.so" &&
+              -f "$candidate/plugins/libEngine12.so" ]]; then
+            echo "$candidate"
+            return
+        fi
+    done
+    echo "Firebird's embedded engine is not installed (firebird3.0-server-core)" >&2
+    exit 1
+}
+
+prepare_firebird() {
+    local fb=$1 system
+    system=$(system_root)
+    mkdir -p "$fb/lock" "$fb/tmp" "$fb/intl"
+    printf 'Providers = Engine12, Remote\nServerMode = SuperClassic\n' >"$fb/firebird.conf"
+    # A copy: the engine refuses a character set module reached through a link out of its root.
+    cp "$system/intl/libfbintl.so" "$system/intl/fbintl.conf" "$fb/intl/"
+    ln -sfn "$system/plugins" "$fb/plugins"
+    [[ -e "$system/firebird.msg" ]] && ln -sfn "$system/firebird.msg" "$fb/firebird.msg"
+    return 0
+}
+
+isql_program() {
+    command -v isql-fb || { [[ -x "$(system_root)/bin/isql" ]] && echo "$(system_root)/bin/isql"; } ||
+        { echo "isql-fb is not installed (firebird3.0-utils)" >&2; exit 1; }
+}
+
+sql_quoted() { printf "'%s'" "${1//\'/\'\'}"; }
+
+# Made under another name first, so that a failed run leaves no half-made database.
+create_database() {
+    local db=$1 building=$1.building statements script
+    rm -f "$building"
+    statements="CREATE DATABASE $(sql_quoted "$building") USER 'SYSDBA' PASSWORD 'masterkey'"
+    statements+=" PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1252;"$'\n'
+    for script in "${scripts[@]}"; do
+        statements+="INPUT $(sql_quoted "$root/db/$script");"$'\n'
+    done
+    statements+="COMMIT;"$'\n'
+    if ! "$(isql_program)" -b -q -ch UTF8 <<<"$statements"; then
+        rm -f "$building"
+        echo "Cannot create the demo database $db" >&2
+        exit 1
+    fi
+    mv "$building" "$db"
+}
+
+xml_escaped() {
+    local text=${1//&/&amp;}
+    text=${text//</&lt;}
+    printf '%s' "${text//\"/&quot;}"
+}
+
+write_options() {
+    local file=$1 db
+    db=$(xml_escaped "$2")
+    cat >"$file" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<CONFIG>
+  <INSTALACION Instalaciones="DEMO|$db|Empresa de demostración"/>
+  <BASE_DE_DATOS Usuario="SYSDBA" Contrasena="masterkey"/>
+</CONFIG>
+XML
+    chmod 600 "$file"
+}
+
+mkdir -p "$demo"
+demo=$(cd "$demo" && pwd)
+export FIREBIRD=$demo/firebird FIREBIRD_LOCK=$demo/firebird/lock FIREBIRD_TMP=$demo/firebird/tmp
+export ISC_USER=SYSDBA ISC_PASSWORD=masterkey
+[[ -f "$FIREBIRD/firebird.conf" ]] || prepare_firebird "$FIREBIRD"
+[[ -f "$demo/DEMO.FDB" ]] || create_database "$demo/DEMO.FDB"
+[[ -f "$demo/vexorkuz.xml" ]] || write_options "$demo/vexorkuz.xml" "$demo/DEMO.FDB"
+
+program=$build/app/vexorkuz
+[[ -x "$program" ]] || { echo "The program is not built: $program" >&2; exit 1; }
+XDG_CONFIG_HOME=$demo/config exec "$program" "$demo/vexorkuz.xml" -c DEMO "${args[@]}"
