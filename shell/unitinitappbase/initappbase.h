@@ -2,6 +2,7 @@
 
 #include "base/trace.h"
 #include "shell/unitinitappbase/startenvironment.h"
+#include "shell/vexoption/appoptions.h"
 
 #include <QList>
 #include <QMetaObject>
@@ -10,7 +11,6 @@
 #include <QString>
 #include <QStringList>
 
-class TVexAppOpt;
 class TVexInstalacion;
 
 // The framework's start-up: names the program's folders, reads the command line, loads the

@@ -66,6 +66,7 @@ TEST(InstallationChoice, OlderSingleDatabaseIsMigratedAndKept) {
     for (const auto& c : cases) {
         auto options = Opciones(QString(), QString(), c.conexion);
         TEleccionInstalacion eleccion;
+        eleccion.Preguntar = [&] { return options->Instalacion->Lista()->Items(0)->Clave; };
         eleccion.RutaPorDefecto = QStringLiteral("/u/vexorkuz/empresa.fdb");
         EXPECT_EQ(ElegirInstalacion(*options, eleccion), c.clave) << c.conexion.toStdString();
         EXPECT_EQ(options->Instalacion->Instalaciones(), c.instalaciones);

@@ -137,7 +137,8 @@ TEST_F(StartUp, WithoutArgumentsOrBaseFileTheDefaultInstallationIsMade) {
     EXPECT_EQ(app->ClaveInstalacion(), "INS");
     EXPECT_EQ(app->IniFileName(), Usr("INS/vexorkuz.xml"));
     EXPECT_EQ(app->TraceFileName(), Usr("INS/vexorkuz.log"));
-    EXPECT_EQ(guion_.Llamadas, QStringList{"GetClaveInstalacion"});
+    EXPECT_EQ(guion_.Llamadas, QStringList({"GetClaveInstalacion",
+                                            "AbrirBaseDeDatos(" + Usr("empresa.fdb") + ", , )"}));
     EXPECT_FALSE(app->DBConnected());
 
     const QByteArray saved = Read(app->IniFileName());
@@ -335,7 +336,7 @@ TEST_F(StartUp, OlderFilesSearchedInNameOrder) {
                 "<BASE_DE_DATOS Conexion=\"/datos/qdzemp1.fdb\"/><EMAIL From=\"B\"/>");
     WriteConfig("home/.config/vexorkuz/c.xml",
                 "<BASE_DE_DATOS Conexion=\"/datos/qdzemp1.fdb\"/><INTERFAZ Entorno=\"C\"/>");
-    auto app = Start({"-c", "EMP1"});
+    auto app = Start({"-t", "-c", "EMP1"});
     EXPECT_EQ(app->PrgOpt()->Interfaz->Entorno, "A");
     EXPECT_EQ(app->PrgOpt()->EMail->From, "B");
     EXPECT_EQ(app->PrgOpt()->BaseDeDatos->Conexion, "/datos/qdzemp1.fdb");
