@@ -18,7 +18,7 @@ const char kUso[] =
     "  -x            arrancado por la actualización del programa\n"
     "  -o            guardar junto a las opciones una copia _patron con todas las claves\n"
     "  -c CLAVE      trabajar con la instalación (empresa) de esa clave\n"
-    "  FICHERO.xml   fichero de opciones base en lugar del de la instalación\n"
+    "  FICHERO.xml   fichero de opciones base, en lugar del vexorkuz.xml por defecto\n"
     "  FICHERO.vkx   como último argumento: fichero de opciones cargado al final\n"
     "  -h, --help    mostrar esta ayuda y salir\n";
 
