@@ -126,6 +126,7 @@ void Print(const char* what, const std::vector<double>& times) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const TestDatabase testDb;
+    CheckIBLoaded();
     QTemporaryDir dir;
     LockServiceSettings().Port = ClosedPort();
     const Installation traced(dir.filePath(QStringLiteral("traced")), testDb.Path(), "");
