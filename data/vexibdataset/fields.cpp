@@ -356,8 +356,11 @@ TVexSmallIntField::TVexSmallIntField(QObject* owner) : TVexIntegerField(owner) {
 TVexDateTimeField::TVexDateTimeField(QObject* owner)
     : TDateTimeField(owner), TVexFieldExtras(this) {}
 
+// The clock is read only for a text that may ask for it ("n"): reading the local time costs
+// more than the rest of the write.
 void TVexDateTimeField::SetAsString(const QString& text) {
-    TDateTimeField::SetAsString(CompleteDateTimeText(text, WorkingDate(), Now()));
+    const TDateTime now = text.contains(QLatin1Char('n'), Qt::CaseInsensitive) ? Now() : 0.0;
+    TDateTimeField::SetAsString(CompleteDateTimeText(text, WorkingDate(), now));
 }
 
 QString TVexDateTimeField::GetText(bool displayText) const {
