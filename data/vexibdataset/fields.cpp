@@ -3,6 +3,7 @@
 #include "base/datetime.h"
 #include "base/variants.h"
 #include "base/vexutils/programvars.h"
+#include "data/vexdbutils/datasetlookups.h"
 #include "data/vexdbutils/lookupsql.h"
 #include "data/vexibdataset/fieldtext.h"
 #include "fbaccess/IBCustomDataSet.h"
@@ -158,14 +159,9 @@ QString TVexFieldExtras::BuildDescSql() const {
 }
 
 TIBTransaction* TVexFieldExtras::FieldTransaction() const {
-    TDataSet* ds = field_->DataSet();
-    if (const auto* ib = qobject_cast<const TIBCustomDataSet*>(ds))
-        return ib->Transaction();
-    if (ds) {
-        if (auto* tr =
-                qobject_cast<TIBTransaction*>(GetObjectProp(ds, QStringLiteral("IBTransaction"))))
+    if (const TDataSet* ds = field_->DataSet())
+        if (TIBTransaction* tr = GetDataSetTransaction(ds))
             return tr;
-    }
     if (const QObject* owner = field_->parent())
         return owner->findChild<TIBTransaction*>(QStringLiteral("FIBT"),
                                                  Qt::FindDirectChildrenOnly);

@@ -2,8 +2,11 @@
 #include "base/exception.h"
 #include "base/vexutils/programvars.h"
 #include "data/vexibdataset.h"
+#include "data/vexmemorytable.h"
+#include "fbaccess/IBDatabase.h"
 #include "platform/dataset/DBError.h"
 #include "platform/dataset/TRxMemoryData.h"
+#include "tests/support/firebird_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -216,6 +219,20 @@ TEST(FieldClasses, ChosenByFieldType) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(VexFieldClass(c.type), c.cls) << FieldTypeName(c.type).toStdString();
+}
+
+TEST(FieldClasses, TheMemoryTableMakesThemAndLendsItsTransaction) {
+    EmbeddedFirebird::Instance();
+    TIBTransaction tr;
+    TVexMemoryTable table;
+    table.SetIBTransaction(&tr);
+    table.FieldDefs().Add(QStringLiteral("A"), ftString, 5);
+    table.FieldDefs().Add(QStringLiteral("B"), ftFMTBcd);
+    table.Open();
+    auto* a = qobject_cast<TVexIBStringField*>(table.FieldByName(QStringLiteral("A")));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->FieldTransaction(), &tr);
+    EXPECT_NE(qobject_cast<TIBBCDField*>(table.FieldByName(QStringLiteral("B"))), nullptr);
 }
 
 TEST(DescriptionStatement, ChangeRules) {
