@@ -34,6 +34,9 @@ public:
     bool DicLeido() const { return dicLeido_; }
     void SetDicLeido(bool value) { dicLeido_ = value; }
 
+    // The framework's field classes, and the access layer's BCD field for FMT BCD too.
+    const QMetaObject* GetFieldClass(TFieldType type) const override;
+
 private:
     QPointer<TIBTransaction> ibTransaction_;
     QString tableName_;

@@ -483,6 +483,10 @@ std::vector<TField*> TDataSet::GetFieldList(const QString& names) const {
 }
 
 const QMetaObject* TDataSet::GetFieldClass(TFieldType type) const {
+    return DefaultFieldClass(type);
+}
+
+const QMetaObject* DefaultFieldClass(TFieldType type) {
     switch (type) {
     case ftString:
     case ftFixedChar:

@@ -430,6 +430,9 @@ private:
     std::vector<TRecordBuffer> rowBuffers_; // one per nesting level, kept while open
 };
 
+// The platform's field class for a type (null: none), which TDataSet::GetFieldClass gives.
+const QMetaObject* DefaultFieldClass(TFieldType type);
+
 // While alive, the dataset's fields read one row (by TDataSet::CurrentRow numbering)
 // without moving the cursor: grids paint a row's cells inside one. The row the cursor is
 // on reads the active buffer, so a record being edited shows its edits. A record being

@@ -81,15 +81,22 @@ TDateField::TDateField(QObject* owner) : TDateTimeField(owner) {
 }
 
 QDateTime TDateField::Keep(const QDateTime& dt) const {
-    return QDateTime(dt.date(), QTime(0, 0), Qt::UTC);
+    return DateOnly(dt);
 }
 
 QString TDateField::DefaultText(TDateTime dt) const {
     return DateToStr(dt);
 }
 
-// A date typed with a time keeps the date.
 TDateTime TDateField::ParseText(const QString& text) const {
+    return ParseDateText(text);
+}
+
+QDateTime DateOnly(const QDateTime& dt) {
+    return QDateTime(dt.date(), QTime(0, 0), Qt::UTC);
+}
+
+TDateTime ParseDateText(const QString& text) {
     TDateTime dt = 0;
     if (TryStrToDate(text, &dt))
         return dt;

@@ -301,6 +301,11 @@ protected:
     TDateTime ParseText(const QString& text) const override;
 };
 
+// What a date field keeps of a date-time, and how it reads a typed date (a date typed with
+// a time keeps the date); shared by every class that holds dates only.
+QDateTime DateOnly(const QDateTime& dt);
+TDateTime ParseDateText(const QString& text);
+
 class TTimeField : public TDateTimeField {
     Q_OBJECT
 public:

@@ -1,0 +1,159 @@
+#include "data/vexibdataset/fieldtext.h"
+
+#include "base/exception.h"
+#include "base/format.h"
+#include "base/vexutilsbase/taxid.h"
+
+#include <QDate>
+#include <QStringList>
+
+namespace {
+
+bool IsBlankOrControl(QChar c) {
+    return c.unicode() <= 0x20 || c.category() == QChar::Other_Control;
+}
+
+bool IsDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// Two-digit years below 80 are this century's.
+QString FullYear(const QString& yy) {
+    return (yy < QLatin1String("80") ? QStringLiteral("20") : QStringLiteral("19")) + yy;
+}
+
+// Day, month and year of the working date as its short-date text gives them.
+struct DateParts {
+    QString day, month, year;
+};
+
+DateParts PartsOf(TDateTime date) {
+    const QStringList parts = DateToStr(date).split(QLatin1Char('/'));
+    return {parts.value(0), parts.value(1), parts.value(2)};
+}
+
+QString Join(const QString& day, const QString& month, const QString& year) {
+    return day + QLatin1Char('/') + month + QLatin1Char('/') + year;
+}
+
+QString CompleteOneCharacter(QChar c, TDateTime workingDate, TDateTime now) {
+    const DateParts w = PartsOf(workingDate);
+    switch (c.toUpper().unicode()) {
+    case 'T':
+        return DateToStr(workingDate);
+    case 'M': {
+        const QDate d = QDateFromDateTime(workingDate);
+        return DateToStr(EncodeDate(d.year(), d.month(), d.daysInMonth()));
+    }
+    case 'A':
+        return Join(QStringLiteral("31"), QStringLiteral("12"), w.year);
+    case 'N':
+        return DateTimeToStr(now);
+    default:
+        return IsDigit(c) ? Join(QString(c), w.month, w.year) : QString();
+    }
+}
+
+QString DigitsOf(const QString& text) {
+    QString digits;
+    for (QChar c : text)
+        if (IsDigit(c))
+            digits += c;
+    return digits;
+}
+
+} // namespace
+
+QString CodeText(const QString& input) {
+    qsizetype end = input.size();
+    while (end > 0 && IsBlankOrControl(input.at(end - 1)))
+        --end;
+    return end == 0 ? input.toUpper() : input.left(end).toUpper();
+}
+
+QString MemoCodeText(const QString& input) {
+    return input.toUpper();
+}
+
+QString YesNoText(const QString& input) {
+    const QString upper = input.toUpper();
+    const bool yes = upper == QLatin1String("S") || upper == QLatin1String("SI") ||
+                     upper == QString::fromUtf8("SÍ") || input == QLatin1String("1");
+    return yes ? QStringLiteral("S") : QStringLiteral("N");
+}
+
+QString TaxIdText(const QString& input, bool correct) {
+    QString id = input;
+    QString normalized;
+    if (CheckSpanishTaxId(id, normalized))
+        return normalized;
+    if (correct && !normalized.isEmpty())
+        return normalized;
+    throw Exception(QStringLiteral("El CIF/NIF introducido no es correcto."));
+}
+
+QString MaskedText(const QString& text) {
+    return QString(text.size(), QLatin1Char('*'));
+}
+
+bool HasHoursMark(const QString& text) {
+    return text.contains(QLatin1Char('H'), Qt::CaseInsensitive) || text.contains(QLatin1Char(':'));
+}
+
+std::optional<qint64> HoursMinutesText(const QString& text) {
+    qsizetype mark = text.indexOf(QLatin1Char('H'), 0, Qt::CaseInsensitive);
+    if (mark < 0)
+        mark = text.indexOf(QLatin1Char(':'));
+    if (mark < 0)
+        return std::nullopt;
+    const QString minutesText = text.mid(mark + 1);
+    qint64 hours = 0;
+    qint64 minutes = 0;
+    if (!TryStrToInt64(text.left(mark), &hours) ||
+        (!minutesText.isEmpty() && !TryStrToInt64(minutesText, &minutes)))
+        return std::nullopt;
+    return hours * 60 + minutes;
+}
+
+bool IsZeroDateText(const QString& text) {
+    static const QStringList zeros = {QStringLiteral("00/00/00"),  QStringLiteral("0/00/00"),
+                                      QStringLiteral("0/0/00"),    QStringLiteral("00/00/0000"),
+                                      QStringLiteral("0/00/0000"), QStringLiteral("0/0/0000")};
+    return text.startsWith(QLatin1Char('0')) && zeros.contains(text);
+}
+
+QString CompleteShortDate(const QString& text, TDateTime workingDate, TDateTime now) {
+    if (text.contains(QLatin1Char('/')))
+        return text;
+    const DateParts w = PartsOf(workingDate);
+    switch (text.size()) {
+    case 1:
+        return CompleteOneCharacter(text.at(0), workingDate, now);
+    case 2: {
+        const QString digits = DigitsOf(text);
+        return Join(digits.isEmpty() ? w.day : digits, w.month, w.year);
+    }
+    case 3:
+        return Join(text.left(1), text.mid(1, 2), w.year);
+    case 4:
+        return Join(text.left(2), text.mid(2, 2), w.year);
+    case 5:
+        return Join(text.left(1), text.mid(1, 2), FullYear(text.mid(3, 2)));
+    case 6:
+        return Join(text.left(2), text.mid(2, 2), FullYear(text.mid(4, 2)));
+    case 8:
+        return Join(text.left(2), text.mid(2, 2), text.mid(4, 4));
+    default:
+        return text;
+    }
+}
+
+QString CompleteDateTimeText(const QString& text, TDateTime workingDate, TDateTime now) {
+    qsizetype mark = text.indexOf(QLatin1Char(','));
+    if (mark < 0)
+        mark = text.indexOf(QLatin1Char('-'));
+    if (mark < 0)
+        return CompleteShortDate(text, workingDate, now);
+    return CompleteShortDate(text.left(mark), workingDate, now) + QLatin1Char(' ') +
+           text.mid(mark + 1);
+}
