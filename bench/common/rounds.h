@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,6 +26,19 @@ inline double TimeMs(const std::function<void()>& f) {
     f();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
         .count();
+}
+
+// The processor time the process (every thread of it) spends on f, in ms: on a machine
+// shared with other work this leaves out the time spent waiting for a processor.
+inline double CpuMs(const std::function<void()>& f) {
+    const auto now = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+    };
+    const double start = now();
+    f();
+    return now() - start;
 }
 
 // times[c][r]: contender c in counted round r.

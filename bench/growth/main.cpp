@@ -2,7 +2,10 @@
 // call per item grows with the number of items: each operation is timed at n and at 4n,
 // rounds interleaved after a warm-up, and the exponent log4(t(4n) / t(n)) of the median
 // per-round ratio is printed. A linear run of n operations shows 1, n log n a little more;
-// a step that walks from the start or moves every item shows 2.
+// a step that walks from the start or moves every item shows 2. Times are processor time,
+// so that other work on the machine does not count. The first line is a yardstick: a plain
+// sort of the same strings, whose comparisons miss the processor caches more often as the
+// strings grow in number; the string-list rows compare as many strings.
 //
 //   growth [n]   (n = 25000 by default: 25 000 against 100 000 items)
 
@@ -21,6 +24,7 @@
 #include <QDateTime>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -46,6 +50,14 @@ QStringList RandomNames(int n) {
 }
 
 // --- string lists ---
+
+std::function<void()> PlainSort(int n) {
+    auto names = std::make_shared<QStringList>(RandomNames(n));
+    return [names] {
+        QStringList copy = *names;
+        std::stable_sort(copy.begin(), copy.end());
+    };
+}
 
 std::function<void()> SortedAdds(int n) {
     auto names = std::make_shared<QStringList>(RandomNames(n));
@@ -222,9 +234,9 @@ void Measure(const Operation& op, int n) {
         double ts = 0, tl = 0;
         for (int k = 0; k < 2; ++k) {
             if ((k == 0) == smallFirst)
-                ts = bench::TimeMs(op.prepare(n));
+                ts = bench::CpuMs(op.prepare(n));
             else
-                tl = bench::TimeMs(op.prepare(4 * n));
+                tl = bench::CpuMs(op.prepare(4 * n));
         }
         if (round >= 0) {
             small.push_back(ts);
@@ -249,6 +261,7 @@ int main(int argc, char** argv) {
     FirebirdRows firebird;
 
     const std::vector<Operation> operations = {
+        {"yardstick: std::stable_sort of the strings", PlainSort},
         {"string list: sorted Add (random order)", SortedAdds},
         {"string list: Delete(0) until empty", DeletesFromTheFront},
         {"string list: SetText into a sorted list", SortedSetText},
@@ -268,8 +281,8 @@ int main(int argc, char** argv) {
          [&](int size) { return LocateLast(firebird.Filtered(size), size); }},
         {"Trace: one line each", [&](int size) { return TraceLines(size, folder.path()); }},
     };
-    std::printf("time for n operations at n = %d and 4n = %d; exponent log4(t(4n)/t(n)) of the "
-                "median per-round ratio (1: linear)\n",
+    std::printf("processor time for n operations at n = %d and 4n = %d; exponent log4(t(4n)/t(n)) "
+                "of the median per-round ratio (1: linear)\n",
                 n, 4 * n);
     for (const Operation& op : operations)
         Measure(op, n);
