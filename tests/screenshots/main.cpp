@@ -20,8 +20,17 @@ bool IsBlank(const QImage& image) {
     return true;
 }
 
+// The widget that owns the scene's window: a dialog belongs to the grid it was opened over,
+// and freeing the dialog alone would leave that grid behind.
+QWidget* OutermostOwner(QWidget* window) {
+    while (window->parentWidget())
+        window = window->parentWidget();
+    return window;
+}
+
 bool Render(const Scene& scene, const QDir& folder) {
-    std::unique_ptr<QWidget> window(scene.build());
+    QWidget* window = scene.build();
+    const std::unique_ptr<QWidget> owner(OutermostOwner(window));
     window->show();
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();

@@ -6,7 +6,8 @@
 
 #include <functional>
 
-// One picture: a top-level widget built fresh, shown offscreen and saved as <name>.png.
+// One picture: a window built fresh, shown offscreen and saved as <name>.png; the window
+// is freed with the widget that owns it, if any.
 struct Scene {
     QString name;
     std::function<QWidget*()> build;
