@@ -2,6 +2,58 @@
 # module never needs an edit here.
 set(VEX_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-error=deprecated-declarations)
 
+# Precompiled headers: the Qt, standard and GoogleTest headers that nearly every source
+# includes are compiled once for each kind of target (libraries, widget libraries, test
+# binaries, widget test binaries); the other targets of that kind reuse the first one's,
+# as they all compile with the same settings. On by default for a build without a compiler
+# cache (a clean build, as CI's); behind a cache (ccache) they are off by default, since the
+# cache already skips unchanged sources and objects made with them are cached apart.
+if(CMAKE_CXX_COMPILER_LAUNCHER)
+    set(pchDefault OFF)
+else()
+    set(pchDefault ON)
+endif()
+option(VEX_PRECOMPILED_HEADERS "Precompile the common Qt, standard and GoogleTest headers"
+       ${pchDefault})
+set(VEX_PCH_CORE
+    <QByteArray> <QDateTime> <QHash> <QList> <QMap> <QObject> <QString> <QStringList> <QVariant>
+    <algorithm> <functional> <map> <memory> <optional> <string> <utility> <vector>)
+set(VEX_PCH_WIDGETS <QApplication> <QBoxLayout> <QDialog> <QLabel> <QLineEdit> <QWidget>)
+set(VEX_PCH_TESTS <gtest/gtest.h>)
+
+# kind: LIBS, WIDGET_LIBS, TESTS or WIDGET_TESTS.
+function(vex_precompile_headers target kind)
+    if(NOT VEX_PRECOMPILED_HEADERS)
+        return()
+    endif()
+    get_property(first GLOBAL PROPERTY VEX_PCH_${kind})
+    if(first)
+        target_precompile_headers(${target} REUSE_FROM ${first})
+        return()
+    endif()
+    set_property(GLOBAL PROPERTY VEX_PCH_${kind} ${target})
+    set(headers ${VEX_PCH_CORE})
+    if(kind MATCHES "^WIDGET_")
+        list(APPEND headers ${VEX_PCH_WIDGETS})
+    endif()
+    if(kind MATCHES "TESTS$")
+        list(APPEND headers ${VEX_PCH_TESTS})
+    endif()
+    target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
+# Whether a library with these dependencies draws widgets: it links Qt Widgets or a
+# library that does.
+function(vex_uses_widgets deps result)
+    get_property(widgetLibs GLOBAL PROPERTY VEX_WIDGET_LIBS)
+    set(${result} FALSE PARENT_SCOPE)
+    foreach(dep IN LISTS deps)
+        if(dep STREQUAL "Qt6::Widgets" OR dep IN_LIST widgetLibs)
+            set(${result} TRUE PARENT_SCOPE)
+        endif()
+    endforeach()
+endfunction()
+
 function(vex_library name)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS
@@ -20,6 +72,13 @@ function(vex_library name)
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_compile_options(${name} PRIVATE ${VEX_WARNINGS})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    vex_uses_widgets("${ARG_DEPS}" widgets)
+    if(widgets)
+        set_property(GLOBAL APPEND PROPERTY VEX_WIDGET_LIBS ${name})
+        vex_precompile_headers(${name} WIDGET_LIBS)
+    else()
+        vex_precompile_headers(${name} LIBS)
+    endif()
 endfunction()
 
 # A GoogleTest binary made of every test source in the calling folder. WIDGETS gives it
@@ -33,8 +92,10 @@ function(vex_test name)
     target_compile_options(${name} PRIVATE ${VEX_WARNINGS})
     if(ARG_WIDGETS)
         set(main vex_widgettestsupport)
+        vex_precompile_headers(${name} WIDGET_TESTS)
     else()
         set(main vex_testmain)
+        vex_precompile_headers(${name} TESTS)
     endif()
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} ${main} vex_testsupport GTest::gtest)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
