@@ -5,16 +5,9 @@ set(VEX_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-error=deprecated-declarat
 # Precompiled headers: the Qt, standard and GoogleTest headers that nearly every source
 # includes are compiled once for each kind of target (libraries, widget libraries, test
 # binaries, widget test binaries); the other targets of that kind reuse the first one's,
-# as they all compile with the same settings. On by default for a build without a compiler
-# cache (a clean build, as CI's); behind a cache (ccache) they are off by default, since the
-# cache already skips unchanged sources and objects made with them are cached apart.
-if(CMAKE_CXX_COMPILER_LAUNCHER)
-    set(pchDefault OFF)
-else()
-    set(pchDefault ON)
-endif()
-option(VEX_PRECOMPILED_HEADERS "Precompile the common Qt, standard and GoogleTest headers"
-       ${pchDefault})
+# as they all compile with the same settings. Off by default until a whole build with them
+# has been timed against one without: turn on with -DVEX_PRECOMPILED_HEADERS=ON.
+option(VEX_PRECOMPILED_HEADERS "Precompile the common Qt, standard and GoogleTest headers" OFF)
 set(VEX_PCH_CORE
     <QByteArray> <QDateTime> <QHash> <QList> <QMap> <QObject> <QString> <QStringList> <QVariant>
     <algorithm> <functional> <map> <memory> <optional> <string> <utility> <vector>)
