@@ -29,6 +29,7 @@ TVexDlgSimpleTextBox::TVexDlgSimpleTextBox(QWidget* parent)
     setWindowTitle(QStringLiteral("Editar texto"));
     TextBox->setObjectName(QStringLiteral("TextBox"));
     TextBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    TextBox->setMinimumSize(1, 1); // the box is smaller than the editor's own minimum
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(TextBox);

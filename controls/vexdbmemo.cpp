@@ -428,6 +428,8 @@ bool TVexDBMemo::TypedChar(QKeyEvent* event) {
         return false;
     }
     const ushort code = c.unicode();
+    if (code >= 32 && event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
+        return true; // a command (select all ...), not a character
     const bool typed = (code >= 32 && code != 127) || code == 8 || code == 9 || code == 10 ||
                        code == 22 || code == 24 || code == 26;
     if (!typed)

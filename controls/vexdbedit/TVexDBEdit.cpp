@@ -538,7 +538,9 @@ bool TVexDBEdit::TypedText(QKeyEvent* event, QString& text) {
         link_.Edit();
         return true;
     }
-    if (c.unicode() < 32 || c.unicode() == 127)
+    // With Ctrl a letter is a command (select all ...), not a character.
+    if (c.unicode() < 32 || c.unicode() == 127 ||
+        event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
         return true;
     TField* field = Field();
     if (!field)
