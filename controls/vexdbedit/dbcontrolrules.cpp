@@ -5,6 +5,7 @@
 #include "base/vexutilsbase/texthelpers.h"
 #include "controls/VexorUtilsWin/queries.h"
 #include "data/vexdbdic.h"
+#include "data/vexdbutils/datasetlookups.h"
 #include "data/vexdbutils/keyviolation.h"
 #include "fbaccess/IB.h"
 #include "fbaccess/IBCustomDataSet.h"
@@ -67,13 +68,6 @@ void FillDictionaryCaptions(TStringList& captions, const TFieldDataLink& link) {
         }
     });
 }
-
-namespace {
-// Until the metadata reader answers it, no field counts as a key column.
-bool IsPrimaryKeyField(const TField*) {
-    return false;
-}
-} // namespace
 
 std::optional<bool> ProtectNonNull(TDataSet* dataSet, TField* field, bool controlReadOnly) {
     if (!dataSet || !IsPublishedProp(dataSet, QStringLiteral("PProtegerNoNulo")))

@@ -35,11 +35,11 @@ TEST(TextBoxPlace, StaysInsideTheScreen) {
     const QRect screen(0, 0, 800, 600);
     const QSize box(257, 47);
     const Case cases[] = {
-        {{100, 100}, {100, 100}},
+        {{100, 100}, {100, 100}}, // inside: where wanted
         {{543, 553}, {542, 552}}, // reaching the edges: one pixel clear
-        {{542, 552}, {542, 552}},
-        {{-20, -5}, {0, 0}},
-        {{790, 10}, {542, 10}},
+        {{542, 552}, {542, 552}}, // just inside
+        {{-20, -5}, {0, 0}},      // before the start
+        {{790, 10}, {542, 10}},   // starting past the edge
     };
     for (const Case& c : cases)
         EXPECT_EQ(PlaceOnScreen(c.wanted, box, screen), c.placed) << c.wanted.x();

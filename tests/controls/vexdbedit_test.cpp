@@ -210,7 +210,8 @@ TEST_F(EditForm, ColourRule) {
     EXPECT_EQ(nombre->Color(), clBtnFace);
     nombre->SetReadOnly(false);
     EXPECT_EQ(nombre->Color(), clDefault) << "back to the colour it was given: none";
-    EXPECT_EQ(nombre->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
+    EXPECT_EQ(nombre->palette().color(QPalette::Base),
+              QApplication::palette().color(QPalette::Base));
 }
 
 TEST_F(EditForm, RefusedValueIsRaisedOnLeavingAndCancelsTheRecord) {
@@ -227,8 +228,8 @@ TEST_F(EditForm, RefusedValueIsRaisedOnLeavingAndCancelsTheRecord) {
 }
 
 TEST_F(EditForm, DuplicateKeysNameTheFieldAndItsValue) {
-    const QString friendly = QString::fromUtf8("Clave no válida") + QChar('\r') +
-                             "Probablemente CODIGO: %1 ya exista";
+    const QString friendly =
+        QString::fromUtf8("Clave no válida") + QChar('\r') + "Probablemente CODIGO: %1 ya exista";
     struct Case {
         const char* failWith; // raised by the dataset's post; else the server answers
         const char* typed;
@@ -251,7 +252,8 @@ TEST_F(EditForm, DuplicateKeysNameTheFieldAndItsValue) {
         if (c.keyViolation)
             EXPECT_EQ(errors.Errors().first(), friendly.arg(QString::fromLatin1(c.typed)));
         else
-            EXPECT_FALSE(errors.Errors().first().startsWith("Clave")) << errors.Errors().first().toStdString();
+            EXPECT_FALSE(errors.Errors().first().startsWith("Clave"))
+                << errors.Errors().first().toStdString();
         EXPECT_EQ(ds.State(), dsBrowse);
         EXPECT_EQ(ds.F("CODIGO")->AsString(), "A-001");
         EXPECT_TRUE(FocusReturns(codigo));

@@ -160,6 +160,20 @@ TEST_F(MemoForm, ButtonBesideTheMemo) {
     EXPECT_EQ(button->geometry(), QRect(127, 60, 23, 120));
 }
 
+TEST_F(MemoForm, DirectInputOffMakesItReadOnlyUntilSwitchedBack) {
+    Open();
+    memo->SetDirectInput(false);
+    EXPECT_TRUE(memo->ReadOnly());
+    EXPECT_FALSE(memo->Button()->isEnabled());
+    memo->SetDirectInput(true);
+    EXPECT_FALSE(memo->ReadOnly()) << "the memo follows its own ReadOnly again";
+    EXPECT_TRUE(memo->Button()->isEnabled());
+    memo->SetReadOnly(true);
+    memo->SetDirectInput(false);
+    memo->SetDirectInput(true);
+    EXPECT_TRUE(memo->ReadOnly());
+}
+
 TEST_F(MemoForm, NotNullProtectionOnEntry) {
     ds.PProtegerNoNulo = true;
     Open();
