@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
          [&] {
              ds.Close();
              ds.Open();
-             same = same && memo.TextLength() == plain.document()->characterCount() - 1;
+             same = same && memo.TextLength() == text.size();
          }},
         {"QPlainTextEdit::setPlainText",
          [&] {
