@@ -16,3 +16,4 @@ struct Scene {
 // The scenes of each area; main() renders them all.
 QList<Scene> FormScenes();
 QList<Scene> GridScenes();
+QList<Scene> ControlScenes();
