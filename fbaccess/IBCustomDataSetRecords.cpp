@@ -92,11 +92,11 @@ TGetResult TIBCustomDataSet::GetRecord(TRecordBuffer buffer, TGetMode mode, bool
     Q_UNUSED(doCheck);
     if (!cache_.IsOpen())
         return grEOF;
-    IBRecordCache::Acceptor accept;
-    if (Filtering())
-        accept = [this, buffer] { return FilterRecord(buffer); };
-    const TGetResult r =
-        FromCacheResult(cache_.GetRecord(ToCacheMode(mode), Bytes(buffer), accept));
+    const IBGetMode cacheMode = ToCacheMode(mode);
+    const TGetResult r = FromCacheResult(
+        Filtering() ? cache_.GetRecord(cacheMode, Bytes(buffer),
+                                       [this, buffer] { return FilterRecord(buffer); })
+                    : cache_.GetRecord(cacheMode, Bytes(buffer)));
     if (r == grOK)
         GetCalcFields(buffer);
     return r;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -67,6 +68,23 @@ enum class IBStoredForm {
     Raw
 };
 
+// How StoreRow copies a column of the select's own row into its stored form, worked out
+// once from the column's type; Checked takes the general path of StoreValue.
+enum class IBCopyOp : std::uint8_t {
+    Checked,
+    Varying,
+    Fixed,
+    Double,
+    Int32FromLong,
+    Int64,
+    CurrencyFromLong,
+    CurrencyFromInt64,
+    TimeStamp,
+    Date,
+    Time,
+    DBKey
+};
+
 // One column of the layout: its type and where its value lies in every record.
 struct IBColumnSlot {
     std::int16_t sqlType; // nullable bit cleared
@@ -75,6 +93,8 @@ struct IBColumnSlot {
     std::int16_t dataSize;
     std::int32_t dataOffset; // from the start of the record
     IBStoredForm form;       // FormOf(sqlType, scale), worked out once for the reads
+    IBCopyOp copy;           // how StoreRow fills it
+    std::int64_t factor;     // currencies: ten-thousandths per unit of the column's scale
 };
 
 // What the cache needs to know of a select column to lay out its storage.
@@ -125,6 +145,7 @@ public:
 
     static int DataSizeOf(short sqlType, short scale, short length);
     static IBStoredForm FormOf(short sqlType, short scale);
+    static IBCopyOp CopyOpOf(short sqlType, short scale);
 
 private:
     std::vector<IBColumnSlot> slots_;
@@ -178,37 +199,18 @@ private:
     int recordSize_ = 0;
     int chunkRecords_ = 1;
     bool uniDirectional_ = false;
-    // Chunks are carved from mappings that grow by doubling (up to RegionBytes), each chunk
-    // given its pages when it is first needed. Past the first chunk the mappings are whole
-    // huge pages: on this kind of host the first write to every small page costs more than
-    // storing the row, and unmapping one mapping per chunk (a TLB shootdown each) cost more
-    // than the rest of closing.
-    class Region {
-    public:
-        Region(std::size_t bytes, bool hugePages);
-        Region(Region&& o) noexcept
-            : base_(o.base_), mapped_(o.mapped_), data_(o.data_), bytes_(o.bytes_) {
-            o.base_ = nullptr;
-        }
-        Region& operator=(Region&&) = delete;
-        ~Region();
-        std::byte* Data() const { return data_; }
-        std::size_t Bytes() const { return bytes_; }
-
-    private:
-        void* base_;
-        std::size_t mapped_;
-        std::byte* data_;
-        std::size_t bytes_;
-    };
+    // Chunks are carved from a few heap blocks that grow by doubling (up to RegionBytes):
+    // closing gives them back to the allocator, and the next open takes the same memory
+    // again instead of fresh pages, whose first write (and, for mappings of their own, the
+    // unmapping) cost more on this kind of host than storing the rows.
     static constexpr std::size_t RegionBytes = std::size_t{16} << 20;
-    static constexpr std::size_t HugePageBytes = std::size_t{2} << 20;
 
     std::size_t ChunkBytes() const;
     std::byte* AddChunk();
 
-    std::vector<Region> regions_;
-    std::size_t regionUsed_ = 0; // chunks taken from the last region
+    std::vector<std::unique_ptr<std::byte[]>> regions_;
+    std::size_t regionChunks_ = 0; // chunks the last region holds
+    std::size_t regionUsed_ = 0;   // chunks taken from it
     std::vector<std::byte*> chunks_;
 };
 
@@ -218,6 +220,13 @@ enum class IBGetResult { OK, BOF, EOF_, Error };
 // The cursor over the cached records: the current index, the rows fetched so far and the
 // visibility of each record. Rows come from the source on demand: it fills the record it
 // is given and returns false once the select cursor is exhausted.
+//
+// Fetching ahead (Open's aheadRows above 1, never unidirectional): the source is asked for
+// a batch of rows at a time (one, then twice as many each time up to aheadRows, fewer for
+// wide records) into a staging area, and a row
+// enters the cache (record count, record number) only when it is asked for, so everything
+// seen from outside stays on demand. A source that raises during the batch past its first
+// row keeps its error until that row is asked for.
 class IBRecordCache {
 public:
     using RowSource = std::function<bool(std::byte* record, int recordNumber)>;
@@ -225,7 +234,10 @@ public:
     using Acceptor = std::function<bool()>;
 
     IBRecordCache() = default;
-    void Open(IBRecordLayout layout, int bufferChunks, bool uniDirectional, RowSource source);
+    void Open(IBRecordLayout layout, int bufferChunks, bool uniDirectional, RowSource source,
+              int aheadRows = 1);
+    // The rows a dataset fetches ahead.
+    static constexpr int AheadRows = 256;
     void Close();
     bool IsOpen() const { return open_; }
 
@@ -257,7 +269,8 @@ public:
     // The record at / after / before the cursor, copied into out and the cursor moved
     // there; invisible records are skipped, and with an acceptor so are the records it
     // refuses (a refused current record makes the search go backwards).
-    IBGetResult GetRecord(IBGetMode mode, std::byte* out, const Acceptor& accept = {});
+    IBGetResult GetRecord(IBGetMode mode, std::byte* out, const Acceptor& accept);
+    IBGetResult GetRecord(IBGetMode mode, std::byte* out) { return InternalGetRecord(mode, out); }
     void First() { current_ = -1; }
     // Counts the record an insert placed at FetchedCount().
     void AddRecord() { ++recordCount_; }
@@ -292,7 +305,11 @@ private:
     IBGetResult GetPrior(std::byte* out);
     IBGetResult SkipInvisible(IBGetMode mode, std::byte* out);
     bool FetchOne();
+    // Fills the staging area from the source; false when the source gave no row.
+    bool FetchAhead();
     void ResetBuffer(std::byte* out, IBBookmarkFlag flag) const;
+
+    static constexpr int AheadBytes = 64 * 1024; // at most, unless one record is larger
 
     IBRecordLayout layout_;
     IBRecordStore store_;
@@ -305,4 +322,12 @@ private:
     int deletedCount_ = 0;
     unsigned updateRecordTypes_ = 0b111; // unmodified, modified, inserted
     IBRowIndex rows_;
+    // Rows fetched ahead and not yet in the cache: aheadCount_ of them from aheadNext_.
+    std::vector<std::byte> ahead_;
+    int aheadRows_ = 1;
+    int aheadBatch_ = 1; // rows the next batch asks for
+    int aheadNext_ = 0;
+    int aheadCount_ = 0;
+    bool sourceEnded_ = false;
+    std::exception_ptr aheadError_;
 };

@@ -5,7 +5,8 @@
 // the median of the per-round ratios against the raw loop, with its spread. Also prints the
 // dataset's cache bytes per row beside the raw row's bytes.
 //
-//   ibdataset [reader]   one reader alone ("raw", "dataset", "query" or "qt"), for profiling
+//   ibdataset [reader [rows]]   one reader alone ("raw", "dataset", "query" or "qt"), at
+//                               every size or the one given, for profiling
 
 #include "base/codepages.h"
 #include "bench/common/benchdb.h"
@@ -165,10 +166,14 @@ void PrintMemory(TIBDatabase& db, TIBTransaction& tr, const QByteArray& select, 
     ds.SetDatabase(&db);
     ds.SetTransaction(&tr);
     ds.QSelect()->SQL()->SetText(QString::fromLatin1(select));
-    const size_t heapBefore = mallinfo2().uordblks;
+    const auto heapBytes = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return m.uordblks + m.hblkhd; // small blocks and those mapped on their own
+    };
+    const size_t heapBefore = heapBytes();
     ds.Open();
     ReadToEnd(ds, FieldReader(ds));
-    const size_t bytes = mallinfo2().uordblks - heapBefore + ds.Cache().BytesHeld();
+    const size_t bytes = heapBytes() - heapBefore;
     int rawBytes = 0;
     const XSQLDA* area = ds.QSelect()->Current()->AsXSQLDA();
     for (int i = 0; area && i < area->sqld; ++i)
@@ -226,7 +231,10 @@ int main(int argc, char** argv) {
     std::printf("open and read to the end (ID integer, NAME varchar(40), AMOUNT "
                 "numeric(15,2), CREATED timestamp, RATIO double); median of per-round ratios "
                 "against the raw loop (min..max, rounds):\n");
-    for (const int rows : {10000, 100000, 1000000}) {
+    std::vector<int> sizes = {10000, 100000, 1000000};
+    if (argc > 2)
+        sizes = {QByteArray(argv[2]).toInt()};
+    for (const int rows : sizes) {
         const QByteArray select = SelectOf(rows);
         Totals tRaw, tDataSet, tQuery, tQt;
         std::vector<bench::Contender> readers = {
