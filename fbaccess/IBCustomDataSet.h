@@ -258,6 +258,7 @@ protected:
     void SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) override;
     QVariant GetFieldData(TField* field, TRecordBuffer buffer) override;
     TFieldNumber GetFieldNumber(TField* field, TRecordBuffer buffer) override;
+    TFieldTextRead GetFieldText(TField* field, TRecordBuffer buffer, QString& text) override;
     void SetFieldData(TField* field, TRecordBuffer buffer, const QVariant& value) override;
     bool GetCanModify() const override;
     int GetFetchedRowCount() override;

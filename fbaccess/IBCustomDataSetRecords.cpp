@@ -362,6 +362,24 @@ TFieldNumber TIBCustomDataSet::GetFieldNumber(TField* field, TRecordBuffer buffe
     }
 }
 
+// The text InternalGetFieldData gives for a text column, without the QVariant.
+TFieldTextRead TIBCustomDataSet::GetFieldText(TField* field, TRecordBuffer buffer, QString& text) {
+    const std::byte* record = Rec(buffer);
+    const int column = ColumnOf(field);
+    if (!column)
+        return TFieldTextRead::Null;
+    const IBColumnSlot& slot = cache_.Layout().Column(column);
+    if (slot.form != IBStoredForm::Text)
+        return TFieldTextRead::Unavailable;
+    const IBColumnState state = ColumnState(record, column);
+    if (state == IBNullColumn)
+        return TFieldTextRead::Null;
+    if (field->Size() > 0 && state > field->Size())
+        IBError(ibeFieldSizeError, {field->FieldName()});
+    text = DecodeText(reinterpret_cast<const char*>(record + slot.dataOffset), state);
+    return TFieldTextRead::Value;
+}
+
 QString TIBCustomDataSet::DecodeText(const char* bytes, int length) const {
     return ::DecodeText(QByteArray::fromRawData(bytes, length), base_->GetCodePage());
 }

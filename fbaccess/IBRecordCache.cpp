@@ -6,6 +6,9 @@
 #include <new>
 #include <utility>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace {
 template <class T> T ReadAs(const void* p) {
     T v;
@@ -350,9 +353,32 @@ double StoredDouble(const std::byte* record, const IBColumnSlot& slot) {
 
 // --- store ---
 
+IBRecordStore::Region::Region(std::size_t bytes, bool hugePages)
+    : mapped_(std::max<std::size_t>(bytes, 1) + (hugePages ? HugePageBytes : 0)),
+      bytes_(std::max<std::size_t>(bytes, 1)) {
+    base_ = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base_ == MAP_FAILED) {
+        base_ = nullptr;
+        throw std::bad_alloc();
+    }
+    auto start = reinterpret_cast<std::uintptr_t>(base_);
+    if (hugePages) {
+        // Aligned so that the kernel can back it with huge pages; a refusal only costs speed.
+        start = (start + HugePageBytes - 1) / HugePageBytes * HugePageBytes;
+        madvise(reinterpret_cast<void*>(start), bytes_, MADV_HUGEPAGE);
+    }
+    data_ = reinterpret_cast<std::byte*>(start);
+}
+
+IBRecordStore::Region::~Region() {
+    if (base_)
+        munmap(base_, mapped_);
+}
+
 IBRecordStore::IBRecordStore(int recordSize, int chunkRecords, bool uniDirectional)
     : recordSize_(recordSize), chunkRecords_(uniDirectional ? 2 : std::max(chunkRecords, 1)),
-      uniDirectional_(uniDirectional) {}
+      uniDirectional_(uniDirectional),
+      headRecords_(std::min(chunkRecords_, std::max(HeadBytes / std::max(recordSize, 1), 2))) {}
 
 std::size_t IBRecordStore::ChunkBytes() const {
     return std::max<std::size_t>(
@@ -361,16 +387,24 @@ std::size_t IBRecordStore::ChunkBytes() const {
 
 std::byte* IBRecordStore::AddChunk() {
     const std::size_t chunkBytes = ChunkBytes();
-    if (regionUsed_ == regionChunks_) {
-        // One chunk first (a small result takes no more); then twice the last region, within
-        // RegionBytes (a chunk larger than that has its own).
+    const std::size_t regionChunks = regions_.empty() ? 0 : regions_.back().Bytes() / chunkBytes;
+    if (regionUsed_ == regionChunks) {
+        // One chunk first (a small result takes no more); then twice the last region, at
+        // least a huge page, within RegionBytes (a chunk larger than that has its own).
         const std::size_t limit = std::max<std::size_t>(RegionBytes / chunkBytes, 1);
-        regionChunks_ = regions_.empty() ? 1 : std::min(regionChunks_ * 2, limit);
-        regions_.push_back(std::unique_ptr<std::byte[]>(new std::byte[regionChunks_ * chunkBytes]));
+        const std::size_t hugeChunks = (HugePageBytes + chunkBytes - 1) / chunkBytes;
+        const std::size_t chunks =
+            regions_.empty() ? 1 : std::min(std::max(regionChunks * 2, hugeChunks), limit);
+        regions_.emplace_back(chunks * chunkBytes, chunks * chunkBytes >= HugePageBytes);
         regionUsed_ = 0;
     }
-    std::byte* chunk = regions_.back().get() + regionUsed_ * chunkBytes;
+    std::byte* chunk = regions_.back().Data() + regionUsed_ * chunkBytes;
     ++regionUsed_;
+    // Present the chunk's pages now (a kernel without MADV_POPULATE_WRITE faults them in).
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(chunk) / page * page;
+    const auto end = reinterpret_cast<std::uintptr_t>(chunk) + chunkBytes;
+    madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
     chunks_.push_back(chunk);
     return chunk;
 }
@@ -378,6 +412,13 @@ std::byte* IBRecordStore::AddChunk() {
 std::byte* IBRecordStore::Slot(int n) {
     if (uniDirectional_)
         n %= 2;
+    if (n < headRecords_) {
+        if (!head_)
+            head_.reset(new std::byte[static_cast<std::size_t>(headRecords_) *
+                                      static_cast<std::size_t>(recordSize_)]);
+        return head_.get() + static_cast<std::ptrdiff_t>(n) * recordSize_;
+    }
+    n -= headRecords_;
     const std::size_t chunk = static_cast<std::size_t>(n / chunkRecords_);
     while (chunks_.size() <= chunk)
         AddChunk();
@@ -387,8 +428,13 @@ std::byte* IBRecordStore::Slot(int n) {
 const std::byte* IBRecordStore::Record(int n) const {
     if (uniDirectional_)
         n %= 2;
+    if (n < 0)
+        return nullptr;
+    if (n < headRecords_)
+        return head_ ? head_.get() + static_cast<std::ptrdiff_t>(n) * recordSize_ : nullptr;
+    n -= headRecords_;
     const std::size_t chunk = static_cast<std::size_t>(n / chunkRecords_);
-    if (n < 0 || chunk >= chunks_.size())
+    if (chunk >= chunks_.size())
         return nullptr;
     return chunks_[chunk] + static_cast<std::ptrdiff_t>(n % chunkRecords_) * recordSize_;
 }
@@ -402,8 +448,8 @@ void IBRecordCache::Open(IBRecordLayout layout, int bufferChunks, bool uniDirect
     source_ = std::move(source);
     const int size = std::max(layout_.RecordSize(), 1);
     aheadRows_ = uniDirectional ? 1 : std::clamp(AheadBytes / size, 1, std::max(aheadRows, 1));
-    ahead_.assign(static_cast<std::size_t>(aheadRows_) * static_cast<std::size_t>(size),
-                  std::byte{0});
+    ahead_.reset(
+        new std::byte[static_cast<std::size_t>(aheadRows_) * static_cast<std::size_t>(size)]);
     Restart();
     open_ = true;
 }
@@ -425,7 +471,7 @@ void IBRecordCache::Close() {
     store_ = IBRecordStore();
     source_ = nullptr;
     Restart();
-    ahead_ = {};
+    ahead_.reset();
     exhausted_ = true;
     open_ = false;
 }
@@ -451,7 +497,7 @@ bool IBRecordCache::FetchAhead() {
     const int batch = aheadBatch_;
     aheadBatch_ = std::min(aheadBatch_ * 2, aheadRows_);
     while (aheadCount_ < batch && !sourceEnded_) {
-        std::byte* record = ahead_.data() + static_cast<std::size_t>(aheadCount_) * size;
+        std::byte* record = ahead_.get() + static_cast<std::size_t>(aheadCount_) * size;
         try {
             if (!source_(record, recordCount_ + aheadCount_)) {
                 sourceEnded_ = true;
@@ -483,7 +529,7 @@ bool IBRecordCache::FetchOne() {
     }
     const auto size = static_cast<std::size_t>(layout_.RecordSize());
     std::byte* record = store_.Slot(recordCount_);
-    std::memcpy(record, ahead_.data() + static_cast<std::size_t>(aheadNext_) * size, size);
+    std::memcpy(record, ahead_.get() + static_cast<std::size_t>(aheadNext_) * size, size);
     RecordHeader(record)->recordNumber = recordCount_;
     ++aheadNext_;
     --aheadCount_;

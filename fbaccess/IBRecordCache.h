@@ -192,25 +192,52 @@ public:
     // Record n, the store growing by whole chunks to hold it.
     std::byte* Slot(int n);
     const std::byte* Record(int n) const;
-    int Capacity() const { return static_cast<int>(chunks_.size()) * chunkRecords_; }
+    int Capacity() const {
+        return (head_ ? headRecords_ : 0) + static_cast<int>(chunks_.size()) * chunkRecords_;
+    }
     int RecordSize() const { return recordSize_; }
 
 private:
     int recordSize_ = 0;
     int chunkRecords_ = 1;
     bool uniDirectional_ = false;
-    // Chunks are carved from a few heap blocks that grow by doubling (up to RegionBytes):
-    // closing gives them back to the allocator, and the next open takes the same memory
-    // again instead of fresh pages, whose first write (and, for mappings of their own, the
-    // unmapping) cost more on this kind of host than storing the rows.
+    // The first records live in a small block of the heap, so a small result (a catalogue
+    // read, a look-up) never maps memory of its own: mapping, first writes and unmapping
+    // (a TLB shootdown across the client's threads) cost more than reading it.
+    static constexpr int HeadBytes = 32 * 1024;
+    int headRecords_ = 1;
+    std::unique_ptr<std::byte[]> head_;
+    // After it, chunks are carved from mappings that grow by doubling (up to RegionBytes), each
+    // chunk given its pages when it is first needed. Past the first chunk the mappings are whole
+    // huge pages: on this kind of host the first write to every small page costs more than
+    // storing the row, and unmapping one mapping per chunk (a TLB shootdown each) cost more
+    // than the rest of closing.
+    class Region {
+    public:
+        Region(std::size_t bytes, bool hugePages);
+        Region(Region&& o) noexcept
+            : base_(o.base_), mapped_(o.mapped_), data_(o.data_), bytes_(o.bytes_) {
+            o.base_ = nullptr;
+        }
+        Region& operator=(Region&&) = delete;
+        ~Region();
+        std::byte* Data() const { return data_; }
+        std::size_t Bytes() const { return bytes_; }
+
+    private:
+        void* base_;
+        std::size_t mapped_;
+        std::byte* data_;
+        std::size_t bytes_;
+    };
     static constexpr std::size_t RegionBytes = std::size_t{16} << 20;
+    static constexpr std::size_t HugePageBytes = std::size_t{2} << 20;
 
     std::size_t ChunkBytes() const;
     std::byte* AddChunk();
 
-    std::vector<std::unique_ptr<std::byte[]>> regions_;
-    std::size_t regionChunks_ = 0; // chunks the last region holds
-    std::size_t regionUsed_ = 0;   // chunks taken from it
+    std::vector<Region> regions_;
+    std::size_t regionUsed_ = 0; // chunks taken from the last region
     std::vector<std::byte*> chunks_;
 };
 
@@ -323,7 +350,7 @@ private:
     unsigned updateRecordTypes_ = 0b111; // unmodified, modified, inserted
     IBRowIndex rows_;
     // Rows fetched ahead and not yet in the cache: aheadCount_ of them from aheadNext_.
-    std::vector<std::byte> ahead_;
+    std::unique_ptr<std::byte[]> ahead_;
     int aheadRows_ = 1;
     int aheadBatch_ = 1; // rows the next batch asks for
     int aheadNext_ = 0;

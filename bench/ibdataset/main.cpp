@@ -166,20 +166,20 @@ void PrintMemory(TIBDatabase& db, TIBTransaction& tr, const QByteArray& select, 
     ds.SetDatabase(&db);
     ds.SetTransaction(&tr);
     ds.QSelect()->SQL()->SetText(QString::fromLatin1(select));
-    const auto heapBytes = [] {
-        const struct mallinfo2 m = mallinfo2();
-        return m.uordblks + m.hblkhd; // small blocks and those mapped on their own
-    };
-    const size_t heapBefore = heapBytes();
+    const size_t heapBefore = mallinfo2().uordblks;
     ds.Open();
     ReadToEnd(ds, FieldReader(ds));
-    const size_t bytes = heapBytes() - heapBefore;
+    const size_t store = ds.Cache().BytesHeld();
+    const size_t heap = mallinfo2().uordblks - heapBefore;
     int rawBytes = 0;
     const XSQLDA* area = ds.QSelect()->Current()->AsXSQLDA();
     for (int i = 0; area && i < area->sqld; ++i)
         rawBytes += area->sqlvar[i].sqllen + 2; // value and null indicator
-    std::printf("  dataset cache: %zu bytes per row (one record %d bytes); raw row %d bytes\n",
-                bytes / static_cast<size_t>(rows), ds.Cache().Layout().RecordSize(), rawBytes);
+    // The store's first block (32 KB) is heap memory too, so it shows in both figures.
+    std::printf("  dataset cache: store %zu + other heap %zu bytes per row (one record %d "
+                "bytes); raw row %d bytes\n",
+                store / static_cast<size_t>(rows), heap / static_cast<size_t>(rows),
+                ds.Cache().Layout().RecordSize(), rawBytes);
 }
 
 // The query dataset over the same select, opened and read to the end through its fields.
