@@ -415,7 +415,8 @@ std::byte* IBRecordStore::Slot(int n) {
     if (n < headRecords_) {
         if (!head_)
             head_.reset(new std::byte[static_cast<std::size_t>(headRecords_) *
-                                      static_cast<std::size_t>(recordSize_)]);
+                                      static_cast<std::size_t>(
+                                          recordSize_)]()); // zeroed, as mapped pages are
         return head_.get() + static_cast<std::ptrdiff_t>(n) * recordSize_;
     }
     n -= headRecords_;
@@ -449,7 +450,7 @@ void IBRecordCache::Open(IBRecordLayout layout, int bufferChunks, bool uniDirect
     const int size = std::max(layout_.RecordSize(), 1);
     aheadRows_ = uniDirectional ? 1 : std::clamp(AheadBytes / size, 1, std::max(aheadRows, 1));
     ahead_.reset(
-        new std::byte[static_cast<std::size_t>(aheadRows_) * static_cast<std::size_t>(size)]);
+        new std::byte[static_cast<std::size_t>(aheadRows_) * static_cast<std::size_t>(size)]());
     Restart();
     open_ = true;
 }
