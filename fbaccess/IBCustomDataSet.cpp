@@ -296,14 +296,16 @@ void TIBCustomDataSet::OpenCursorOnSelect() {
     qSelect_->ExecQuery();
     TIBSQL* select = qSelect_;
     IBRecordLayout layout = LayoutOfSelect();
-    cache_.Open(std::move(layout), bufferChunks_, uniDirectional_,
-                [this, select](std::byte* record, int n) {
-                    TIBSQLDA* row = select->Next();
-                    if (!row)
-                        return false;
-                    cache_.Layout().StoreRow(record, n, row->AsXSQLDA()->sqlvar);
-                    return true;
-                });
+    cache_.Open(
+        std::move(layout), bufferChunks_, uniDirectional_,
+        [this, select](std::byte* record, int n) {
+            TIBSQLDA* row = select->Next();
+            if (!row)
+                return false;
+            cache_.Layout().StoreRow(record, n, row->AsXSQLDA()->sqlvar);
+            return true;
+        },
+        IBRecordCache::AheadRows);
 }
 
 void TIBCustomDataSet::InternalClose() {

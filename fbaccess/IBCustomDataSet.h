@@ -258,6 +258,7 @@ protected:
     void SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) override;
     QVariant GetFieldData(TField* field, TRecordBuffer buffer) override;
     TFieldNumber GetFieldNumber(TField* field, TRecordBuffer buffer) override;
+    TFieldTextRead GetFieldText(TField* field, TRecordBuffer buffer, QString& text) override;
     void SetFieldData(TField* field, TRecordBuffer buffer, const QVariant& value) override;
     bool GetCanModify() const override;
     int GetFetchedRowCount() override;
@@ -318,7 +319,6 @@ protected:
 private:
     friend class TIBDataLink;
     class Binding;
-    struct RelationCache;
 
     // A scratch record buffer of the dataset, released on every way out.
     class ScratchRecord {
@@ -345,7 +345,7 @@ private:
     bool StatementOfOpenDataSet() const;
     void OpenCursorOnSelect();
     IBRecordLayout LayoutOfSelect() const;
-    void AddFieldDef(const XSQLVAR& var, int column, int& counter, RelationCache& relations);
+    void AddFieldDef(const XSQLVAR& var, int column, int& counter);
     int ColumnOf(const TField* field) const; // the select column read, 0: none
     // A stored value as a variant (blobs as their bytes or, for memo, their text).
     QVariant ColumnValue(int column, const std::byte* record, bool memo);

@@ -3,19 +3,10 @@
 
 #include "base/trace.h"
 #include "fbaccess/IB.h"
+#include "fbaccess/IBCatalogueCache.h"
 #include "fbaccess/IBCustomDataSet.h"
 
-#include <map>
-
 namespace {
-// Columns of a relation that have a computed expression or a default value. The column's
-// own default (RDB$RELATION_FIELDS) counts as well as its domain's.
-const char* const kRelationSQL =
-    "Select F.RDB$COMPUTED_BLR, coalesce(R.RDB$DEFAULT_VALUE, F.RDB$DEFAULT_VALUE), "
-    "R.RDB$FIELD_NAME from RDB$RELATION_FIELDS R, RDB$FIELDS F where R.RDB$RELATION_NAME = "
-    ":RELATION and R.RDB$FIELD_SOURCE = F.RDB$FIELD_NAME and ((not F.RDB$COMPUTED_BLR is NULL) "
-    "or      (not F.RDB$DEFAULT_VALUE is NULL) or (not R.RDB$DEFAULT_VALUE is NULL)) ";
-
 struct ColumnType {
     TFieldType type = ftUnknown;
     int size = 0;
@@ -58,72 +49,18 @@ ColumnType TypeOfColumn(const XSQLVAR& var) {
 }
 } // namespace
 
-// The computed and default-value columns of the relations asked about, read once each
-// during one run of the field definitions.
-struct TIBCustomDataSet::RelationCache {
-    struct Column {
-        bool computed = false;
-        bool hasDefault = false;
-    };
-
-    explicit RelationCache(TIBSQL& query) : query(query) {}
-
-    const Column* Find(const QString& relation, const QString& column) {
-        auto it = relations.find(relation);
-        if (it == relations.end())
-            it = relations.emplace(relation, Read(relation)).first;
-        const auto found = it->second.find(column);
-        return found == it->second.end() ? nullptr : &found->second;
-    }
-
-    std::map<QString, Column> Read(const QString& relation) {
-        std::map<QString, Column> columns;
-        query.ParamByName(QStringLiteral("RELATION"))->SetAsString(relation);
-        for (query.ExecQuery(); !query.Eof(); query.Next()) {
-            const TIBSQLDA* row = query.Current();
-            const QString name = row->Vars(2)->AsString().trimmed();
-            columns[name] = {!row->Vars(0)->IsNull(), !row->Vars(1)->IsNull()};
-        }
-        query.Close();
-        return columns;
-    }
-
-    TIBSQL& query;
-    std::map<QString, std::map<QString, Column>> relations;
-};
-
 void TIBCustomDataSet::InternalInitFieldDefs() {
     if (!prepared_) {
         InternalPrepare(); // which comes back here
         return;
     }
     needsRefresh_ = false;
-    TIBTransaction* internal = Database()->InternalTransaction();
-    if (!internal->InTransaction())
-        internal->StartTransaction();
-    // Done also when a step fails: the statement goes, the transaction ends, the update
-    // bracket closes.
-    struct Finish {
-        TIBCustomDataSet* ds;
-        TIBTransaction* tr;
-        std::unique_ptr<TIBSQL> query;
-        ~Finish() {
-            query.reset();
-            try {
-                if (tr->InTransaction())
-                    tr->Commit();
-            } catch (const std::exception& e) {
-                Trace(tlError, QString::fromUtf8(e.what()));
-            }
-            ds->FieldDefs().EndUpdate();
-        }
-    } finish{this, internal, std::make_unique<TIBSQL>(nullptr)};
+    // The update bracket closes also when a step fails.
+    struct EndUpdate {
+        TFieldDefs& defs;
+        ~EndUpdate() { defs.EndUpdate(); }
+    } endUpdate{FieldDefs()};
     FieldDefs().BeginUpdate();
-    TIBSQL& query = *finish.query;
-    query.SetDatabase(Database());
-    query.SetTransaction(internal);
-    query.SQL()->SetText(QString::fromLatin1(kRelationSQL));
-    query.Prepare();
     FieldDefs().Clear();
     const XSQLDA* da = qSelect_->Current()->AsXSQLDA();
     const int columns = da ? da->sqld : 0;
@@ -131,14 +68,12 @@ void TIBCustomDataSet::InternalInitFieldDefs() {
         mappedPositions_.resize(static_cast<std::size_t>(columns));
     Trace(tlAll, QStringLiteral("TIBCustomDataSet.InternalInitFieldDefs(") + objectName() +
                      QStringLiteral("): Codepage=") + QString::number(base_->GetCodePage()));
-    RelationCache relations(query);
     int counter = 0;
     for (int i = 0; i < columns; ++i)
-        AddFieldDef(da->sqlvar[i], i, counter, relations);
+        AddFieldDef(da->sqlvar[i], i, counter);
 }
 
-void TIBCustomDataSet::AddFieldDef(const XSQLVAR& var, int column, int& counter,
-                                   RelationCache& relations) {
+void TIBCustomDataSet::AddFieldDef(const XSQLVAR& var, int column, int& counter) {
     const QString alias = base_->ConvertToSys(QByteArray(var.aliasname, var.aliasname_length));
     const QString relation = base_->ConvertToSys(QByteArray(var.relname, var.relname_length));
     const QString name = base_->ConvertToSys(QByteArray(var.sqlname, var.sqlname_length));
@@ -159,7 +94,9 @@ void TIBCustomDataSet::AddFieldDef(const XSQLVAR& var, int column, int& counter,
     def->SetInternalCalcField(false);
     if (name.isEmpty() || relation.isEmpty())
         return;
-    const RelationCache::Column* info = relations.Find(relation, name);
+    const IBCatalogueCache::Columns& facts = Database()->Catalogue().ColumnsOf(relation);
+    const auto found = facts.constFind(name);
+    const IBColumnFacts* info = found == facts.constEnd() ? nullptr : &*found;
     if (info && info->computed) {
         def->SetAttributes(faReadonly);
         def->SetInternalCalcField(true);

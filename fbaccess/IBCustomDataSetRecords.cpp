@@ -92,11 +92,11 @@ TGetResult TIBCustomDataSet::GetRecord(TRecordBuffer buffer, TGetMode mode, bool
     Q_UNUSED(doCheck);
     if (!cache_.IsOpen())
         return grEOF;
-    IBRecordCache::Acceptor accept;
-    if (Filtering())
-        accept = [this, buffer] { return FilterRecord(buffer); };
-    const TGetResult r =
-        FromCacheResult(cache_.GetRecord(ToCacheMode(mode), Bytes(buffer), accept));
+    const IBGetMode cacheMode = ToCacheMode(mode);
+    const TGetResult r = FromCacheResult(
+        Filtering() ? cache_.GetRecord(cacheMode, Bytes(buffer),
+                                       [this, buffer] { return FilterRecord(buffer); })
+                    : cache_.GetRecord(cacheMode, Bytes(buffer)));
     if (r == grOK)
         GetCalcFields(buffer);
     return r;
@@ -360,6 +360,24 @@ TFieldNumber TIBCustomDataSet::GetFieldNumber(TField* field, TRecordBuffer buffe
     default:
         return {};
     }
+}
+
+// The text InternalGetFieldData gives for a text column, without the QVariant.
+TFieldTextRead TIBCustomDataSet::GetFieldText(TField* field, TRecordBuffer buffer, QString& text) {
+    const std::byte* record = Rec(buffer);
+    const int column = ColumnOf(field);
+    if (!column)
+        return TFieldTextRead::Null;
+    const IBColumnSlot& slot = cache_.Layout().Column(column);
+    if (slot.form != IBStoredForm::Text)
+        return TFieldTextRead::Unavailable;
+    const IBColumnState state = ColumnState(record, column);
+    if (state == IBNullColumn)
+        return TFieldTextRead::Null;
+    if (field->Size() > 0 && state > field->Size())
+        IBError(ibeFieldSizeError, {field->FieldName()});
+    text = DecodeText(reinterpret_cast<const char*>(record + slot.dataOffset), state);
+    return TFieldTextRead::Value;
 }
 
 QString TIBCustomDataSet::DecodeText(const char* bytes, int length) const {

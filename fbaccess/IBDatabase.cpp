@@ -5,6 +5,7 @@
 #include "base/trace.h"
 #include "base/vexclassesbase.h"
 #include "fbaccess/IB.h"
+#include "fbaccess/IBCatalogueCache.h"
 #include "fbaccess/IBClient.h"
 #include "fbaccess/IBDatabaseInfo.h"
 #include "fbaccess/IBParamBlocks.h"
@@ -62,6 +63,7 @@ TIBDatabase::TIBDatabase(QObject* owner) : QObject(owner) {
 
 TIBDatabase::~TIBDatabase() {
     idleTimer_->stop();
+    catalogue_.reset();
     try {
         ForceClose();
     } catch (const std::exception& e) {
@@ -309,8 +311,19 @@ void TIBDatabase::DoDisconnect() {
     dbSQLDialect_ = 1;
 }
 
+IBCatalogueCache& TIBDatabase::Catalogue() {
+    if (!catalogue_)
+        catalogue_ = std::make_unique<IBCatalogueCache>(this);
+    return *catalogue_;
+}
+
+void TIBDatabase::ForgetCatalogue() {
+    catalogue_.reset();
+}
+
 void TIBDatabase::InternalClose(bool force) {
     CheckActive();
+    catalogue_.reset();
     for (int i = 0; i < transactions_.Slots(); ++i) {
         TIBTransaction* transaction = transactions_.At(i);
         if (!transaction)

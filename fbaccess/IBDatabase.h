@@ -17,6 +17,7 @@
 #include <ibase.h>
 
 class QTimer;
+class IBCatalogueCache;
 class TIBDatabase;
 class TIBTransaction;
 
@@ -136,6 +137,10 @@ public:
     TIBTransaction* DefaultTransaction() const { return defaultTransaction_; }
     void SetDefaultTransaction(TIBTransaction* transaction);
     TIBTransaction* InternalTransaction() const { return internalTransaction_; }
+    // The catalogue facts the datasets read of tables, kept while connected.
+    IBCatalogueCache& Catalogue();
+    // Drops them, so that they are read again (metadata changed).
+    void ForgetCatalogue();
     int IdleTimer() const;
     void SetIdleTimer(int milliseconds);
     int SQLDialect() const { return sqlDialect_; }
@@ -247,6 +252,7 @@ private:
     std::vector<QObject*> dataSets_;
     QPointer<TIBTransaction> defaultTransaction_;
     TIBTransaction* internalTransaction_;
+    std::unique_ptr<IBCatalogueCache> catalogue_;
     QTimer* idleTimer_;
 };
 
@@ -311,6 +317,9 @@ public:
 
     // A connection of this transaction is closing: an active transaction ends, forced.
     void BeforeDatabaseDisconnect(TIBDatabase* database);
+    // A statement changed metadata: the connections forget their catalogue facts now and
+    // again when the transaction ends (what other transactions read in between is old).
+    void NoteMetadataChange();
 
     TNotifyEvent OnIdleTimer;
     TNotifyEvent GetOnIdleTimer() const { return OnIdleTimer; }
@@ -320,6 +329,7 @@ private:
     void SetDefaultActionValue(int action) { defaultAction_ = TTransactionAction(action); }
     void EndHard(TTransactionAction action, bool force);
     void EndRetaining(TTransactionAction action);
+    void ForgetCatalogues();
     void NotifySQLObjects(void (TIBBase::*hook)(), bool propagate);
     void TimeoutTransaction();
     void ParamsChanging();
@@ -335,4 +345,5 @@ private:
     TTransactionAction defaultAction_ = TACommit;
     bool canTimeout_ = false;
     bool ending_ = false;
+    bool metadataChanged_ = false;
 };

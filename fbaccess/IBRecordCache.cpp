@@ -81,6 +81,33 @@ IBStoredForm IBRecordLayout::FormOf(short sqlType, short scale) {
     }
 }
 
+IBCopyOp IBRecordLayout::CopyOpOf(short sqlType, short scale) {
+    switch (sqlType & ~1) {
+    case SQL_VARYING:
+        return IBCopyOp::Varying;
+    case SQL_TEXT:
+        return IBCopyOp::Fixed;
+    case SQL_DOUBLE:
+        return IBCopyOp::Double;
+    case SQL_LONG:
+        return scale == 0    ? IBCopyOp::Int32FromLong
+               : scale >= -4 ? IBCopyOp::CurrencyFromLong
+                             : IBCopyOp::Checked;
+    case SQL_INT64:
+        return scale == 0    ? IBCopyOp::Int64
+               : scale >= -4 ? IBCopyOp::CurrencyFromInt64
+                             : IBCopyOp::Checked;
+    case SQL_TIMESTAMP:
+        return IBCopyOp::TimeStamp;
+    case SQL_TYPE_DATE:
+        return IBCopyOp::Date;
+    case SQL_TYPE_TIME:
+        return IBCopyOp::Time;
+    default:
+        return IBCopyOp::Checked;
+    }
+}
+
 int IBRecordLayout::DataSizeOf(short sqlType, short scale, short length) {
     switch (FormOf(sqlType, scale)) {
     case IBStoredForm::Text:
@@ -100,6 +127,9 @@ IBRecordLayout::IBRecordLayout(const std::vector<IBColumnDesc>& columns) {
     for (int i = 0; i < count; ++i) {
         const IBColumnDesc& c = columns[i];
         slots_[i].form = FormOf(c.sqlType, c.scale);
+        slots_[i].copy = c.isDBKey ? IBCopyOp::DBKey : CopyOpOf(c.sqlType, c.scale);
+        slots_[i].nullable = !c.isDBKey && (c.sqlType & 1) != 0;
+        slots_[i].factor = c.scale < 0 && c.scale >= -4 ? Pow10(4 + c.scale) : 1;
         if (c.isDBKey) {
             dbKeyColumn_ = i; // no data: the value goes to the header
             continue;
@@ -107,7 +137,6 @@ IBRecordLayout::IBRecordLayout(const std::vector<IBColumnDesc>& columns) {
         IBColumnSlot& slot = slots_[i];
         slot.sqlType = static_cast<std::int16_t>(c.sqlType & ~1);
         slot.scale = c.scale;
-        slot.nullable = (c.sqlType & 1) != 0;
         slot.dataSize = static_cast<std::int16_t>(DataSizeOf(c.sqlType, c.scale, c.length));
         slot.dataOffset = size;
         size += slot.dataSize;
@@ -128,19 +157,75 @@ void IBRecordLayout::InitRecord(std::byte* record) const {
     std::memcpy(record, model_.data(), model_.size());
 }
 
+namespace {
+double TimeStampMSecsOf(const char* data) {
+    const auto ts = ReadAs<ISC_TIMESTAMP>(data);
+    return (static_cast<double>(ts.timestamp_date) + FirebirdToTimeStampDays) * MSecsPerDay +
+           ts.timestamp_time / 10;
+}
+} // namespace
+
+// The select's own row: each column's copy worked out once in the layout, no type checks.
 void IBRecordLayout::StoreRow(std::byte* record, int recordNumber, const XSQLVAR* vars) const {
     // The header as the model has it; the states and values follow.
     std::memcpy(record, model_.data(), sizeof(IBRecordHeader));
-    IBRecordHeader* h = RecordHeader(record);
-    h->recordNumber = recordNumber;
-    for (int i = 0; i < ColumnCount(); ++i) {
+    RecordHeader(record)->recordNumber = recordNumber;
+    auto* states = reinterpret_cast<IBColumnState*>(record + sizeof(IBRecordHeader));
+    const int count = ColumnCount();
+    for (int i = 0; i < count; ++i) {
         const XSQLVAR& var = vars[i];
-        if (i == dbKeyColumn_) {
-            StoreDBKey(record, var);
-            ColumnState(record, i + 1) = IBNullColumn;
+        const IBColumnSlot& slot = slots_[static_cast<std::size_t>(i)];
+        if (slot.nullable && var.sqlind && *var.sqlind == -1) {
+            states[i] = IBNullColumn;
             continue;
         }
-        StoreValue(record, i + 1, var);
+        std::byte* data = record + slot.dataOffset;
+        const char* from = var.sqldata;
+        IBColumnState state = 0;
+        switch (slot.copy) {
+        case IBCopyOp::Varying: {
+            state = static_cast<IBColumnState>(
+                std::min<int>(ReadAs<std::uint16_t>(from), slot.dataSize));
+            std::memcpy(data, from + 2, static_cast<std::size_t>(state));
+            break;
+        }
+        case IBCopyOp::Fixed:
+            state = static_cast<IBColumnState>(std::min<int>(var.sqllen, slot.dataSize));
+            std::memcpy(data, from, static_cast<std::size_t>(state));
+            break;
+        case IBCopyOp::Double:
+            std::memcpy(data, from, sizeof(double));
+            break;
+        case IBCopyOp::Int32FromLong:
+            std::memcpy(data, from, sizeof(ISC_LONG));
+            break;
+        case IBCopyOp::Int64:
+            std::memcpy(data, from, sizeof(ISC_INT64));
+            break;
+        case IBCopyOp::CurrencyFromLong:
+            WriteAs<std::int64_t>(data, std::int64_t{ReadAs<ISC_LONG>(from)} * slot.factor);
+            break;
+        case IBCopyOp::CurrencyFromInt64:
+            WriteAs<std::int64_t>(data, ReadAs<ISC_INT64>(from) * slot.factor);
+            break;
+        case IBCopyOp::TimeStamp:
+            WriteAs<double>(data, TimeStampMSecsOf(from));
+            break;
+        case IBCopyOp::Date:
+            WriteAs<std::int32_t>(data, ReadAs<ISC_DATE>(from) + FirebirdToTimeStampDays);
+            break;
+        case IBCopyOp::Time:
+            WriteAs<std::int32_t>(data, static_cast<std::int32_t>(ReadAs<ISC_TIME>(from) / 10));
+            break;
+        case IBCopyOp::DBKey:
+            StoreDBKey(record, var);
+            state = IBNullColumn;
+            break;
+        case IBCopyOp::Checked:
+            StoreValue(record, i + 1, var);
+            continue;
+        }
+        states[i] = state;
     }
 }
 
@@ -163,9 +248,7 @@ bool IsCalendar(IBStoredForm form) {
 double MomentOf(const XSQLVAR& var, IBStoredForm form) {
     if (form == IBStoredForm::DateDays)
         return (ReadAs<ISC_DATE>(var.sqldata) + FirebirdToTimeStampDays) * MSecsPerDay;
-    const auto ts = ReadAs<ISC_TIMESTAMP>(var.sqldata);
-    return (static_cast<double>(ts.timestamp_date) + FirebirdToTimeStampDays) * MSecsPerDay +
-           ts.timestamp_time / 10;
+    return TimeStampMSecsOf(var.sqldata);
 }
 
 // A value of another form written in the column's form, never past its slot.
@@ -294,7 +377,8 @@ IBRecordStore::Region::~Region() {
 
 IBRecordStore::IBRecordStore(int recordSize, int chunkRecords, bool uniDirectional)
     : recordSize_(recordSize), chunkRecords_(uniDirectional ? 2 : std::max(chunkRecords, 1)),
-      uniDirectional_(uniDirectional) {}
+      uniDirectional_(uniDirectional),
+      headRecords_(std::min(chunkRecords_, std::max(HeadBytes / std::max(recordSize, 1), 2))) {}
 
 std::size_t IBRecordStore::ChunkBytes() const {
     return std::max<std::size_t>(
@@ -328,6 +412,14 @@ std::byte* IBRecordStore::AddChunk() {
 std::byte* IBRecordStore::Slot(int n) {
     if (uniDirectional_)
         n %= 2;
+    if (n < headRecords_) {
+        if (!head_)
+            head_.reset(new std::byte[static_cast<std::size_t>(headRecords_) *
+                                      static_cast<std::size_t>(
+                                          recordSize_)]()); // zeroed, as mapped pages are
+        return head_.get() + static_cast<std::ptrdiff_t>(n) * recordSize_;
+    }
+    n -= headRecords_;
     const std::size_t chunk = static_cast<std::size_t>(n / chunkRecords_);
     while (chunks_.size() <= chunk)
         AddChunk();
@@ -337,8 +429,13 @@ std::byte* IBRecordStore::Slot(int n) {
 const std::byte* IBRecordStore::Record(int n) const {
     if (uniDirectional_)
         n %= 2;
+    if (n < 0)
+        return nullptr;
+    if (n < headRecords_)
+        return head_ ? head_.get() + static_cast<std::ptrdiff_t>(n) * recordSize_ : nullptr;
+    n -= headRecords_;
     const std::size_t chunk = static_cast<std::size_t>(n / chunkRecords_);
-    if (n < 0 || chunk >= chunks_.size())
+    if (chunk >= chunks_.size())
         return nullptr;
     return chunks_[chunk] + static_cast<std::ptrdiff_t>(n % chunkRecords_) * recordSize_;
 }
@@ -346,10 +443,14 @@ const std::byte* IBRecordStore::Record(int n) const {
 // --- cursor ---
 
 void IBRecordCache::Open(IBRecordLayout layout, int bufferChunks, bool uniDirectional,
-                         RowSource source) {
+                         RowSource source, int aheadRows) {
     layout_ = std::move(layout);
     store_ = IBRecordStore(layout_.RecordSize(), bufferChunks, uniDirectional);
     source_ = std::move(source);
+    const int size = std::max(layout_.RecordSize(), 1);
+    aheadRows_ = uniDirectional ? 1 : std::clamp(AheadBytes / size, 1, std::max(aheadRows, 1));
+    ahead_.reset(
+        new std::byte[static_cast<std::size_t>(aheadRows_) * static_cast<std::size_t>(size)]());
     Restart();
     open_ = true;
 }
@@ -360,12 +461,18 @@ void IBRecordCache::Restart() {
     recordCount_ = 0;
     deletedCount_ = 0;
     exhausted_ = false;
+    aheadBatch_ = 1;
+    aheadNext_ = 0;
+    aheadCount_ = 0;
+    sourceEnded_ = false;
+    aheadError_ = nullptr;
 }
 
 void IBRecordCache::Close() {
     store_ = IBRecordStore();
     source_ = nullptr;
     Restart();
+    ahead_.reset();
     exhausted_ = true;
     open_ = false;
 }
@@ -383,14 +490,50 @@ bool IBRecordCache::AllVisible() const {
     return showAll_ || (deletedCount_ == 0 && (updateRecordTypes_ & 0b111) == 0b111);
 }
 
+bool IBRecordCache::FetchAhead() {
+    aheadNext_ = 0;
+    const auto size = static_cast<std::size_t>(layout_.RecordSize());
+    // One row first, twice as many each time after: a caller that reads only the first
+    // rows of a large result does not wait for a whole batch.
+    const int batch = aheadBatch_;
+    aheadBatch_ = std::min(aheadBatch_ * 2, aheadRows_);
+    while (aheadCount_ < batch && !sourceEnded_) {
+        std::byte* record = ahead_.get() + static_cast<std::size_t>(aheadCount_) * size;
+        try {
+            if (!source_(record, recordCount_ + aheadCount_)) {
+                sourceEnded_ = true;
+                break;
+            }
+        } catch (...) {
+            if (aheadCount_ == 0)
+                throw; // the row asked for: its error now, nothing counted
+            aheadError_ = std::current_exception();
+            break;
+        }
+        ++aheadCount_;
+    }
+    return aheadCount_ > 0;
+}
+
 bool IBRecordCache::FetchOne() {
     if (exhausted_)
         return false;
-    std::byte* record = store_.Slot(recordCount_);
-    if (!source_(record, recordCount_)) {
-        exhausted_ = true;
-        return false;
+    if (aheadCount_ == 0) {
+        if (aheadError_) {
+            std::exception_ptr error = std::exchange(aheadError_, nullptr);
+            std::rethrow_exception(error);
+        }
+        if (sourceEnded_ || !FetchAhead()) {
+            exhausted_ = true;
+            return false;
+        }
     }
+    const auto size = static_cast<std::size_t>(layout_.RecordSize());
+    std::byte* record = store_.Slot(recordCount_);
+    std::memcpy(record, ahead_.get() + static_cast<std::size_t>(aheadNext_) * size, size);
+    RecordHeader(record)->recordNumber = recordCount_;
+    ++aheadNext_;
+    --aheadCount_;
     ++recordCount_;
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -67,6 +68,23 @@ enum class IBStoredForm {
     Raw
 };
 
+// How StoreRow copies a column of the select's own row into its stored form, worked out
+// once from the column's type; Checked takes the general path of StoreValue.
+enum class IBCopyOp : std::uint8_t {
+    Checked,
+    Varying,
+    Fixed,
+    Double,
+    Int32FromLong,
+    Int64,
+    CurrencyFromLong,
+    CurrencyFromInt64,
+    TimeStamp,
+    Date,
+    Time,
+    DBKey
+};
+
 // One column of the layout: its type and where its value lies in every record.
 struct IBColumnSlot {
     std::int16_t sqlType; // nullable bit cleared
@@ -75,6 +93,8 @@ struct IBColumnSlot {
     std::int16_t dataSize;
     std::int32_t dataOffset; // from the start of the record
     IBStoredForm form;       // FormOf(sqlType, scale), worked out once for the reads
+    IBCopyOp copy;           // how StoreRow fills it
+    std::int64_t factor;     // currencies: ten-thousandths per unit of the column's scale
 };
 
 // What the cache needs to know of a select column to lay out its storage.
@@ -125,6 +145,7 @@ public:
 
     static int DataSizeOf(short sqlType, short scale, short length);
     static IBStoredForm FormOf(short sqlType, short scale);
+    static IBCopyOp CopyOpOf(short sqlType, short scale);
 
 private:
     std::vector<IBColumnSlot> slots_;
@@ -171,15 +192,23 @@ public:
     // Record n, the store growing by whole chunks to hold it.
     std::byte* Slot(int n);
     const std::byte* Record(int n) const;
-    int Capacity() const { return static_cast<int>(chunks_.size()) * chunkRecords_; }
+    int Capacity() const {
+        return (head_ ? headRecords_ : 0) + static_cast<int>(chunks_.size()) * chunkRecords_;
+    }
     int RecordSize() const { return recordSize_; }
 
 private:
     int recordSize_ = 0;
     int chunkRecords_ = 1;
     bool uniDirectional_ = false;
-    // Chunks are carved from mappings that grow by doubling (up to RegionBytes), each chunk
-    // given its pages when it is first needed. Past the first chunk the mappings are whole
+    // The first records live in a small block of the heap, so a small result (a catalogue
+    // read, a look-up) never maps memory of its own: mapping, first writes and unmapping
+    // (a TLB shootdown across the client's threads) cost more than reading it.
+    static constexpr int HeadBytes = 32 * 1024;
+    int headRecords_ = 1;
+    std::unique_ptr<std::byte[]> head_;
+    // After it, chunks are carved from mappings that grow by doubling (up to RegionBytes), each
+    // chunk given its pages when it is first needed. Past the first chunk the mappings are whole
     // huge pages: on this kind of host the first write to every small page costs more than
     // storing the row, and unmapping one mapping per chunk (a TLB shootdown each) cost more
     // than the rest of closing.
@@ -218,6 +247,13 @@ enum class IBGetResult { OK, BOF, EOF_, Error };
 // The cursor over the cached records: the current index, the rows fetched so far and the
 // visibility of each record. Rows come from the source on demand: it fills the record it
 // is given and returns false once the select cursor is exhausted.
+//
+// Fetching ahead (Open's aheadRows above 1, never unidirectional): the source is asked for
+// a batch of rows at a time (one, then twice as many each time up to aheadRows, fewer for
+// wide records) into a staging area, and a row
+// enters the cache (record count, record number) only when it is asked for, so everything
+// seen from outside stays on demand. A source that raises during the batch past its first
+// row keeps its error until that row is asked for.
 class IBRecordCache {
 public:
     using RowSource = std::function<bool(std::byte* record, int recordNumber)>;
@@ -225,7 +261,10 @@ public:
     using Acceptor = std::function<bool()>;
 
     IBRecordCache() = default;
-    void Open(IBRecordLayout layout, int bufferChunks, bool uniDirectional, RowSource source);
+    void Open(IBRecordLayout layout, int bufferChunks, bool uniDirectional, RowSource source,
+              int aheadRows = 1);
+    // The rows a dataset fetches ahead.
+    static constexpr int AheadRows = 256;
     void Close();
     bool IsOpen() const { return open_; }
 
@@ -257,7 +296,8 @@ public:
     // The record at / after / before the cursor, copied into out and the cursor moved
     // there; invisible records are skipped, and with an acceptor so are the records it
     // refuses (a refused current record makes the search go backwards).
-    IBGetResult GetRecord(IBGetMode mode, std::byte* out, const Acceptor& accept = {});
+    IBGetResult GetRecord(IBGetMode mode, std::byte* out, const Acceptor& accept);
+    IBGetResult GetRecord(IBGetMode mode, std::byte* out) { return InternalGetRecord(mode, out); }
     void First() { current_ = -1; }
     // Counts the record an insert placed at FetchedCount().
     void AddRecord() { ++recordCount_; }
@@ -292,7 +332,11 @@ private:
     IBGetResult GetPrior(std::byte* out);
     IBGetResult SkipInvisible(IBGetMode mode, std::byte* out);
     bool FetchOne();
+    // Fills the staging area from the source; false when the source gave no row.
+    bool FetchAhead();
     void ResetBuffer(std::byte* out, IBBookmarkFlag flag) const;
+
+    static constexpr int AheadBytes = 64 * 1024; // at most, unless one record is larger
 
     IBRecordLayout layout_;
     IBRecordStore store_;
@@ -305,4 +349,12 @@ private:
     int deletedCount_ = 0;
     unsigned updateRecordTypes_ = 0b111; // unmodified, modified, inserted
     IBRowIndex rows_;
+    // Rows fetched ahead and not yet in the cache: aheadCount_ of them from aheadNext_.
+    std::unique_ptr<std::byte[]> ahead_;
+    int aheadRows_ = 1;
+    int aheadBatch_ = 1; // rows the next batch asks for
+    int aheadNext_ = 0;
+    int aheadCount_ = 0;
+    bool sourceEnded_ = false;
+    std::exception_ptr aheadError_;
 };

@@ -275,6 +275,8 @@ void TIBSQL::ExecQuery() {
              api.isc_dsql_execute(StatusVector(), TRHandle(), Handle(), ushort(Dialect()),
                                   params_->AsXSQLDA()),
              true);
+        if (statementType_ == sstDDL && Transaction())
+            Transaction()->NoteMetadataChange(); // the datasets' catalogue facts may be old
     }
     MonitorExecute();
 }

@@ -7,6 +7,7 @@
 
 #include <QTimer>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -115,6 +116,17 @@ void TIBTransaction::EndTransaction(TTransactionAction action, bool force) {
         throw;
     }
     ending_ = false;
+    if (std::exchange(metadataChanged_, false))
+        ForgetCatalogues();
+}
+
+void TIBTransaction::NoteMetadataChange() {
+    metadataChanged_ = true;
+    ForgetCatalogues();
+}
+
+void TIBTransaction::ForgetCatalogues() {
+    databases_.ForEach([](TIBDatabase* database) { database->ForgetCatalogue(); });
 }
 
 void TIBTransaction::EndHard(TTransactionAction action, bool force) {

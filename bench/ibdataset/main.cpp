@@ -5,7 +5,8 @@
 // the median of the per-round ratios against the raw loop, with its spread. Also prints the
 // dataset's cache bytes per row beside the raw row's bytes.
 //
-//   ibdataset [reader]   one reader alone ("raw", "dataset", "query" or "qt"), for profiling
+//   ibdataset [reader [rows]]   one reader alone ("raw", "dataset", "query" or "qt"), at
+//                               every size or the one given, for profiling
 
 #include "base/codepages.h"
 #include "bench/common/benchdb.h"
@@ -168,13 +169,17 @@ void PrintMemory(TIBDatabase& db, TIBTransaction& tr, const QByteArray& select, 
     const size_t heapBefore = mallinfo2().uordblks;
     ds.Open();
     ReadToEnd(ds, FieldReader(ds));
-    const size_t bytes = mallinfo2().uordblks - heapBefore + ds.Cache().BytesHeld();
+    const size_t store = ds.Cache().BytesHeld();
+    const size_t heap = mallinfo2().uordblks - heapBefore;
     int rawBytes = 0;
     const XSQLDA* area = ds.QSelect()->Current()->AsXSQLDA();
     for (int i = 0; area && i < area->sqld; ++i)
         rawBytes += area->sqlvar[i].sqllen + 2; // value and null indicator
-    std::printf("  dataset cache: %zu bytes per row (one record %d bytes); raw row %d bytes\n",
-                bytes / static_cast<size_t>(rows), ds.Cache().Layout().RecordSize(), rawBytes);
+    // The store's first block (32 KB) is heap memory too, so it shows in both figures.
+    std::printf("  dataset cache: store %zu + other heap %zu bytes per row (one record %d "
+                "bytes); raw row %d bytes\n",
+                store / static_cast<size_t>(rows), heap / static_cast<size_t>(rows),
+                ds.Cache().Layout().RecordSize(), rawBytes);
 }
 
 // The query dataset over the same select, opened and read to the end through its fields.
@@ -226,7 +231,10 @@ int main(int argc, char** argv) {
     std::printf("open and read to the end (ID integer, NAME varchar(40), AMOUNT "
                 "numeric(15,2), CREATED timestamp, RATIO double); median of per-round ratios "
                 "against the raw loop (min..max, rounds):\n");
-    for (const int rows : {10000, 100000, 1000000}) {
+    std::vector<int> sizes = {10000, 100000, 1000000};
+    if (argc > 2)
+        sizes = {QByteArray(argv[2]).toInt()};
+    for (const int rows : sizes) {
         const QByteArray select = SelectOf(rows);
         Totals tRaw, tDataSet, tQuery, tQt;
         std::vector<bench::Contender> readers = {

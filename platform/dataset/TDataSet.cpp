@@ -347,6 +347,16 @@ TFieldNumber TDataSet::GetFieldNumberValue(TField* field) {
     return GetFieldNumber(field, buffer);
 }
 
+TFieldTextRead TDataSet::GetFieldTextValue(TField* field, QString& text) {
+    CheckActive();
+    const TRecordBuffer buffer = FieldBuffer();
+    if (!buffer)
+        return TFieldTextRead::Null;
+    if (field->IsCalcOrLookup())
+        return TFieldTextRead::Unavailable;
+    return GetFieldText(field, buffer, text);
+}
+
 void TDataSet::SetFieldValue(TField* field, const QVariant& value) {
     const QVariant v = VarIsEmpty(value) ? Null() : value;
     const bool calculating = state_ == dsCalcFields || state_ == dsInternalCalc;

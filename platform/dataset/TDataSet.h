@@ -219,6 +219,8 @@ public:
     QVariant GetFieldValueInState(TField* field, TDataSetState state);
     // GetFieldValue without a QVariant, when the dataset offers it (GetFieldNumber).
     TFieldNumber GetFieldNumberValue(TField* field);
+    // GetFieldValue of a text without a QVariant, when the dataset offers it (GetFieldText).
+    TFieldTextRead GetFieldTextValue(TField* field, QString& text);
 
     TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;
     TDataSetNotifyEvent BeforeInsert, AfterInsert, BeforeEdit, AfterEdit;
@@ -299,6 +301,13 @@ protected:
         Q_UNUSED(field);
         Q_UNUSED(buffer);
         return {};
+    }
+    // Likewise the text GetFieldData gives for a text column, into text.
+    virtual TFieldTextRead GetFieldText(TField* field, TRecordBuffer buffer, QString& text) {
+        Q_UNUSED(field);
+        Q_UNUSED(buffer);
+        Q_UNUSED(text);
+        return TFieldTextRead::Unavailable;
     }
     // The buffer field reads and writes use in the current state; classes that keep the
     // record's old values answer dsOldValue here.

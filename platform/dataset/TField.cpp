@@ -248,6 +248,12 @@ TFieldNumber TField::GetNumber() const {
     return dataSet_->GetFieldNumberValue(const_cast<TField*>(this));
 }
 
+TFieldTextRead TField::GetDataText(QString& text) const {
+    if (validating_ || !dataSet_)
+        return TFieldTextRead::Unavailable; // GetData has the answer
+    return dataSet_->GetFieldTextValue(const_cast<TField*>(this), text);
+}
+
 void TField::SetData(const QVariant& value) {
     if (!dataSet_)
         DatabaseError(SFieldNoDataSet(fieldName_));

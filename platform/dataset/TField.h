@@ -31,6 +31,9 @@ struct TFieldNumber {
     double real = 0;    // Float; DateTime as a TDateTime
 };
 
+// Whether a text value was read without a QVariant (TDataSet::GetFieldText).
+enum class TFieldTextRead { Unavailable, Null, Value };
+
 class TField : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString FieldName READ FieldName WRITE SetFieldName)
@@ -200,6 +203,8 @@ protected:
     QVariant GetData() const;
     // The stored value without a QVariant, when the dataset offers it.
     TFieldNumber GetNumber() const;
+    // The stored text without a QVariant, when the dataset offers it.
+    TFieldTextRead GetDataText(QString& text) const;
     // Writes a native value (or Null) through the dataset.
     void SetData(const QVariant& value);
     void SetDataType(TFieldType type) { dataType_ = type; }

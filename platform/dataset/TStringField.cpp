@@ -36,6 +36,15 @@ QVariant TStringField::CoerceValue(const QVariant& value) const {
 }
 
 QString TStringField::GetAsString() const {
+    QString text;
+    switch (GetDataText(text)) {
+    case TFieldTextRead::Value:
+        return text;
+    case TFieldTextRead::Null:
+        return QString();
+    case TFieldTextRead::Unavailable:
+        break;
+    }
     const QVariant v = GetData();
     return VarIsClear(v) ? QString() : v.toString();
 }

@@ -197,10 +197,10 @@ TEST_F(Fields, NeedsRefreshComesFromComputedAndPlainColumnsOnly) {
 
 } // namespace
 
-// Numbers and time stamps reach the field classes without a QVariant; what they read must be
-// what the QVariant protocol gives, at the calendars' edges and for nulls too.
+// Numbers, time stamps and texts reach the field classes without a QVariant; what they read
+// must be what the QVariant protocol gives, at the calendars' edges and for nulls too.
 TEST_F(Fields, TypedReadsGiveWhatTheVariantGives) {
-    enum Getter { LargeInt, Float, DateTime };
+    enum Getter { LargeInt, Float, DateTime, Text };
     struct Case {
         const char* expression;
         Getter getter;
@@ -229,6 +229,10 @@ TEST_F(Fields, TypedReadsGiveWhatTheVariantGives) {
         {"cast('00:00:00' as time)", DateTime},
         {"cast('23:59:59.999' as time)", DateTime},
         {"cast(null as timestamp)", DateTime},
+        {"cast('a\xF1o \xE9' as varchar(10))", Text}, // Latin-1 letters
+        {"cast('' as varchar(5))", Text},
+        {"cast('ab' as char(5))", Text},
+        {"cast(null as varchar(5))", Text},
     };
     QStringList columns;
     for (const Case& c : cases)
@@ -250,6 +254,9 @@ TEST_F(Fields, TypedReadsGiveWhatTheVariantGives) {
         case DateTime:
             EXPECT_EQ(field->AsDateTime(),
                       VarIsNull(v) ? 0.0 : DateTimeFromQDateTime(v.toDateTime()));
+            break;
+        case Text:
+            EXPECT_EQ(field->AsString(), VarIsNull(v) ? QString() : v.toString());
             break;
         }
     }
