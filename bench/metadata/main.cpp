@@ -1,20 +1,27 @@
-// Reads the description of a wide table with TIBFBTable, and runs the very statements it
-// has the server execute (taken from the SQL monitor hook, the datasets' own look-ups of
-// computed and default columns included) raw through a TIBSQL loop on one transaction, in
-// the same run: rounds interleaved after a warm-up, the median of the per-round ratios with
-// their spread. Aim: within 1.2x.
+// Two catalogue readers against the very statements they have the server execute (taken
+// from the SQL monitor hook, the datasets' own look-ups of computed and default columns
+// included), run raw through a TIBSQL loop in the same run: rounds interleaved after a
+// warm-up, the median of the per-round ratios with their spread. Aim: within 1.2x.
 //
-// The table: 200 columns of mixed types, 20 foreign keys to tables of its own and 20 tables
-// whose foreign keys point at it. Every dataset opened on a new statement starts and
-// commits the connection's internal transaction for those look-ups, and with forced writes
-// (the database's setting as created) each transaction start waits for a disk flush; the
-// program prints how many each side starts and measures both sides again with forced
-// writes off, where what is left is the work of the classes themselves.
+// - TIBFBTable on a table of 200 columns of mixed types, 20 foreign keys to tables of its
+//   own and 20 tables whose foreign keys point at it; the raw loop runs on one
+//   read-committed transaction of its own, as the reader does.
+// - GetTableNames over 2 000 user tables, on the database's active default transaction,
+//   the raw loop quoting each name into a string list as the list does.
+//
+// Every dataset opened on a new statement starts and commits the connection's internal
+// transaction for those look-ups, and with forced writes (the database's setting as
+// created) each transaction start waits for a disk flush; the program prints how many each
+// side starts and measures again with forced writes off, where what is left is the work of
+// the classes themselves.
 
+#include "base/stringlist.h"
 #include "bench/common/benchdb.h"
 #include "bench/common/rounds.h"
 #include "data/vexdbutils/connection.h"
+#include "data/vexdbutils/identifiers.h"
 #include "data/vexdbutils/metadata.h"
+#include "data/vexdbutils/schemalists.h"
 #include "fbaccess/IBSQL.h"
 #include "fbaccess/IBSQLDA.h"
 #include "fbaccess/IBSQLMonitor.h"
@@ -23,12 +30,14 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
 
 constexpr int kColumns = 200;
 constexpr int kKeys = 20;
+constexpr int kListedTables = 2000;
 constexpr int kRounds = 15;
 
 QString Two(int n) {
@@ -60,6 +69,15 @@ QString WideSchema() {
     return script;
 }
 
+// Plain tables LT0001.. for the table list, made in one transaction.
+QString ManyTables() {
+    QString script = QStringLiteral("set autoddl off;\n");
+    for (int t = 1; t <= kListedTables; ++t)
+        script +=
+            QStringLiteral("create table LT%1 (ID integer);\n").arg(t, 4, 10, QLatin1Char('0'));
+    return script + QStringLiteral("commit;\n");
+}
+
 struct Statement {
     QString sql;
     QStringList values; // one per parameter, in order
@@ -76,31 +94,34 @@ Statement ParseExecuted(const QString& text) {
     return s;
 }
 
-// The statements one read has executed, and the number of transactions it started.
-std::vector<Statement> RecordStatements(TIBDatabase& db, const QString& table, int& started) {
+// The statements an action has executed, and the number of transactions it started.
+struct Recording {
     std::vector<Statement> statements;
-    started = 0;
+    int started = 0;
+};
+
+Recording Record(TIBDatabase& db, const std::function<void()>& action) {
+    Recording r;
     TIBSQLMonitorHook* hook = GetMonitorHook();
     hook->SetWriter([&](TTraceFlag flag, const QString& text) {
         if (flag == tfQExecute)
-            statements.push_back(ParseExecuted(text));
+            r.statements.push_back(ParseExecuted(text));
         else if (flag == tfTransact && text.endsWith(QStringLiteral("[Start transaction]")))
-            ++started;
+            ++r.started;
     });
     db.SetTraceFlags(TraceFlagBit(tfQExecute) | TraceFlagBit(tfTransact));
     hook->SetEnabled(true);
-    TIBFBTable described(&db, table);
+    action();
     hook->SetEnabled(false);
     hook->SetWriter({});
-    return statements;
+    return r;
 }
 
-// The same statements on one read-committed transaction, every row and column read.
-void RunRaw(TIBDatabase& db, const std::vector<Statement>& statements) {
-    TIBTransaction tr;
-    tr.SetDefaultDatabase(&db);
-    tr.Params()->AddStrings(DBTransactionParams(true, false));
-    tr.StartTransaction();
+using RowReader = std::function<void(const TIBSQL&)>;
+
+// The statements on the transaction, each row handed to the reader.
+void RunStatements(TIBDatabase& db, TIBTransaction& tr, const std::vector<Statement>& statements,
+                   const RowReader& readRow) {
     TIBSQL sql;
     sql.SetDatabase(&db);
     sql.SetTransaction(&tr);
@@ -111,33 +132,38 @@ void RunRaw(TIBDatabase& db, const std::vector<Statement>& statements) {
             params->Vars(i)->SetAsString(s.values[i]);
         sql.ExecQuery();
         for (; !sql.Eof(); sql.Next())
-            for (int c = 0; c < sql.GetFieldCount(); ++c)
-                sql.Fields(c)->GetAsString();
+            readRow(sql);
         sql.Close();
     }
+}
+
+void ReadEveryColumn(const TIBSQL& sql) {
+    for (int c = 0; c < sql.GetFieldCount(); ++c)
+        sql.Fields(c)->GetAsString();
+}
+
+// On a read-committed transaction of its own, as the reader.
+void RunOnOwnTransaction(TIBDatabase& db, const std::vector<Statement>& statements) {
+    TIBTransaction tr;
+    tr.SetDefaultDatabase(&db);
+    tr.Params()->AddStrings(DBTransactionParams(true, false));
+    tr.StartTransaction();
+    RunStatements(db, tr, statements, ReadEveryColumn);
     tr.Rollback();
 }
 
-// Both sides in rounds; prints their medians and the ratio. False when a read came out
-// incomplete.
-bool Compare(const char* setting, TIBDatabase& db, const QString& table,
-             const std::vector<Statement>& statements) {
-    int read = 0;
-    const std::vector<bench::Contender> contenders{
-        {"TIBFBTable",
-         [&] {
-             TIBFBTable t(&db, table);
-             read = t.FieldCount() + t.FKCount() + t.DepFKCount();
-         }},
-        {"raw TIBSQL", [&] { RunRaw(db, statements); }},
-    };
-    const auto times = bench::RunRounds(contenders, kRounds);
-    std::printf("%s:\n", setting);
-    std::printf("  TIBFBTable  median %8.2f ms\n", bench::SpreadOf(times[0]).median);
-    std::printf("  raw TIBSQL  median %8.2f ms\n", bench::SpreadOf(times[1]).median);
-    bench::PrintRatio("  TIBFBTable / raw TIBSQL (aim: within 1.20)",
-                      bench::RatioOf(times[0], times[1]));
-    return read == kColumns + 2 * kKeys;
+struct Side {
+    const char* name;
+    std::function<void()> run;
+};
+
+// The two sides in rounds; prints their medians and the ratio.
+void Compare(const char* what, const Side& reader, const Side& raw) {
+    const auto times = bench::RunRounds({{reader.name, reader.run}, {raw.name, raw.run}}, kRounds);
+    std::printf("  %s\n", what);
+    std::printf("    %-14s median %8.2f ms\n", reader.name, bench::SpreadOf(times[0]).median);
+    std::printf("    %-14s median %8.2f ms\n", raw.name, bench::SpreadOf(times[1]).median);
+    bench::PrintRatio("    ratio (aim: within 1.20)", bench::RatioOf(times[0], times[1]));
 }
 
 } // namespace
@@ -146,24 +172,51 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     TestDatabase testDb;
     testDb.Isql(WideSchema());
+    testDb.Isql(ManyTables());
     TIBDatabase db;
     TIBTransaction defaultTr;
     bench::OpenBenchDatabase(db, defaultTr, testDb.Path());
     db.SetDefaultTransaction(&defaultTr);
 
     const QString table = QStringLiteral("BIG");
-    int started = 0;
-    const std::vector<Statement> statements = RecordStatements(db, table, started);
-    std::printf("metadata: table of %d columns, %d keys, %d dependent keys; one read executes "
-                "%zu statements and starts %d transactions (the raw loop: 1)\n",
-                kColumns, kKeys, kKeys, statements.size(), started);
-    bool complete = Compare("forced writes on", db, table, statements);
-    defaultTr.Commit();
-    db.Close();
-    db.Params()->Add(QStringLiteral("force_write=0"));
-    db.Open();
-    defaultTr.StartTransaction();
-    complete = Compare("forced writes off", db, table, statements) && complete;
-    std::printf("descriptions %s\n", complete ? "complete" : "INCOMPLETE");
+    int read = 0;
+    const Side describe{"TIBFBTable", [&] {
+                            TIBFBTable t(&db, table);
+                            read = t.FieldCount() + t.FKCount() + t.DepFKCount();
+                        }};
+    TStringList names;
+    const Side list{"GetTableNames", [&] { GetTableNames(&db, &names, false, false); }};
+    const Recording described = Record(db, describe.run);
+    const Recording listed = Record(db, list.run);
+    TStringList rawNames;
+    const Side describeRaw{"raw TIBSQL", [&] { RunOnOwnTransaction(db, described.statements); }};
+    const Side listRaw{"raw TIBSQL", [&] {
+                           rawNames.Clear();
+                           RunStatements(db, defaultTr, listed.statements, [&](const TIBSQL& sql) {
+                               rawNames.Add(QuoteName(sql.Fields(0)->GetAsString(), true));
+                           });
+                       }};
+    std::printf("metadata: TIBFBTable on %d columns, %d keys, %d dependent keys executes %zu "
+                "statements and starts %d transactions (the raw loop: 1); GetTableNames over "
+                "%d tables executes %zu and starts %d (the raw loop: 0)\n",
+                kColumns, kKeys, kKeys, described.statements.size(), described.started,
+                kListedTables, listed.statements.size(), listed.started);
+    const char* settings[] = {"forced writes on", "forced writes off"};
+    for (const char* setting : settings) {
+        if (setting == settings[1]) {
+            defaultTr.Commit();
+            db.Close();
+            db.Params()->Add(QStringLiteral("force_write=0"));
+            db.Open();
+            defaultTr.StartTransaction();
+        }
+        std::printf("%s:\n", setting);
+        Compare("TIBFBTable", describe, describeRaw);
+        Compare("GetTableNames", list, listRaw);
+    }
+    const bool complete = read == kColumns + 2 * kKeys && names.Count() >= kListedTables &&
+                          names.Count() == rawNames.Count();
+    std::printf("results %s (%d names listed)\n", complete ? "complete" : "INCOMPLETE",
+                names.Count());
     return complete ? 0 : 1;
 }
