@@ -14,6 +14,11 @@ TCollectionItem::~TCollectionItem() {
         collection_->RemoveItem(this);
 }
 
+void TCollectionItem::Changed(bool allItems) {
+    if (collection_ && collection_->UpdateCount() == 0)
+        collection_->Update(allItems ? nullptr : this);
+}
+
 int TCollectionItem::Index() const {
     if (!collection_)
         return -1;
@@ -36,6 +41,14 @@ TCollectionItem* TCollection::Items(int index) const {
     return items_[static_cast<size_t>(index)];
 }
 
+// The item's own constructor joins it to the list before it is fully built; only now can
+// anyone listening look at it.
+TCollectionItem* TCollection::Add() {
+    TCollectionItem* item = CreateItem();
+    Changed();
+    return item;
+}
+
 void TCollection::Delete(int index) {
     delete Items(index);
 }
@@ -56,8 +69,25 @@ void TCollection::Assign(const TCollection* source) {
         Add()->Assign(item);
 }
 
+void TCollection::EndUpdate() {
+    if (updateCount_ == 0)
+        return;
+    --updateCount_;
+    Changed();
+}
+
+void TCollection::Update(TCollectionItem*) {}
+
+void TCollection::Changed() {
+    if (updateCount_ == 0)
+        Update(nullptr);
+}
+
+// The item is already out of the list when the change is reported.
 void TCollection::RemoveItem(TCollectionItem* item) {
     const auto it = std::find(items_.rbegin(), items_.rend(), item);
-    if (it != items_.rend())
-        items_.erase(std::next(it).base());
+    if (it == items_.rend())
+        return;
+    items_.erase(std::next(it).base());
+    Changed();
 }

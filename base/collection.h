@@ -22,12 +22,19 @@ public:
     // Copies what the item knows how to copy from a source; others are ignored.
     virtual void Assign(const TCollectionItem* source) = 0;
 
+protected:
+    // Tells the collection that this item, or with allItems the list as a whole, changed;
+    // nothing is said while the collection is inside an update bracket.
+    void Changed(bool allItems = false);
+
 private:
     TCollection* collection_;
 };
 
 // The run time's collection: an owning, ordered container of items of one kind, which it
-// creates itself (Add) and copies item by item (Assign).
+// creates itself (Add) and copies item by item (Assign). Changes reach the virtual Update:
+// an item's own change, an item added through Add (once it is built) or removed, and the
+// end of the outermost update bracket, which stands for everything changed inside it.
 class TCollection : public QObject {
     Q_OBJECT
 
@@ -38,7 +45,7 @@ public:
     // Raises EListError "List index (n) out of bounds" outside 0 .. Count - 1.
     TCollectionItem* Items(int index) const;
 
-    TCollectionItem* Add() { return CreateItem(); }
+    TCollectionItem* Add();
     void Delete(int index);
     virtual void Clear();
 
@@ -47,16 +54,18 @@ public:
     virtual void Assign(const TCollection* source);
 
     void BeginUpdate() { ++updateCount_; }
-    void EndUpdate() {
-        if (updateCount_ > 0)
-            --updateCount_;
-    }
+    void EndUpdate();
     int UpdateCount() const { return updateCount_; }
 
 protected:
     explicit TCollection(QObject* parent = nullptr);
     // A new item of the collection's kind, already joined to it.
     virtual TCollectionItem* CreateItem() = 0;
+    // Hears every change outside an update bracket: the item that changed, or null when the
+    // list as a whole did. Nothing listens here.
+    virtual void Update(TCollectionItem* item);
+    // The list as a whole changed.
+    void Changed();
 
 private:
     friend class TCollectionItem;

@@ -6,6 +6,7 @@
 #include "data/vexdbutils/condition.h"
 #include "data/vexdbutils/connection.h"
 #include "data/vexdbutils/datasetlookups.h"
+#include "data/vexdbutils/defaultvalues.h"
 #include "data/vexdbutils/dsutils.h"
 #include "data/vexdbutils/fieldtypes.h"
 #include "data/vexdbutils/filterwhere.h"
