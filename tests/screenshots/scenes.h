@@ -15,3 +15,4 @@ struct Scene {
 // The scenes of each area; main() renders them all.
 QList<Scene> FormScenes();
 QList<Scene> GridScenes();
+QList<Scene> FormBaseScenes();
