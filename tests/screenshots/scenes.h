@@ -17,3 +17,4 @@ struct Scene {
 QList<Scene> FormScenes();
 QList<Scene> GridScenes();
 QList<Scene> ControlScenes();
+QList<Scene> FormBaseScenes();
