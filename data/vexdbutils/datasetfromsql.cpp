@@ -9,6 +9,7 @@
 #include "data/vexdbutils/datasetlookups.h"
 #include "data/vexdbutils/dicloader.h"
 #include "data/vexdbutils/metadata.h"
+#include "data/vexdbutils/startedcommit.h"
 #include "data/vexibdataset/dataset.h"
 #include "data/vexibquery.h"
 
@@ -17,30 +18,6 @@
 namespace {
 
 const QString kError = QStringLiteral("CrearDatasetDeSQL error interno: error en los parámetros.");
-
-// Commits, however the call ends, a transaction the call started.
-class CommitIfStarted {
-public:
-    explicit CommitIfStarted(TIBTransaction* tr) : tr_(tr), started_(!tr->InTransaction()) {
-        if (started_)
-            tr_->StartTransaction();
-    }
-    ~CommitIfStarted() {
-        try {
-            if (started_ && tr_->InTransaction())
-                tr_->Commit();
-        } catch (const std::exception&) {
-            // An error of the work is already on its way; the commit's own is not raised
-            // from a destructor.
-        }
-    }
-    CommitIfStarted(const CommitIfStarted&) = delete;
-    CommitIfStarted& operator=(const CommitIfStarted&) = delete;
-
-private:
-    TIBTransaction* tr_;
-    bool started_;
-};
 
 bool IsStatementWord(const QString& word) {
     static const QStringList words = {"WITH", "SELECT", "EXECUTE", "UPDATE", "INSERT", "DELETE"};
@@ -163,22 +140,22 @@ TIBCustomDataSet* CrearDatasetDeSQL(QObject* owner, TIBTransaction* tr, const QS
     r.editFlags = editFlags;
     if (r.sql.isEmpty() || !tr || !tr->DefaultDatabase())
         throw Exception(kError);
-    CommitIfStarted scope(tr);
-    ResolveName(r, tr->DefaultDatabase());
-
     TIBCustomDataSet* result = nullptr;
-    if (r.editFlags != 0)
-        if (TVexIBDataSet* ds = EditableDataSet(owner, tr, r)) {
-            std::unique_ptr<TVexIBDataSet> guard(ds);
-            SetEditingStatements(ds, tr, r, {insertSQL, deleteSQL, modifySQL, refreshSQL});
-            result = guard.release();
+    RunCommittingStarted(tr, [&] {
+        ResolveName(r, tr->DefaultDatabase());
+        if (r.editFlags != 0)
+            if (TVexIBDataSet* ds = EditableDataSet(owner, tr, r)) {
+                std::unique_ptr<TVexIBDataSet> guard(ds);
+                SetEditingStatements(ds, tr, r, {insertSQL, deleteSQL, modifySQL, refreshSQL});
+                result = guard.release();
+            }
+        if (!result) {
+            auto* query = new TVexIBQuery(owner);
+            query->SQL()->SetText(r.sql);
+            query->SetTransaction(tr);
+            result = query;
         }
-    if (!result) {
-        auto* query = new TVexIBQuery(owner);
-        query->SQL()->SetText(r.sql);
-        query->SetTransaction(tr);
-        result = query;
-    }
-    result->setObjectName(name.isEmpty() ? DataSetName(owner, r.table) : name);
+        result->setObjectName(name.isEmpty() ? DataSetName(owner, r.table) : name);
+    });
     return result;
 }

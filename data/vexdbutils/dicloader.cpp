@@ -6,6 +6,7 @@
 #include "data/vexdbdic.h"
 #include "data/vexdbutils/datasetlookups.h"
 #include "data/vexdbutils/parseselect.h"
+#include "data/vexdbutils/startedcommit.h"
 #include "data/vexmemorytable.h"
 #include "fbaccess/IBCustomDataSet.h"
 #include "fbaccess/IBDataSet.h"
@@ -86,29 +87,6 @@ void ReadPrimaryKey(LoaderStatement& statement, const QString& table, TStringLis
         keyFields->Add(sql.Fields(0)->AsString().trimmed());
 }
 
-// Commits, however the load ends, a transaction the load started.
-class StartedTransaction {
-public:
-    explicit StartedTransaction(TIBTransaction* tr) : tr_(tr), started_(!tr->InTransaction()) {
-        if (started_)
-            tr_->StartTransaction();
-    }
-    ~StartedTransaction() {
-        try {
-            if (started_ && tr_->InTransaction())
-                tr_->Commit();
-        } catch (const std::exception& e) {
-            Trace(tlError, QString::fromUtf8(e.what()));
-        }
-    }
-    StartedTransaction(const StartedTransaction&) = delete;
-    StartedTransaction& operator=(const StartedTransaction&) = delete;
-
-private:
-    TIBTransaction* tr_;
-    bool started_;
-};
-
 } // namespace
 
 void LeeDicInt(QObject* dataSet, TDicInterno* dic, bool allColumns, TStringList* keyFields) {
@@ -136,17 +114,15 @@ void LeeDicInt(QObject* dataSet, TDicInterno* dic, bool allColumns, TStringList*
         Trace(tlTrace, QStringLiteral("...LeeDicInt"));
         return;
     }
-    {
-        StartedTransaction scope(tr);
+    RunCommittingStarted(tr, [&] {
         LoaderStatement statement(tr);
-        // Without the framework's catalogue only the kind of the main object is
-        // read.
+        // Without the framework's catalogue only the kind of the main object is read.
         MainKind kind = MainKind::Undetermined;
         if (!mainTable.isEmpty())
             kind = KindOf(statement, mainTable);
         if (keyFields && kind == MainKind::Table)
             ReadPrimaryKey(statement, mainTable, keyFields);
-    }
+    });
     dic->CheckAdvertencias();
     Trace(tlTrace, QStringLiteral("...LeeDicInt"));
 }
