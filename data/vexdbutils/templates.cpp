@@ -533,14 +533,29 @@ private:
                 Emit(pass, ParseHash(t.mid(i + 1, end - i - 1)));
                 i = end;
             } else {
-                pass.out += c;
-                ++i;
-                if (main && c == QLatin1Char('\n') && pass.carry.Pending()) {
-                    pass.out += Continuations(std::move(pass.carry)) + kCrLf;
-                    pass.carry = Carry();
-                }
+                i = Literal(pass, i, main);
             }
         }
+    }
+
+    // The plain text up to the next character that may start something else.
+    qsizetype Literal(Pass& pass, qsizetype i, bool main) {
+        const QString& t = pass.templ;
+        const bool lineFeed = t[i] == QLatin1Char('\n');
+        qsizetype end = i + 1;
+        while (!lineFeed && end < t.size() && !IsSpecial(t[end]))
+            ++end;
+        pass.out.append(QStringView(t).mid(i, end - i));
+        if (main && lineFeed && pass.carry.Pending()) {
+            pass.out += Continuations(std::move(pass.carry)) + kCrLf;
+            pass.carry = Carry();
+        }
+        return end;
+    }
+
+    static bool IsSpecial(QChar c) {
+        return c == QLatin1Char('\\') || c == QLatin1Char('{') || c == QLatin1Char('#') ||
+               c == QLatin1Char('\n');
     }
 
     // The line from start up to its CR or LF becomes the template; the line break itself

@@ -8,6 +8,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+// Its own namespace: test programs that also use tests/support/tracecapture.h would
+// otherwise link two different classes of one name.
+namespace utilssupport {
+
 // Sends the trace into a temporary file while it lives and reads the messages back (the
 // text after each line's "): "). The trace is switched off again at the end.
 class TraceCapture {
@@ -39,3 +43,7 @@ public:
 private:
     QTemporaryDir dir_;
 };
+
+} // namespace utilssupport
+
+using utilssupport::TraceCapture;

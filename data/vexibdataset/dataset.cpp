@@ -1,0 +1,7 @@
+#include "data/vexibdataset/dataset.h"
+
+TVexIBDataSet::TVexIBDataSet(QObject* owner) : TIBDataSet(owner) {}
+
+TVexIBDataSet::~TVexIBDataSet() {
+    Close();
+}

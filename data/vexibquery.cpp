@@ -1,0 +1,7 @@
+#include "data/vexibquery.h"
+
+TVexIBQuery::TVexIBQuery(QObject* owner) : TIBQuery(owner) {}
+
+TVexIBQuery::~TVexIBQuery() {
+    Close();
+}
