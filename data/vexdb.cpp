@@ -83,8 +83,8 @@ TVexDB::~TVexDB() {
 }
 
 void TVexDB::SplitName() {
-    protocolPreferLocal_ = SplitDatabaseName(dbFullName_, serverName_, serviceName_,
-                                             dbFolderAndFile_, dbFile_, dbFolder_);
+    protocolPreferLocal_ = SplitDatabaseName(dbFullName_, serverName_, serviceName_, dbFolder_,
+                                             dbFile_, dbFolderAndFile_);
     dbClientIsEmbedded_ = IsEmbeddedClient();
 }
 

@@ -121,7 +121,8 @@ TEST_F(VexDBTest, OpensAndClosesWithItsDefaultQueries) {
         rw->SQL()->SetText("insert into Z_CONTROL_VERSION (NOMBRE) values ('9999_perdido.sql')");
         rw->ExecSQL();
     }
-    EXPECT_GE(vex->DBConnectedUsers()->Count(), 1);
+    TStringList* users = vex->DBConnectedUsers();
+    EXPECT_GE(users->Count(), 1);
     const int revision = vex->DatabaseRevision();
     const QString company = vex->EmpNombre();
     {
@@ -137,7 +138,7 @@ TEST_F(VexDBTest, OpensAndClosesWithItsDefaultQueries) {
               "0");
     EXPECT_EQ(vex->ConnectionID(), -1);
     EXPECT_FALSE(vex->IsConnected());
-    EXPECT_EQ(vex->DBConnectedUsers()->Count(), 0);
+    EXPECT_EQ(users->Count(), 0);
     EXPECT_FALSE(vex->CheckConnection());
     EXPECT_GT(vex->ConnectionID(), 0);
     EXPECT_EQ(vex->DatabaseRevision(), revision);
@@ -201,7 +202,7 @@ TEST_F(VexDBTest, QueriesWithTheirOwnTransactionCommitOnlyWhatTheyStarted) {
     TIBQuery* query = vex->GetRWQueryTr(transaction);
     ASSERT_NE(transaction, nullptr);
     EXPECT_TRUE(transaction->InTransaction());
-    query->SQL()->SetText("insert into Z_CONTROL_VERSION (NOMBRE) values ('0500_propio.sql')");
+    query->SQL()->SetText("insert into Z_CONTROL_VERSION (NOMBRE) values ('0050_propio.sql')");
     query->ExecSQL();
     {
         TraceCapture trace(tlTrace);
@@ -209,19 +210,19 @@ TEST_F(VexDBTest, QueriesWithTheirOwnTransactionCommitOnlyWhatTheyStarted) {
         EXPECT_TRUE(trace.Text().contains("Commit RWTransaction"));
     }
     EXPECT_EQ(
-        db_->Scalar("select count(*) from Z_CONTROL_VERSION where NOMBRE = '0500_propio.sql'"),
+        db_->Scalar("select count(*) from Z_CONTROL_VERSION where NOMBRE = '0050_propio.sql'"),
         "1");
 
     TIBTransaction* given = vex->RWTransaction();
     vex->DefaultRWQuery(); // starts it
     TIBQuery* borrowed = vex->GetRWQueryTr(given);
     EXPECT_EQ(given, vex->RWTransaction());
-    borrowed->SQL()->SetText("delete from Z_CONTROL_VERSION where NOMBRE = '0500_propio.sql'");
+    borrowed->SQL()->SetText("delete from Z_CONTROL_VERSION where NOMBRE = '0050_propio.sql'");
     borrowed->ExecSQL();
     vex->FreeRWQueryTr(borrowed);
     EXPECT_TRUE(vex->RWTransaction()->InTransaction());
     EXPECT_EQ(
-        db_->Scalar("select count(*) from Z_CONTROL_VERSION where NOMBRE = '0500_propio.sql'"),
+        db_->Scalar("select count(*) from Z_CONTROL_VERSION where NOMBRE = '0050_propio.sql'"),
         "1");
     vex->RWTransaction()->Rollback();
 }
