@@ -346,3 +346,36 @@ TEST_F(VexDBTest, DescribesAPreparedAndAnOpenQuery) {
                                         query->SQL()->Text());
     query->Close();
 }
+
+TEST_F(VexDBTest, ReconnectCarriesTheConnectionRowOver) {
+    for (const bool optionalColumns : {true, false}) {
+        SCOPED_TRACE(optionalColumns);
+        TestDatabase db({QStringLiteral("framework.sql")});
+        db.Isql("set term ^ ; create trigger TPV_CONEXION_NUEVA on connect as begin "
+                "insert into TPV_DATOS_CONEXION (ID_CONEXION) values (CURRENT_CONNECTION); "
+                "end ^ set term ; ^ commit;");
+        if (!optionalColumns)
+            db.Isql("alter table TPV_DATOS_CONEXION drop FECHA_AGENDA_MAX, drop COD_CALENDARIO, "
+                    "drop COD_DEPARTAMENTO; commit;");
+        auto vex = OpenVexDB(db);
+        const qint64 before = vex->ConnectionID();
+        TVexQuery* rw = vex->DefaultRWQuery();
+        rw->SQL()->SetText(QString("update TPV_DATOS_CONEXION set COD_EMPLEADO = 'E1', "
+                                   "SIMULACION = 3") +
+                           (optionalColumns ? ", COD_CALENDARIO = 'CAL'" : "") +
+                           " where ID_CONEXION = CURRENT_CONNECTION");
+        rw->ExecSQL();
+        vex->RWTransaction()->Commit();
+        vex->Reconnect();
+        const qint64 after = vex->ConnectionID();
+        EXPECT_NE(after, before);
+        const QString row =
+            " from TPV_DATOS_CONEXION where ID_CONEXION = " + QString::number(after);
+        EXPECT_EQ(db.Scalar("select COD_EMPLEADO" + row), "E1");
+        EXPECT_EQ(db.Scalar("select SIMULACION" + row), "3");
+        EXPECT_EQ(db.Scalar("select ID_TERMINAL" + row), "<null>");
+        if (optionalColumns) {
+            EXPECT_EQ(db.Scalar("select COD_CALENDARIO" + row), "CAL");
+        }
+    }
+}
