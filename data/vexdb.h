@@ -170,9 +170,9 @@ private:
     void ReadConnectionID(TIBQuery* query);
     TIBQuery* AddQueryObj(QList<TVexQueryObj*>& list, TIBTransaction*& transaction, bool rw);
     void FreeQueryObj(QList<TVexQueryObj*>& list, TIBQuery* query, const char* error);
-    // The default RO query with its transaction; true when this call started it.
-    bool StartDefaultRO(TVexQuery*& query);
-    void EndDefaultRO(bool started);
+    // Runs the work on the default RO query; commits the transaction only when it was
+    // started for the work.
+    void WithDefaultRO(const std::function<void(TVexQuery*)>& work);
     bool HasTable(const QString& name);
     void ReadEmpresa();
     void ReadSchemaLists();

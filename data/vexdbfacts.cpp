@@ -8,20 +8,25 @@
 #include "data/vexdbutils/administration.h"
 #include "data/vexdbutils/schemalists.h"
 #include "data/vexdbutils/serverprobes.h"
+#include "data/vexdbutils/startedcommit.h"
 
 #include <QElapsedTimer>
 #include <QPair>
 #include <QThread>
 
-bool TVexDB::StartDefaultRO(TVexQuery*& query) {
-    const bool wasActive = roTransaction_ && roTransaction_->InTransaction();
-    query = DefaultROQuery();
-    return !wasActive && roTransaction_->InTransaction();
-}
-
-void TVexDB::EndDefaultRO(bool started) {
-    if (started && roTransaction_->InTransaction())
-        roTransaction_->Commit();
+void TVexDB::WithDefaultRO(const std::function<void(TVexQuery*)>& work) {
+    if (!roTransaction_)
+        DefaultROQuery(); // raises: never opened
+    RunCommittingStarted(roTransaction_, [&] {
+        TVexQuery* query = DefaultROQuery();
+        try {
+            work(query);
+        } catch (...) {
+            if (query->Active())
+                query->Close();
+            throw;
+        }
+    });
 }
 
 bool TVexDB::HasTable(const QString& name) {
@@ -33,9 +38,7 @@ bool TVexDB::HasTable(const QString& name) {
 int TVexDB::DatabaseRevision() {
     if (revision_ != -3)
         return revision_;
-    TVexQuery* query = nullptr;
-    const bool started = StartDefaultRO(query);
-    try {
+    WithDefaultRO([&](TVexQuery* query) {
         if (!HasTable(QStringLiteral("Z_CONTROL_VERSION"))) {
             revision_ = -2;
         } else {
@@ -46,13 +49,7 @@ int TVexDB::DatabaseRevision() {
                 query->Eof() ? -1 : VersionFromFileName(query->FieldByName("NOMBRE")->AsString());
             query->Close();
         }
-    } catch (...) {
-        if (query->Active())
-            query->Close();
-        EndDefaultRO(started);
-        throw;
-    }
-    EndDefaultRO(started);
+    });
     return revision_;
 }
 
@@ -61,9 +58,7 @@ int TVexDB::DatabaseRevision() {
 void TVexDB::ReadEmpresa() {
     if (instalationName_ != QLatin1String("UNSET"))
         return;
-    TVexQuery* query = nullptr;
-    const bool started = StartDefaultRO(query);
-    try {
+    WithDefaultRO([&](TVexQuery* query) {
         QString texts[4];
         if (HasTable(QStringLiteral("EMPRESA"))) {
             query->SQL()->SetText(QStringLiteral("select CLAVE_INSTALACION, "
@@ -93,13 +88,7 @@ void TVexDB::ReadEmpresa() {
         instalationGroup_ = texts[1];
         empNombre_ = texts[2];
         empNombreCorto_ = texts[3];
-    } catch (...) {
-        if (query->Active())
-            query->Close();
-        EndDefaultRO(started);
-        throw;
-    }
-    EndDefaultRO(started);
+    });
 }
 
 QString TVexDB::InstalationName() {
@@ -150,9 +139,7 @@ void TVexDB::GetEmpresaValue(const QString& name, QVariant& value) {
 void TVexDB::ReadSyncFlags() {
     if (tpvFlag_ != -1)
         return;
-    TVexQuery* query = nullptr;
-    const bool started = StartDefaultRO(query);
-    try {
+    WithDefaultRO([&](TVexQuery* query) {
         if (HasTable(QStringLiteral("TPV_DATOS_EMPRESA"))) {
             query->SQL()->SetText(QStringLiteral(
                 "select SINC_CLIENTE, SINC_SERVIDOR, ES_TPV from TPV_DATOS_EMPRESA "));
@@ -164,13 +151,7 @@ void TVexDB::ReadSyncFlags() {
             }
             query->Close();
         }
-    } catch (...) {
-        if (query->Active())
-            query->Close();
-        EndDefaultRO(started);
-        throw;
-    }
-    EndDefaultRO(started);
+    });
 }
 
 bool TVexDB::DBIsSyncClient() {
@@ -406,9 +387,7 @@ void TVexDB::TranslateFKViolation(const QString& errorText, QString& message) {
     const QString constraint = rest.left(rest.indexOf(QLatin1Char('"')));
     if (constraint.isEmpty())
         return;
-    TVexQuery* query = nullptr;
-    const bool started = StartDefaultRO(query);
-    try {
+    WithDefaultRO([&](TVexQuery* query) {
         query->SQL()->SetText(QStringLiteral(
             "select b.RDB$RELATION_NAME, c.DESCRIPCION from RDB$REF_CONSTRAINTS a join "
             "RDB$RELATION_CONSTRAINTS b on a.RDB$CONST_NAME_UQ = b.RDB$CONSTRAINT_NAME left "
@@ -423,13 +402,7 @@ void TVexDB::TranslateFKViolation(const QString& errorText, QString& message) {
             message = QStringLiteral("No existe el código en la tabla '") + table + "'";
         }
         query->Close();
-    } catch (...) {
-        if (query->Active())
-            query->Close();
-        EndDefaultRO(started);
-        throw;
-    }
-    EndDefaultRO(started);
+    });
 }
 
 // --- reconnecting ---
