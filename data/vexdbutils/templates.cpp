@@ -237,11 +237,11 @@ Reference ParseBraces(const QString& inner) {
     ref.name = ref.variable.left(sep < 0 ? ref.variable.size() : sep);
     if (sep < 0)
         return ref;
-    const QString spec = UpperCaseAscii(ref.variable.mid(sep + 1));
-    const qsizetype formatSep = spec.indexOf(QLatin1Char('|'));
-    QString alignWidth = spec.left(formatSep < 0 ? spec.size() : formatSep);
+    const QString options = UpperCaseAscii(ref.variable.mid(sep + 1));
+    const qsizetype formatSep = options.indexOf(QLatin1Char('|'));
+    QString alignWidth = options.left(formatSep < 0 ? options.size() : formatSep);
     if (formatSep >= 0)
-        ref.format = spec.mid(formatSep + 1);
+        ref.format = options.mid(formatSep + 1);
     if (!alignWidth.isEmpty() && QStringLiteral("LR<>").contains(alignWidth[0])) {
         ref.alignment = alignWidth[0];
         alignWidth.remove(0, 1);
