@@ -139,8 +139,7 @@ TCustomDBGrid::TCustomDBGrid(QWidget* parent)
     setCornerButtonEnabled(false);
     QHeaderView* rows = verticalHeader();
     rows->setSectionResizeMode(QHeaderView::Fixed);
-    rows->setDefaultSectionSize(fontMetrics().height() + 6);
-    rows->setMinimumSectionSize(fontMetrics().height() + 6);
+    FitRowsToFont();
     rows->setFixedWidth(kIndicatorWidth);
     rows->setDefaultAlignment(Qt::AlignCenter);
     connect(model_, &TDataSetTableModel::CursorMoved, this,
@@ -153,6 +152,18 @@ TCustomDBGrid::TCustomDBGrid(QWidget* parent)
     connect(model_, &QAbstractItemModel::modelReset, this,
             [this] { Guard(this, [this] { RestoreView(); }); });
     UseHeader(new QHeaderView(Qt::Horizontal, this));
+}
+
+void TCustomDBGrid::FitRowsToFont() {
+    const int height = fontMetrics().height() + 6;
+    verticalHeader()->setMinimumSectionSize(height);
+    verticalHeader()->setDefaultSectionSize(height);
+}
+
+void TCustomDBGrid::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        Guard(this, [this] { FitRowsToFont(); });
 }
 
 void TCustomDBGrid::UseHeader(QHeaderView* header) {

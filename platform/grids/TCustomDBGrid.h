@@ -97,6 +97,8 @@ public:
     TCellClickEvent OnEditButtonClick;
 
 protected:
+    // Rows follow the font, so a grid whose font grows later keeps its text whole.
+    void changeEvent(QEvent* event) override;
     // Called before every change of the current cell, whatever causes it.
     virtual void BeforeMoveSelection(int row, int column);
     virtual bool CanEditCell(int row, int column);
@@ -132,6 +134,7 @@ protected:
     virtual void TitleClicked(int section);
 
 private:
+    void FitRowsToFont();
     class SelectionModel;
     class Delegate;
     friend class SelectionModel;

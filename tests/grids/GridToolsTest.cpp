@@ -102,6 +102,19 @@ TEST(GridFilterRow, OptionAndCommandsShowAndHideIt) {
     EXPECT_FALSE(f.grid.FilterRowShown());
 }
 
+TEST(GridRows, GrowAndShrinkWithTheFont) {
+    GridFixture f(10);
+    ASSERT_TRUE(f.Show());
+    const int normal = f.grid.rowHeight(0);
+    QFont font = f.grid.font();
+    font.setPointSize(font.pointSize() * 2);
+    f.grid.setFont(font);
+    EXPECT_GE(f.grid.rowHeight(0), QFontMetrics(font).height());
+    font.setPointSize(font.pointSize() / 2);
+    f.grid.setFont(font);
+    EXPECT_EQ(f.grid.rowHeight(0), normal);
+}
+
 TEST(GridDialogs, FindSearchesAfterTheCurrentRecordAndWrapsOnce) {
     GridFixture f(300);
     ASSERT_TRUE(f.Show());

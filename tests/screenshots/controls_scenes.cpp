@@ -117,6 +117,7 @@ TForm* MemoForm() {
 
 QWidget* TextBox() {
     auto* box = new TVexDlgSimpleTextBox;
+    box->resize(340, 70);
     box->TextBox->setPlainText(QStringLiteral(
         "Entrega en la bodega norte, horario de 8:00 a 12:00.\nLlamar antes de salir."));
     return box;
