@@ -1,7 +1,7 @@
 // A 2 MB text in the data-aware memo against a plain QPlainTextEdit, offscreen on one
 // embedded database: ours opens the dataset, which shows the record and loads the blob into
 // the memo; the plain editor takes the same text, read once before, with setPlainText.
-// Rounds are interleaved after a warm-up; the best of five of each is printed side by side,
+// Rounds are interleaved after a warm-up; the median of five of each is printed side by side,
 // and the ratio as the median of the per-round ratios with its spread.
 
 #include "bench/common/benchdb.h"
@@ -15,7 +15,6 @@
 
 #include <QPlainTextEdit>
 
-#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -47,10 +46,6 @@ void WriteRow(TIBDatabase& db, TIBTransaction& tr, const QString& text) {
     ds.Post();
     ds.Close();
     tr.CommitRetaining();
-}
-
-double Best(const std::vector<double>& times) {
-    return *std::min_element(times.begin(), times.end());
 }
 
 } // namespace
@@ -98,10 +93,11 @@ int main(int argc, char** argv) {
          }},
     };
     const auto times = bench::RunRounds(contenders, kRounds);
-    std::printf("controls_memo: %lld characters, best of %d rounds\n",
+    std::printf("controls_memo: %lld characters, median of %d rounds\n",
                 static_cast<long long>(text.size()), kRounds);
     for (std::size_t c = 0; c < contenders.size(); ++c)
-        std::printf("  %-36s %9.2f ms\n", contenders[c].name.c_str(), Best(times[c]));
+        std::printf("  %-36s %9.2f ms\n", contenders[c].name.c_str(),
+                    bench::SpreadOf(times[c]).median);
     bench::PrintRatio("ratio memo / setPlainText (aim 1.2)", bench::RatioOf(times[0], times[1]));
     if (!same)
         std::printf("WARNING: the memo did not hold the whole text\n");
