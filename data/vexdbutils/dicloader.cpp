@@ -441,8 +441,11 @@ void DicLoader::BuildColumnLists() {
 void DicLoader::LoadColumns() {
     ext_.SetText(QString::fromLatin1(kExtensionSQL));
     ext_.Sql().Prepare();
-    while (!columns_.empty())
-        LoadGroup(columns_.begin()->first.first);
+    while (!columns_.empty()) {
+        // A copy: the group's entries, and so the key it comes from, are erased.
+        const QString namePart = columns_.begin()->first.first;
+        LoadGroup(namePart);
+    }
 }
 
 TCampo* DicLoader::NewCampo(const QString& fieldName) {

@@ -4,6 +4,7 @@
 #include "data/vexibdataset.h"
 #include "data/vexibquery.h"
 #include "data/vexmemorytable.h"
+#include "fbaccess/IBSQL.h"
 #include "tests/base/printers.h"
 #include "tests/support/tracecapture.h"
 #include "tests/vexdbutils/dsutilsdb.h"
@@ -30,7 +31,8 @@ TEST_F(LeeDicInternoTest, FillsTheAnalysisAndTheKeyInKeyOrder) {
     EXPECT_EQ(dic->SelectedFieldCount(), 7);
     EXPECT_EQ(dic->GetSelectedField(6)->OutputName, "NOMBRE_PAIS");
     EXPECT_EQ(dic->SelectedTableCount(), 1);
-    EXPECT_EQ(dic->Count(), 0); // no catalogue: no entries
+    EXPECT_EQ(dic->Count(), 7); // one entry per selected column
+    EXPECT_NE(dic->FindCampo("NOMBRE_PAIS"), nullptr);
     EXPECT_EQ(ds.PrimaryKeyFields()->ToQStringList(), (QStringList{"CODIGO", "EMPRESA"}));
     const QString text = trace.Text();
     EXPECT_LT(text.indexOf("LeeDicInterno..."), text.indexOf("LeeDicInt..."));
@@ -50,9 +52,38 @@ TEST_F(LeeDicInternoTest, EmptiesTheDictionaryItHas) {
     LeeDicInterno(&ds, false);
     EXPECT_EQ(DicOf(ds), dic);
     EXPECT_EQ(dic->Titulo, QString());
-    EXPECT_EQ(dic->Count(), 0);
+    ASSERT_EQ(dic->Count(), 1);
+    EXPECT_EQ(dic->GetCampo(0)->Campo(), "NOMBRE");
     EXPECT_EQ(dic->SelectedFieldCount(), 1);
     EXPECT_EQ(ds.PrimaryKeyFields()->ToQStringList(), QStringList{"PAIS"});
+}
+
+TEST_F(LeeDicInternoTest, CatalogueValuesFillTheEntryOnlyWhenNotNull) {
+    tr->StartTransaction();
+    TIBSQL sql;
+    sql.SetDatabase(tr->DefaultDatabase());
+    sql.SetTransaction(tr);
+    sql.SQL()->SetText("insert into Z_DIC_CAMPOS (NOMBRE_TABLA, NOMBRE_CAMPO, ETIQUETA, "
+                       "ANCHURA, POSICION, VISIBLE, OJEAR_DESC, MIN_NRO_DIGITOS) values "
+                       "('PAISES', 'NOMBRE', 'Nombre del país', 25, 3, 'S', 'DESC:x', -2)");
+    sql.ExecQuery();
+    TVexIBDataSet ds;
+    ds.SetTransaction(tr);
+    ds.SelectSQL()->SetText("select NOMBRE from PAISES");
+    TraceCapture trace;
+    LeeDicInterno(&ds, false);
+    TCampo* campo = DicOf(ds)->FindCampo("NOMBRE");
+    ASSERT_NE(campo, nullptr);
+    EXPECT_EQ(campo->Etiqueta, QString::fromUtf8("Nombre del país"));
+    EXPECT_EQ(campo->Anchura, 25);
+    EXPECT_EQ(campo->Posicion(), 3);
+    EXPECT_FALSE(campo->Visible); // "S" hides in the column catalogue
+    EXPECT_EQ(campo->OjearDescCampo, "DESC");
+    EXPECT_EQ(campo->OjearDescAnchura, 0);
+    EXPECT_EQ(campo->MinScale, 2);
+    EXPECT_EQ(campo->Descripcion, QString());
+    EXPECT_TRUE(trace.Text().contains("rf.rdb$field_name in ('NOMBRE') "));
+    tr->Rollback();
 }
 
 TEST_F(LeeDicInternoTest, AProcedureLeavesTheKeyListAlone) {

@@ -132,16 +132,17 @@ TEST_F(MemTableTest, ParametersMakeOneRow) {
     EXPECT_EQ(table.RecordCount(), 1);
     EXPECT_EQ(table.FieldValues("CODIGO").toInt(), 10);
     EXPECT_EQ(table.FieldByName("FECHA")->AsDateTime(), EncodeDate(2024, 1, 1));
-    EXPECT_TRUE(trace.Text().contains("XSQLVAR CODIGO 496/0(4,0) -> ftInteger(0,0)"));
+    // CODIGO is typed by its dictionary entry; FECHA, a parameter only, by the statement.
+    EXPECT_TRUE(trace.Text().contains("XSQLVAR FECHA "));
 
     TIBQuery q;
     q.SetTransaction(tr);
-    q.SQL()->SetText("select * from CLIENTES where NOMBRE = :NOMBRE");
-    q.ParamByName("NOMBRE")->SetAsString("Ana");
+    q.SQL()->SetText("select * from CLIENTES where NOMBRE = :BUSCADO");
+    q.ParamByName("BUSCADO")->SetAsString("Ana");
     q.Prepare();
     CrearMemTabFromDataset(&table, &q, true, true, nullptr);
-    EXPECT_EQ(table.FieldValues("NOMBRE").toString(), "Ana");
-    EXPECT_TRUE(trace.Text().contains("Param NOMBRE ftString("));
+    EXPECT_EQ(table.FieldValues("BUSCADO").toString(), "Ana");
+    EXPECT_TRUE(trace.Text().contains("Param BUSCADO ftString("));
 }
 
 TEST_F(MemTableTest, DictionaryTypesAndExtraFields) {
