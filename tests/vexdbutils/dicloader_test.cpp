@@ -86,6 +86,69 @@ TEST_F(LeeDicInternoTest, CatalogueValuesFillTheEntryOnlyWhenNotNull) {
     tr->Rollback();
 }
 
+// Runs one statement of test data in the fixture's transaction.
+void Exec(TIBTransaction* tr, const QString& text) {
+    TIBSQL sql;
+    sql.SetDatabase(tr->DefaultDatabase());
+    sql.SetTransaction(tr);
+    sql.SQL()->SetText(text);
+    sql.ExecQuery();
+}
+
+TEST_F(LeeDicInternoTest, AJoinGroupsByQualifierAndFiltersOnTheQualifiedColumn) {
+    tr->StartTransaction();
+    Exec(tr, "insert into Z_DIC_CAMPOS_EXT (NOMBRE_TABLA, NOMBRE_CAMPO, "
+             "S_COD_AGRUP_CONSOLIDACION, S_FILTRO_DEL_SISTEMA) values "
+             "('PAISES', 'NOMBRE', 'G1', 'Colombia')");
+    TVexIBDataSet ds;
+    ds.SetTransaction(tr);
+    ds.SelectSQL()->SetText("select X.CODIGO, Y.NOMBRE from CLIENTES X join PAISES Y on "
+                            "Y.PAIS = X.PAIS");
+    TraceCapture trace;
+    LeeDicInterno(&ds, false);
+    TDicInterno* dic = DicOf(ds);
+    ASSERT_EQ(dic->Count(), 2);
+    TCampo* nombre = dic->FindCampo("NOMBRE");
+    ASSERT_NE(nombre, nullptr);
+    EXPECT_EQ(nombre->NombreTabla, "PAISES");
+    EXPECT_EQ(nombre->AgrupConsolidacion, "G1");
+    EXPECT_TRUE(nombre->FiltroDelSistema.contains("Y.NOMBRE")) << nombre->FiltroDelSistema.toStdString();
+    EXPECT_EQ(dic->FiltroDelSistema, nombre->FiltroDelSistema);
+    EXPECT_EQ(dic->FindCampo("CODIGO")->AgrupConsolidacion, QString());
+    EXPECT_EQ(trace.Text().count("leer dic. con: "), 2);
+    tr->Rollback();
+}
+
+TEST_F(LeeDicInternoTest, OneTableUnderTwoNamesMakesTwoGroups) {
+    tr->StartTransaction();
+    TVexIBDataSet ds;
+    ds.SetTransaction(tr);
+    ds.SelectSQL()->SetText("select A.NOMBRE, B.PAIS from PAISES A, PAISES B");
+    TraceCapture trace;
+    LeeDicInterno(&ds, false);
+    EXPECT_EQ(DicOf(ds)->Count(), 2);
+    EXPECT_EQ(trace.Text().count("leer dic. con: "), 2);
+    tr->Rollback();
+}
+
+TEST_F(LeeDicInternoTest, AnExecutedProcedureLoadsItsParameters) {
+    TVexIBQuery query;
+    query.SetTransaction(tr);
+    query.SQL()->SetText("EXECUTE PROCEDURE P_LISTA");
+    tr->StartTransaction();
+    TraceCapture trace;
+    TStringList keys;
+    keys.Add("X");
+    LeeDicInt(&query, new TDicInterno(&query), false, &keys);
+    auto* dic = query.findChild<TDicInterno*>();
+    ASSERT_NE(dic, nullptr);
+    EXPECT_NE(dic->FindCampo("DESDE"), nullptr);
+    EXPECT_NE(dic->FindCampo("CODIGO"), nullptr);
+    EXPECT_TRUE(trace.Text().contains("from rdb$procedure_parameters pp"));
+    EXPECT_EQ(keys.ToQStringList(), QStringList{"X"});
+    tr->Rollback();
+}
+
 TEST_F(LeeDicInternoTest, AProcedureLeavesTheKeyListAlone) {
     TVexIBQuery query;
     query.SetTransaction(tr);
