@@ -112,10 +112,37 @@ TEST_F(LeeDicInternoTest, AJoinGroupsByQualifierAndFiltersOnTheQualifiedColumn) 
     ASSERT_NE(nombre, nullptr);
     EXPECT_EQ(nombre->NombreTabla, "PAISES");
     EXPECT_EQ(nombre->AgrupConsolidacion, "G1");
-    EXPECT_TRUE(nombre->FiltroDelSistema.contains("Y.NOMBRE")) << nombre->FiltroDelSistema.toStdString();
+    EXPECT_TRUE(nombre->FiltroDelSistema.contains("Y.NOMBRE"))
+        << nombre->FiltroDelSistema.toStdString();
     EXPECT_EQ(dic->FiltroDelSistema, nombre->FiltroDelSistema);
     EXPECT_EQ(dic->FindCampo("CODIGO")->AgrupConsolidacion, QString());
     EXPECT_EQ(trace.Text().count("leer dic. con: "), 2);
+    tr->Rollback();
+}
+
+TEST_F(LeeDicInternoTest, TheUsersOwnProtectionRowWinsOverPublic) {
+    tr->StartTransaction();
+    // PAIS: the user's row (write left null) and a PUBLIC row; NOMBRE: PUBLIC only.
+    Exec(tr, "insert into Z_CAMPOS_PROTEGIDOS (NOMBRE_TABLA, NOMBRE_CAMPO, USUARIO, LECTURA, "
+             "ESCRITURA) select 'PAISES', 'PAIS', CURRENT_USER, 'S', null from RDB$DATABASE");
+    Exec(tr, "insert into Z_CAMPOS_PROTEGIDOS (NOMBRE_TABLA, NOMBRE_CAMPO, USUARIO, LECTURA, "
+             "ESCRITURA, CONDICION) values ('PAISES', 'PAIS', 'PUBLIC', 'N', 'N', 'X=1')");
+    Exec(tr, "insert into Z_CAMPOS_PROTEGIDOS (NOMBRE_TABLA, NOMBRE_CAMPO, USUARIO, LECTURA, "
+             "ESCRITURA) values ('PAISES', 'NOMBRE', 'PUBLIC', 'N', 'N')");
+    TVexIBDataSet ds;
+    ds.SetTransaction(tr);
+    ds.SelectSQL()->SetText("select PAIS, NOMBRE from PAISES");
+    LeeDicInterno(&ds, false);
+    TCampo* pais = DicOf(ds)->FindCampo("PAIS");
+    ASSERT_NE(pais, nullptr);
+    EXPECT_FALSE(pais->ProtegerLectura);
+    EXPECT_FALSE(pais->ProtegerEscritura);
+    EXPECT_EQ(pais->CondProteger, QString());
+    EXPECT_FALSE(pais->SoloLectura);
+    TCampo* nombre = DicOf(ds)->FindCampo("NOMBRE");
+    EXPECT_TRUE(nombre->ProtegerLectura);
+    EXPECT_TRUE(nombre->ProtegerEscritura);
+    EXPECT_TRUE(nombre->SoloLectura); // no condition: write protection makes it read-only
     tr->Rollback();
 }
 
