@@ -146,6 +146,39 @@ TEST_F(LeeDicInternoTest, TheUsersOwnProtectionRowWinsOverPublic) {
     tr->Rollback();
 }
 
+TEST_F(LeeDicInternoTest, TheFormCatalogueShowsAgainAndAddsMissingFields) {
+    tr->StartTransaction();
+    Exec(tr, "insert into Z_CONEXION (ID_CONEXION, COD_APLICACION) select CURRENT_CONNECTION, "
+             "'APP' from RDB$DATABASE");
+    Exec(tr, "insert into Z_DIC_CAMPOS (NOMBRE_TABLA, NOMBRE_CAMPO, VISIBLE) values "
+             "('PAISES', 'NOMBRE', 'S')");
+    Exec(tr, "insert into Z_FORM_CAMPO (COD_APLICACION, COD_FORM, COD_TABLA, NOMBRE_CAMPO, "
+             "VISIBLE, POS_X) values ('APP', 'FORMPAISES', 'CAB', 'NOMBRE', 'S', 7)");
+    Exec(tr, "insert into Z_FORM_CAMPO (COD_APLICACION, COD_FORM, COD_TABLA, NOMBRE_CAMPO, "
+             "ORDER_BY) values ('APP', 'FORMPAISES', 'CAB', 'FALTA', 0)");
+    QObject form;
+    form.setObjectName("FormPaises_2");
+    TVexIBDataSet ds(&form);
+    ds.setObjectName("Cab");
+    ds.SetTransaction(tr);
+    ds.SelectSQL()->SetText("select NOMBRE from PAISES");
+    TraceCapture trace;
+    LeeDicInterno(&ds, false);
+    TDicInterno* dic = DicOf(ds);
+    TCampo* nombre = dic->FindCampo("NOMBRE");
+    ASSERT_NE(nombre, nullptr);
+    EXPECT_TRUE(nombre->Visible); // hidden by the column catalogue, shown by the form's
+    EXPECT_EQ(nombre->PosX, 7);
+    EXPECT_TRUE(dic->ExisteDicPersonal);
+    TCampo* falta = dic->FindCampo("FALTA");
+    ASSERT_NE(falta, nullptr);
+    EXPECT_EQ(falta->OrderByPos, 0);
+    EXPECT_TRUE(trace.Text().contains(
+        "LeeDicInterno no encuentra el dic. interno para el formulario FORMPAISES, el dataset "
+        "CAB y el campo FALTA, que si existe en el dic. del formulario (Z_FORM...)."));
+    tr->Rollback();
+}
+
 TEST_F(LeeDicInternoTest, OneTableUnderTwoNamesMakesTwoGroups) {
     tr->StartTransaction();
     TVexIBDataSet ds;
