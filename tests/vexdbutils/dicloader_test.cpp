@@ -179,6 +179,29 @@ TEST_F(LeeDicInternoTest, TheFormCatalogueShowsAgainAndAddsMissingFields) {
     tr->Rollback();
 }
 
+TEST_F(LeeDicInternoTest, DynamicTableColumnsTakeTheirTitles) {
+    tr->StartTransaction();
+    Exec(tr, "insert into TABLA_DINAMICA_CAB values (0, 'Cuenta', 'Nombre')");
+    Exec(tr, "insert into TABLA_DINAMICA_CAB values (1, 'Enero', '2024')");
+    Exec(tr, "insert into TABLA_DINAMICA_CAB values (3, 'Marzo', null)");
+    Exec(tr, "insert into TABLA_DINAMICA (NRO_LINEA, TITULO_2) values (1, 'x')");
+    TVexIBDataSet ds;
+    ds.SetTransaction(tr);
+    ds.SelectSQL()->SetText("select * from TABLA_DINAMICA");
+    LeeDicInterno(&ds, false);
+    TDicInterno* dic = DicOf(ds);
+    EXPECT_TRUE(dic->LeerSiempre);
+    EXPECT_EQ(dic->FindCampo("TITULO_1")->Etiqueta, "Cuenta");
+    EXPECT_EQ(dic->FindCampo("TITULO_2")->Etiqueta, "Nombre");
+    EXPECT_TRUE(dic->FindCampo("TITULO_2")->Visible); // second titles exist
+    EXPECT_EQ(dic->FindCampo("V1")->Etiqueta, "Enero 2024");
+    EXPECT_FALSE(dic->FindCampo("V2")->Visible); // empty line
+    EXPECT_EQ(dic->FindCampo("V3")->Etiqueta, "Marzo");
+    EXPECT_TRUE(dic->FindCampo("V3")->Visible);
+    EXPECT_FALSE(dic->FindCampo("V4")->Visible); // beyond the titles
+    tr->Rollback();
+}
+
 TEST_F(LeeDicInternoTest, OneTableUnderTwoNamesMakesTwoGroups) {
     tr->StartTransaction();
     TVexIBDataSet ds;
