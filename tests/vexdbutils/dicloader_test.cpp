@@ -202,6 +202,34 @@ TEST_F(LeeDicInternoTest, DynamicTableColumnsTakeTheirTitles) {
     tr->Rollback();
 }
 
+TEST_F(LeeDicInternoTest, TableLevelCatalogueAndExtensionRow) {
+    tr->StartTransaction();
+    Exec(tr, "insert into Z_DIC_TABLAS (NOMBRE, DESCRIPCION, GRAN_TABLA, PROTEGER_NO_NULO, "
+             "TREE_VIEW, CAMPO_FILTRAR, SEPARAR_PROC) values ('PAISES', 'Países', 'S', 'N', "
+             "'TV', 'NOMBRE', 'SP')");
+    Exec(tr, "insert into Z_DIC_CAMPOS_EXT (NOMBRE_TABLA, S_SELECT_SQL, S_MENU_ADICIONAL) "
+             "values ('PAISES', 'select 1', 'Uno' || ascii_char(13) || ascii_char(10) || "
+             "'Dos')");
+    TVexIBDataSet ds;
+    ds.SetTransaction(tr);
+    ds.SelectSQL()->SetText("select NOMBRE from PAISES");
+    LeeDicInterno(&ds, false);
+    TDicInterno* dic = DicOf(ds);
+    EXPECT_EQ(dic->Titulo, QString::fromUtf8("Países"));
+    EXPECT_TRUE(dic->GranTabla);
+    EXPECT_FALSE(dic->ProtegerNoNulo);
+    EXPECT_EQ(dic->TreeView, "TV");
+    EXPECT_EQ(dic->CampoFiltrar, "NOMBRE");
+    EXPECT_EQ(dic->SepararProc, "SP");
+    EXPECT_EQ(dic->SelectSQL, "select 1");
+    ASSERT_NE(dic->MenusAdicionales(), nullptr);
+    EXPECT_EQ(dic->MenusAdicionales()->ToQStringList(), (QStringList{"Uno", "Dos"}));
+    TCampo* nombre = dic->FindCampo("NOMBRE");
+    EXPECT_EQ(nombre->TabTitulo, QString::fromUtf8("Países"));
+    EXPECT_TRUE(nombre->TabGranTabla);
+    tr->Rollback();
+}
+
 TEST_F(LeeDicInternoTest, OneTableUnderTwoNamesMakesTwoGroups) {
     tr->StartTransaction();
     TVexIBDataSet ds;
