@@ -230,6 +230,20 @@ TEST_F(LeeDicInternoTest, TableLevelCatalogueAndExtensionRow) {
     tr->Rollback();
 }
 
+TEST_F(LeeDicInternoTest, SynchronisedColumnsAreMarkedReadOnly) {
+    tr->StartTransaction();
+    Exec(tr, "insert into Z_SINC_CAMPOS_RO_DATOS values ('PAISES', 'NOMBRE')");
+    TVexIBDataSet ds;
+    ds.SetTransaction(tr);
+    ds.SelectSQL()->SetText("select PAIS, NOMBRE from PAISES");
+    LeeDicInterno(&ds, false);
+    TDicInterno* dic = DicOf(ds);
+    EXPECT_TRUE(dic->SincDest);
+    EXPECT_TRUE(dic->FindCampo("NOMBRE")->SoloLecturaSinc);
+    EXPECT_FALSE(dic->FindCampo("PAIS")->SoloLecturaSinc);
+    tr->Rollback();
+}
+
 TEST_F(LeeDicInternoTest, OneTableUnderTwoNamesMakesTwoGroups) {
     tr->StartTransaction();
     TVexIBDataSet ds;
