@@ -325,8 +325,10 @@ TEST_F(DicLoadTest, TheDataSetsTitleWinsAndSystemFiltersAreJoined) {
     ASSERT_TRUE(nombre && estado);
     EXPECT_EQ(nombre->TabTitulo, "Documentos");
     EXPECT_EQ(estado->TabTitulo, QString()); // not the main table
-    EXPECT_TRUE(nombre->FiltroDelSistema.contains("X.NOMBRE")) << nombre->FiltroDelSistema.toStdString();
-    EXPECT_TRUE(estado->FiltroDelSistema.contains("Y.ESTADO")) << estado->FiltroDelSistema.toStdString();
+    EXPECT_TRUE(nombre->FiltroDelSistema.contains("X.NOMBRE"))
+        << nombre->FiltroDelSistema.toStdString();
+    EXPECT_TRUE(estado->FiltroDelSistema.contains("Y.ESTADO"))
+        << estado->FiltroDelSistema.toStdString();
     EXPECT_EQ(dic->FiltroDelSistema, nombre->FiltroDelSistema + " AND " + estado->FiltroDelSistema);
 }
 
