@@ -1,0 +1,210 @@
+#include "controls/vexdbgrid.h"
+
+#include "base/properties.h"
+#include "data/vexdbutils/recordhelpers.h"
+#include "fbaccess/IBCustomDataSet.h"
+#include "fbaccess/IBDatabase.h"
+#include "platform/dataset/TDataSet.h"
+#include "platform/dataset/TDataSource.h"
+#include "platform/dataset/TField.h"
+#include "platform/forms/TApplication.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+const QColor TVexDBGrid::kBlueRow = QColor(204, 204, 255);
+const QColor TVexDBGrid::kRedRow = QColor(255, 204, 204);
+
+namespace {
+
+const QString kS = QStringLiteral("S");
+
+// The field types whose text goes to the clipboard; the rest (booleans, blobs ...) stay out.
+bool Copiable(TFieldType type) {
+    switch (type) {
+    case ftString:
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+    case ftBytes:
+    case ftVarBytes:
+    case ftFixedChar:
+    case ftWideString:
+    case ftLargeint:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A TAB, CR or LF inside a value would shift the pasted sheet's columns or rows.
+QString SheetCell(QString text) {
+    for (QChar& c : text)
+        if (c == u'\t' || c == u'\r' || c == u'\n')
+            c = u' ';
+    return text;
+}
+
+bool Editing(const TDataSet* ds) {
+    return ds && (ds->State() == dsEdit || ds->State() == dsInsert);
+}
+
+} // namespace
+
+TVexDBGrid::TVexDBGrid(QWidget* parent) : TRxDBGrid(parent) {
+    OnEditButtonClick = [](TRxColumn*) {};
+    SetOptions(Options() | dgTabs);
+    KeyStrokes().DisableAll();
+}
+
+void TVexDBGrid::SetCampoRel(TField* field) {
+    campoRel_ = field;
+}
+
+TFields* TVexDBGrid::GetCampos() const {
+    TDataSet* ds = DataSet();
+    return ds ? &ds->Fields() : nullptr;
+}
+
+int TVexDBGrid::GetNumCampos() const {
+    const TDataSet* ds = DataSet();
+    return ds ? ds->FieldCount() : 0;
+}
+
+QList<int> TVexDBGrid::GetIndicesColumnas(int n) const {
+    QList<int> result;
+    const TDataSet* ds = DataSet();
+    if (!ds)
+        return result;
+    if (n < 0) {
+        for (int i = 0; i < ds->FieldCount(); ++i)
+            result.append(i);
+        return result;
+    }
+    const QList<TRxColumn*>& columns = Columns();
+    const int count = (n == 0 || n > columns.size()) ? static_cast<int>(columns.size()) : n;
+    for (int i = 0; i < count; ++i) {
+        const TRxColumn* column = columns[i];
+        TField* field = column->Field();
+        if (column->Visible && field && field->Visible() && column->Width() > 0)
+            result.append(ds->Fields().IndexOf(field));
+    }
+    return result;
+}
+
+QString TVexDBGrid::TextoFilas(QList<int> indexes) {
+    TDataSet* ds = DataSet();
+    if (!ds || ds->State() != dsBrowse)
+        return {};
+    if (indexes.isEmpty())
+        for (int i = 0; i < ds->FieldCount(); ++i)
+            if (ds->Fields()[i]->Visible())
+                indexes.append(i);
+    QList<TField*> fields;
+    for (int i : indexes) {
+        TField* field = ds->Fields()[i];
+        if (Copiable(field->DataType()))
+            fields.append(field);
+    }
+    const TBookmark position = ds->GetBookmark();
+    const TBusyCursor busy;
+    QString text;
+    auto restore = [&] {
+        ds->GotoBookmark(position);
+        ds->EnableControls();
+    };
+    ds->DisableControls();
+    try {
+        for (TField* field : fields)
+            text += field->DisplayLabel() + u'\t';
+        text += QStringLiteral("\r\n");
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            for (TField* field : fields)
+                text += SheetCell(field->Text()) + u'\t';
+            text += QStringLiteral("\r\n");
+        }
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+    return text;
+}
+
+void TVexDBGrid::CopiarFilas(QList<int> indexes) {
+    const TDataSet* ds = DataSet();
+    if (!ds || ds->State() != dsBrowse)
+        return;
+    QGuiApplication::clipboard()->setText(TextoFilas(std::move(indexes)));
+}
+
+bool TVexDBGrid::PuedeEditarCelda() {
+    TDataSet* ds = DataSet();
+    const TRxColumn* column = SelectedColumn();
+    TField* field = column ? column->Field() : nullptr;
+    if (ReadOnly() || !ds || !ds->Active() || !ds->CanModify() || !column || column->ReadOnly ||
+        !field || !field->CanModify())
+        return false;
+    if (field->IsBlob() && !field->OnSetText)
+        return false;
+    if (!Editing(ds))
+        ds->Edit();
+    return Editing(ds);
+}
+
+bool TVexDBGrid::EsCaracterValido(QChar c) const {
+    const TDataSet* ds = DataSet();
+    const TField* field = SelectedField();
+    return ds && ds->Active() && field && field->IsValidChar(c);
+}
+
+void TVexDBGrid::PostSiProcede(TField* field) {
+    if (field && GetBoolProp(field, QStringLiteral("DelayPost")))
+        return;
+    TDataSet* ds = DataSet();
+    if (!Editing(ds))
+        return;
+    auto* ib = qobject_cast<TIBCustomDataSet*>(ds);
+    if (!ib) {
+        ds->Post();
+        return;
+    }
+    const bool manual = GetBoolProp(ib, QStringLiteral("InsercionManual"));
+    ib->Post();
+    TIBTransaction* transaction = ib->Transaction();
+    if (transaction && transaction->InTransaction())
+        transaction->CommitRetaining();
+    if (manual)
+        RefreshKeepingPosition(ib, true);
+}
+
+bool TVexDBGrid::PaintsCellProps() const {
+    return !NombreCampoRojo.isEmpty() || !NombreCampoAzul.isEmpty() || TRxDBGrid::PaintsCellProps();
+}
+
+bool TVexDBGrid::RowFlag(const QString& fieldName) const {
+    if (fieldName.isEmpty())
+        return false;
+    const TDataSet* ds = DataSet();
+    const TField* field = ds ? ds->FindField(fieldName) : nullptr;
+    return field && field->Text() == kS;
+}
+
+void TVexDBGrid::CellBackground(int row, int column, TCellProps& props) {
+    Q_UNUSED(row);
+    Q_UNUSED(column);
+    // A value that cannot be read keeps the colour reached so far.
+    try {
+        if (RowFlag(NombreCampoAzul))
+            props.Background = kBlueRow;
+        if (RowFlag(NombreCampoRojo))
+            props.Background = kRedRow;
+    } catch (const std::exception&) {
+    }
+}

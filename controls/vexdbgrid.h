@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/grids/TRxDBGrid.h"
+
+#include <QColor>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+class TField;
+class TFields;
+
+enum TVexSyncAction { ssaBoth, ssaVertical, ssaHorizontal };
+
+// The framework's data-aware grid: its own keys, post on leaving a cell, row colours from
+// two flag fields, a selection mode, clipboard copy and quick-filter bookkeeping.
+class TVexDBGrid : public TRxDBGrid {
+    Q_OBJECT
+    Q_PROPERTY(QString NombreCampoRojo MEMBER NombreCampoRojo)
+    Q_PROPERTY(QString NombreCampoAzul MEMBER NombreCampoAzul)
+    Q_PROPERTY(bool UsarCheckBox MEMBER UsarCheckBox)
+    Q_PROPERTY(bool AlwaysShowEditor MEMBER AlwaysShowEditor)
+    Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
+
+public:
+    using TDBGridClickEvent = TCellClickEvent;
+
+    static const QColor kBlueRow; // RGB(204, 204, 255)
+    static const QColor kRedRow;  // RGB(255, 204, 204)
+
+    explicit TVexDBGrid(QWidget* parent = nullptr);
+
+    QString NombreCampoRojo;
+    QString NombreCampoAzul;
+    bool UsarCheckBox = false;
+    bool AlwaysShowEditor = true;
+    TVexSyncAction SyncAction = ssaBoth;
+
+    TField* CampoRel() const { return campoRel_; }
+    void SetCampoRel(TField* field);
+    TVexDBGrid* SyncGrid() const { return syncGrid_; }
+    void SetSyncGrid(TVexDBGrid* grid) { syncGrid_ = grid; }
+
+    // The fields of the grid's dataset (null / 0 without one).
+    virtual TFields* GetCampos() const;
+    virtual int GetNumCampos() const;
+    // Field indexes of the first n columns that show a visible field (see docs/grids.md).
+    QList<int> GetIndicesColumnas(int n) const;
+    // The whole dataset as tab-separated text on the clipboard (browse state only).
+    void CopiarFilas(QList<int> indexes);
+    // The text CopiarFilas puts on the clipboard (empty when the dataset is not browsing).
+    QString TextoFilas(QList<int> indexes);
+
+    virtual bool PuedeEditarCelda();
+    virtual bool EsCaracterValido(QChar c) const;
+    virtual void PostSiProcede(TField* field);
+
+protected:
+    void CellBackground(int row, int column, TCellProps& props) override;
+    bool PaintsCellProps() const override;
+
+private:
+    // Whether the painted row's field of that name holds "S" (unknown names: no).
+    bool RowFlag(const QString& fieldName) const;
+
+    QPointer<TField> campoRel_;
+    QPointer<TVexDBGrid> syncGrid_;
+};
