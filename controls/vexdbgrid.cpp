@@ -92,7 +92,7 @@ QList<int> TVexDBGrid::GetIndicesColumnas(int n) const {
     for (int i = 0; i < count; ++i) {
         const TRxColumn* column = columns[i];
         TField* field = column->Field();
-        if (column->Visible && field && field->Visible() && column->Width() > 0)
+        if (column->Visible && field && field->Visible() && columnWidth(i) > 0)
             result.append(ds->Fields().IndexOf(field));
     }
     return result;

@@ -1,0 +1,139 @@
+#include "controls/vexdbgrid.h"
+
+#include "platform/dataset/TDataSource.h"
+#include "platform/dataset/TFields.h"
+#include "platform/dataset/TRxMemoryData.h"
+#include "tests/support/widgets/widgettest.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// ID, NOMBRE, MARCA (boolean), ROJO, AZUL.
+class FlagTable : public TRxMemoryData {
+public:
+    FlagTable() {
+        FieldDefs().Add(QStringLiteral("ID"), ftInteger);
+        FieldDefs().Add(QStringLiteral("NOMBRE"), ftString, 30);
+        FieldDefs().Add(QStringLiteral("MARCA"), ftBoolean);
+        FieldDefs().Add(QStringLiteral("ROJO"), ftString, 1);
+        FieldDefs().Add(QStringLiteral("AZUL"), ftString, 1);
+    }
+    ~FlagTable() override { Close(); }
+
+    TField* F(const char* name) const { return FieldByName(QString::fromLatin1(name)); }
+};
+
+struct GridSetup {
+    GridSetup() {
+        source.SetDataSet(&table);
+        table.Open();
+        table.F("ID")->SetDisplayLabel(QStringLiteral("Código"));
+        table.AppendRecord(
+            {1, QStringLiteral("Uno"), true, QStringLiteral("S"), QStringLiteral("S")});
+        table.AppendRecord(
+            {2, QStringLiteral("Dos"), false, QStringLiteral("N"), QStringLiteral("S")});
+        table.AppendRecord({3, QStringLiteral("Tres"), true, QString(), QString()});
+        table.First();
+        grid.SetDataSource(&source);
+        grid.resize(500, 200);
+    }
+
+    FlagTable table;
+    TDataSource source;
+    TVexDBGrid grid;
+};
+
+TEST(VexDBGrid, ConstructionTabsAndNoKeyStrokes) {
+    TVexDBGrid grid;
+    EXPECT_TRUE(grid.HasOption(dgTabs));
+    for (int i = 0; i < grid.KeyStrokes().Count(); ++i)
+        EXPECT_FALSE(grid.KeyStrokes()[i].Enabled) << i;
+    EXPECT_TRUE(grid.AlwaysShowEditor);
+    EXPECT_EQ(grid.SyncAction, ssaBoth);
+}
+
+TEST(VexDBGrid, CopiesRowsAsSheetTextWithoutBooleans) {
+    GridSetup s;
+    s.table.Next();
+    EXPECT_EQ(s.grid.TextoFilas({}), QStringLiteral("Código\tNOMBRE\tROJO\tAZUL\t\r\n"
+                                                    "1\tUno\tS\tS\t\r\n"
+                                                    "2\tDos\tN\tS\t\r\n"
+                                                    "3\tTres\t\t\t\r\n"));
+    EXPECT_EQ(s.table.F("ID")->AsInteger(), 2); // back where it was
+
+    s.table.F("MARCA")->SetVisible(false);
+    s.table.F("AZUL")->SetVisible(false);
+    EXPECT_EQ(s.grid.TextoFilas({}).section(QStringLiteral("\r\n"), 0, 0),
+              QStringLiteral("Código\tNOMBRE\tROJO\t"));
+    EXPECT_EQ(s.grid.TextoFilas({2, 1}).section(QStringLiteral("\r\n"), 0, 1),
+              QStringLiteral("NOMBRE\t\r\nUno\t"));
+}
+
+TEST(VexDBGrid, CopiedValuesLoseTabsAndLineBreaks) {
+    GridSetup s;
+    s.table.Edit();
+    s.table.F("NOMBRE")->SetAsString(QStringLiteral("a\tb\r\nc"));
+    EXPECT_EQ(s.grid.TextoFilas({1}), QString()); // nothing while editing
+    s.table.Post();
+    s.table.First();
+    EXPECT_EQ(s.grid.TextoFilas({1}).section(QStringLiteral("\r\n"), 1, 1),
+              QStringLiteral("a b  c\t"));
+}
+
+TEST(VexDBGrid, ColumnIndexes) {
+    GridSetup s;
+    // Four columns over five fields: the boolean one has none.
+    s.grid.AddColumn(QStringLiteral("ID"));
+    s.grid.AddColumn(QStringLiteral("NOMBRE"));
+    s.grid.AddColumn(QStringLiteral("ROJO"));
+    s.grid.AddColumn(QStringLiteral("AZUL"));
+    struct Case {
+        int n;
+        QList<int> expected;
+    } cases[] = {
+        {-1, {0, 1, 2, 3, 4}},
+        {0, {0, 1, 3, 4}},
+        {2, {0, 1}},
+        {9, {0, 1, 3, 4}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(s.grid.GetIndicesColumnas(c.n), c.expected) << c.n;
+
+    s.table.F("NOMBRE")->SetVisible(false);
+    s.grid.Columns()[3]->Visible = false;
+    s.grid.ColumnsChanged();
+    EXPECT_EQ(s.grid.GetIndicesColumnas(0), (QList<int>{0, 3}));
+    TVexDBGrid unbound;
+    EXPECT_TRUE(unbound.GetIndicesColumnas(-1).isEmpty());
+}
+
+TEST(VexDBGrid, RowColoursRedWinsOverBlue) {
+    GridSetup s;
+    s.grid.NombreCampoRojo = QStringLiteral("ROJO");
+    s.grid.NombreCampoAzul = QStringLiteral("AZUL");
+    s.grid.SetSelectedIndex(1);
+    ASSERT_TRUE(ShowActive(&s.grid));
+    const QImage image = s.grid.viewport()->grab().toImage();
+    auto pixel = [&](int row) {
+        const QRect r = s.grid.CellRect(0, row);
+        return QColor(image.pixel(r.left() + 2, r.bottom() - 2));
+    };
+    EXPECT_EQ(pixel(0), TVexDBGrid::kRedRow);
+    EXPECT_EQ(pixel(1), TVexDBGrid::kBlueRow);
+    EXPECT_NE(pixel(2), TVexDBGrid::kBlueRow);
+    EXPECT_NE(pixel(2), TVexDBGrid::kRedRow);
+}
+
+TEST(VexDBGrid, PostOnLeavingWaitsForDelayPost) {
+    GridSetup s;
+    s.table.Edit();
+    s.table.F("NOMBRE")->SetAsString(QStringLiteral("Otro"));
+    s.grid.PostSiProcede(s.table.F("NOMBRE"));
+    EXPECT_EQ(s.table.State(), dsBrowse);
+    EXPECT_EQ(s.table.F("NOMBRE")->AsString(), QStringLiteral("Otro"));
+}
+
+} // namespace
