@@ -1,6 +1,7 @@
 #include "controls/vexdbgrid.h"
 
 #include "base/properties.h"
+#include "controls/VexorUtilsWin/navigation.h"
 #include "data/vexdbutils/recordhelpers.h"
 #include "fbaccess/IBCustomDataSet.h"
 #include "fbaccess/IBDatabase.h"
@@ -8,9 +9,11 @@
 #include "platform/dataset/TDataSource.h"
 #include "platform/dataset/TField.h"
 #include "platform/forms/TApplication.h"
+#include "platform/forms/TForm.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeyEvent>
 
 const QColor TVexDBGrid::kBlueRow = QColor(204, 204, 255);
 const QColor TVexDBGrid::kRedRow = QColor(255, 204, 204);
@@ -207,4 +210,110 @@ void TVexDBGrid::CellBackground(int row, int column, TCellProps& props) {
             props.Background = kRedRow;
     } catch (const std::exception&) {
     }
+}
+
+void TVexDBGrid::KeyDown(QKeyEvent* event) {
+    TDataSet* ds = DataSet();
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        if (Editing(ds))
+            ds->Cancel();
+        else
+            CloseOwnerForm();
+        return;
+    case Qt::Key_Delete:
+        if (mods == Qt::NoModifier) {
+            ClearCurrentField();
+            return;
+        }
+        break;
+    case Qt::Key_Tab:
+        if (Editing(ds))
+            PostSiProcede(SelectedField());
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (Editing(ds))
+            PostSiProcede(SelectedField());
+        SaltoKey(event);
+        return;
+    case Qt::Key_End:
+        if (mods == Qt::ControlModifier && ds && GetBoolProp(ds, QStringLiteral("GranTabla"))) {
+            Application()->ShowMessage(QStringLiteral(
+                "La tabla es demasiado grande.\rUtilice filtros y AvPág en lugar de Ctrl+Fin"));
+            return;
+        }
+        break;
+    case Qt::Key_Home:
+        if (mods == Qt::NoModifier) {
+            for (int i = 0; i < Columns().size(); ++i)
+                if (columnWidth(i) > 0) {
+                    SetSelectedIndex(i);
+                    return;
+                }
+            return;
+        }
+        break;
+    default:
+        if (mods == Qt::ControlModifier && CtrlArrow(event))
+            return;
+        break;
+    }
+    TRxDBGrid::KeyDown(event);
+}
+
+bool TVexDBGrid::CtrlArrow(QKeyEvent* event) {
+    bool (*move)(QWidget*) = nullptr;
+    switch (event->key()) {
+    case Qt::Key_Down:
+        move = NavegarAbajo;
+        break;
+    case Qt::Key_Up:
+        move = NavegarArriba;
+        break;
+    case Qt::Key_Right:
+        move = NavegarDerecha;
+        break;
+    case Qt::Key_Left:
+        move = NavegarIzquierda;
+        break;
+    default:
+        return false;
+    }
+    if (Editing(DataSet()))
+        PostSiProcede(SelectedField());
+    move(this);
+    return true;
+}
+
+void TVexDBGrid::SaltoKey(QKeyEvent* event) {
+    TField* field = SelectedField();
+    const QString salto = QStringLiteral("Salto");
+    if (!field || !IsPublishedProp(field, salto))
+        return;
+    const qint64 s = GetOrdProp(field, salto);
+    if (s > 0) {
+        SetSelectedIndex(
+            std::min<int>(SelectedIndex() + static_cast<int>(s) - 1, GetNumCampos() - 1));
+    } else if (s == -1) {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        TRxDBGrid::KeyDown(&down);
+        SetSelectedIndex(SelectedIndex() - 1);
+    } else {
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, event->modifiers());
+        TRxDBGrid::KeyDown(&tab);
+    }
+}
+
+void TVexDBGrid::ClearCurrentField() {
+    TField* field = SelectedField();
+    if (!field || !PuedeEditarCelda())
+        return;
+    field->Clear();
+}
+
+void TVexDBGrid::CloseOwnerForm() {
+    if (auto* form = qobject_cast<TForm*>(window()))
+        form->Close();
 }

@@ -56,10 +56,17 @@ public:
     virtual void PostSiProcede(TField* field);
 
 protected:
+    void KeyDown(QKeyEvent* event) override;
     void CellBackground(int row, int column, TCellProps& props) override;
     bool PaintsCellProps() const override;
 
 private:
+    // Enter on a field: its "Salto" decides where the selection goes.
+    void SaltoKey(QKeyEvent* event);
+    // Delete clears the current field only where the cell could be edited.
+    void ClearCurrentField();
+    bool CtrlArrow(QKeyEvent* event);
+    void CloseOwnerForm();
     // Whether the painted row's field of that name holds "S" (unknown names: no).
     bool RowFlag(const QString& fieldName) const;
 

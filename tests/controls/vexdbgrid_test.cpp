@@ -6,6 +6,7 @@
 #include "tests/support/widgets/widgettest.h"
 
 #include <QImage>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,12 @@ namespace {
 
 // ID, NOMBRE, MARCA (boolean), ROJO, AZUL.
 class FlagTable : public TRxMemoryData {
+    Q_OBJECT
+    Q_PROPERTY(bool GranTabla MEMBER GranTabla)
+
 public:
+    bool GranTabla = false;
+
     FlagTable() {
         FieldDefs().Add(QStringLiteral("ID"), ftInteger);
         FieldDefs().Add(QStringLiteral("NOMBRE"), ftString, 30);
@@ -136,4 +142,43 @@ TEST(VexDBGrid, PostOnLeavingWaitsForDelayPost) {
     EXPECT_EQ(s.table.F("NOMBRE")->AsString(), QStringLiteral("Otro"));
 }
 
+TEST(VexDBGrid, KeysRespectReadOnlyAndLargeTables) {
+    GridSetup s;
+    CaughtErrors caught;
+    ASSERT_TRUE(ShowActive(&s.grid));
+    s.grid.SetSelectedIndex(1);
+
+    // Delete in a read-only grid changes nothing.
+    s.grid.SetReadOnly(true);
+    QTest::keyClick(&s.grid, Qt::Key_Delete);
+    EXPECT_EQ(s.table.State(), dsBrowse);
+    EXPECT_EQ(s.table.F("NOMBRE")->AsString(), QStringLiteral("Uno"));
+    s.grid.SetReadOnly(false);
+    QTest::keyClick(&s.grid, Qt::Key_Delete);
+    EXPECT_EQ(s.table.State(), dsEdit);
+    EXPECT_TRUE(s.table.F("NOMBRE")->IsNull());
+
+    // Esc cancels the edit.
+    QTest::keyClick(&s.grid, Qt::Key_Escape);
+    EXPECT_EQ(s.table.State(), dsBrowse);
+    EXPECT_EQ(s.table.F("NOMBRE")->AsString(), QStringLiteral("Uno"));
+
+    // Ctrl+End on a large table only tells why.
+    s.table.GranTabla = true;
+    QTest::keyClick(&s.grid, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(caught.Messages(),
+              QStringList{QStringLiteral("La tabla es demasiado grande.\rUtilice filtros y AvPág "
+                                         "en lugar de Ctrl+Fin")});
+    EXPECT_EQ(s.table.F("ID")->AsInteger(), 1);
+    s.table.GranTabla = false;
+    QTest::keyClick(&s.grid, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(s.table.F("ID")->AsInteger(), 3);
+
+    // Home goes to the first column.
+    QTest::keyClick(&s.grid, Qt::Key_Home);
+    EXPECT_EQ(s.grid.SelectedIndex(), 0);
+}
+
 } // namespace
+
+#include "vexdbgrid_test.moc"
