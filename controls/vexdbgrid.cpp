@@ -260,6 +260,12 @@ void TVexDBGrid::KeyDown(QKeyEvent* event) {
             return;
         break;
     }
+    // A decimal point the field refuses is taken as the decimal comma.
+    if (event->text() == QStringLiteral(".") && !EsCaracterValido(u'.')) {
+        QKeyEvent comma(event->type(), Qt::Key_Comma, event->modifiers(), QStringLiteral(","));
+        TRxDBGrid::KeyDown(&comma);
+        return;
+    }
     TRxDBGrid::KeyDown(event);
 }
 
@@ -316,4 +322,26 @@ void TVexDBGrid::ClearCurrentField() {
 void TVexDBGrid::CloseOwnerForm() {
     if (auto* form = qobject_cast<TForm*>(window()))
         form->Close();
+}
+
+void TVexDBGrid::BeforeMoveSelection(int row, int column) {
+    TRxDBGrid::BeforeMoveSelection(row, column);
+    const QModelIndex current = currentIndex();
+    TDataSet* ds = DataSet();
+    // A view catching up with the dataset's cursor (an insert, a scroll) is no leaving.
+    if (!current.isValid() || !Editing(ds) || current.row() != Model()->CurrentModelRow())
+        return;
+    // Tab from the last column of a row being inserted wraps to its first: keep inserting.
+    if (ds->State() == dsInsert && row == current.row() &&
+        current.column() == Columns().size() - 1 && column == 0)
+        return;
+    PostSiProcede(SelectedField());
+}
+
+int TVexDBGrid::TabColumnStep(int column, bool forward) const {
+    const int step = TRxDBGrid::TabColumnStep(column, forward);
+    int target = step;
+    while (target >= 0 && target < Columns().size() && columnWidth(target) <= 0)
+        target = TRxDBGrid::TabColumnStep(target, forward);
+    return target >= 0 ? target : step;
 }

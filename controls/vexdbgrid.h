@@ -57,6 +57,8 @@ public:
 
 protected:
     void KeyDown(QKeyEvent* event) override;
+    void BeforeMoveSelection(int row, int column) override;
+    int TabColumnStep(int column, bool forward) const override;
     void CellBackground(int row, int column, TCellProps& props) override;
     bool PaintsCellProps() const override;
 

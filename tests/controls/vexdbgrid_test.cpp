@@ -179,6 +179,33 @@ TEST(VexDBGrid, KeysRespectReadOnlyAndLargeTables) {
     EXPECT_EQ(s.grid.SelectedIndex(), 0);
 }
 
+TEST(VexDBGrid, LeavingACellPostsExceptWhenAnInsertWraps) {
+    GridSetup s;
+    CaughtErrors caught;
+    ASSERT_TRUE(ShowActive(&s.grid));
+    const int last = static_cast<int>(s.grid.Columns().size()) - 1;
+    s.grid.SetSelectedIndex(0);
+
+    s.table.Edit();
+    s.table.F("NOMBRE")->SetAsString(QStringLiteral("Otro"));
+    s.grid.SetSelectedIndex(1);
+    EXPECT_EQ(s.table.State(), dsBrowse);
+
+    // Moving within a row being inserted posts it...
+    s.table.Insert();
+    s.table.F("ID")->SetAsInteger(9);
+    s.grid.SetSelectedIndex(last);
+    EXPECT_EQ(s.table.State(), dsBrowse);
+    // ...except from its last column back to its first.
+    s.table.Insert();
+    s.table.F("ID")->SetAsInteger(10);
+    ASSERT_EQ(s.grid.SelectedIndex(), last);
+    s.grid.SetSelectedIndex(0);
+    EXPECT_EQ(s.table.State(), dsInsert);
+    EXPECT_EQ(s.grid.SelectedIndex(), 0);
+    EXPECT_TRUE(caught.Errors().isEmpty()) << caught.Errors().join(u'\n').toStdString();
+}
+
 } // namespace
 
 #include "vexdbgrid_test.moc"
