@@ -2,6 +2,7 @@
 
 #include "base/properties.h"
 #include "controls/VexorUtilsWin/navigation.h"
+#include "controls/vexmessages.h"
 #include "data/vexdbutils/recordhelpers.h"
 #include "fbaccess/IBCustomDataSet.h"
 #include "fbaccess/IBDatabase.h"
@@ -14,6 +15,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 const QColor TVexDBGrid::kBlueRow = QColor(204, 204, 255);
 const QColor TVexDBGrid::kRedRow = QColor(255, 204, 204);
@@ -344,4 +346,61 @@ int TVexDBGrid::TabColumnStep(int column, bool forward) const {
     while (target >= 0 && target < Columns().size() && columnWidth(target) <= 0)
         target = TRxDBGrid::TabColumnStep(target, forward);
     return target >= 0 ? target : step;
+}
+
+void TVexDBGrid::SetOnRBtnCellClick(const TDBGridClickEvent& handler) {
+    onRBtnCellClick_ = handler;
+    if (handler)
+        SetOptions(Options() | dgAnyButtonCanSelect);
+}
+
+void TVexDBGrid::SetOnMBtnCellClick(const TDBGridClickEvent& handler) {
+    onMBtnCellClick_ = handler;
+    if (handler)
+        SetOptions(Options() | dgAnyButtonCanSelect);
+}
+
+void TVexDBGrid::mouseReleaseEvent(QMouseEvent* event) {
+    // The base raises OnCellClick for every button: detach it so each event comes once.
+    const TCellClickEvent left = std::exchange(OnCellClick, nullptr);
+    TRxDBGrid::mouseReleaseEvent(event);
+    OnCellClick = left;
+    Guard(this, [&] {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        if (!index.isValid())
+            return;
+        TRxColumn* column = Columns().value(index.column());
+        const TCellClickEvent* handler = nullptr;
+        switch (event->button()) {
+        case Qt::LeftButton:
+            handler = &OnCellClick;
+            break;
+        case Qt::RightButton:
+            handler = &onRBtnCellClick_;
+            break;
+        case Qt::MiddleButton:
+            handler = &onMBtnCellClick_;
+            break;
+        default:
+            break;
+        }
+        if (handler && *handler)
+            (*handler)(column);
+    });
+}
+
+TField* TVexDBGrid::GetCampoOjear() const {
+    const TDataSet* ds = DataSet();
+    if (!ds)
+        return nullptr;
+    if (campoRel_) {
+        const QString name = GetStrProp(campoRel_, QStringLiteral("OjearCampo"));
+        if (TField* field = name.isEmpty() ? nullptr : ds->FindField(name))
+            return field;
+    }
+    return ds->FieldCount() > 0 ? ds->Fields()[0] : nullptr;
+}
+
+void TVexDBGrid::SolicitarOjear(bool filtrar) {
+    SendOjear(this, filtrar);
 }

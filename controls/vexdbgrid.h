@@ -51,12 +51,25 @@ public:
     // The text CopiarFilas puts on the clipboard (empty when the dataset is not browsing).
     QString TextoFilas(QList<int> indexes);
 
+    // Right and middle clicks on data cells; setting either lets any button select.
+    const TDBGridClickEvent& OnRBtnCellClick() const { return onRBtnCellClick_; }
+    virtual void SetOnRBtnCellClick(const TDBGridClickEvent& handler);
+    const TDBGridClickEvent& OnMBtnCellClick() const { return onMBtnCellClick_; }
+    virtual void SetOnMBtnCellClick(const TDBGridClickEvent& handler);
+
+    // The field a selection grid hands back: CampoRel's "OjearCampo" when it names a field
+    // of the grid's dataset, else the first field.
+    virtual TField* GetCampoOjear() const;
+    // Asks the main window to run its look-up on this grid.
+    virtual void SolicitarOjear(bool filtrar);
+
     virtual bool PuedeEditarCelda();
     virtual bool EsCaracterValido(QChar c) const;
     virtual void PostSiProcede(TField* field);
 
 protected:
     void KeyDown(QKeyEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void BeforeMoveSelection(int row, int column) override;
     int TabColumnStep(int column, bool forward) const override;
     void CellBackground(int row, int column, TCellProps& props) override;
@@ -72,6 +85,8 @@ private:
     // Whether the painted row's field of that name holds "S" (unknown names: no).
     bool RowFlag(const QString& fieldName) const;
 
+    TDBGridClickEvent onRBtnCellClick_;
+    TDBGridClickEvent onMBtnCellClick_;
     QPointer<TField> campoRel_;
     QPointer<TVexDBGrid> syncGrid_;
 };

@@ -206,6 +206,27 @@ TEST(VexDBGrid, LeavingACellPostsExceptWhenAnInsertWraps) {
     EXPECT_TRUE(caught.Errors().isEmpty()) << caught.Errors().join(u'\n').toStdString();
 }
 
+TEST(VexDBGrid, EachButtonRaisesItsClickOnce) {
+    GridSetup s;
+    ASSERT_TRUE(ShowActive(&s.grid));
+    QStringList clicks;
+    auto record = [&](const char* what) {
+        return [&clicks, what](TRxColumn* column) {
+            clicks << QString::fromLatin1(what) + (column ? column->FieldName : QString());
+        };
+    };
+    s.grid.OnCellClick = record("L");
+    EXPECT_FALSE(s.grid.HasOption(dgAnyButtonCanSelect));
+    s.grid.SetOnRBtnCellClick(record("R"));
+    EXPECT_TRUE(s.grid.HasOption(dgAnyButtonCanSelect));
+    s.grid.SetOnMBtnCellClick(record("M"));
+    const QPoint cell = s.grid.CellRect(1, 0).center();
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
+        QTest::mouseClick(s.grid.viewport(), button, Qt::NoModifier, cell);
+    EXPECT_EQ(clicks, (QStringList{QStringLiteral("LNOMBRE"), QStringLiteral("RNOMBRE"),
+                                   QStringLiteral("MNOMBRE")}));
+}
+
 } // namespace
 
 #include "vexdbgrid_test.moc"
