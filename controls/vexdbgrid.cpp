@@ -56,6 +56,19 @@ QString SheetCell(QString text) {
     return text;
 }
 
+// Sets a flag for its lifetime.
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+    ~FlagScope() { flag_ = was_; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& flag_;
+    bool was_;
+};
+
 bool Editing(const TDataSet* ds) {
     return ds && (ds->State() == dsEdit || ds->State() == dsInsert);
 }
@@ -403,4 +416,47 @@ TField* TVexDBGrid::GetCampoOjear() const {
 
 void TVexDBGrid::SolicitarOjear(bool filtrar) {
     SendOjear(this, filtrar);
+}
+
+void TVexDBGrid::MostrarFiltroRapido() {
+    if (!HasOptionRx(rdgAllowQuickFilter))
+        return;
+    {
+        const FlagScope busy(filterBusy_);
+        ShowFilterRow();
+    }
+    SincronizarFiltroRapido();
+}
+
+void TVexDBGrid::QuitarFiltroRapido() {
+    if (!HasOptionRx(rdgFilter))
+        return;
+    {
+        const FlagScope busy(filterBusy_);
+        HideFilterRow();
+    }
+    SincronizarFiltroRapido();
+}
+
+void TVexDBGrid::SincronizarFiltroRapido() {
+    if (filterBusy_)
+        return;
+    bool rowClosed = false;
+    {
+        const FlagScope busy(filterBusy_);
+        TDataSet* ds = DataSet();
+        if (auto* ib = qobject_cast<TIBCustomDataSet*>(ds))
+            ib->SetGridFiltered(HasOptionRx(rdgFilter));
+        if (HasOptionRx(rdgFilter) && ds && !ds->Filtered()) {
+            HideFilterRow();
+            rowClosed = true;
+        }
+    }
+    if (rowClosed)
+        SincronizarFiltroRapido();
+}
+
+void TVexDBGrid::GridLayoutChanged() {
+    TRxDBGrid::GridLayoutChanged();
+    SincronizarFiltroRapido();
 }

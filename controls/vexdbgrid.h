@@ -63,6 +63,13 @@ public:
     // Asks the main window to run its look-up on this grid.
     virtual void SolicitarOjear(bool filtrar);
 
+    // The quick-filter row: shown only with rdgAllowQuickFilter; the synchronisation keeps a
+    // Firebird dataset's GridFiltered with the row and closes a row whose dataset is no
+    // longer filtered.
+    void MostrarFiltroRapido();
+    void QuitarFiltroRapido();
+    virtual void SincronizarFiltroRapido();
+
     virtual bool PuedeEditarCelda();
     virtual bool EsCaracterValido(QChar c) const;
     virtual void PostSiProcede(TField* field);
@@ -70,6 +77,7 @@ public:
 protected:
     void KeyDown(QKeyEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void GridLayoutChanged() override;
     void BeforeMoveSelection(int row, int column) override;
     int TabColumnStep(int column, bool forward) const override;
     void CellBackground(int row, int column, TCellProps& props) override;
@@ -88,5 +96,6 @@ private:
     TDBGridClickEvent onRBtnCellClick_;
     TDBGridClickEvent onMBtnCellClick_;
     QPointer<TField> campoRel_;
+    bool filterBusy_ = false;
     QPointer<TVexDBGrid> syncGrid_;
 };

@@ -227,6 +227,27 @@ TEST(VexDBGrid, EachButtonRaisesItsClickOnce) {
                                    QStringLiteral("MNOMBRE")}));
 }
 
+TEST(VexDBGrid, QuickFilterRow) {
+    GridSetup s;
+    ASSERT_TRUE(ShowActive(&s.grid));
+    s.grid.MostrarFiltroRapido();
+    EXPECT_FALSE(s.grid.FilterRowShown()); // not allowed
+    s.grid.SetOptionsRx(s.grid.OptionsRx() | rdgAllowQuickFilter);
+    s.grid.MostrarFiltroRapido();
+    ASSERT_TRUE(s.grid.FilterRowShown());
+    EXPECT_TRUE(s.table.Filtered());
+    s.grid.QuitarFiltroRapido();
+    EXPECT_FALSE(s.grid.FilterRowShown());
+    EXPECT_FALSE(s.table.Filtered());
+    EXPECT_EQ(s.grid.Model()->rowCount(), 3);
+
+    // A dataset whose filter went off closes the row at the next synchronisation.
+    s.grid.MostrarFiltroRapido();
+    s.table.SetFiltered(false);
+    s.grid.SincronizarFiltroRapido();
+    EXPECT_FALSE(s.grid.FilterRowShown());
+}
+
 } // namespace
 
 #include "vexdbgrid_test.moc"
