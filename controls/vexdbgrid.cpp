@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 const QColor TVexDBGrid::kBlueRow = QColor(204, 204, 255);
 const QColor TVexDBGrid::kRedRow = QColor(255, 204, 204);
@@ -79,6 +80,10 @@ TVexDBGrid::TVexDBGrid(QWidget* parent) : TRxDBGrid(parent) {
     OnEditButtonClick = [](TRxColumn*) {};
     SetOptions(Options() | dgTabs);
     KeyStrokes().DisableAll();
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this](int value) { PassScroll(Qt::Vertical, value); });
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            [this](int value) { PassScroll(Qt::Horizontal, value); });
 }
 
 void TVexDBGrid::SetCampoRel(TField* field) {
@@ -459,4 +464,52 @@ void TVexDBGrid::SincronizarFiltroRapido() {
 void TVexDBGrid::GridLayoutChanged() {
     TRxDBGrid::GridLayoutChanged();
     SincronizarFiltroRapido();
+}
+
+void TVexDBGrid::PassScroll(Qt::Orientation orientation, int value) {
+    if (!syncGrid_ || syncing_ || syncGrid_->syncing_)
+        return;
+    const bool passes =
+        SyncAction == ssaBoth ||
+        (orientation == Qt::Vertical ? SyncAction == ssaVertical : SyncAction == ssaHorizontal);
+    if (!passes)
+        return;
+    const FlagScope passing(syncing_);
+    (orientation == Qt::Vertical ? syncGrid_->verticalScrollBar()
+                                 : syncGrid_->horizontalScrollBar())
+        ->setValue(value);
+}
+
+bool TVexDBGrid::event(QEvent* event) {
+    if (event->type() == QEvent::Polish && !created_) {
+        created_ = true;
+        Guard(this, [this] {
+            const std::optional<int> answer = SendControlCreado(this);
+            if (answer && *answer < 0)
+                readOnlyByMainWindow_ = true;
+        });
+    }
+    return TRxDBGrid::event(event);
+}
+
+void TVexDBGrid::focusInEvent(QFocusEvent* event) {
+    TRxDBGrid::focusInEvent(event);
+    Guard(this, [this] {
+        if (readOnlyByMainWindow_)
+            SetReadOnly(true);
+        if (HasOption(dgEditing) && !HasOption(dgAlwaysShowEditor) && AlwaysShowEditor) {
+            SetOptions(Options() | dgAlwaysShowEditor);
+            editorShownByUs_ = true;
+        }
+    });
+}
+
+void TVexDBGrid::focusOutEvent(QFocusEvent* event) {
+    Guard(this, [this] {
+        if (editorShownByUs_) {
+            editorShownByUs_ = false;
+            SetOptions(Options() & ~dgAlwaysShowEditor);
+        }
+    });
+    TRxDBGrid::focusOutEvent(event);
 }

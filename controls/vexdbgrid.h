@@ -78,6 +78,9 @@ protected:
     void KeyDown(QKeyEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void GridLayoutChanged() override;
+    bool event(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void BeforeMoveSelection(int row, int column) override;
     int TabColumnStep(int column, bool forward) const override;
     void CellBackground(int row, int column, TCellProps& props) override;
@@ -90,6 +93,8 @@ private:
     void ClearCurrentField();
     bool CtrlArrow(QKeyEvent* event);
     void CloseOwnerForm();
+    // Passes a scroll-bar value to SyncGrid, never back while passing.
+    void PassScroll(Qt::Orientation orientation, int value);
     // Whether the painted row's field of that name holds "S" (unknown names: no).
     bool RowFlag(const QString& fieldName) const;
 
@@ -97,5 +102,9 @@ private:
     TDBGridClickEvent onMBtnCellClick_;
     QPointer<TField> campoRel_;
     bool filterBusy_ = false;
+    bool created_ = false;
+    bool readOnlyByMainWindow_ = false;
+    bool editorShownByUs_ = false;
+    bool syncing_ = false;
     QPointer<TVexDBGrid> syncGrid_;
 };

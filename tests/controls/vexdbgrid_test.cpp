@@ -6,7 +6,10 @@
 #include "tests/support/widgets/widgettest.h"
 
 #include <QImage>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -246,6 +249,42 @@ TEST(VexDBGrid, QuickFilterRow) {
     s.table.SetFiltered(false);
     s.grid.SincronizarFiltroRapido();
     EXPECT_FALSE(s.grid.FilterRowShown());
+}
+
+TEST(VexDBGrid, ScrollPassesToTheSyncGridOneWay) {
+    GridSetup a;
+    GridSetup b;
+    for (int i = 4; i < 60; ++i) {
+        a.table.AppendRecord({i, QStringLiteral("x"), false, QString(), QString()});
+        b.table.AppendRecord({i, QStringLiteral("x"), false, QString(), QString()});
+    }
+    a.grid.SetSyncGrid(&b.grid);
+    b.grid.SetSyncGrid(&a.grid);
+    a.grid.show();
+    b.grid.show();
+    a.grid.verticalScrollBar()->setValue(5);
+    EXPECT_EQ(b.grid.verticalScrollBar()->value(), 5);
+    a.grid.SyncAction = ssaHorizontal;
+    a.grid.verticalScrollBar()->setValue(7);
+    EXPECT_EQ(b.grid.verticalScrollBar()->value(), 5);
+}
+
+TEST(VexDBGrid, EditorShownOnlyWhileFocused) {
+    GridSetup s;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* other = new QLineEdit(&window);
+    layout->addWidget(other);
+    s.grid.setParent(&window);
+    layout->addWidget(&s.grid);
+    ASSERT_TRUE(ShowActive(&window));
+    s.grid.setFocus();
+    QTRY_VERIFY(s.grid.hasFocus());
+    EXPECT_TRUE(s.grid.HasOption(dgAlwaysShowEditor));
+    other->setFocus();
+    QTRY_VERIFY(other->hasFocus());
+    EXPECT_FALSE(s.grid.HasOption(dgAlwaysShowEditor));
+    s.grid.setParent(nullptr);
 }
 
 } // namespace
