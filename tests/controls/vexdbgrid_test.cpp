@@ -1,5 +1,6 @@
 #include "controls/vexdbgrid.h"
 
+#include "base/properties.h"
 #include "platform/dataset/TDataSource.h"
 #include "platform/dataset/TFields.h"
 #include "platform/dataset/TRxMemoryData.h"
@@ -14,6 +15,16 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// A string field with the "Salto" the grid's Enter follows.
+class SaltoField : public TStringField {
+    Q_OBJECT
+    Q_PROPERTY(int Salto MEMBER Salto)
+
+public:
+    Q_INVOKABLE explicit SaltoField(QObject* owner = nullptr) : TStringField(owner) {}
+    int Salto = 0;
+};
 
 // ID, NOMBRE, MARCA (boolean), ROJO, AZUL.
 class FlagTable : public TRxMemoryData {
@@ -33,6 +44,12 @@ public:
     ~FlagTable() override { Close(); }
 
     TField* F(const char* name) const { return FieldByName(QString::fromLatin1(name)); }
+
+protected:
+    const QMetaObject* GetFieldClass(TFieldType type) const override {
+        return type == ftString ? &SaltoField::staticMetaObject
+                                : TRxMemoryData::GetFieldClass(type);
+    }
 };
 
 struct GridSetup {
@@ -285,6 +302,30 @@ TEST(VexDBGrid, EditorShownOnlyWhileFocused) {
     QTRY_VERIFY(other->hasFocus());
     EXPECT_FALSE(s.grid.HasOption(dgAlwaysShowEditor));
     s.grid.setParent(nullptr);
+}
+
+TEST(VexDBGrid, EnterFollowsTheFieldsSalto) {
+    GridSetup s;
+    CaughtErrors caught;
+    ASSERT_TRUE(ShowActive(&s.grid));
+    struct Case {
+        int salto;
+        int expected;
+    } cases[] = {{1, 1}, {3, 3}, {9, 4}};
+    for (const Case& c : cases) {
+        s.grid.SetSelectedIndex(1);
+        ASSERT_TRUE(SetPropValue(s.table.F("NOMBRE"), QStringLiteral("Salto"), c.salto));
+        QTest::keyClick(&s.grid, Qt::Key_Return);
+        EXPECT_EQ(s.grid.SelectedIndex(), c.expected) << c.salto;
+    }
+    // A field without "Salto": nothing moves, but the edit is posted.
+    s.grid.SetSelectedIndex(0);
+    s.table.Edit();
+    s.table.F("ID")->SetAsInteger(7);
+    QTest::keyClick(&s.grid, Qt::Key_Return);
+    EXPECT_EQ(s.grid.SelectedIndex(), 0);
+    EXPECT_EQ(s.table.State(), dsBrowse);
+    EXPECT_EQ(s.table.F("ID")->AsInteger(), 7);
 }
 
 } // namespace
