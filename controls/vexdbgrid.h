@@ -3,12 +3,20 @@
 #include "platform/grids/TRxDBGrid.h"
 
 #include <QColor>
+#include <QLineEdit>
 #include <QList>
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class TField;
 class TFields;
+class TDataSource;
+
+// A data-cell click of a button (the cell's column).
+using TDBGridClickEvent = std::function<void(TRxColumn* Column)>;
+Q_DECLARE_METATYPE(TDBGridClickEvent)
 
 enum TVexSyncAction { ssaBoth, ssaVertical, ssaHorizontal };
 
@@ -20,15 +28,21 @@ class TVexDBGrid : public TRxDBGrid {
     Q_PROPERTY(QString NombreCampoAzul MEMBER NombreCampoAzul)
     Q_PROPERTY(bool UsarCheckBox MEMBER UsarCheckBox)
     Q_PROPERTY(bool AlwaysShowEditor MEMBER AlwaysShowEditor)
+    Q_PROPERTY(TField* CampoRel READ CampoRel WRITE SetCampoRel)
+    Q_PROPERTY(TVexDBGrid* SyncGrid READ SyncGrid WRITE SetSyncGrid)
+    Q_PROPERTY(TVexSyncAction SyncAction MEMBER SyncAction)
+    Q_PROPERTY(TDBGridClickEvent OnRBtnCellClick READ OnRBtnCellClick WRITE SetOnRBtnCellClick)
+    Q_PROPERTY(TDBGridClickEvent OnMBtnCellClick READ OnMBtnCellClick WRITE SetOnMBtnCellClick)
     Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
+    Q_PROPERTY(TDataSource* DataSource READ DataSource WRITE SetDataSource)
+    Q_PROPERTY(TField* SelectedField READ SelectedField)
 
 public:
-    using TDBGridClickEvent = TCellClickEvent;
-
     static const QColor kBlueRow; // RGB(204, 204, 255)
     static const QColor kRedRow;  // RGB(255, 204, 204)
 
     explicit TVexDBGrid(QWidget* parent = nullptr);
+    using TRxDBGrid::edit;
 
     QString NombreCampoRojo;
     QString NombreCampoAzul;
@@ -72,7 +86,22 @@ public:
 
     virtual bool PuedeEditarCelda();
     virtual bool EsCaracterValido(QChar c) const;
+    // Posts the field's dataset unless the field delays it; a Firebird dataset also
+    // commits retaining and, after a manual insert, reopens on the same record.
     virtual void PostSiProcede(TField* field);
+
+    // Per field: the ellipsis style where the main window offers a look-up; with a data
+    // dictionary, check boxes for yes/no fields and the warnings as title hints.
+    virtual void ConfigurarColumnas();
+    // A selection grid hands the chosen row to CampoRel and accepts its window.
+    void SeleccionarFila();
+    // The current column's value of the previous row into the current record.
+    void CopiarAnterior();
+    // The current text cell in the long-text box.
+    void EditarTextoLargo();
+
+    // The cell editor the grid last opened (null when none is open).
+    QWidget* CellEditor() const;
 
 protected:
     void KeyDown(QKeyEvent* event) override;
@@ -85,8 +114,26 @@ protected:
     int TabColumnStep(int column, bool forward) const override;
     void CellBackground(int row, int column, TCellProps& props) override;
     bool PaintsCellProps() const override;
+    QWidget* CreateCellEditor(TRxColumn* column, TField* field, QWidget* parent) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 private:
+    friend class TVexButtonCellEditor;
+    friend class TVexStringCellEditor;
+    // The edit button of an editor: the ellipsis opens the look-up on its cell.
+    void EditButtonClick(QWidget* button);
+    // Home and End typed in the string editor.
+    void EditorKeyDown(QKeyEvent* event);
+    // Tab, Enter, Esc and Ctrl+arrows typed in an editor: its value goes in, then the
+    // grid's keys run. False when the value was refused (the editor stays).
+    bool EditorGridKey(QKeyEvent* event);
+    // True when a key typed in the open editor was the grid's.
+    bool EditorKeyPress(QObject* watched, QEvent* event);
+    TRxColumn* ColumnOf(const TField* field) const;
+    // The open editor's line edit (null when none is shown).
+    QLineEdit* EditorLine() const;
+
     // Enter on a field: its "Salto" decides where the selection goes.
     void SaltoKey(QKeyEvent* event);
     // Delete clears the current field only where the cell could be edited.
@@ -102,6 +149,8 @@ private:
     TDBGridClickEvent onMBtnCellClick_;
     QPointer<TField> campoRel_;
     bool filterBusy_ = false;
+    bool configuring_ = false;
+    QPointer<QWidget> editor_;
     bool created_ = false;
     bool readOnlyByMainWindow_ = false;
     bool editorShownByUs_ = false;
