@@ -18,6 +18,7 @@
 #include "platform/forms/TForm.h"
 #include "platform/forms/controlfacts.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -553,7 +554,9 @@ void TVexDBGrid::focusInEvent(QFocusEvent* event) {
 
 void TVexDBGrid::focusOutEvent(QFocusEvent* event) {
     Guard(this, [this] {
-        if (editorShownByUs_) {
+        // The cell editor taking the focus is no leaving of the grid.
+        const QWidget* focus = QApplication::focusWidget();
+        if (editorShownByUs_ && !(focus && isAncestorOf(focus))) {
             editorShownByUs_ = false;
             SetOptions(Options() & ~dgAlwaysShowEditor);
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/dataset/TDataSet.h"
 #include "platform/grids/TRxDBGrid.h"
 
 #include <QColor>

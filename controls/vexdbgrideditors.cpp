@@ -23,7 +23,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonDblClick && grid_ && grid_->OnDblClick)
+        // The parts of the composite editor speak for it.
+        if (event->type() == QEvent::MouseButtonDblClick && grid_ && grid_->OnDblClick &&
+            !qobject_cast<TVexCompositeCellEditor*>(editor_->parentWidget()))
             Guard(grid_, [this] { grid_->OnDblClick(editor_); });
         return QObject::eventFilter(watched, event);
     }
