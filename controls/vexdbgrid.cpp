@@ -205,9 +205,12 @@ void TVexDBGrid::CopiarFilas(QList<int> indexes) {
 }
 
 bool TVexDBGrid::PuedeEditarCelda() {
+    return CanEditThrough(SelectedField());
+}
+
+bool TVexDBGrid::CanEditThrough(TField* field) {
     TDataSet* ds = DataSet();
     const TRxColumn* column = SelectedColumn();
-    TField* field = column ? column->Field() : nullptr;
     if (ReadOnly() || !ds || !ds->Active() || !ds->CanModify() || !column || column->ReadOnly ||
         !field || !field->CanModify())
         return false;
@@ -376,12 +379,10 @@ void TVexDBGrid::SaltoKey(QKeyEvent* event) {
 
 void TVexDBGrid::ClearCurrentField() {
     TField* field = SelectedField();
-    if (!field || !PuedeEditarCelda())
-        return;
     // A look-up shows a key field's choice: clearing that key clears the look-up.
-    if (field->Lookup())
+    if (field && field->Lookup())
         field = field->DataSet()->FindField(field->KeyFields());
-    if (field)
+    if (CanEditThrough(field))
         field->Clear();
 }
 

@@ -139,6 +139,9 @@ private:
     void SaltoKey(QKeyEvent* event);
     // Delete clears the current field only where the cell could be edited.
     void ClearCurrentField();
+    // Whether the current cell may change that field (its own or a look-up's key field);
+    // puts the dataset in edit mode when it may.
+    bool CanEditThrough(TField* field);
     bool CtrlArrow(QKeyEvent* event);
     void CloseOwnerForm();
     // Passes a scroll-bar value to SyncGrid, never back while passing.
