@@ -118,6 +118,7 @@ protected:
     QWidget* CreateCellEditor(TRxColumn* column, TField* field, QWidget* parent) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void updateEditorGeometries() override;
 
 private:
     friend class TVexButtonCellEditor;
@@ -132,6 +133,8 @@ private:
     // True when a key typed in the open editor was the grid's.
     bool EditorKeyPress(QObject* watched, QEvent* event);
     TRxColumn* ColumnOf(const TField* field) const;
+    // A lone button editor sits at the right end of its cell, the cell's text beside it.
+    void PlaceButtonEditor();
     // The open editor's line edit (null when none is shown).
     QLineEdit* EditorLine() const;
 

@@ -214,8 +214,23 @@ bool TVexDBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* eve
         editor_->installEventFilter(this);
         for (QWidget* part : editor_->findChildren<QWidget*>())
             part->installEventFilter(this);
+        PlaceButtonEditor();
     }
     return opened;
+}
+
+void TVexDBGrid::updateEditorGeometries() {
+    TRxDBGrid::updateEditorGeometries();
+    PlaceButtonEditor();
+}
+
+void TVexDBGrid::PlaceButtonEditor() {
+    auto* button = qobject_cast<TVexButtonCellEditor*>(CellEditor());
+    if (!button || button->parentWidget() != viewport())
+        return;
+    const QRect cell = visualRect(currentIndex());
+    button->setGeometry(cell.right() + 1 - TVexButtonCellEditor::kWidth, cell.top(),
+                        TVexButtonCellEditor::kWidth, cell.height());
 }
 
 bool TVexDBGrid::EditorKeyPress(QObject* watched, QEvent* event) {
