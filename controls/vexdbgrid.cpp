@@ -112,7 +112,7 @@ bool TVexDBGrid::eventFilter(QObject* watched, QEvent* event) {
         const int section = horizontalHeader()->logicalIndexAt(help->pos());
         const QString hint =
             Model()->headerData(section, Qt::Horizontal, Qt::ToolTipRole).toString();
-        if (hint.isEmpty())
+        if (hint.isEmpty() || !ShowHint)
             QToolTip::hideText();
         else
             QToolTip::showText(help->globalPos(), hint, horizontalHeader(), {}, kHintMs);
@@ -601,6 +601,7 @@ void TVexDBGrid::ConfigurarColumnas() {
                 column->ValueUnchecked = QStringLiteral("N");
             }
             if (warnings) {
+                ShowHint = true;
                 column->ShowHint = true;
                 column->Title.Hint = entry->Advertencia;
             }

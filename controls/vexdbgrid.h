@@ -35,6 +35,7 @@ class TVexDBGrid : public TRxDBGrid {
     Q_PROPERTY(TDBGridClickEvent OnRBtnCellClick READ OnRBtnCellClick WRITE SetOnRBtnCellClick)
     Q_PROPERTY(TDBGridClickEvent OnMBtnCellClick READ OnMBtnCellClick WRITE SetOnMBtnCellClick)
     Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
+    Q_PROPERTY(bool ShowHint MEMBER ShowHint)
     Q_PROPERTY(TDataSource* DataSource READ DataSource WRITE SetDataSource)
     Q_PROPERTY(TField* SelectedField READ SelectedField)
 
@@ -49,6 +50,8 @@ public:
     QString NombreCampoAzul;
     bool UsarCheckBox = false;
     bool AlwaysShowEditor = true;
+    // Title hints show only when on (the column set-up switches it on for warnings).
+    bool ShowHint = false;
     TVexSyncAction SyncAction = ssaBoth;
 
     TField* CampoRel() const { return campoRel_; }

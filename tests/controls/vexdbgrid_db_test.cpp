@@ -200,6 +200,7 @@ TEST_F(GridDb, ColumnSetUpMatchesColumnsByField) {
     EXPECT_EQ(column("ROJO")->ValueChecked, QStringLiteral("S"));
     EXPECT_EQ(column("ROJO")->ValueUnchecked, QStringLiteral("N"));
     EXPECT_EQ(column("AZUL")->ButtonStyle, cbsAuto);
+    EXPECT_TRUE(grid->ShowHint);
     EXPECT_TRUE(column("CODIGO")->ShowHint);
     EXPECT_EQ(column("CODIGO")->Title.Hint, QStringLiteral("Revise el código"));
     EXPECT_EQ(grid->Model()->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(),

@@ -5,6 +5,7 @@
 #include "platform/dataset/TDataSource.h"
 #include "platform/dataset/TFields.h"
 #include "platform/dataset/TRxMemoryData.h"
+#include "platform/forms/TForm.h"
 #include "tests/controls/ctltest.h"
 #include "tests/support/widgets/widgettest.h"
 
@@ -184,6 +185,19 @@ TEST(VexDBGrid, KeysRespectReadOnlyAndLargeTables) {
     QTest::keyClick(&s.grid, Qt::Key_Escape);
     EXPECT_EQ(s.table.State(), dsBrowse);
     EXPECT_EQ(s.table.F("NOMBRE")->AsString(), QStringLiteral("Uno"));
+
+    // Esc without an edit closes the grid's form.
+    {
+        TForm form;
+        auto* inner = new TVexDBGrid(&form);
+        inner->SetDataSource(&s.source);
+        (new QVBoxLayout(&form))->addWidget(inner);
+        ASSERT_TRUE(ShowActive(&form));
+        inner->setFocus();
+        QTest::keyClick(inner, Qt::Key_Escape);
+        EXPECT_FALSE(form.isVisible());
+        ASSERT_TRUE(ShowActive(&s.grid));
+    }
 
     // Ctrl+End on a large table only tells why.
     s.table.GranTabla = true;
