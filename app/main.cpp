@@ -1,3 +1,4 @@
+#include "base/trace.h"
 #include "data/vexdbutils/connection.h"
 #include "shell/unitinitappbase.h"
 #include "shell/vexoption.h"
@@ -69,6 +70,17 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::unique_ptr<TInitAppBase> inicio(InitApp);
+    try {
+        if (inicio->ActualizarPrograma(true)) {
+            if (TraceEnabled(tlTrace))
+                Trace(tlTrace, QStringLiteral(
+                                   "Cerrar, porque hemos arrancado otra instancia del programa."));
+            return 0;
+        }
+    } catch (const std::exception& e) {
+        Escribir(stderr, QString::fromUtf8(e.what()));
+        return 1;
+    }
     MostrarResumen(*inicio);
     if (inicio->DBConnected()) {
         try {

@@ -82,6 +82,11 @@ public:
     // The values the start-up traces at its end, each with its label, in order.
     QList<QPair<QString, QString>> Resumen() const;
 
+    // When the database publishes a newer program, writes it into the start folder and
+    // starts it from there: true when another instance was started and the caller must end.
+    // Flag is not used.
+    bool ActualizarPrograma(bool Flag);
+
     QString NombreEmpresa() const { return nombreEmpresa_; }
     QString NombreApp() const { return nombreApp_; }
     QString AppVersion() const { return appVersion_; }

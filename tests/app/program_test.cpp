@@ -1,3 +1,4 @@
+#include "tests/shell/restartprobe/probe.h"
 #include "tests/support/firebird_fixture.h"
 
 #include <QDir>
@@ -19,15 +20,17 @@ struct Result {
 // The built program, started with every configuration folder under a temporary folder.
 class Program : public ::testing::Test {
 protected:
-    Result Start(const QStringList& args) const {
+    Result Start(const QStringList& args,
+                 const QString& program = QStringLiteral(VEXORKUZ_PROGRAM)) const {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QLatin1String(kProbeReport), Path(QStringLiteral("probe.out")));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), Path(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_CONFIG_DIRS"), Path(QStringLiteral("xdg")));
         env.insert(QStringLiteral("HOME"), Path(QStringLiteral("home")));
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(dir_.path());
-        process.start(QStringLiteral(VEXORKUZ_PROGRAM), args);
+        process.start(program, args);
         Result run;
         if (!process.waitForFinished(120000)) {
             process.kill();
@@ -102,6 +105,36 @@ TEST_F(Program, DatabaseThatCannotBeOpenedEndsWithTwo) {
     EXPECT_TRUE(run.out.contains("DBConnected: Si"));
     EXPECT_FALSE(run.out.contains("Base de datos abierta."));
     EXPECT_TRUE(run.err.contains("NODB.FDB")) << run.err.toStdString();
+}
+
+TEST_F(Program, ANewerProgramInTheDatabaseIsStartedInItsPlace) {
+    const TestDatabase db;
+    PublishProgram(db.Path(), QStringLiteral("VEXORKUZ"), ProbeBinary(QStringLiteral("1.2.0.0")),
+                   QStringLiteral("1.2.0.0"), QDateTime(QDate(2026, 3, 5), QTime(9, 0), Qt::UTC));
+    const QString inst = Path(QStringLiteral("inst/"));
+    QDir().mkpath(inst);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VEXORKUZ_PROGRAM), inst + QStringLiteral("vexorkuz")));
+    QFile base(inst + QStringLiteral("vexorkuz.xml"));
+    ASSERT_TRUE(base.open(QIODevice::WriteOnly));
+    base.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CONFIG>\n"
+               "  <INSTALACION CarpetaFicheros=\"" +
+               inst.toUtf8() + "\" Instalaciones=\"DEMO|" + db.Path().toUtf8() +
+               "|Demo\"/>\n"
+               "  <BASE_DE_DATOS Usuario=\"SYSDBA\" Contrasena=\"masterkey\"/>\n"
+               "  <DEBUG NivelDebug=\"all\"/>\n"
+               "</CONFIG>\n");
+    base.close();
+
+    const Result run =
+        Start({QStringLiteral("-c"), QStringLiteral("DEMO")}, inst + QStringLiteral("vexorkuz"));
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_FALSE(run.out.contains("NombreApp:")) << run.out.toStdString();
+    const QString folder = Path(QStringLiteral("config/vexorkuz/DEMO/"));
+    const QByteArray trace = Read(folder + QStringLiteral("vexorkuz.log"));
+    EXPECT_TRUE(trace.contains("Cerrar, porque hemos arrancado otra instancia del programa."));
+    EXPECT_EQ(WaitForProbe(Path(QStringLiteral("probe.out"))),
+              QStringList({QFileInfo(folder).canonicalFilePath(), QStringLiteral("-x"),
+                           folder + QStringLiteral("vexorkuz.xml")}));
 }
 
 TEST_F(Program, StartUpErrorEndsWithOne) {
