@@ -89,6 +89,21 @@ public:
         Rebuild();
     }
 
+    // The first place whose item fails pred, the items being partitioned by it (those that
+    // pass first): a bisection over the first items of the blocks, a set that stays the
+    // same from call to call and so in the processor's caches, then one within a block.
+    template <class Pred> int PartitionPoint(Pred pred) const {
+        const auto after =
+            std::partition_point(blocks_.begin(), blocks_.end(),
+                                 [&](const std::vector<T>& block) { return pred(block.front()); });
+        if (after == blocks_.begin())
+            return 0;
+        const std::size_t b = static_cast<std::size_t>(after - blocks_.begin()) - 1;
+        const auto k = std::partition_point(blocks_[b].begin() + 1, blocks_[b].end(), pred) -
+                       blocks_[b].begin();
+        return Start(b) + static_cast<int>(k);
+    }
+
     template <class F> void ForEach(F&& f) const {
         for (const auto& block : blocks_)
             for (const T& item : block)
@@ -118,6 +133,14 @@ private:
             }
         last_ = at;
         lastStart_ = before;
+    }
+
+    // The place of block b's first item.
+    int Start(std::size_t b) const {
+        int start = 0;
+        for (std::size_t j = b; j > 0; j -= j & (~j + 1))
+            start += sums_[j - 1];
+        return start;
     }
 
     // Block b grew or shrank by delta items.

@@ -393,15 +393,8 @@ void TStringList::Assign(const TStringList& source) {
 // The leftmost position whose string is not below s: the first of equal strings, or where
 // s would go.
 int TStringList::BisectLeft(const QString& s, bool* found) const {
-    int low = 0;
-    int high = Count();
-    while (low < high) {
-        const int mid = low + (high - low) / 2;
-        if (DoCompareText(items_[mid].string, s) < 0)
-            low = mid + 1;
-        else
-            high = mid;
-    }
+    const int low =
+        items_.PartitionPoint([&](const Item& item) { return DoCompareText(item.string, s) < 0; });
     *found = low < Count() && DoCompareText(items_[low].string, s) == 0;
     return low;
 }
