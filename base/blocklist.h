@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
-// A sequence kept in blocks of at most a few hundred items: reading item i costs a
-// bisection over the blocks (nothing for the block read last), and inserting or erasing
-// moves the items of one block and the starts of the blocks after it, so that filling or
-// emptying at any place stays close to O(n log n) for the whole run where one contiguous
-// array would move half of itself every time.
+// A sequence kept in blocks of at most a few hundred items: reading item i costs a walk
+// down a Fenwick tree over the block sizes (nothing for the block read last), and inserting
+// or erasing moves the items of one block and updates O(log n) sums, so that filling or
+// emptying at any place stays O(n log n) for the whole run where one contiguous array
+// would move half of itself every time.
 template <class T> class BlockList {
 public:
     static constexpr int BlockItems = 512;
@@ -31,7 +31,7 @@ public:
     void insert(int i, T value) {
         if (blocks_.empty()) {
             blocks_.emplace_back();
-            starts_.push_back(0);
+            Rebuild();
         }
         std::size_t b = blocks_.size() - 1;
         std::size_t k = blocks_[b].size();
@@ -39,9 +39,11 @@ public:
             std::tie(b, k) = Locate(i);
         blocks_[b].insert(blocks_[b].begin() + static_cast<std::ptrdiff_t>(k), std::move(value));
         ++size_;
-        if (static_cast<int>(blocks_[b].size()) > BlockItems)
+        if (static_cast<int>(blocks_[b].size()) > BlockItems) {
             Split(b);
-        Restart(b + 1);
+            return;
+        }
+        Resized(b, +1);
     }
     void push_back(T value) { insert(size_, std::move(value)); }
 
@@ -51,17 +53,17 @@ public:
         --size_;
         if (blocks_[b].empty()) {
             blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(b));
-            starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(b));
-            last_ = 0;
+            Rebuild();
+            return;
         }
-        Restart(b);
+        Resized(b, -1);
     }
 
     void clear() {
         blocks_.clear();
-        starts_.clear();
+        sums_.clear();
         size_ = 0;
-        last_ = 0;
+        Forget();
     }
 
     // Every item, in order, leaving the list empty.
@@ -81,10 +83,25 @@ public:
             const auto from = items.begin() + static_cast<std::ptrdiff_t>(at);
             const auto to = items.begin() + static_cast<std::ptrdiff_t>(
                                                 std::min(items.size(), at + BlockItems / 2));
-            starts_.push_back(static_cast<int>(at));
             blocks_.emplace_back(std::make_move_iterator(from), std::make_move_iterator(to));
         }
         size_ = static_cast<int>(items.size());
+        Rebuild();
+    }
+
+    // The first place whose item fails pred, the items being partitioned by it (those that
+    // pass first): a bisection over the first items of the blocks, a set that stays the
+    // same from call to call and so in the processor's caches, then one within a block.
+    template <class Pred> int PartitionPoint(Pred pred) const {
+        const auto after =
+            std::partition_point(blocks_.begin(), blocks_.end(),
+                                 [&](const std::vector<T>& block) { return pred(block.front()); });
+        if (after == blocks_.begin())
+            return 0;
+        const std::size_t b = static_cast<std::size_t>(after - blocks_.begin()) - 1;
+        const auto k = std::partition_point(blocks_[b].begin() + 1, blocks_[b].end(), pred) -
+                       blocks_[b].begin();
+        return Start(b) + static_cast<int>(k);
     }
 
     template <class F> void ForEach(F&& f) const {
@@ -96,12 +113,42 @@ public:
 private:
     // The block and the place in it of item i (0 <= i < size).
     std::pair<std::size_t, std::size_t> Locate(int i) const {
-        if (last_ >= blocks_.size() || i < starts_[last_] ||
-            i >= starts_[last_] + static_cast<int>(blocks_[last_].size()))
-            last_ = static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), i) -
-                                             starts_.begin()) -
-                    1;
-        return {last_, static_cast<std::size_t>(i - starts_[last_])};
+        if (last_ >= blocks_.size() || i < lastStart_ ||
+            i >= lastStart_ + static_cast<int>(blocks_[last_].size()))
+            Descend(i);
+        return {last_, static_cast<std::size_t>(i - lastStart_)};
+    }
+
+    // Finds the block holding item i by the sums: the last block whose start is <= i.
+    void Descend(int i) const {
+        std::size_t at = 0; // blocks before the one sought
+        int before = 0;     // their items
+        std::size_t step = 1;
+        while (step * 2 <= sums_.size())
+            step *= 2;
+        for (; step > 0; step /= 2)
+            if (at + step <= sums_.size() && before + sums_[at + step - 1] <= i) {
+                at += step;
+                before += sums_[at - 1];
+            }
+        last_ = at;
+        lastStart_ = before;
+    }
+
+    // The place of block b's first item.
+    int Start(std::size_t b) const {
+        int start = 0;
+        for (std::size_t j = b; j > 0; j -= j & (~j + 1))
+            start += sums_[j - 1];
+        return start;
+    }
+
+    // Block b grew or shrank by delta items.
+    void Resized(std::size_t b, int delta) {
+        for (std::size_t j = b + 1; j <= sums_.size(); j += j & (~j + 1))
+            sums_[j - 1] += delta;
+        if (last_ < blocks_.size() && b < last_)
+            lastStart_ += delta;
     }
 
     void Split(std::size_t b) {
@@ -110,17 +157,29 @@ private:
         std::vector<T> tail(std::make_move_iterator(half), std::make_move_iterator(full.end()));
         full.erase(half, full.end());
         blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(b + 1), std::move(tail));
-        starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(b + 1), 0);
+        Rebuild();
     }
 
-    // The starts of the blocks from b on, after a change before them.
-    void Restart(std::size_t b) {
-        for (; b < blocks_.size(); ++b)
-            starts_[b] = b == 0 ? 0 : starts_[b - 1] + static_cast<int>(blocks_[b - 1].size());
+    // The sums afresh, in O(number of blocks): after a block came or went, which happens
+    // once per a few hundred inserts or erases.
+    void Rebuild() {
+        sums_.assign(blocks_.size(), 0);
+        for (std::size_t j = 1; j <= sums_.size(); ++j) {
+            sums_[j - 1] += static_cast<int>(blocks_[j - 1].size());
+            const std::size_t up = j + (j & (~j + 1));
+            if (up <= sums_.size())
+                sums_[up - 1] += sums_[j - 1];
+        }
+        Forget();
+    }
+    void Forget() const {
+        last_ = blocks_.size();
+        lastStart_ = 0;
     }
 
     std::vector<std::vector<T>> blocks_;
-    std::vector<int> starts_;
+    std::vector<int> sums_; // Fenwick tree over the block sizes
     int size_ = 0;
-    mutable std::size_t last_ = 0;
+    mutable std::size_t last_ = 0; // the block read last (blocks_.size(): none)
+    mutable int lastStart_ = 0;    // its first item's place
 };

@@ -1,6 +1,7 @@
 #include "base/stringlist.h"
 
 #include "base/exception.h"
+#include "base/spanishsortkeys.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -392,15 +393,8 @@ void TStringList::Assign(const TStringList& source) {
 // The leftmost position whose string is not below s: the first of equal strings, or where
 // s would go.
 int TStringList::BisectLeft(const QString& s, bool* found) const {
-    int low = 0;
-    int high = Count();
-    while (low < high) {
-        const int mid = low + (high - low) / 2;
-        if (DoCompareText(items_[mid].string, s) < 0)
-            low = mid + 1;
-        else
-            high = mid;
-    }
+    const int low =
+        items_.PartitionPoint([&](const Item& item) { return DoCompareText(item.string, s) < 0; });
     *found = low < Count() && DoCompareText(items_[low].string, s) == 0;
     return low;
 }
@@ -628,22 +622,11 @@ int TStringList::DoCompareText(const QString& a, const QString& b) const {
     return CompareSpanishText(a, b, caseSensitive_);
 }
 
-namespace {
-// Collation ignores control characters and equates canonically equivalent forms; break
-// those ties so that only strings the list holds for the same compare equal, which keeps
-// the order total and bisection exact.
-int BreakCollationTie(const QString& a, const QString& b, bool caseSensitive) {
-    if (caseSensitive)
-        return Sign(QString::compare(a, b));
-    return Sign(QString::compare(a.toCaseFolded(), b.toCaseFolded()));
-}
-} // namespace
-
 int CompareSpanishText(const QString& a, const QString& b, bool caseSensitive) {
     if (a == b)
         return 0;
     const int byCollation = Sign(SpanishCollator(caseSensitive).compare(a, b));
-    return byCollation != 0 ? byCollation : BreakCollationTie(a, b, caseSensitive);
+    return byCollation != 0 ? byCollation : BreakSpanishTie(a, b, caseSensitive);
 }
 
 SpanishTextKey::SpanishTextKey(const QString& text, bool caseSensitive)
@@ -654,5 +637,5 @@ int SpanishTextKey::Compare(const SpanishTextKey& other) const {
     if (text_ == other.text_)
         return 0;
     const int byCollation = Sign(key_.compare(other.key_));
-    return byCollation != 0 ? byCollation : BreakCollationTie(text_, other.text_, caseSensitive_);
+    return byCollation != 0 ? byCollation : BreakSpanishTie(text_, other.text_, caseSensitive_);
 }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,16 @@ inline double CpuMs(const std::function<void()>& f) {
     const double start = now();
     f();
     return now() - start;
+}
+
+// Keeps the memory a run frees in the heap (no trimming, no separate mappings for large
+// blocks), so that later runs reuse it as a long-running program does: the figures are the
+// code's, not the system's cost of handing out fresh pages, which on a busy machine grows
+// faster than the pages asked for. 32 MB is the largest mapping threshold the C library
+// takes.
+inline void KeepFreedMemory() {
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
 }
 
 // times[c][r]: contender c in counted round r.

@@ -3,11 +3,13 @@
 // rounds interleaved after a warm-up, and the exponent log4(t(4n) / t(n)) of the median
 // per-round ratio is printed. A linear run of n operations shows 1, n log n a little more;
 // a step that walks from the start or moves every item shows 2. Times are processor time,
-// so that other work on the machine does not count. The first line is a yardstick: a plain
-// sort of the same strings, whose comparisons miss the processor caches more often as the
-// strings grow in number; the string-list rows compare as many strings.
+// so that other work on the machine does not count, and freed memory stays in the heap for
+// the next run, so that the system's cost of handing out fresh pages does not count either. The
+// first line is a yardstick: a plain sort of the same strings, whose comparisons miss the processor
+// caches more often as the strings grow in number; the string-list rows compare as many strings.
 //
-//   growth [n]   (n = 25000 by default: 25 000 against 100 000 items)
+//   growth [n [words]]   (n = 25000 by default: 25 000 against 100 000 items; with words,
+//                         only the operations whose name holds them)
 
 #include "base/stringlist.h"
 #include "base/trace.h"
@@ -254,6 +256,7 @@ void Measure(const Operation& op, int n) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    bench::KeepFreedMemory();
     const int n = argc > 1 ? std::max(1000, std::atoi(argv[1])) : 25000;
     EmbeddedFirebird::Instance();
     CheckIBLoaded();
@@ -282,9 +285,11 @@ int main(int argc, char** argv) {
         {"Trace: one line each", [&](int size) { return TraceLines(size, folder.path()); }},
     };
     std::printf("processor time for n operations at n = %d and 4n = %d; exponent log4(t(4n)/t(n)) "
-                "of the median per-round ratio (1: linear)\n",
+                "of the median per-round ratio (1: linear); freed memory stays in the heap\n",
                 n, 4 * n);
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     for (const Operation& op : operations)
-        Measure(op, n);
+        if (QString::fromLatin1(op.name).contains(only))
+            Measure(op, n);
     return 0;
 }

@@ -19,8 +19,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -73,8 +71,7 @@ double MicrosecondsPerCall(int rounds, int calls, const std::function<void()>& c
 // The heap keeps what a token list gives back (no trimming, no separate mappings), so the
 // same storage serves every call and the figures are the tokenizer's, not the allocator's.
 void PrintLinearity(const QString& sql) {
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
-    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    bench::KeepFreedMemory();
     const int sizes[] = {512, 2048, 8192, 32768};
     const QString texts[] = {sql, QStringLiteral("/* x "), QStringLiteral("-- x ")};
     const char* names[] = {"SQL", "unclosed /* ", "-- without LF"};

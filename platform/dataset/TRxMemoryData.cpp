@@ -1,5 +1,6 @@
 #include "platform/dataset/TRxMemoryData.h"
 
+#include "base/spanishsortkeys.h"
 #include "base/stringlist.h"
 #include "base/variants.h"
 #include "platform/dataset/DBError.h"
@@ -8,13 +9,14 @@
 #include <QtEndian>
 
 #include <algorithm>
-#include <optional>
+#include <bit>
+#include <cmath>
 
 // One allocation per record: the header, then its values.
 struct TRxMemoryData::Record {
     quint64 id;
-    Sequence::Node* inTable;
-    Sequence::Node* inView; // null when filtered out
+    Sequence::Leaf* inTable;
+    Sequence::Leaf* inView; // null when filtered out
     int count;
     QVariant* values() { return reinterpret_cast<QVariant*>(this + 1); }
 };
@@ -43,7 +45,8 @@ struct TRxMemoryData::Buffer {
     std::vector<QVariant> values;
 };
 
-TRxMemoryData::TRxMemoryData(QObject* owner) : TDataSet(owner) {}
+TRxMemoryData::TRxMemoryData(QObject* owner)
+    : TDataSet(owner), table_(&Record::inTable), view_(&Record::inView) {}
 
 TRxMemoryData::~TRxMemoryData() {
     try {
@@ -184,7 +187,7 @@ int TRxMemoryData::ActivePosition() {
 }
 
 int TRxMemoryData::PositionOf(const Record* record) {
-    return record && record->inView ? Sequence::IndexOf(record->inView) : -1;
+    return record && record->inView ? view_.IndexOf(record) : -1;
 }
 
 // A new record from the buffer's values, placed before another (at the end without one).
@@ -198,13 +201,13 @@ TRxMemoryData::Record* TRxMemoryData::AddNew(Buffer* from, Record* before, bool 
     byId_.push_back(std::move(rec));
     if (before) {
         const int at = PositionOf(before);
-        r->inTable = table_.Insert(Sequence::IndexOf(before->inTable), r);
+        table_.Insert(table_.IndexOf(before), r);
         if (visible)
-            r->inView = view_.Insert(at < 0 ? view_.size() : at, r);
+            view_.Insert(at < 0 ? view_.size() : at, r);
     } else {
-        r->inTable = table_.push_back(r);
+        table_.push_back(r);
         if (visible)
-            r->inView = view_.push_back(r);
+            view_.push_back(r);
     }
     return r;
 }
@@ -247,8 +250,8 @@ void TRxMemoryData::InternalDelete() {
         DatabaseError(SRecordNotFound());
     const int pos = PositionOf(r);
     if (r->inView)
-        view_.Erase(r->inView);
-    table_.Erase(r->inTable);
+        view_.Erase(r);
+    table_.Erase(r);
     b->record = nullptr;
     b->id = 0;
     b->values.clear();
@@ -276,27 +279,20 @@ std::vector<TRxMemoryData::Record*> TRxMemoryData::FilteredRecords(bool filterin
 }
 
 std::vector<TRxMemoryData::Record*> TRxMemoryData::TableRecords() const {
-    std::vector<Record*> records;
-    records.reserve(static_cast<size_t>(table_.size()));
-    for (auto* node = table_.First(); node; node = Sequence::Next(node))
-        records.push_back(node->value);
-    return records;
+    return table_.Items();
 }
 
 void TRxMemoryData::RebuildView() {
     ShowView(FilteredRecords(Filtered() && OnFilterRecord()));
 }
 
-void TRxMemoryData::ShowView(std::vector<Record*> view) {
-    for (auto* node = table_.First(); node; node = Sequence::Next(node))
-        node->value->inView = nullptr;
-    for (Sequence::Node* node : view_.Assign(std::move(view)))
-        node->value->inView = node;
+void TRxMemoryData::ShowView(const std::vector<Record*>& view) {
+    table_.ForEach([](Record* record) { record->inView = nullptr; });
+    view_.Assign(view);
 }
 
-void TRxMemoryData::PlaceInTable(std::vector<Record*> records) {
-    for (Sequence::Node* node : table_.Assign(std::move(records)))
-        node->value->inTable = node;
+void TRxMemoryData::PlaceInTable(const std::vector<Record*>& records) {
+    table_.Assign(records);
 }
 
 // --- bookmarks ---
@@ -439,7 +435,7 @@ void TRxMemoryData::SetFiltered(bool value) {
     CheckBrowseMode();
     std::vector<Record*> view = FilteredRecords(value && OnFilterRecord());
     TDataSet::SetFiltered(value);
-    ShowView(std::move(view));
+    ShowView(view);
     First();
 }
 
@@ -458,7 +454,7 @@ void TRxMemoryData::SetOnFilterRecord(const TFilterRecordEvent& handler) {
         TDataSet::SetOnFilterRecord(previous);
         throw;
     }
-    ShowView(std::move(view));
+    ShowView(view);
     First();
 }
 
@@ -500,49 +496,162 @@ int CompareValues(const QVariant& a, const QVariant& b, bool caseInsensitive) {
     return VarToStr(a).compare(VarToStr(b));
 }
 
-// One record's value in one sort column, worked out once for the whole sort: numbers and
-// date-times as numbers, texts with their collation key. Values of other kinds, or of two
-// different kinds, compare as CompareValues does.
-struct SortValue {
-    enum Kind : quint8 { Null, Integer, Float, DateTime, Text, Other };
-    const QVariant* value;
-    Kind kind = Other;
-    qint64 integer = 0;
-    double number = 0;
-    std::optional<SpanishTextKey> text;
+struct SortColumn {
+    int index; // among the record's values
+    bool ascending;
+};
 
-    SortValue(const QVariant& v, bool caseInsensitive) : value(&v) {
+// The sort values of a set of records, worked out once for the whole sort: numbers and
+// date-times as numbers, texts as collation keys kept side by side. Values of other kinds,
+// or of two different kinds, compare as CompareValues does. Records are sorted as small
+// entries holding the first column's value as a number (its head), so that most
+// comparisons read nothing but the entries.
+class RecordSorter {
+public:
+    struct Entry {
+        quint64 head;
+        quint32 slot; // the record's place in the sorter
+        bool null;    // its first column is null
+    };
+
+    RecordSorter(std::vector<SortColumn> columns, bool caseInsensitive)
+        : columns_(std::move(columns)), caseInsensitive_(caseInsensitive), keys_(!caseInsensitive) {
+    }
+
+    // Adds a record's values (kept by address until the sort ends); returns its slot.
+    quint32 Add(const QVariant* values) {
+        const auto slot = static_cast<quint32>(rows_.size());
+        rows_.push_back(values);
+        for (const SortColumn& column : columns_)
+            values_.push_back(ValueOf(values[column.index]));
+        NoteFirstKind(values_[slot * columns_.size()]);
+        return slot;
+    }
+
+    // The records at these places, in order (stable).
+    template <class Record>
+    std::vector<Record*> Sort(const std::vector<quint32>& places,
+                              const std::vector<Record*>& bySlot) const {
+        std::vector<Entry> entries;
+        entries.reserve(places.size());
+        for (quint32 slot : places)
+            entries.push_back(EntryOf(slot));
+        std::stable_sort(entries.begin(), entries.end(),
+                         [this](const Entry& a, const Entry& b) { return Less(a, b); });
+        std::vector<Record*> sorted;
+        sorted.reserve(entries.size());
+        for (const Entry& entry : entries)
+            sorted.push_back(bySlot[entry.slot]);
+        return sorted;
+    }
+
+private:
+    struct Value {
+        enum Kind : quint8 { Null, Integer, Float, DateTime, Text, Other };
+        Kind kind = Other;
+        union {
+            qint64 integer = 0; // Integer and DateTime; the key's number for Text
+            double number;
+        };
+    };
+
+    Value ValueOf(const QVariant& v) {
+        Value value;
         if (VarIsClear(v)) {
-            kind = Null;
+            value.kind = Value::Null;
         } else if (VarIsStr(v)) {
-            kind = Text;
-            text.emplace(v.toString(), !caseInsensitive);
+            value.kind = Value::Text;
+            value.integer = keys_.Add(v.toString());
         } else if (VarIsOrdinal(v)) {
-            kind = Integer;
-            integer = v.toLongLong();
+            value.kind = Value::Integer;
+            value.integer = v.toLongLong();
         } else if (VarIsNumeric(v)) {
-            kind = Float;
-            number = v.toDouble();
+            value.kind = Value::Float;
+            value.number = v.toDouble();
         } else if (VarIsDateTime(v) && v.toDateTime().isValid()) {
-            kind = DateTime;
-            integer = v.toDateTime().toMSecsSinceEpoch();
+            value.kind = Value::DateTime;
+            value.integer = v.toDateTime().toMSecsSinceEpoch();
+        }
+        return value;
+    }
+
+    // Heads stand for the first column when its values are all of one kind that has them.
+    void NoteFirstKind(const Value& value) {
+        if (value.kind == Value::Null)
+            return;
+        const bool headed =
+            value.kind != Value::Other && !(value.kind == Value::Float && std::isnan(value.number));
+        if (!headed || (firstKind_ != Value::Null && firstKind_ != value.kind))
+            headed_ = false;
+        firstKind_ = value.kind;
+    }
+
+    Entry EntryOf(quint32 slot) const {
+        const Value& value = values_[slot * columns_.size()];
+        Entry entry{0, slot, value.kind == Value::Null};
+        if (!headed_ || entry.null)
+            return entry;
+        constexpr quint64 sign = quint64{1} << 63;
+        switch (value.kind) {
+        case Value::Text:
+            entry.head = keys_.Head(static_cast<int>(value.integer));
+            break;
+        case Value::Float: {
+            const double number = value.number == 0 ? 0.0 : value.number; // -0 as 0
+            const auto bits = std::bit_cast<quint64>(number);
+            entry.head = bits & sign ? ~bits : bits | sign;
+            break;
+        }
+        default:
+            entry.head = static_cast<quint64>(value.integer) ^ sign;
+        }
+        return entry;
+    }
+
+    bool Less(const Entry& a, const Entry& b) const {
+        std::size_t from = 0;
+        if (headed_) {
+            const bool ascending = columns_[0].ascending;
+            if (a.null != b.null)
+                return ascending ? a.null : b.null;
+            if (a.head != b.head)
+                return ascending ? a.head < b.head : a.head > b.head;
+            if (a.null || firstKind_ != Value::Text) // equal heads are equal numbers
+                from = 1;
+        }
+        for (std::size_t k = from; k < columns_.size(); ++k) {
+            const int c = CompareAt(k, a.slot, b.slot);
+            if (c != 0)
+                return columns_[k].ascending ? c < 0 : c > 0;
+        }
+        return false;
+    }
+
+    int CompareAt(std::size_t k, quint32 a, quint32 b) const {
+        const Value& x = values_[a * columns_.size() + k];
+        const Value& y = values_[b * columns_.size() + k];
+        if (x.kind == Value::Null || y.kind == Value::Null)
+            return x.kind == y.kind ? 0 : (x.kind == Value::Null ? -1 : 1);
+        if (x.kind != y.kind || x.kind == Value::Other)
+            return CompareValues(rows_[a][columns_[k].index], rows_[b][columns_[k].index],
+                                 caseInsensitive_);
+        switch (x.kind) {
+        case Value::Text:
+            return keys_.Compare(static_cast<int>(x.integer), static_cast<int>(y.integer));
+        case Value::Float:
+            return x.number == y.number ? 0 : (x.number < y.number ? -1 : 1);
+        default:
+            return x.integer == y.integer ? 0 : (x.integer < y.integer ? -1 : 1);
         }
     }
 
-    int Compare(const SortValue& o, bool caseInsensitive) const {
-        if (kind == Null || o.kind == Null)
-            return kind == o.kind ? 0 : (kind == Null ? -1 : 1);
-        if (kind != o.kind || kind == Other)
-            return CompareValues(*value, *o.value, caseInsensitive);
-        switch (kind) {
-        case Text:
-            return text->Compare(*o.text);
-        case Float:
-            return number == o.number ? 0 : (number < o.number ? -1 : 1);
-        default:
-            return integer == o.integer ? 0 : (integer < o.integer ? -1 : 1);
-        }
-    }
+    std::vector<SortColumn> columns_;
+    bool caseInsensitive_;
+    SpanishSortKeys keys_;
+    std::vector<const QVariant*> rows_;
+    std::vector<Value> values_; // per slot, a value per column
+    Value::Kind firstKind_ = Value::Null;
+    bool headed_ = true;
 };
 } // namespace
 
@@ -554,50 +663,37 @@ void TRxMemoryData::SortOnFields(const QString& fieldNames, const QList<bool>& a
                                  bool caseInsensitive) {
     if (Active())
         CheckBrowseMode();
-    struct Key {
-        int index;
-        bool ascending;
-    };
-    std::vector<Key> keys;
+    std::vector<SortColumn> columns;
     for (TField* field : GetFieldList(fieldNames)) {
         if (field->FieldNo() <= 0)
             DatabaseError(SNotSupported());
-        const size_t k = keys.size();
+        const size_t k = columns.size();
         const bool asc = ascending.isEmpty() ? true
                          : k < static_cast<size_t>(ascending.size())
                              ? ascending[static_cast<qsizetype>(k)]
                              : ascending.last();
-        keys.push_back({field->FieldNo() - 1, asc});
+        columns.push_back({field->FieldNo() - 1, asc});
     }
-    // Every record's sort values, at its identity's place.
-    const QVariant deleted = Null(); // the place of a deleted record, never compared
-    std::vector<SortValue> values;
-    values.reserve(byId_.size() * keys.size());
-    for (const RecordPtr& record : byId_)
-        for (const Key& key : keys)
-            values.emplace_back(record ? record->values()[key.index] : deleted, caseInsensitive);
-    const auto valuesOf = [&](const Record* r) {
-        return values.data() + (r->id - idBase_ - 1) * keys.size();
-    };
-    auto less = [&](Record* a, Record* b) {
-        const SortValue* x = valuesOf(a);
-        const SortValue* y = valuesOf(b);
-        for (size_t k = 0; k < keys.size(); ++k) {
-            const int c = x[k].Compare(y[k], caseInsensitive);
-            if (c != 0)
-                return keys[k].ascending ? c < 0 : c > 0;
-        }
-        return false;
-    };
-    std::vector<Record*> table = TableRecords();
-    std::stable_sort(table.begin(), table.end(), less);
-    PlaceInTable(std::move(table));
-    std::vector<Record*> view;
-    view.reserve(static_cast<size_t>(view_.size()));
-    for (auto* node = view_.First(); node; node = Sequence::Next(node))
-        view.push_back(node->value);
-    std::stable_sort(view.begin(), view.end(), less);
-    ShowView(std::move(view));
+    RecordSorter sorter(std::move(columns), caseInsensitive);
+    const std::vector<Record*> table = TableRecords();
+    std::vector<quint32> tableSlots;
+    tableSlots.reserve(table.size());
+    for (Record* record : table)
+        tableSlots.push_back(sorter.Add(record->values()));
+    const std::vector<Record*> sortedTable = sorter.Sort(tableSlots, table);
+    PlaceInTable(sortedTable);
+    if (view_.size() == table_.size()) {
+        ShowView(sortedTable); // every record shows, in table order
+    } else {
+        std::vector<quint32> slotOf(byId_.size()); // by identity
+        for (std::size_t i = 0; i < table.size(); ++i)
+            slotOf[table[i]->id - idBase_ - 1] = tableSlots[i];
+        std::vector<quint32> viewSlots;
+        viewSlots.reserve(static_cast<size_t>(view_.size()));
+        view_.ForEach(
+            [&](const Record* record) { viewSlots.push_back(slotOf[record->id - idBase_ - 1]); });
+        ShowView(sorter.Sort(viewSlots, table));
+    }
     if (!Active())
         return;
     cur_ = HasActiveRecord() ? ActivePosition() : -1;

@@ -104,10 +104,10 @@ private:
     std::vector<Record*> FilteredRecords(bool filtering);
     std::vector<Record*> TableRecords() const;
     void RebuildView();
-    void ShowView(std::vector<Record*> view);
-    void PlaceInTable(std::vector<Record*> records);
+    void ShowView(const std::vector<Record*>& view);
+    void PlaceInTable(const std::vector<Record*>& records);
 
-    using Sequence = IndexedSequence<Record*>;
+    using Sequence = IndexedSequence<Record>;
     Sequence table_;              // all records, in table order
     Sequence view_;               // the visible ones, in the same order
     std::vector<RecordPtr> byId_; // owns the records, by identity - idBase_ - 1; null once deleted

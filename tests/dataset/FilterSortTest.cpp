@@ -2,7 +2,13 @@
 
 #include "Probe.h"
 
+#include "base/stringlist.h"
+#include "base/variants.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
 
 namespace {
 
@@ -158,6 +164,73 @@ TEST(Sorting, KeepsTheCursorOnItsRecordAndRespectsTheFilter) {
     EXPECT_EQ(VisibleIds(t), (QList<int>{2, 5, 1, 3}));
     t.SetFiltered(false);
     EXPECT_EQ(VisibleIds(t), (QList<int>{2, 5, 1, 3, 4}));
+}
+
+// Many records whose names share long beginnings or differ only in case, accents or
+// marks, with nulls and numbers of both signs (zero as 0 and -0): every sort gives what a
+// stable sort of the rows by the pairwise comparison of the values gives.
+TEST(Sorting, ManyRecordsMatchAStableSortByPairwiseComparison) {
+    const QStringList stems{QStringLiteral("Nombre 1000"),
+                            QStringLiteral("nombre 1000"),
+                            QStringLiteral("Nómbre 1000"),
+                            QStringLiteral("Nombre 100"),
+                            QStringLiteral("Ñame"),
+                            QStringLiteral("Name"),
+                            QStringLiteral("name"),
+                            QStringLiteral("Nombre\u0001 1000"),
+                            QString()};
+    std::mt19937 random(7);
+    struct Row {
+        int id;
+        QVariant name;
+        QVariant amount;
+    };
+    std::vector<Row> rows;
+    ProbeTable t;
+    t.Open();
+    for (int id = 1; id <= 600; ++id) {
+        const QString& stem = stems[static_cast<qsizetype>(random() % stems.size())];
+        const QVariant name =
+            stem.isNull() ? Null() : QVariant(stem + QString::number(random() % 3));
+        const double amounts[] = {-2.5, -0.0, 0.0, 1.0, 1e300, -1e-300};
+        const QVariant amount = random() % 7 == 0 ? Null() : QVariant(amounts[random() % 6]);
+        rows.push_back({id, name, amount});
+        t.AppendRecord({id, name, amount});
+    }
+    const auto compare = [](const QVariant& a, const QVariant& b, bool caseInsensitive) {
+        if (VarIsClear(a) || VarIsClear(b))
+            return VarIsClear(a) == VarIsClear(b) ? 0 : (VarIsClear(a) ? -1 : 1);
+        if (VarIsStr(a))
+            return CompareSpanishText(a.toString(), b.toString(), !caseInsensitive);
+        const double x = a.toDouble(), y = b.toDouble();
+        return x == y ? 0 : (x < y ? -1 : 1);
+    };
+    for (const bool caseInsensitive : {true, false})
+        for (const QList<bool>& ascending :
+             {QList<bool>{true, true}, QList<bool>{false, true}, QList<bool>{true, false}})
+            for (const bool nameFirst : {true, false}) {
+                t.SortOnFields(nameFirst ? QStringLiteral("NAME;AMOUNT;ID")
+                                         : QStringLiteral("AMOUNT;NAME;ID"),
+                               QList<bool>{ascending[0], ascending[1], true}, caseInsensitive);
+                std::vector<Row> expected = rows;
+                std::stable_sort(expected.begin(), expected.end(), [&](const Row& a, const Row& b) {
+                    const int first = nameFirst ? compare(a.name, b.name, caseInsensitive)
+                                                : compare(a.amount, b.amount, caseInsensitive);
+                    if (first != 0)
+                        return ascending[0] ? first < 0 : first > 0;
+                    const int second = nameFirst ? compare(a.amount, b.amount, caseInsensitive)
+                                                 : compare(a.name, b.name, caseInsensitive);
+                    if (second != 0)
+                        return ascending[1] ? second < 0 : second > 0;
+                    return a.id < b.id;
+                });
+                QList<int> expectedIds;
+                for (const Row& row : expected)
+                    expectedIds.append(row.id);
+                ASSERT_EQ(VisibleIds(t), expectedIds)
+                    << "case-insensitive " << caseInsensitive << ", name first " << nameFirst
+                    << ", ascending " << ascending[0] << ascending[1];
+            }
 }
 
 struct LocateCase {

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <vector>
+
 namespace {
 
 QList<int> Ids(TDataSet& ds) {
@@ -170,6 +174,91 @@ TEST(MemoryData, BookmarksSurviveInsertsDeletesAndSorts) {
     } catch (const EDatabaseError& e) {
         EXPECT_EQ(e.Message(), SRecordNotFound());
     }
+}
+
+// Thousands of inserts at the cursor, appends and deletes at random places, then a filter
+// and a sort: the row order, RecNo, RecordCount, row reads and bookmarks always agree with
+// a plain list of the identities.
+TEST(MemoryData, RowsAndBookmarksFollowManyInsertsAndDeletes) {
+    ProbeTable t;
+    t.Open();
+    TField* id = t.FieldByName(QStringLiteral("ID"));
+    std::vector<int> model; // identities in row order
+    std::mt19937 random(11);
+    const auto expectRows = [&](const std::vector<int>& rows) {
+        ASSERT_EQ(t.RecordCount(), static_cast<int>(rows.size()));
+        for (int row = 0; row < static_cast<int>(rows.size()); row += 7) {
+            const TRowScope scope(&t, row);
+            ASSERT_TRUE(scope.Valid());
+            ASSERT_EQ(id->AsInteger(), rows[static_cast<std::size_t>(row)]) << "row " << row;
+        }
+    };
+    const auto rowOf = [](const std::vector<int>& rows, int key) {
+        return static_cast<int>(std::find(rows.begin(), rows.end(), key) - rows.begin());
+    };
+    int nextId = 1;
+    for (int step = 0; step < 9000; ++step) {
+        const unsigned kind = random() % 10;
+        if (kind < 4 && !model.empty()) { // insert before a random record
+            t.SetRecNo(static_cast<int>(random() % model.size()) + 1);
+            const int at = t.RecNo() - 1;
+            t.Insert();
+            id->SetAsInteger(nextId);
+            t.Post();
+            model.insert(model.begin() + at, nextId++);
+        } else if (kind < 6) {
+            t.AppendRecord({nextId});
+            model.push_back(nextId++);
+        } else if (kind < 9 && !model.empty()) {
+            const int at = random() % 3 == 0 ? 0 : static_cast<int>(random() % model.size());
+            t.SetRecNo(at + 1);
+            t.Delete();
+            model.erase(model.begin() + at);
+        }
+        ASSERT_EQ(t.RecordCount(), static_cast<int>(model.size()));
+        if (!model.empty()) {
+            ASSERT_EQ(t.RecNo(), rowOf(model, id->AsInteger()) + 1) << "step " << step;
+        }
+        if (step % 1000 == 999)
+            expectRows(model);
+    }
+    ASSERT_GT(model.size(), 2000u); // enough records for several levels of the index
+
+    // Bookmarks of records spread over the table, through a filter and a sort.
+    std::vector<std::pair<int, TBookmark>> marks;
+    for (std::size_t i = 0; i < model.size(); i += model.size() / 9) {
+        t.SetRecNo(static_cast<int>(i) + 1);
+        marks.emplace_back(model[i], t.GetBookmark());
+    }
+    t.SetOnFilterRecord([](TDataSet* ds, bool& accept) {
+        accept = ds->FieldByName(QStringLiteral("ID"))->AsInteger() % 2 == 0;
+    });
+    t.SetFiltered(true);
+    std::vector<int> even;
+    std::copy_if(model.begin(), model.end(), std::back_inserter(even),
+                 [](int key) { return key % 2 == 0; });
+    expectRows(even);
+    t.SortOnFields(QStringLiteral("ID"), true, true);
+    std::sort(even.rbegin(), even.rend());
+    expectRows(even);
+    for (const auto& [key, mark] : marks) {
+        ASSERT_EQ(t.BookmarkValid(mark), key % 2 == 0) << key;
+        if (key % 2 != 0)
+            continue;
+        t.GotoBookmark(mark);
+        EXPECT_EQ(id->AsInteger(), key);
+        EXPECT_EQ(t.RecNo(), rowOf(even, key) + 1);
+    }
+    for (std::size_t i = 1; i < marks.size(); ++i) {
+        const auto& [a, markA] = marks[i - 1];
+        const auto& [b, markB] = marks[i];
+        if (a % 2 == 0 && b % 2 == 0) {
+            EXPECT_EQ(t.CompareBookmarks(markA, markB), rowOf(even, a) < rowOf(even, b) ? -1 : 1);
+        }
+    }
+    t.SetFiltered(false);
+    std::sort(model.rbegin(), model.rend());
+    expectRows(model);
 }
 
 TEST(MemoryData, NoBookmarkWithoutACurrentRecord) {

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+// The collation keys of many texts in the string lists' order (Spanish collation, see
+// CompareSpanishText), kept side by side in one block, so that sorting many records
+// compares bytes in one place rather than following a chain of objects per text.
+// Compare gives what SpanishTextKey::Compare gives.
+class SpanishSortKeys {
+public:
+    explicit SpanishSortKeys(bool caseSensitive);
+
+    // Adds a text's key; returns its number.
+    int Add(const QString& text);
+    int Compare(int a, int b) const;
+    // The first eight bytes of a key as a number: keys whose heads differ compare as their
+    // heads do.
+    std::uint64_t Head(int key) const;
+
+private:
+    const unsigned char* Bytes(int key) const { return bytes_.data() + starts_[key]; }
+
+    bool caseSensitive_;
+    std::vector<unsigned char> bytes_;  // every key with its closing zero byte
+    std::vector<std::uint32_t> starts_; // where each key starts in bytes_
+    std::vector<QString> texts_;        // for keys that tie
+};
+
+// Collation ignores control characters and equates canonically equivalent forms; this
+// breaks such ties (< 0, 0 or > 0) so that only texts the same under the case rule compare
+// equal, which keeps the order total.
+int BreakSpanishTie(const QString& a, const QString& b, bool caseSensitive);
