@@ -2,8 +2,9 @@
 // database: a table of 60 columns and 10 000 rows with a dictionary row for every column.
 // Opening and closing (the first open reads the dictionary; later opens apply it), and
 // walking every row with Next (the framework dataset commits with retain after each scroll
-// unless DelayCommit). Contenders run in interleaved rounds after a warm-up; each ratio is
-// the median of the per-round ratios with its spread.
+// unless DelayCommit). "vexibdataset later" runs only later opens, for profiling. Contenders run in
+// interleaved rounds after a warm-up; each ratio is the median of the per-round ratios with its
+// spread.
 
 #include "bench/common/benchdb.h"
 #include "bench/common/rounds.h"
@@ -21,6 +22,13 @@ namespace {
 
 constexpr int kRounds = 9;
 const char* const kSelect = "select * from VEXDS_BENCH order by ID";
+
+// A bare dataset that makes the framework's field classes, to tell their share of the time.
+class FrameworkFields : public TIBDataSet {
+public:
+    ~FrameworkFields() override { Close(); }
+    const QMetaObject* GetFieldClass(TFieldType type) const override { return VexFieldClass(type); }
+};
 
 template <class D> std::unique_ptr<D> NewDataSet(TIBDatabase& db, TIBTransaction& tr) {
     auto ds = std::make_unique<D>();
@@ -53,6 +61,15 @@ int main(int argc, char** argv) {
     TIBDatabase db;
     TIBTransaction tr;
     bench::OpenBenchDatabase(db, tr, database.Path());
+    if (argc > 1 && qstrcmp(argv[1], "later") == 0) {
+        // Later opens alone, for profiling.
+        auto ds = NewDataSet<TVexIBDataSet>(db, tr);
+        for (int i = 0; i < 3000; ++i) {
+            ds->Open();
+            ds->Close();
+        }
+        return 0;
+    }
 
     const auto first = bench::RunRounds({{"framework",
                                           [&] {
@@ -75,6 +92,7 @@ int main(int argc, char** argv) {
 
     auto vex = NewDataSet<TVexIBDataSet>(db, tr);
     auto bare = NewDataSet<TIBDataSet>(db, tr);
+    auto fields = NewDataSet<FrameworkFields>(db, tr);
     vex->Open();
     vex->Close();
     const auto later = bench::RunRounds({{"framework",
@@ -86,6 +104,11 @@ int main(int argc, char** argv) {
                                           [&] {
                                               bare->Open();
                                               bare->Close();
+                                          }},
+                                         {"fields",
+                                          [&] {
+                                              fields->Open();
+                                              fields->Close();
                                           }}},
                                         kRounds);
 
@@ -109,6 +132,8 @@ int main(int argc, char** argv) {
     bench::PrintRatio("first open ratio framework / bare", bench::RatioOf(first[0], first[1]));
     PrintTimes("later open + close", later[0], later[1]);
     bench::PrintRatio("later open ratio (aim <= 1.25)", bench::RatioOf(later[0], later[1]));
+    bench::PrintRatio("  bare with the framework's field classes",
+                      bench::RatioOf(later[2], later[1]));
     PrintTimes("walk all rows with Next", walk[0], walk[1]);
     std::printf("%-44s %8.2f ms\n", "  framework with DelayCommit",
                 bench::SpreadOf(walk[2]).median);
