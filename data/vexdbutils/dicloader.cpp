@@ -790,6 +790,10 @@ void LeeDicInt(QObject* dataSet, TDicInterno* dic, bool allColumns, TStringList*
     Trace(tlTrace, QStringLiteral("...LeeDicInt"));
 }
 
+void ForgetApplicationCode() {
+    ApplicationCode() = kNotRead;
+}
+
 void LeeDicInterno(TIBCustomDataSet* dataSet, bool reload) {
     Trace(tlTrace, QStringLiteral("LeeDicInterno..."));
     auto* dic = qobject_cast<TDicInterno*>(dataSet->DicInterno());

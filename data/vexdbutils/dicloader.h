@@ -18,3 +18,7 @@ void LeeDicInterno(TIBCustomDataSet* dataSet, bool reload);
 // and left alone; so is a dataset without transaction, after the analysis. A transaction
 // this call starts is committed before it returns.
 void LeeDicInt(QObject* dataSet, TDicInterno* dic, bool allColumns, TStringList* keyFields);
+
+// Makes the next load read the process's application code from Z_CONEXION again (a test
+// that changes the connection's row).
+void ForgetApplicationCode();

@@ -36,7 +36,7 @@ TEST_F(LeeDicInternoTest, FillsTheAnalysisAndTheKeyInKeyOrder) {
     EXPECT_EQ(ds.PrimaryKeyFields()->ToQStringList(), (QStringList{"CODIGO", "EMPRESA"}));
     const QString text = trace.Text();
     EXPECT_LT(text.indexOf("LeeDicInterno..."), text.indexOf("LeeDicInt..."));
-    EXPECT_LT(text.indexOf("...LeeDicInt\n"), text.indexOf("...LeeDicInterno"));
+    EXPECT_LT(text.indexOf("...LeeDicInt\r\n"), text.indexOf("...LeeDicInterno"));
     EXPECT_TRUE(tr->InTransaction());
 }
 
