@@ -422,6 +422,13 @@ TEST_F(VexDataSetDb, GeneratorIsTheFirstCandidateThatExists) {
                   QString::fromUtf8("No se ha encontrado ningún generador para la tabla VW_NADA."));
     }
     EXPECT_TRUE(none->NombreGenerador().isEmpty());
+    // Not searched again until the dictionary is read again; nothing prepared leaves the
+    // counter field as it is.
+    none->SetClaveAuto(false);
+    none->Insert();
+    EXPECT_TRUE(none->CampoIncValor().isEmpty());
+    EXPECT_TRUE(F(none.get(), "LINEA")->IsNull());
+    none->Cancel();
 }
 
 TEST_F(VexDataSetDb, ManualInsertTakesTheMidpointWithoutMoving) {
@@ -661,6 +668,12 @@ TEST_F(VexDataSetDb, AssignCopiesSettingsNotConnections) {
     EXPECT_EQ(target.CampoInc(), QStringLiteral("LINEA"));
     EXPECT_EQ(target.CondicionCampo(), QStringLiteral("X = 1"));
     EXPECT_EQ(target.DataSetCabecera(), source.get());
+    EXPECT_EQ(GetObjectProp(&target, QStringLiteral("datasetcabecera")), source.get());
+    EXPECT_TRUE(IsEventAssigned(&target, QStringLiteral("OnSiguiente")));
+    EXPECT_FALSE(IsEventAssigned(&target, QStringLiteral("OnGetGenerador")));
+    EXPECT_TRUE(SetEventProp<TGetGeneradorEvent>(&target, QStringLiteral("OnGetGenerador"),
+                                                 [](const QString&, int& v) { v = 1; }));
+    EXPECT_TRUE(IsEventAssigned(&target, QStringLiteral("OnGetGenerador")));
     EXPECT_TRUE(static_cast<bool>(target.OnSiguiente));
     EXPECT_EQ(target.BufferChunks(), 77);
     EXPECT_EQ(target.SelectSQL()->Text(), source->SelectSQL()->Text());
