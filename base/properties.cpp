@@ -42,17 +42,6 @@ private:
     QHash<int, detail::EventTest> tests_;
 };
 
-// Property names are identifiers: ASCII letters fold, nothing else does.
-bool SameName(const char* propName, QStringView name) {
-    qsizetype i = 0;
-    for (; propName[i] != '\0'; ++i) {
-        if (i >= name.size() ||
-            UpperAscii(static_cast<unsigned char>(propName[i])) != UpperAscii(name[i].unicode()))
-            return false;
-    }
-    return i == name.size();
-}
-
 template <class T> bool Fits(qint64 i) {
     if constexpr (std::is_signed_v<T>)
         return i >= std::numeric_limits<T>::min() && i <= std::numeric_limits<T>::max();
@@ -130,17 +119,45 @@ void detail::RegisterEventTest(int metaTypeId, EventTest test) {
     EventTypeRegistry::Instance().Add(metaTypeId, test);
 }
 
+namespace {
+
+// The property indexes of each class by upper-cased name, built on the first look-up of the
+// class: a walk over the properties on every look-up costs more than the work done by name.
+// The most derived declaration wins, so that a redeclared property hides its ancestor's.
+class PropertyIndex {
+public:
+    static int Find(const QMetaObject* meta, const QString& name) {
+        static PropertyIndex instance;
+        return instance.Lookup(meta, UpperCaseAscii(name));
+    }
+
+private:
+    int Lookup(const QMetaObject* meta, const QString& key) {
+        {
+            QReadLocker read(&lock_);
+            const auto found = classes_.constFind(meta);
+            if (found != classes_.constEnd())
+                return found->value(key, -1);
+        }
+        QHash<QString, int> names;
+        for (int i = 0; i < meta->propertyCount(); ++i)
+            names.insert(UpperCaseAscii(QString::fromLatin1(meta->property(i).name())), i);
+        QWriteLocker write(&lock_);
+        return classes_.insert(meta, std::move(names))->value(key, -1);
+    }
+
+    QReadWriteLock lock_;
+    QHash<const QMetaObject*, QHash<QString, int>> classes_;
+};
+
+} // namespace
+
 QMetaProperty FindPublishedProp(const QObject* obj, const QString& name) {
     if (!obj)
         return {};
-    // From the most derived class up, so that a redeclared property hides its ancestor's.
     const QMetaObject* meta = obj->metaObject();
-    for (int i = meta->propertyCount() - 1; i >= 0; --i) {
-        const QMetaProperty prop = meta->property(i);
-        if (SameName(prop.name(), name))
-            return prop;
-    }
-    return {};
+    const int index = PropertyIndex::Find(meta, name);
+    return index < 0 ? QMetaProperty() : meta->property(index);
 }
 
 bool IsPublishedProp(const QObject* obj, const QString& name) {

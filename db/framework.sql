@@ -434,3 +434,41 @@ END^
 SET TERM ; ^
 
 COMMIT;
+
+/* Line numbers of the framework datasets: a stand-in for the customer's UT_GEN_NRO_LINEA.
+   The greatest counter of the rows matching the condition plus 10000; in manual mode ("S")
+   the midpoint between the given counter and the greatest one below it. */
+SET TERM ^ ;
+
+CREATE PROCEDURE UT_GEN_NRO_LINEA (
+    P_TABLA VARCHAR(63),
+    P_CAMPO VARCHAR(63),
+    P_VALOR INTEGER,
+    P_CONDICION VARCHAR(2000),
+    P_MANUAL CHAR(1))
+RETURNS (NRO_LINEA INTEGER)
+AS
+DECLARE VARIABLE ANTERIOR INTEGER;
+DECLARE VARIABLE DONDE VARCHAR(2100);
+BEGIN
+    DONDE = '';
+    IF (COALESCE(P_CONDICION, '') <> '') THEN
+        DONDE = ' WHERE ' || P_CONDICION;
+    IF (P_MANUAL = 'S') THEN
+    BEGIN
+        EXECUTE STATEMENT 'SELECT MAX(' || P_CAMPO || ') FROM ' || P_TABLA ||
+            IIF(DONDE = '', ' WHERE ', DONDE || ' AND ') || P_CAMPO || ' < ' ||
+            COALESCE(P_VALOR, 0) INTO :ANTERIOR;
+        NRO_LINEA = (COALESCE(P_VALOR, 0) + COALESCE(ANTERIOR, 0)) / 2;
+    END
+    ELSE
+    BEGIN
+        EXECUTE STATEMENT 'SELECT MAX(' || P_CAMPO || ') FROM ' || P_TABLA || DONDE
+            INTO :ANTERIOR;
+        NRO_LINEA = COALESCE(ANTERIOR, 0) + 10000;
+    END
+END^
+
+SET TERM ; ^
+
+COMMIT;

@@ -1,0 +1,625 @@
+#include "data/vexibdataset/dictionary.h"
+
+#include "base/exception.h"
+#include "base/properties.h"
+#include "base/stringlist.h"
+#include "base/trace.h"
+#include "base/variants.h"
+#include "base/vexutils/programvars.h"
+#include "base/vexutils/sqlscan.h"
+#include "base/vexutilsbase/datetext.h"
+#include "data/vexdbdic.h"
+#include "data/vexdbutils/datasetlookups.h"
+#include "data/vexdbutils/dicloader.h"
+#include "data/vexdbutils/identifiers.h"
+#include "data/vexdbutils/metadata.h"
+#include "data/vexdbutils/proccalls.h"
+#include "data/vexdbutils/startedcommit.h"
+#include "data/vexibdataset/dataset.h"
+#include "data/vexmemorytable.h"
+#include "fbaccess/IBDatabase.h"
+#include "fbaccess/IBSQL.h"
+#include "platform/dataset/TFields.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+const QString kTableName = QStringLiteral("TableName");
+
+bool SameName(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool HasDefaultPrefix(const QString& value) {
+    return value.startsWith(QLatin1String("A:")) || value.startsWith(QLatin1String("P:"));
+}
+
+QString Doubled(const QString& text) {
+    QString out = text;
+    return out.replace(u'\'', QStringLiteral("''"));
+}
+
+// The key list of the dataset (its published PrimaryKeyFields); empty without one.
+QStringList DataSetKeys(const QObject* dataSet) {
+    QStringList keys;
+    if (auto* list =
+            qobject_cast<TStringList*>(GetObjectProp(dataSet, QStringLiteral("PrimaryKeyFields"))))
+        for (int i = 0; i < list->Count(); ++i)
+            keys << list->Strings(i);
+    return keys;
+}
+
+// A value the insert walk understands: a parameter, a text literal, a number or NULL.
+bool IsPlainValue(const QString& token) {
+    if (token.size() > 1 && token.startsWith(u':'))
+        return true;
+    if (token.startsWith(u'\''))
+        return true;
+    if (token.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
+        return true;
+    bool number = false;
+    token.toDouble(&number);
+    return number;
+}
+
+// Changes only the insert statement: the dataset's notice of a changed text would close
+// and unprepare the whole dataset, and this runs while it opens.
+void ReplaceInsertText(TIBSQL* statement, const QString& text) {
+    TNotifyEvent notice = statement->OnSQLChanging;
+    statement->OnSQLChanging = {};
+    try {
+        statement->SQL()->SetText(text);
+    } catch (...) {
+        statement->OnSQLChanging = notice;
+        throw;
+    }
+    statement->OnSQLChanging = notice;
+}
+
+TIBTransaction* RelationsTransaction(const QObject* dataSet) {
+    auto* ib = qobject_cast<const TIBCustomDataSet*>(dataSet);
+    if (ib && ib->Database() && ib->Database()->DefaultTransaction())
+        return ib->Database()->DefaultTransaction();
+    return GetDataSetTransaction(dataSet);
+}
+
+std::unique_ptr<TIBSQL> NewStatement(TIBTransaction* tr, const QString& text) {
+    auto sql = std::make_unique<TIBSQL>();
+    sql->SetDatabase(tr->DefaultDatabase());
+    sql->SetTransaction(tr);
+    sql->SQL()->SetText(text);
+    return sql;
+}
+
+TIBDatabase* DataSetDatabase(const QObject* dataSet) {
+    if (auto* ib = qobject_cast<const TIBCustomDataSet*>(dataSet))
+        return ib->Database();
+    TIBTransaction* tr = GetDataSetTransaction(dataSet);
+    return tr ? tr->DefaultDatabase() : nullptr;
+}
+
+void SetDefaultParams(TIBSQL& sql, const TDataSet* dataSet, const QString& table) {
+    TIBSQLDA* params = sql.Params();
+    for (int i = 0; i < params->Count(); ++i) {
+        TIBSQLVAR* param = params->Vars(i);
+        QString name = param->Name().toUpper();
+        if (name.startsWith(QLatin1String("P_")))
+            name = name.mid(2);
+        if (name == QLatin1String("TABLA") || name == QLatin1String("NOMBRE_TABLA") ||
+            name == QLatin1String("NOM_TABLA"))
+            param->SetAsString(table);
+        else if (TField* field = dataSet->FindField(name))
+            param->SetAsVariant(field->Value());
+    }
+}
+
+// Evaluates an "A:" or "P:" default into the field; False for a constant.
+bool EvaluateDefault(TDataSet* dataSet, TField* field, const QString& value, const QString& table) {
+    if (!HasDefaultPrefix(value))
+        return false;
+    const int eq = value.indexOf(u'=');
+    QString statement;
+    if (eq >= 0) {
+        statement = value.mid(eq + 1);
+    } else if (TIBDatabase* db = DataSetDatabase(dataSet)) {
+        const TIBFBTable procedure(db, value.mid(2).trimmed());
+        statement = procedure.ExecuteProcedureSQLText();
+        SetPropValue(field, QStringLiteral("ValorPorDefecto"), value + u'=' + statement);
+    }
+    TIBTransaction* tr = GetDataSetTransaction(dataSet);
+    if (statement.trimmed().isEmpty() || !tr)
+        return true;
+    RunCommittingStarted(tr, [&] {
+        auto sql = NewStatement(tr, statement);
+        sql->Prepare();
+        SetDefaultParams(*sql, dataSet, table);
+        sql->ExecQuery();
+        if (sql->GetFieldCount() > 0 && !sql->Eof()) {
+            Trace(tlTrace, QStringLiteral("  ") + statement + QStringLiteral(": ") +
+                               sql->Fields(0)->AsString());
+            field->SetAsVariant(sql->Fields(0)->AsVariant());
+        }
+    });
+    return true;
+}
+
+void ApplyCreationDefaults(TDataSet* dataSet, const QString& table, bool postSoloAlCambiar) {
+    for (int i = 0; i < dataSet->FieldCount(); ++i) {
+        TField* field = dataSet->Fields()[i];
+        const QString value = GetStrProp(field, QStringLiteral("ValorPorDefecto"));
+        if (!value.isEmpty() && !value.startsWith(QLatin1String("P:"))) {
+            Trace(tlTrace, QStringLiteral("InicRegistro ") + table + u'.' + field->FieldName() +
+                               QStringLiteral(" con ") + value);
+            try {
+                if (!EvaluateDefault(dataSet, field, value, table))
+                    field->SetAsVariant(value);
+            } catch (const std::exception& e) {
+                Trace(tlTrace, QStringLiteral("InicRegistro: ") + QString::fromUtf8(e.what()));
+            }
+        }
+        if (field->DataType() == ftFloat && postSoloAlCambiar)
+            field->SetAsFloat(0);
+    }
+}
+
+void ApplyKeyDefaults(TDataSet* dataSet, const QString& table) {
+    for (const QString& key : DataSetKeys(dataSet)) {
+        TField* field = dataSet->FindField(key);
+        if (!field || !field->IsNull())
+            continue;
+        const QString value = GetStrProp(field, QStringLiteral("ValorPorDefecto"));
+        if (!value.startsWith(QLatin1String("P:")))
+            continue;
+        Trace(tlTrace, QStringLiteral("InicRegistro pk ") + table + u'.' + field->FieldName() +
+                           QStringLiteral(" con ") + value);
+        EvaluateDefault(dataSet, field, value, table);
+    }
+}
+
+// The line number computed by UT_GEN_NRO_LINEA when the record is posted.
+void CounterFromDatabase(TDataSet* dataSet, TField* field, const QString& table,
+                         const QString& campoInc, const QString& value) {
+    const QString condition = LineCounterKeyCondition(dataSet, DataSetKeys(dataSet));
+    const bool manual = GetBoolProp(dataSet, QStringLiteral("InsercionManual"));
+    SetPropValue(dataSet, QStringLiteral("InsercionManual"), false);
+    const QString flag = manual ? QStringLiteral("S") : QStringLiteral("N");
+    Trace(tlTrace, QStringLiteral("InicRegistro poner campo incr. ") + table + u'.' + campoInc +
+                       QStringLiteral(" usando UT_GEN_NRO_LINEA"));
+    const QVariantList inputs = {table, campoInc, value.toLongLong(), condition, flag};
+    const QVariantList outputs = ExecuteProcedure(GetDataSetTransaction(dataSet),
+                                                  QStringLiteral("UT_GEN_NRO_LINEA"), inputs, false)
+                                     .toList();
+    const QVariant number = outputs.isEmpty() ? Null() : outputs.first();
+    field->SetAsLargeInt(VarToInt64(number));
+    Trace(tlTrace, QStringLiteral("UT_GEN_NRO_LINEA(") + table + QStringLiteral(", ") + campoInc +
+                       QStringLiteral(", ") + value + QStringLiteral(", ") + condition +
+                       QStringLiteral(", ") + flag + QStringLiteral("): ") + VarToStr(number));
+}
+
+void InitLineCounter(TDataSet* dataSet, const QString& table, bool alGrabar) {
+    const QString campoInc = GetStrProp(dataSet, QStringLiteral("CampoInc"));
+    const QString prepared = GetStrProp(dataSet, QStringLiteral("CampoIncValor"));
+    const bool lastVal = prepared.startsWith(QLatin1String("lastVal:"));
+    const QString value = lastVal ? prepared.mid(8) : prepared;
+    TField* field = campoInc.isEmpty() ? nullptr : dataSet->FindField(campoInc);
+    if (!field)
+        return;
+    if (!alGrabar && !lastVal) {
+        // Nothing prepared leaves the field as it is.
+        if (value.isEmpty())
+            return;
+        Trace(tlTrace, QStringLiteral("InicRegistro poner campo incr. ") + table + u'.' + campoInc +
+                           QStringLiteral(" con ") + value);
+        field->SetAsLargeInt(value.toLongLong());
+    } else if (alGrabar && lastVal && field->IsNull()) {
+        const QString prefix = QStringLiteral("No se puede averiguar ningún valor para ") +
+                               campoInc + QStringLiteral(": ");
+        try {
+            CounterFromDatabase(dataSet, field, table, campoInc, value);
+        } catch (const Exception& e) {
+            throw Exception(prefix + e.Message());
+        } catch (const std::exception& e) {
+            throw Exception(prefix + QString::fromUtf8(e.what()));
+        }
+    }
+}
+
+void CopyLookUp(TField* field, const TCampo* e, const QString& campoRel, const QString& camposDatos,
+                const QString& camposExcluir) {
+    if (!e->OjearTabla.isEmpty())
+        SetPropValue(field, QStringLiteral("OjearTabla"), e->OjearTabla);
+    if (!e->OjearSQL.isEmpty())
+        if (auto* lines =
+                qobject_cast<TStringList*>(GetObjectProp(field, QStringLiteral("OjearSql"))))
+            lines->SetText(e->OjearSQL);
+    SetPropValue(field, QStringLiteral("OjearCampo"),
+                 e->OjearCampo.isEmpty() ? campoRel : e->OjearCampo);
+    if (!e->OjearExcluir.isEmpty()) {
+        SetPropValue(field, QStringLiteral("OjearExcluir"), e->OjearExcluir);
+        if (!e->OjearDatos.isEmpty())
+            SetPropValue(field, QStringLiteral("OjearDatos"), e->OjearDatos);
+    } else {
+        SetPropValue(field, QStringLiteral("OjearExcluir"), camposExcluir);
+        if (!camposDatos.isEmpty())
+            SetPropValue(field, QStringLiteral("OjearDatos"), camposDatos);
+    }
+    if (!e->OjearMultiSelDelim.isEmpty())
+        SetPropValue(field, QStringLiteral("OjearMultiSelDelim"), e->OjearMultiSelDelim);
+}
+
+void ApplyLookUp(TDataSet* dataSet, TField* field, const TCampo* e) {
+    if (!IsPublishedProp(field, QStringLiteral("OjearTabla")))
+        return;
+    QString tablaRel, campoRel, camposDatos, camposExcluir;
+    const bool related =
+        BuscaRelacion(dataSet, field->FieldName(), tablaRel, campoRel, camposDatos, camposExcluir);
+    if (e && (!e->OjearTabla.isEmpty() || !e->OjearSQL.isEmpty())) {
+        CopyLookUp(field, e, campoRel, camposDatos, camposExcluir);
+    } else if (related) {
+        SetPropValue(field, QStringLiteral("OjearTabla"), tablaRel);
+        SetPropValue(field, QStringLiteral("OjearExcluir"), camposExcluir);
+        SetPropValue(field, QStringLiteral("OjearDatos"), camposDatos);
+        SetPropValue(field, QStringLiteral("OjearCampo"), campoRel);
+    }
+    if (e && !e->OjearDescCampo.isEmpty() &&
+        IsPublishedProp(field, QStringLiteral("OjearDescCampo"))) {
+        SetPropValue(field, QStringLiteral("OjearDescCampo"), e->OjearDescCampo);
+        SetPropValue(field, QStringLiteral("OjearDescAnchura"), e->OjearDescAnchura);
+    }
+}
+
+void ApplyKeys(TDataSet* dataSet, TField* field, const TCampo* e, const QStringList& keys) {
+    const int at = static_cast<int>(
+        std::find_if(keys.begin(), keys.end(),
+                     [&](const QString& k) { return SameName(k, field->FieldName()); }) -
+        keys.begin());
+    const bool isKey = at < keys.size();
+    const bool lastKey = isKey && at == keys.size() - 1;
+    if (e && lastKey && !e->ValDefecto.isEmpty() &&
+        IsPublishedProp(dataSet, QStringLiteral("ClaveAuto")) &&
+        IsPublishedProp(field, QStringLiteral("ForzarPostAlInsertar"))) {
+        if (e->ValDefecto.startsWith(QLatin1String("A:")))
+            SetPropValue(dataSet, QStringLiteral("ClaveAuto"), true);
+        else
+            SetPropValue(field, QStringLiteral("ForzarPostAlInsertar"), true);
+    }
+    field->SetRequired(false);
+    if (IsPublishedProp(field, QStringLiteral("DelayPost")))
+        SetPropValue(field, QStringLiteral("DelayPost"),
+                     GetBoolProp(dataSet, QStringLiteral("DelayPost")) || (e && isKey && !lastKey));
+}
+
+void ApplyCodeFlags(TField* field, const TCampo* e) {
+    if (!IsPublishedProp(field, QStringLiteral("Codigo")))
+        return;
+    const std::pair<const char*, bool> flags[] = {{"Codigo", e->Codigo},
+                                                  {"CorregirCif", e->CorregirCIF},
+                                                  {"EsCif", e->EsCif},
+                                                  {"Sino", e->Sino}};
+    for (const auto& [name, on] : flags)
+        if (on)
+            SetPropValue(field, QString::fromLatin1(name), true);
+}
+
+void ApplyCounterField(TDataSet* dataSet, TField* field, const TCampo* e) {
+    if (!IsPublishedProp(dataSet, QStringLiteral("CampoInc")) ||
+        !GetStrProp(dataSet, QStringLiteral("CampoInc")).isEmpty() ||
+        !(e->Numerador || e->Generador))
+        return;
+    SetPropValue(dataSet, QStringLiteral("CampoInc"), field->FieldName());
+    SetPropValue(dataSet, QStringLiteral("ClaveAuto"), true);
+    if (e->Generador)
+        SetPropValue(dataSet, QStringLiteral("IncGenerador"), true);
+}
+
+void ApplyEntry(TDataSet* dataSet, TField* field, const TCampo* e) {
+    if (!e->TabTitulo.isEmpty())
+        SetPropValue(dataSet, QStringLiteral("Titulo"), e->TabTitulo);
+    SetPropValue(dataSet, QStringLiteral("GranTabla"), e->TabGranTabla);
+    SetPropValue(dataSet, QStringLiteral("PProtegerNoNulo"), e->TabProtegerNoNulo);
+    if (!e->Etiqueta.isEmpty())
+        field->SetDisplayLabel(e->Etiqueta);
+    if (!e->CampoEtiqueta.isEmpty())
+        SetPropValue(dataSet, QStringLiteral("ComprobarEtiqueta"), true);
+    field->SetDisplayWidth(std::clamp(field->DisplayWidth(), 5, 30));
+    if (e->Anchura != 0)
+        field->SetDisplayWidth(e->Anchura);
+    field->SetReadOnly(e->SoloLectura);
+    if (!e->SoloLectura && !e->CondProteger.isEmpty() && e->ProtegerEscritura)
+        if (auto* vex = qobject_cast<TVexIBDataSet*>(dataSet))
+            vex->AddCampoProtegido(e->CondProteger, field);
+    field->SetVisible(e->Visible);
+    if (e->Salto > 0)
+        SetPropValue(field, QStringLiteral("Salto"), e->Salto);
+    if (e->EsContrasena)
+        SetPropValue(field, QStringLiteral("EsContrasena"), true);
+    ApplyCodeFlags(field, e);
+    if (!e->ValDefecto.isEmpty())
+        SetPropValue(field, QStringLiteral("ValorPorDefecto"), e->ValDefecto);
+    if (!e->Ayuda.isEmpty())
+        SetPropValue(field, QStringLiteral("Ayuda"), e->Ayuda);
+    ApplyCounterField(dataSet, field, e);
+    if (qobject_cast<TNumericField*>(field) && e->RDBFieldScale > 0)
+        SetPropValue(field, QStringLiteral("DisplayFormat"),
+                     ScaleDisplayFormat(e->RDBFieldScale, e->MinScale,
+                                        GetVariable(QStringLiteral("MIN_ESCALA"))));
+    if (IsPublishedProp(dataSet, QStringLiteral("CampoInc")) &&
+        SameName(field->FieldName(), GetStrProp(dataSet, QStringLiteral("CampoInc"))))
+        field->SetVisible(false);
+}
+
+} // namespace
+
+// --- Members of the framework's dataset classes ---
+
+TDicInterno* DataSetDictionary(const QObject* dataSet) {
+    if (auto* ib = qobject_cast<const TIBCustomDataSet*>(dataSet))
+        return qobject_cast<TDicInterno*>(ib->DicInterno());
+    if (auto* mem = qobject_cast<const TVexMemoryTable*>(dataSet))
+        return mem->DicInterno();
+    return nullptr;
+}
+
+TRels* DataSetRels(const QObject* dataSet) {
+    if (auto* vex = qobject_cast<const TVexIBDataSet*>(dataSet))
+        return vex->Rels();
+    return nullptr;
+}
+
+TIBSQL* DataSetInsertStatement(const QObject* dataSet) {
+    if (auto* vex = qobject_cast<const TVexIBDataSet*>(dataSet))
+        return vex->QInsert();
+    return nullptr;
+}
+
+// --- The routines ---
+
+void PreparaDiccionario(TDataSet* dataSet) {
+    if (auto* ib = qobject_cast<TIBCustomDataSet*>(dataSet))
+        LeeDicInterno(ib, false);
+    if (IsPublishedProp(dataSet, kTableName) && GetStrProp(dataSet, kTableName).isEmpty())
+        SetPropValue(dataSet, kTableName, GetDataSetTableName(dataSet));
+    if (TDicInterno* dic = DataSetDictionary(dataSet))
+        for (int i = 0; i < dic->Count(); ++i) {
+            TCampo* e = dic->GetCampo(i);
+            if (!e->ValDefecto.isEmpty() && InsertaValDef(dataSet, e->Campo(), e->ValDefecto))
+                e->ValDefecto.clear();
+        }
+    LeeRelaciones(dataSet);
+}
+
+bool InsertaValDef(TDataSet* dataSet, const QString& fieldName, const QString& defaultValue) {
+    TIBSQL* statement = DataSetInsertStatement(dataSet);
+    if (!statement)
+        return true;
+    QString newText;
+    const bool result =
+        InsertDefaultIntoStatement(statement->SQL()->Text(), fieldName, defaultValue, newText);
+    if (!newText.isEmpty())
+        ReplaceInsertText(statement, newText);
+    return result;
+}
+
+void LeeRelaciones(TDataSet* dataSet) {
+    TRels* rels = DataSetRels(dataSet);
+    if (!rels)
+        return;
+    const QString table = GetDataSetTableName(dataSet);
+    if (table.isEmpty())
+        return;
+    rels->Clear();
+    TIBTransaction* tr = RelationsTransaction(dataSet);
+    if (!tr)
+        return;
+    RunCommittingStarted(tr, [&] {
+        auto sql = NewStatement(
+            tr, QStringLiteral(
+                    "select relc.rdb$index_name,ise.rdb$field_name, ise.rdb$field_position,"
+                    "relc2.rdb$relation_name,ise2.rdb$field_name from rdb$index_segments ise join "
+                    "rdb$relation_constraints relc on relc.rdb$index_name=ise.rdb$index_name join "
+                    "rdb$ref_constraints rec on rec.rdb$constraint_name=relc.rdb$constraint_name "
+                    "join rdb$relation_constraints relc2 on "
+                    "relc2.rdb$constraint_name=rec.rdb$const_name_uq join rdb$index_segments ise2 "
+                    "on relc2.rdb$index_name=ise2.rdb$index_name and "
+                    "ise2.rdb$field_position=ise.rdb$field_position where "
+                    "relc.rdb$relation_name=:NomTabla order by relc.rdb$index_name, "
+                    "ise.rdb$field_position"));
+        sql->GoToFirstRecordOnExecute = false;
+        sql->ParamByName(QStringLiteral("NomTabla"))->SetAsString(UnquoteName(table));
+        sql->ExecQuery();
+        TRel* previous = nullptr;
+        while (sql->Next()) {
+            TRel* rel = rels->Add();
+            rel->NomIndex = sql->Fields(0)->AsString().trimmed();
+            rel->Campo = sql->Fields(1)->AsString().trimmed();
+            rel->Posicion = static_cast<int>(sql->Fields(2)->AsInt64());
+            rel->TablaRel = sql->Fields(3)->AsString().trimmed();
+            rel->CampoRel = sql->Fields(4)->AsString().trimmed();
+            rel->Muestra = true;
+            if (rel->Posicion >= 1 && previous && previous->NomIndex == rel->NomIndex)
+                previous->Muestra = false;
+            previous = rel;
+        }
+    });
+}
+
+bool BuscaRelacion(const QObject* dataSet, const QString& fieldName, QString& tablaRel,
+                   QString& campoRel, QString& camposDatos, QString& camposExcluir) {
+    tablaRel.clear();
+    campoRel.clear();
+    camposDatos.clear();
+    camposExcluir.clear();
+    const TRels* rels = DataSetRels(dataSet);
+    return rels && FindRelation(*rels, fieldName, tablaRel, campoRel, camposDatos, camposExcluir);
+}
+
+void InicRegistro(TDataSet* dataSet, bool alGrabar) {
+    const QString table = GetDataSetTableName(dataSet);
+    if (!alGrabar)
+        ApplyCreationDefaults(dataSet, table,
+                              GetBoolProp(dataSet, QStringLiteral("PostSoloAlCambiar")));
+    else
+        ApplyKeyDefaults(dataSet, table);
+    if (IsPublishedProp(dataSet, QStringLiteral("CampoInc")))
+        InitLineCounter(dataSet, table, alGrabar);
+}
+
+TCampo* GetCampoDic(const QObject* dataSet, const QString& fieldName) {
+    TDicInterno* dic = DataSetDictionary(dataSet);
+    return dic ? dic->FindCampo(fieldName) : nullptr;
+}
+
+void AplicaDiccionario(TDataSet* dataSet) {
+    auto* ib = qobject_cast<TIBCustomDataSet*>(dataSet);
+    if (!ib && !qobject_cast<TVexMemoryTable*>(dataSet))
+        return;
+    if (auto* vex = qobject_cast<TVexIBDataSet*>(dataSet))
+        vex->ClearCamposProtegidos();
+    SetPropValue(dataSet, QStringLiteral("ComprobarEtiqueta"), false);
+    const QStringList keys = ib ? DataSetKeys(dataSet) : QStringList();
+    for (int i = 0; i < dataSet->FieldCount(); ++i) {
+        TField* field = dataSet->Fields()[i];
+        const TCampo* e = GetCampoDic(dataSet, field->FieldName());
+        ApplyKeys(dataSet, field, e, keys);
+        ApplyLookUp(dataSet, field, e);
+        if (e)
+            ApplyEntry(dataSet, field, e);
+    }
+}
+
+void OrdenaCampos(TDataSet* dataSet) {
+    const TDicInterno* dic = DataSetDictionary(dataSet);
+    if (!dic)
+        return;
+    QStringList fields;
+    for (int i = 0; i < dataSet->FieldCount(); ++i)
+        fields << dataSet->Fields()[i]->FieldName();
+    QList<QPair<QString, int>> entries;
+    for (int i = 0; i < dic->Count(); ++i)
+        entries << qMakePair(dic->GetCampo(i)->Campo(), dic->GetCampo(i)->Posicion());
+    const QStringList order = OrderedFieldNames(fields, entries);
+    for (int i = 0; i < order.size(); ++i)
+        dataSet->FieldByName(order[i])->SetIndex(i);
+}
+
+// --- Pure pieces ---
+
+bool InsertDefaultIntoStatement(const QString& statement, const QString& fieldName,
+                                const QString& defaultValue, QString& newStatement) {
+    newStatement.clear();
+    const QString text = statement.trimmed();
+    if (text.isEmpty())
+        return true;
+    Trace(tlTrace, QStringLiteral("InsertaValDef(") + text + u')');
+    TStringList tokens;
+    QString rest;
+    TokenizeStr(text, QStringLiteral("\"0),() \t\n\r\""), false, true, -1, tokens,
+                sfString | sfQuotedIdent, sfBlockComment | sfLineComment, QString(), false, rest);
+    Trace(tlTrace, QStringLiteral("  TokenizeStr: ") + tokens.CommaText());
+    // Another form (RETURNING, an expression as a value ...) keeps the default on the record.
+    const int count = tokens.Count();
+    if (count < 6 || (count - 4) % 2 != 0)
+        return false;
+    const int valuesAt = (count - 4) / 2 + 3;
+    if (tokens[0].toUpper() != QLatin1String("INSERT") ||
+        tokens[1].toUpper() != QLatin1String("INTO") ||
+        tokens[valuesAt].toUpper() != QLatin1String("VALUES"))
+        return false;
+    QStringList columns, values;
+    for (int i = 3; i < valuesAt; ++i) {
+        const QString value = tokens[valuesAt + i - 2];
+        if (!IsPlainValue(value))
+            return false;
+        columns << tokens[i];
+        values << value;
+    }
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].toUpper() == fieldName.toUpper())
+            return !values[i].startsWith(u':');
+    if (HasDefaultPrefix(defaultValue))
+        return true;
+    newStatement = QStringLiteral("INSERT INTO ") + tokens[2] + u'(' +
+                   columns.join(QStringLiteral(", ")) + QStringLiteral(", ") + fieldName +
+                   QStringLiteral(") VALUES (") + values.join(QStringLiteral(", ")) +
+                   QStringLiteral(", '") + Doubled(defaultValue) + QStringLiteral("')");
+    Trace(tlTrace, QStringLiteral("-> ") + newStatement);
+    return true;
+}
+
+bool FindRelation(const TRels& rels, const QString& fieldName, QString& tablaRel, QString& campoRel,
+                  QString& camposDatos, QString& camposExcluir) {
+    tablaRel.clear();
+    campoRel.clear();
+    camposDatos.clear();
+    camposExcluir.clear();
+    for (int i = 0; i < rels.Count(); ++i) {
+        const TRel* rel = rels.GetItem(i);
+        if (!rel->Muestra || !SameName(rel->Campo, fieldName))
+            continue;
+        tablaRel = rel->TablaRel;
+        campoRel = rel->CampoRel;
+        QStringList datos, excluir;
+        for (int j = i - 1; j >= 0 && rels.GetItem(j)->NomIndex == rel->NomIndex; --j) {
+            excluir << rels.GetItem(j)->CampoRel;
+            datos << rels.GetItem(j)->Campo;
+        }
+        camposDatos = datos.join(u';');
+        camposExcluir = excluir.join(u';');
+        return true;
+    }
+    return false;
+}
+
+QString ScaleDisplayFormat(int scale, int minScale, const QString& minEscala) {
+    int k = minScale;
+    if (k < 0) {
+        bool ok = false;
+        k = minEscala.trimmed().toInt(&ok);
+        if (!ok)
+            k = 2;
+    }
+    k = std::max(k, 0);
+    return QStringLiteral("#0.") + QString(k, u'0') + QString(std::max(scale - k, 0), u'#');
+}
+
+QStringList OrderedFieldNames(const QStringList& fields,
+                              const QList<QPair<QString, int>>& entries) {
+    QStringList order = fields;
+    auto indexOf = [&](const QString& name) {
+        for (int i = 0; i < order.size(); ++i)
+            if (SameName(order[i], name))
+                return i;
+        return -1;
+    };
+    QList<QPair<QString, int>> positioned;
+    for (const auto& e : entries)
+        if (e.second >= 0 && indexOf(e.first) >= 0)
+            positioned << e;
+    std::stable_sort(positioned.begin(), positioned.end(),
+                     [](const auto& a, const auto& b) { return a.second < b.second; });
+    for (const auto& e : positioned)
+        order.move(indexOf(e.first), order.size() - 1);
+    for (const auto& e : positioned)
+        order.move(indexOf(e.first), std::clamp(e.second, 0, static_cast<int>(order.size()) - 1));
+    return order;
+}
+
+QString LineCounterKeyCondition(const TDataSet* dataSet, const QStringList& keys) {
+    QStringList parts;
+    for (int i = 0; i + 1 < keys.size(); ++i) {
+        TField* field = dataSet->FindField(keys[i]);
+        if (!field || field->IsNull())
+            throw Exception(QStringLiteral("No se ha inicializado la clave ") + keys[i]);
+        const TFieldType type = field->DataType();
+        if (qobject_cast<TNumericField*>(field))
+            parts << keys[i] + u'=' + field->AsString().replace(u',', u'.');
+        else if (type == ftDate || type == ftTime || type == ftDateTime || type == ftTimeStamp)
+            parts << keys[i] + QStringLiteral("='") + DateTimeToISOText(field->AsDateTime()) +
+                         u'\'';
+        else
+            parts << keys[i] + QStringLiteral("='") + Doubled(field->AsString()) + u'\'';
+    }
+    return parts.join(QStringLiteral(" and "));
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+class QObject;
+class TCampo;
+class TDataSet;
+class TDicInterno;
+class TIBSQL;
+class TRels;
+
+// The routines that join a framework dataset with its data dictionary. They work on any
+// dataset through its published properties, read and written by name (an absent one is
+// skipped); the dictionary, the key list, the relations and the insert statement are
+// reached through the functions below, which know the framework's dataset classes.
+
+// --- Members of the framework's dataset classes ---
+
+// The dictionary of a Firebird dataset, when it is a TDicInterno; null otherwise.
+TDicInterno* DataSetDictionary(const QObject* dataSet);
+// The relations collection of a framework dataset; null for other classes.
+TRels* DataSetRels(const QObject* dataSet);
+// The insert statement of a framework dataset; null for other classes.
+TIBSQL* DataSetInsertStatement(const QObject* dataSet);
+
+// --- The routines ---
+
+// The open-time read: the dictionary (LeeDicInterno), the table name when empty, the
+// constant defaults moved into the insert statement, and the relations.
+void PreparaDiccionario(TDataSet* dataSet);
+// True when the default is now carried by the insert statement or cannot be used; False
+// when the statement takes the field as a parameter (or has a form not recognised), so
+// that the default goes onto the record.
+bool InsertaValDef(TDataSet* dataSet, const QString& fieldName, const QString& defaultValue);
+// Fills the dataset's relations from the foreign keys of its table, on the connection's
+// default transaction (the dataset's own without one), ending only what it started.
+void LeeRelaciones(TDataSet* dataSet);
+bool BuscaRelacion(const QObject* dataSet, const QString& fieldName, QString& tablaRel,
+                   QString& campoRel, QString& camposDatos, QString& camposExcluir);
+// New-record initialisation: alGrabar False when the record is created, True when the
+// inserted record is about to be posted.
+void InicRegistro(TDataSet* dataSet, bool alGrabar);
+TCampo* GetCampoDic(const QObject* dataSet, const QString& fieldName);
+void AplicaDiccionario(TDataSet* dataSet);
+void OrdenaCampos(TDataSet* dataSet);
+
+// --- Pure pieces ---
+
+// The walk of InsertaValDef over an insert statement's text (see InsertaValDef); when the
+// statement is rewritten, newStatement receives the new text, else it is left empty.
+bool InsertDefaultIntoStatement(const QString& statement, const QString& fieldName,
+                                const QString& defaultValue, QString& newStatement);
+// BuscaRelacion over a relations collection.
+bool FindRelation(const TRels& rels, const QString& fieldName, QString& tablaRel, QString& campoRel,
+                  QString& camposDatos, QString& camposExcluir);
+// "#0." with the minimum decimals as "0" and the rest of the scale as "#": minScale when 0
+// or more, else the text of MIN_ESCALA as an integer (2 when empty or not a number).
+QString ScaleDisplayFormat(int scale, int minScale, const QString& minEscala);
+// The field names in the order OrdenaCampos gives them, from (name, position) entries.
+QStringList OrderedFieldNames(const QStringList& fields, const QList<QPair<QString, int>>& entries);
+// The key condition handed to UT_GEN_NRO_LINEA: every key field before the last, each one
+// required ("No se ha inicializado la clave X" otherwise).
+QString LineCounterKeyCondition(const TDataSet* dataSet, const QStringList& keys);
