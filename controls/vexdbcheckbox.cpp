@@ -5,6 +5,8 @@
 #include "platform/dataset/TDataSet.h"
 #include "platform/forms/TApplication.h"
 
+#include <QButtonGroup>
+
 namespace {
 
 // The first entry of a list, trimmed: what a tick or an untick writes.
@@ -30,6 +32,11 @@ bool ValorEnLista(const QString& value, const QString& list) {
 
 TVexDBCheckBox::TVexDBCheckBox(QWidget* parent) : QCheckBox(parent) {
     setFocusPolicy(Qt::StrongFocus);
+    // A group of its own: unchecking then never searches the parent's children, which fails
+    // while the parent frees them (a dataset freed with its window unchecks the box).
+    auto* ownGroup = new QButtonGroup(this);
+    ownGroup->setExclusive(false);
+    ownGroup->addButton(this);
     link_.SetControl(this);
     AttachDataChange();
     link_.OnUpdateData = [this](QObject*) { UpdateData(); };

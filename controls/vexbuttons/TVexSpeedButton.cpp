@@ -3,6 +3,7 @@
 #include "platform/forms/TAlignLayout.h"
 #include "platform/forms/TApplication.h"
 
+#include <QButtonGroup>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
@@ -44,6 +45,11 @@ int CellFor(int cells, bool enabled, bool down, bool held) {
 
 TVexSpeedButton::TVexSpeedButton(QWidget* parent) : QAbstractButton(parent) {
     setFocusPolicy(Qt::NoFocus);
+    // A group of its own: raising the button then never searches the parent's children,
+    // which fails while the parent frees them.
+    auto* ownGroup = new QButtonGroup(this);
+    ownGroup->setExclusive(false);
+    ownGroup->addButton(this);
     setAttribute(Qt::WA_Hover);
     picture_.OnChange = [this] { PictureChanged(); };
     resize(40, 40);

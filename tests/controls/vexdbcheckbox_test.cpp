@@ -212,3 +212,19 @@ TEST_F(CheckBoxForm, ItalicsOnlyWithAReadOnlyColour) {
     Row(2); // the look follows at the next data change
     EXPECT_FALSE(box->font().italic());
 }
+
+TEST(DBCheckBox, DataSetFreedWithTheWindowBeforeTheBox) {
+    auto* form = new TForm;
+    auto* table = new TRxMemoryData(form); // freed first, while the box is still checked
+    table->FieldDefs().Add(QStringLiteral("A"), ftString, 1);
+    table->Open();
+    table->AppendRecord({QStringLiteral("S")});
+    auto* source = new TDataSource(form);
+    source->SetDataSet(table);
+    auto* box = new TVexDBCheckBox(form);
+    box->SetValueChecked("S");
+    box->SetDataSource(source);
+    box->SetDataField("A");
+    ASSERT_TRUE(box->isChecked());
+    delete form;
+}
