@@ -22,6 +22,38 @@ VALUES (3, 'B-001', 'Arepa de choclo', 4.75, NULL, NULL, 'Notas cortas');
 
 COMMIT;
 
+/* The framework grid: row colour flags and a check box on CTL_FICHA, and two look-up
+   tables whose rows may refuse being chosen (NO_F6, or S_NO_F6 where NO_F6 is missing). */
+
+ALTER TABLE CTL_FICHA ADD ROJO CHAR(1), ADD AZUL CHAR(1), ADD MARCA BOOLEAN;
+COMMIT;
+
+UPDATE CTL_FICHA SET ROJO = 'S', AZUL = 'S', MARCA = TRUE WHERE ID = 1;
+UPDATE CTL_FICHA SET ROJO = 'N', AZUL = 'S', MARCA = FALSE WHERE ID = 2;
+
+CREATE TABLE CTL_OJEAR (
+    CODIGO VARCHAR(10) NOT NULL PRIMARY KEY,
+    DESCRIPCION VARCHAR(40),
+    NO_F6 CHAR(1),
+    S_NO_F6 CHAR(1)
+);
+
+CREATE TABLE CTL_OJEAR_S (
+    CODIGO VARCHAR(10) NOT NULL PRIMARY KEY,
+    DESCRIPCION VARCHAR(40),
+    S_NO_F6 CHAR(1)
+);
+COMMIT;
+
+INSERT INTO CTL_OJEAR (CODIGO, DESCRIPCION, NO_F6, S_NO_F6) VALUES ('L1', 'Libre', 'N', 'S');
+INSERT INTO CTL_OJEAR (CODIGO, DESCRIPCION, NO_F6, S_NO_F6) VALUES ('L2', 'Sin marca', NULL, 'S');
+INSERT INTO CTL_OJEAR (CODIGO, DESCRIPCION, NO_F6, S_NO_F6) VALUES ('B1', 'Bloqueado', 'S', 'N');
+INSERT INTO CTL_OJEAR_S (CODIGO, DESCRIPCION, S_NO_F6) VALUES ('L1', 'Libre', 'N');
+INSERT INTO CTL_OJEAR_S (CODIGO, DESCRIPCION, S_NO_F6) VALUES ('L2', 'Sin marca', NULL);
+INSERT INTO CTL_OJEAR_S (CODIGO, DESCRIPCION, S_NO_F6) VALUES ('B1', 'Bloqueado', 'S');
+
+COMMIT;
+
 /* The data-aware check box: a yes/no column holding S, s, N, an empty text and null. */
 ALTER TABLE CTL_FICHA ADD ACTIVO CHAR(1);
 COMMIT;

@@ -18,4 +18,5 @@ QList<Scene> FormScenes();
 QList<Scene> GridScenes();
 QList<Scene> ControlScenes();
 QList<Scene> FormBaseScenes();
+QList<Scene> DBGridScenes();
 QList<Scene> ButtonScenes();
