@@ -12,8 +12,8 @@
 
 namespace {
 
-// CTL_FICHA's ACTIVO (S, s, N, empty, null on rows 1 to 5) under a check box, with an edit
-// of the same dataset and one of another beside it.
+// CTL_FICHA's ACTIVO (S, s, N on rows 1 to 3) under a check box, with an edit of the same
+// dataset beside it.
 class CheckBoxForm : public CtlDbTest {
 protected:
     CheckBoxForm() {
@@ -68,12 +68,24 @@ TEST(ValorEnLista, EntriesAreComparedWhole) {
 }
 
 TEST_F(CheckBoxForm, StateFollowsTheField) {
-    const Qt::CheckState states[] = {Qt::Checked, Qt::Checked, Qt::Unchecked, Qt::PartiallyChecked,
-                                     Qt::PartiallyChecked};
+    const Qt::CheckState states[] = {Qt::Checked, Qt::Checked, Qt::Unchecked};
     Open();
-    for (int id = 1; id <= 5; ++id) {
+    for (int id = 1; id <= 3; ++id) {
         Row(id);
         EXPECT_EQ(box->checkState(), states[id - 1]) << "row " << id;
+    }
+    const struct {
+        QVariant value;
+        Qt::CheckState state;
+    } written[] = {{QString(), Qt::PartiallyChecked},
+                   {QStringLiteral("X"), Qt::PartiallyChecked},
+                   {Null(), Qt::PartiallyChecked},
+                   {QStringLiteral("n"), Qt::Unchecked}};
+    for (const auto& w : written) {
+        ds.Edit();
+        ds.F("ACTIVO")->SetValue(w.value);
+        ds.Post();
+        EXPECT_EQ(box->checkState(), w.state) << w.value.toString().toStdString();
     }
     TVexDBCheckBox loose;
     EXPECT_EQ(loose.GetEstadoCampo(), Qt::Unchecked);
@@ -141,12 +153,12 @@ TEST_F(CheckBoxForm, GrayedWithAllowGrayedStoresNull) {
     EXPECT_TRUE(Reread(3).isValid() && VarIsNull(Reread(3)));
 
     box->SetAllowGrayed(false);
-    Row(5); // null shows grayed, but a click goes on to checked, never back to grayed
+    Row(3); // null shows grayed, but a click goes on to checked, never back to grayed
     box->click();
     EXPECT_EQ(box->checkState(), Qt::Checked);
     box->click();
     EXPECT_EQ(box->checkState(), Qt::Unchecked);
-    EXPECT_EQ(Reread(5), QVariant("N"));
+    EXPECT_EQ(Reread(3), QVariant("N"));
 }
 
 TEST_F(CheckBoxForm, ReadOnlyBoxReturnsToTheStoredState) {
@@ -160,7 +172,7 @@ TEST_F(CheckBoxForm, ReadOnlyBoxReturnsToTheStoredState) {
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(ds.State(), dsBrowse);
     // Moving between records never counts as a change.
-    for (int id = 2; id <= 5; ++id)
+    for (int id : {2, 3, 1})
         Row(id);
     EXPECT_EQ(changes, 1);
 }
