@@ -1,6 +1,11 @@
 #pragma once
 
 // The window routines: focus movement and first fields, visibility, closing the windows,
-// and which control and field are active.
+// which control and field are active, input forms built from a dataset and content sizes,
+// menus, pictures and desktop shortcuts.
+#include "controls/VexorUtilsWin/layout.h"
+// menus.h: merging, copying and building menus
 #include "controls/VexorUtilsWin/navigation.h"
+#include "controls/VexorUtilsWin/pictures.h"
 #include "controls/VexorUtilsWin/queries.h"
+#include "controls/VexorUtilsWin/shortcuts.h"

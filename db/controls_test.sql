@@ -53,3 +53,12 @@ INSERT INTO CTL_OJEAR_S (CODIGO, DESCRIPCION, S_NO_F6) VALUES ('L2', 'Sin marca'
 INSERT INTO CTL_OJEAR_S (CODIGO, DESCRIPCION, S_NO_F6) VALUES ('B1', 'Bloqueado', 'S');
 
 COMMIT;
+
+/* The data-aware check box: a yes/no column holding S, s and N (the tests write the empty
+   text and null themselves: more rows would move the other controls' last record). */
+ALTER TABLE CTL_FICHA ADD ACTIVO CHAR(1);
+COMMIT;
+UPDATE CTL_FICHA SET ACTIVO = 'S' WHERE ID = 1;
+UPDATE CTL_FICHA SET ACTIVO = 's' WHERE ID = 2;
+UPDATE CTL_FICHA SET ACTIVO = 'N' WHERE ID = 3;
+COMMIT;
