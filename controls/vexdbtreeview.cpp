@@ -240,6 +240,10 @@ void TVexDBTreeView::SetDefaultValues(const TIBFBDefaultValues* values) {
     defaultValues_->Assign(values);
 }
 
+TVexDBGrid* TVexDBTreeView::GridAsociado() const {
+    return grid_;
+}
+
 bool TVexDBTreeView::GridMultiSelect() const {
     return grid_ && grid_->HasOption(dgMultiSelect);
 }

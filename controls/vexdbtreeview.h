@@ -127,7 +127,7 @@ public:
     TDragOverEvent OnDragOver;
     TDragDropEvent OnDragDrop;
 
-    TVexDBGrid* GridAsociado() const { return grid_; }
+    TVexDBGrid* GridAsociado() const;
     virtual void SetGridAsociado(TVexDBGrid* grid);
     virtual void PostSiEdita();
     virtual void SincronizarDesdeGrid();
