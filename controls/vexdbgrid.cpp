@@ -1,22 +1,31 @@
 #include "controls/vexdbgrid.h"
 
+#include "base/exception.h"
 #include "base/properties.h"
+#include "base/variants.h"
 #include "controls/VexorUtilsWin/navigation.h"
+#include "controls/unitvexdlgsimpletextbox.h"
 #include "controls/vexmessages.h"
+#include "data/vexdbdic.h"
 #include "data/vexdbutils/recordhelpers.h"
 #include "fbaccess/IBCustomDataSet.h"
 #include "fbaccess/IBDatabase.h"
 #include "platform/dataset/TDataSet.h"
 #include "platform/dataset/TDataSource.h"
 #include "platform/dataset/TField.h"
+#include "platform/dataset/TFields.h"
 #include "platform/forms/TApplication.h"
 #include "platform/forms/TForm.h"
+#include "platform/forms/controlfacts.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QToolTip>
 
 const QColor TVexDBGrid::kBlueRow = QColor(204, 204, 255);
 const QColor TVexDBGrid::kRedRow = QColor(255, 204, 204);
@@ -24,6 +33,7 @@ const QColor TVexDBGrid::kRedRow = QColor(255, 204, 204);
 namespace {
 
 const QString kS = QStringLiteral("S");
+constexpr int kHintMs = 10000;
 
 // The field types whose text goes to the clipboard; the rest (booleans, blobs ...) stay out.
 bool Copiable(TFieldType type) {
@@ -84,6 +94,33 @@ TVexDBGrid::TVexDBGrid(QWidget* parent) : TRxDBGrid(parent) {
             [this](int value) { PassScroll(Qt::Vertical, value); });
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this,
             [this](int value) { PassScroll(Qt::Horizontal, value); });
+    // Runs after the base rebuilt its columns for the newly active link.
+    connect(Model(), &TDataSetTableModel::ActiveNotice, this, [this] {
+        Guard(this, [this] {
+            if (DataSet() && DataSet()->Active())
+                ConfigurarColumnas();
+        });
+    });
+    setToolTipDuration(kHintMs);
+    horizontalHeader()->viewport()->installEventFilter(this);
+}
+
+bool TVexDBGrid::eventFilter(QObject* watched, QEvent* event) {
+    // Title hints stay as long as the grid's own.
+    if (watched == horizontalHeader()->viewport() && event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const int section = horizontalHeader()->logicalIndexAt(help->pos());
+        const QString hint =
+            Model()->headerData(section, Qt::Horizontal, Qt::ToolTipRole).toString();
+        if (hint.isEmpty() || !ShowHint)
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), hint, horizontalHeader(), {}, kHintMs);
+        return true;
+    }
+    if (EditorKeyPress(watched, event))
+        return true;
+    return TRxDBGrid::eventFilter(watched, event);
 }
 
 void TVexDBGrid::SetCampoRel(TField* field) {
@@ -168,9 +205,12 @@ void TVexDBGrid::CopiarFilas(QList<int> indexes) {
 }
 
 bool TVexDBGrid::PuedeEditarCelda() {
+    return CanEditThrough(SelectedField());
+}
+
+bool TVexDBGrid::CanEditThrough(TField* field) {
     TDataSet* ds = DataSet();
     const TRxColumn* column = SelectedColumn();
-    TField* field = column ? column->Field() : nullptr;
     if (ReadOnly() || !ds || !ds->Active() || !ds->CanModify() || !column || column->ReadOnly ||
         !field || !field->CanModify())
         return false;
@@ -190,7 +230,8 @@ bool TVexDBGrid::EsCaracterValido(QChar c) const {
 void TVexDBGrid::PostSiProcede(TField* field) {
     if (field && GetBoolProp(field, QStringLiteral("DelayPost")))
         return;
-    TDataSet* ds = DataSet();
+    // CampoRel belongs to another window's dataset.
+    TDataSet* ds = field && field->DataSet() ? field->DataSet() : DataSet();
     if (!Editing(ds))
         return;
     auto* ib = qobject_cast<TIBCustomDataSet*>(ds);
@@ -254,6 +295,10 @@ void TVexDBGrid::KeyDown(QKeyEvent* event) {
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        if (campoRel_ && SelectedIndex() == 0 && ds && ds->State() != dsInsert) {
+            SeleccionarFila();
+            return;
+        }
         if (Editing(ds))
             PostSiProcede(SelectedField());
         SaltoKey(event);
@@ -334,9 +379,11 @@ void TVexDBGrid::SaltoKey(QKeyEvent* event) {
 
 void TVexDBGrid::ClearCurrentField() {
     TField* field = SelectedField();
-    if (!field || !PuedeEditarCelda())
-        return;
-    field->Clear();
+    // A look-up shows a key field's choice: clearing that key clears the look-up.
+    if (field && field->Lookup())
+        field = field->DataSet()->FindField(field->KeyFields());
+    if (CanEditThrough(field))
+        field->Clear();
 }
 
 void TVexDBGrid::CloseOwnerForm() {
@@ -462,6 +509,8 @@ void TVexDBGrid::SincronizarFiltroRapido() {
 }
 
 void TVexDBGrid::GridLayoutChanged() {
+    if (configuring_)
+        return;
     TRxDBGrid::GridLayoutChanged();
     SincronizarFiltroRapido();
 }
@@ -506,10 +555,175 @@ void TVexDBGrid::focusInEvent(QFocusEvent* event) {
 
 void TVexDBGrid::focusOutEvent(QFocusEvent* event) {
     Guard(this, [this] {
-        if (editorShownByUs_) {
+        // The cell editor taking the focus is no leaving of the grid.
+        const QWidget* focus = QApplication::focusWidget();
+        if (editorShownByUs_ && !(focus && isAncestorOf(focus))) {
             editorShownByUs_ = false;
             SetOptions(Options() & ~dgAlwaysShowEditor);
         }
     });
     TRxDBGrid::focusOutEvent(event);
+}
+
+TRxColumn* TVexDBGrid::ColumnOf(const TField* field) const {
+    for (TRxColumn* column : Columns())
+        if (column->Field() == field)
+            return column;
+    return nullptr;
+}
+
+void TVexDBGrid::ConfigurarColumnas() {
+    TDataSet* ds = DataSet();
+    if (!ds)
+        return;
+    {
+        const FlagScope setup(configuring_);
+        const auto* ib = qobject_cast<const TIBCustomDataSet*>(ds);
+        const auto* dictionary = ib ? qobject_cast<const TDicInterno*>(ib->DicInterno()) : nullptr;
+        const bool warnings = dictionary && dictionary->TieneAdvertencias();
+        for (int i = 0; i < ds->FieldCount(); ++i) {
+            TField* field = ds->Fields()[i];
+            const std::optional<int> lookUp = SendTieneOjear(field);
+            // Columns exist for visible fields only: they are found by their field.
+            TRxColumn* column = ColumnOf(field);
+            if (!column)
+                continue;
+            if (lookUp && *lookUp > 0)
+                column->ButtonStyle = cbsEllipsis;
+            const TCampo* entry = dictionary && (UsarCheckBox || warnings)
+                                      ? dictionary->FindCampo(field->FieldName())
+                                      : nullptr;
+            if (!entry)
+                continue;
+            if (UsarCheckBox && entry->Sino) {
+                column->ButtonStyle = cbsCheckBox;
+                column->ValueChecked = kS;
+                column->ValueUnchecked = QStringLiteral("N");
+            }
+            if (warnings) {
+                ShowHint = true;
+                column->ShowHint = true;
+                column->Title.Hint = entry->Advertencia;
+            }
+        }
+    }
+    ColumnsChanged();
+}
+
+void TVexDBGrid::SeleccionarFila() {
+    TField* rel = campoRel_;
+    TField* chosen = GetCampoOjear();
+    if (rel && chosen && !rel->ReadOnly()) {
+        const TDataSet* ds = chosen->DataSet();
+        const TField* refused = ds->FindField(QStringLiteral("NO_F6"));
+        if (!refused)
+            refused = ds->FindField(QStringLiteral("S_NO_F6"));
+        if (refused && refused->Text() == kS)
+            throw Exception(QStringLiteral(
+                "Este elemento no puede seleccionarse, pruebe con otro o consulte con el "
+                "administrador de su sistema o con el servicio técnico"));
+        if (Editing(chosen->DataSet()))
+            PostSiProcede(chosen);
+        // The receiving window may refuse the first edit (a refresh under way): try once more.
+        TDataSet* target = rel->DataSet();
+        for (int attempt = 0; attempt < 2 && !Editing(target); ++attempt) {
+            try {
+                target->Edit();
+            } catch (const std::exception&) {
+            }
+        }
+        const QString handler = QStringLiteral("OnSeleccionOk");
+        if (IsEventAssigned(rel, handler))
+            GetEventProp<TNotifyEvent>(rel, handler)(rel);
+        else
+            rel->SetValue(chosen->Value());
+        PostSiProcede(rel);
+    }
+    QWidget* owner = window();
+    if (auto* framework = dynamic_cast<TVexFrameworkWindow*>(owner)) {
+        framework->Aceptar();
+        return;
+    }
+    if (auto* form = qobject_cast<TForm*>(owner)) {
+        if (form->ShownModally())
+            form->SetModalResult(mrOk);
+        else
+            form->Close();
+    }
+}
+
+void TVexDBGrid::CopiarAnterior() {
+    TDataSet* ds = DataSet();
+    TField* field = SelectedField();
+    if (ReadOnly() || !ds || !ds->Active() || ds->IsEmpty() || !field || field->ReadOnly())
+        return;
+    ds->DisableControls();
+    struct Enable {
+        TDataSet* ds;
+        ~Enable() { ds->EnableControls(); }
+    } enable{ds};
+    QVariant value;
+    if (auto* ib = qobject_cast<TIBCustomDataSet*>(ds))
+        ib->GetPreviousRecordValue(field, value);
+    if (VarIsEmpty(value)) {
+        if (ds->State() == dsInsert) {
+            Application()->ShowMessage(
+                QStringLiteral("No se puede repetir un dato cuando se está insertando una fila"));
+            return;
+        }
+        const TBookmark position = ds->GetBookmark();
+        ds->Prior();
+        if (!ds->Bof())
+            value = field->Value();
+        ds->GotoBookmark(position);
+    }
+    if (VarIsEmpty(value))
+        return;
+    const bool started = !Editing(ds);
+    if (started)
+        ds->Edit();
+    if (VarIsNull(value))
+        field->Clear();
+    else
+        field->SetValue(value);
+    if (started)
+        ds->Post();
+}
+
+void TVexDBGrid::EditarTextoLargo() {
+    TField* field = SelectedField();
+    const bool isString = qobject_cast<TStringField*>(field) != nullptr;
+    if (!field || (!isString && !field->IsBlob()))
+        return;
+    const QRect cell = CellRect(SelectedIndex(), currentIndex().row());
+    const QPoint origin = viewport()->mapToGlobal(cell.isValid() ? cell.topLeft() : QPoint());
+    QLineEdit* line = isString ? EditorLine() : nullptr;
+    QString text = line ? line->text() : field->Text();
+    int caret = line ? line->cursorPosition() : 0;
+    const QString given = text;
+    // A read-only grid opens the box read-only; the field stays as it is for other controls.
+    const bool readOnly = ReadOnly() || field->ReadOnly();
+    const TModalResult result = EditarTextoSimple(origin.x(), origin.y(), text, readOnly, caret,
+                                                  isString ? field->Size() : 0);
+    if (result != mrOk || text == given || readOnly)
+        return;
+    TDataSet* ds = field->DataSet();
+    if (!Editing(ds))
+        ds->Edit();
+    if (isString) {
+        if (line) {
+            line->setText(text);
+            line->setCursorPosition(caret);
+        }
+        field->SetText(text);
+        return;
+    }
+    if (text.isEmpty())
+        field->Clear();
+    else
+        field->SetAsString(text);
+    if (auto* blob = qobject_cast<TBlobField*>(field))
+        blob->SetModified(true);
+    if (auto* ib = qobject_cast<TIBCustomDataSet*>(ds))
+        ib->RecordModified(true);
 }

@@ -1,9 +1,12 @@
 #include "controls/vexdbgrid.h"
 
 #include "base/properties.h"
+#include "controls/unitvexdlgsimpletextbox.h"
 #include "platform/dataset/TDataSource.h"
 #include "platform/dataset/TFields.h"
 #include "platform/dataset/TRxMemoryData.h"
+#include "platform/forms/TForm.h"
+#include "tests/controls/ctltest.h"
 #include "tests/support/widgets/widgettest.h"
 
 #include <QImage>
@@ -183,6 +186,19 @@ TEST(VexDBGrid, KeysRespectReadOnlyAndLargeTables) {
     EXPECT_EQ(s.table.State(), dsBrowse);
     EXPECT_EQ(s.table.F("NOMBRE")->AsString(), QStringLiteral("Uno"));
 
+    // Esc without an edit closes the grid's form.
+    {
+        TForm form;
+        auto* inner = new TVexDBGrid(&form);
+        inner->SetDataSource(&s.source);
+        (new QVBoxLayout(&form))->addWidget(inner);
+        ASSERT_TRUE(ShowActive(&form));
+        inner->setFocus();
+        QTest::keyClick(inner, Qt::Key_Escape);
+        EXPECT_FALSE(form.isVisible());
+        ASSERT_TRUE(ShowActive(&s.grid));
+    }
+
     // Ctrl+End on a large table only tells why.
     s.table.GranTabla = true;
     QTest::keyClick(&s.grid, Qt::Key_End, Qt::ControlModifier);
@@ -318,6 +334,13 @@ TEST(VexDBGrid, EnterFollowsTheFieldsSalto) {
         QTest::keyClick(&s.grid, Qt::Key_Return);
         EXPECT_EQ(s.grid.SelectedIndex(), c.expected) << c.salto;
     }
+    // -1: the next row, one column to the left.
+    s.grid.SetSelectedIndex(1);
+    ASSERT_TRUE(SetPropValue(s.table.F("NOMBRE"), QStringLiteral("Salto"), -1));
+    QTest::keyClick(&s.grid, Qt::Key_Return);
+    EXPECT_EQ(s.table.F("ID")->AsInteger(), 2);
+    EXPECT_EQ(s.grid.SelectedIndex(), 0);
+
     // A field without "Salto": nothing moves, but the edit is posted.
     s.grid.SetSelectedIndex(0);
     s.table.Edit();
@@ -326,6 +349,103 @@ TEST(VexDBGrid, EnterFollowsTheFieldsSalto) {
     EXPECT_EQ(s.grid.SelectedIndex(), 0);
     EXPECT_EQ(s.table.State(), dsBrowse);
     EXPECT_EQ(s.table.F("ID")->AsInteger(), 7);
+}
+
+TEST(VexDBGrid, CopiesTheValueOfThePreviousRow) {
+    GridSetup s;
+    s.grid.SetSelectedIndex(1);
+    s.grid.CopiarAnterior(); // the first row has none before it
+    EXPECT_EQ(s.table.F("NOMBRE")->AsString(), QStringLiteral("Uno"));
+    EXPECT_EQ(s.table.State(), dsBrowse);
+    s.table.Next();
+    s.grid.SetReadOnly(true);
+    s.grid.CopiarAnterior();
+    EXPECT_EQ(s.table.F("NOMBRE")->AsString(), QStringLiteral("Dos"));
+    s.grid.SetReadOnly(false);
+    s.grid.CopiarAnterior(); // edited here, so posted here
+    EXPECT_EQ(s.table.F("NOMBRE")->AsString(), QStringLiteral("Uno"));
+    EXPECT_EQ(s.table.F("ID")->AsInteger(), 2);
+    EXPECT_EQ(s.table.State(), dsBrowse);
+}
+
+TEST(VexDBGrid, DeleteOnALookUpClearsItsKey) {
+    TRxMemoryData names;
+    names.FieldDefs().Add(QStringLiteral("ID"), ftInteger);
+    names.FieldDefs().Add(QStringLiteral("NAME"), ftString, 10);
+    names.Open();
+    names.AppendRecord({7, QStringLiteral("siete")});
+    TRxMemoryData lines;
+    lines.FieldDefs().Add(QStringLiteral("ID"), ftInteger);
+    for (int i = 0; i < lines.FieldDefs().Count(); ++i)
+        lines.FieldDefs()[i]->CreateField(&lines);
+    auto* name = new TStringField(&lines);
+    name->SetFieldName(QStringLiteral("NAME"));
+    name->SetFieldKind(fkLookup);
+    name->SetLookupDataSet(&names);
+    name->SetKeyFields(QStringLiteral("ID"));
+    name->SetLookupKeyFields(QStringLiteral("ID"));
+    name->SetLookupResultField(QStringLiteral("NAME"));
+    name->SetDataSet(&lines);
+    lines.Open();
+    lines.AppendRecord({7});
+    TDataSource source;
+    source.SetDataSet(&lines);
+    TVexDBGrid grid;
+    grid.SetDataSource(&source);
+    CaughtErrors caught;
+    ASSERT_TRUE(ShowActive(&grid));
+    grid.SetSelectedIndex(1);
+    ASSERT_EQ(grid.SelectedField(), name);
+    QTest::keyClick(&grid, Qt::Key_Delete);
+    EXPECT_EQ(lines.State(), dsEdit);
+    EXPECT_TRUE(lines.FieldByName(QStringLiteral("ID"))->IsNull());
+    EXPECT_TRUE(name->IsNull());
+}
+
+TEST(VexDBGrid, PropertiesReadByName) {
+    GridSetup s;
+    TVexDBGrid other;
+    s.grid.SetSelectedIndex(1);
+    EXPECT_EQ(GetObjectProp(&s.grid, QStringLiteral("DataSource")), &s.source);
+    EXPECT_EQ(GetObjectProp(&s.grid, QStringLiteral("SelectedField")), s.table.F("NOMBRE"));
+    EXPECT_TRUE(
+        SetPropValue(&s.grid, QStringLiteral("CampoRel"), QVariant::fromValue(s.table.F("ROJO"))));
+    EXPECT_EQ(s.grid.CampoRel(), s.table.F("ROJO"));
+    EXPECT_TRUE(SetPropValue(&s.grid, QStringLiteral("SyncGrid"), QVariant::fromValue(&other)));
+    EXPECT_EQ(s.grid.SyncGrid(), &other);
+    EXPECT_TRUE(
+        SetPropValue(&s.grid, QStringLiteral("SyncAction"), QVariant::fromValue(ssaVertical)));
+    EXPECT_EQ(s.grid.SyncAction, ssaVertical);
+    EXPECT_TRUE(SetEventProp<TDBGridClickEvent>(&s.grid, QStringLiteral("OnMBtnCellClick"),
+                                                [](TRxColumn*) {}));
+    EXPECT_TRUE(s.grid.HasOption(dgAnyButtonCanSelect));
+    EXPECT_EQ(s.grid.toolTipDuration(), 10000);
+}
+
+TEST(VexDBGrid, LongTextOfAReadOnlyGridLeavesTheFieldAlone) {
+    GridSetup s;
+    CaughtErrors caught;
+    ASSERT_TRUE(ShowActive(&s.grid));
+    s.grid.SetSelectedIndex(1);
+    s.grid.SetReadOnly(true);
+    bool readOnlyBox = false;
+    WhenBoxShows([&](TVexDlgSimpleTextBox* box) {
+        readOnlyBox = box->TextBox->isReadOnly();
+        QTest::keyClick(box->TextBox, Qt::Key_Escape);
+    });
+    s.grid.EditarTextoLargo();
+    EXPECT_TRUE(readOnlyBox);
+    EXPECT_FALSE(s.table.F("NOMBRE")->ReadOnly());
+
+    s.grid.SetReadOnly(false);
+    WhenBoxShows([&](TVexDlgSimpleTextBox* box) {
+        box->TextBox->selectAll();
+        QTest::keyClicks(box->TextBox, QStringLiteral("Largo"));
+        QTest::keyClick(box->TextBox, Qt::Key_Return);
+    });
+    s.grid.EditarTextoLargo();
+    EXPECT_EQ(s.table.State(), dsEdit);
+    EXPECT_EQ(s.table.F("NOMBRE")->AsString(), QStringLiteral("Largo"));
 }
 
 } // namespace

@@ -19,3 +19,4 @@ QList<Scene> GridScenes();
 QList<Scene> ControlScenes();
 QList<Scene> FormBaseScenes();
 QList<Scene> TreeViewScenes();
+QList<Scene> DBGridScenes();
