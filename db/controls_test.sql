@@ -22,6 +22,59 @@ VALUES (3, 'B-001', 'Arepa de choclo', 4.75, NULL, NULL, 'Notas cortas');
 
 COMMIT;
 
+-- The tree view's tables: codes that carry their hierarchy (levels joined by "|"), records
+-- naming their parent (no foreign key, so that a cycle can be stored) and line-numbered
+-- records.
+CREATE TABLE TV_CODIGOS (
+    CODIGO VARCHAR(40) NOT NULL PRIMARY KEY,
+    NOMBRE VARCHAR(60),
+    ESTADO CHAR(1)
+);
+
+INSERT INTO TV_CODIGOS VALUES ('01', 'Activos', 'R');
+INSERT INTO TV_CODIGOS VALUES ('01|02', 'Ventas', NULL);
+INSERT INTO TV_CODIGOS VALUES ('01|02|05', 'Contado', 'B');
+INSERT INTO TV_CODIGOS VALUES ('03', 'Pasivos', NULL);
+INSERT INTO TV_CODIGOS VALUES ('04', 'Patrimonio', 'B');
+INSERT INTO TV_CODIGOS VALUES ('04|01', 'Capital', NULL);
+INSERT INTO TV_CODIGOS VALUES ('07|01', 'Huérfano', NULL);
+INSERT INTO TV_CODIGOS VALUES ('A_1', 'Con guion bajo', NULL);
+INSERT INTO TV_CODIGOS VALUES ('A_1|01', 'Hijo de A_1', NULL);
+INSERT INTO TV_CODIGOS VALUES ('AB1', 'Parecido a A_1', NULL);
+INSERT INTO TV_CODIGOS VALUES ('AB1|01', 'Hijo de AB1', NULL);
+INSERT INTO TV_CODIGOS VALUES ('P%', 'Con porcentaje', NULL);
+INSERT INTO TV_CODIGOS VALUES ('P%|01', 'Hijo de P%', NULL);
+INSERT INTO TV_CODIGOS VALUES ('PX', 'Parecido a P%', NULL);
+INSERT INTO TV_CODIGOS VALUES ('PX|01', 'Hijo de PX', NULL);
+INSERT INTO TV_CODIGOS VALUES ('O''B', 'Con apóstrofo', NULL);
+INSERT INTO TV_CODIGOS VALUES ('O''B|01', 'Hijo de O''B', NULL);
+
+CREATE TABLE TV_PADRES (
+    ID INTEGER NOT NULL PRIMARY KEY,
+    PADRE INTEGER,
+    NOMBRE VARCHAR(60),
+    ESTADO CHAR(1)
+);
+
+CREATE GENERATOR GEN_TV_PADRES;
+SET GENERATOR GEN_TV_PADRES TO 100;
+
+INSERT INTO TV_PADRES VALUES (1, NULL, 'Raíz', NULL);
+INSERT INTO TV_PADRES VALUES (2, 1, 'Rama', NULL);
+INSERT INTO TV_PADRES VALUES (3, 1, 'Otra rama', NULL);
+INSERT INTO TV_PADRES VALUES (4, 2, 'Hoja', NULL);
+
+CREATE TABLE TV_LINEAS (
+    NRO_LINEA INTEGER NOT NULL PRIMARY KEY,
+    PADRE INTEGER,
+    NOMBRE VARCHAR(60)
+);
+
+INSERT INTO TV_LINEAS VALUES (10, NULL, 'Uno');
+INSERT INTO TV_LINEAS VALUES (20, 10, 'Uno punto uno');
+INSERT INTO TV_LINEAS VALUES (30, NULL, 'Dos');
+INSERT INTO TV_LINEAS VALUES (100, NULL, 'Último');
+
 /* The framework grid: row colour flags and a check box on CTL_FICHA, and two look-up
    tables whose rows may refuse being chosen (NO_F6, or S_NO_F6 where NO_F6 is missing). */
 

@@ -472,3 +472,30 @@ END^
 SET TERM ; ^
 
 COMMIT;
+
+-- Text functions the framework's statements call in every database: F_MID(text, zero-based
+-- start, length) and F_STRINGLENGTH(text), the length without trailing blanks so that CHAR
+-- codes are measured as VARCHAR ones are.
+SET TERM ^ ;
+
+CREATE FUNCTION F_MID (TEXTO VARCHAR(8191), INICIO INTEGER, LONGITUD INTEGER)
+RETURNS VARCHAR(8191)
+AS
+BEGIN
+    IF (TEXTO IS NULL OR INICIO IS NULL OR LONGITUD IS NULL) THEN
+        RETURN NULL;
+    IF (LONGITUD <= 0 OR INICIO < 0) THEN
+        RETURN '';
+    RETURN SUBSTRING(TEXTO FROM INICIO + 1 FOR LONGITUD);
+END^
+
+CREATE FUNCTION F_STRINGLENGTH (TEXTO VARCHAR(8191))
+RETURNS INTEGER
+AS
+BEGIN
+    RETURN CHAR_LENGTH(TRIM(TRAILING FROM TEXTO));
+END^
+
+SET TERM ; ^
+
+COMMIT;

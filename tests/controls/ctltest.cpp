@@ -79,12 +79,13 @@ const TestDatabase& CtlDbTest::Database() {
     return database;
 }
 
-CtlDbTest::CtlDbTest() {
-    Database();
+CtlDbTest::CtlDbTest() : CtlDbTest(Database()) {}
+
+CtlDbTest::CtlDbTest(const TestDatabase& testDatabase) : database(testDatabase) {
     CheckIBLoaded();
     db = std::make_unique<TIBDatabase>();
     db->LoginPrompt = false;
-    db->SetDatabaseName(Database().Path());
+    db->SetDatabaseName(database.Path());
     db->Params()->AddStrings(TestDatabase::ConnectParams(QStringLiteral("WIN1252")));
     tr = std::make_unique<TIBTransaction>();
     tr->SetDefaultDatabase(db.get());
@@ -106,5 +107,5 @@ CtlDbTest::~CtlDbTest() {
 }
 
 QString CtlDbTest::Stored(const QString& select) const {
-    return Database().Scalar(select);
+    return database.Scalar(select);
 }

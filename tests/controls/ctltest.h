@@ -57,9 +57,11 @@ class CtlDataSet : public TIBDataSet {
     Q_PROPERTY(bool DelayPost MEMBER DelayPost)
     Q_PROPERTY(QString CampoCausante MEMBER CampoCausante)
     Q_PROPERTY(bool PProtegerNoNulo MEMBER PProtegerNoNulo)
+    Q_PROPERTY(QString CampoInc MEMBER CampoInc)
+    Q_PROPERTY(int IncGenerador MEMBER IncGenerador)
+    Q_PROPERTY(bool InsercionManual MEMBER InsercionManual)
     Q_PROPERTY(TNotifyEvent OnSiguiente READ GetOnSiguiente WRITE SetOnSiguiente)
     Q_PROPERTY(TNotifyEvent OnAnterior READ GetOnAnterior WRITE SetOnAnterior)
-    Q_PROPERTY(bool InsercionManual MEMBER InsercionManual)
     Q_PROPERTY(bool GranTabla MEMBER GranTabla)
 
 public:
@@ -70,12 +72,15 @@ public:
     bool DelayPost = false;
     QString CampoCausante;
     bool PProtegerNoNulo = false;
+    // The line counter's settings; the tests number the new lines themselves.
+    QString CampoInc;
+    int IncGenerador = -1;
+    bool InsercionManual = false;
     TNotifyEvent OnSiguiente;
     TNotifyEvent OnAnterior;
     VEX_EVENT_ACCESSORS(TNotifyEvent, OnSiguiente)
     VEX_EVENT_ACCESSORS(TNotifyEvent, OnAnterior)
     QString FailPostWith;
-    bool InsercionManual = false;
     bool GranTabla = false;
 
     TField* F(const char* name) const { return FieldByName(QString::fromLatin1(name)); }
@@ -111,12 +116,15 @@ public:
 class CtlDbTest : public ::testing::Test {
 protected:
     CtlDbTest();
+    // On another database of the binary (one that holds more scripts).
+    explicit CtlDbTest(const TestDatabase& database);
     ~CtlDbTest() override;
 
     static const TestDatabase& Database();
     // The value of a column of a row as a statement of another transaction sees it.
     QString Stored(const QString& select) const;
 
+    const TestDatabase& database;
     std::unique_ptr<TIBDatabase> db;
     std::unique_ptr<TIBTransaction> tr;
     CtlDataSet ds;

@@ -18,5 +18,6 @@ QList<Scene> FormScenes();
 QList<Scene> GridScenes();
 QList<Scene> ControlScenes();
 QList<Scene> FormBaseScenes();
+QList<Scene> TreeViewScenes();
 QList<Scene> DBGridScenes();
 QList<Scene> ButtonScenes();

@@ -1,0 +1,205 @@
+// The tree view over 20 000 codes on three levels of one embedded database, offscreen:
+// RecargarArbol against a plain loop over the same open dataset that builds the same items
+// with a QHash from code to item; SeleccionarNodoActual as the dataset moves; and THashTable
+// adding and finding 100 000 keys against QHash. Rounds are interleaved after a warm-up; a
+// ratio is the median of the per-round ratios, printed with its spread.
+
+#include "bench/common/benchdb.h"
+#include "bench/common/rounds.h"
+#include "controls/vexdbtreeview.h"
+#include "controls/vexhashtable.h"
+#include "fbaccess/IBDataSet.h"
+#include "fbaccess/IBDatabase.h"
+#include "fbaccess/IBSQL.h"
+#include "platform/dataset/TDataSource.h"
+#include "platform/forms/TApplication.h"
+#include "tests/support/firebird_fixture.h"
+
+#include <QHash>
+#include <QRandomGenerator>
+#include <QTreeWidget>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kRounds = 7;
+constexpr int kMoves = 2000;
+constexpr int kKeys = 100000;
+
+// 20 groups of 20 accounts of 49 sub-accounts: 20 000 codes.
+void FillCodes(TIBDatabase& db, TIBTransaction& tr) {
+    TIBSQL insert;
+    insert.SetDatabase(&db);
+    insert.SetTransaction(&tr);
+    insert.SQL()->SetText("delete from TV_CODIGOS");
+    insert.ExecQuery();
+    insert.SQL()->SetText("insert into TV_CODIGOS (CODIGO, NOMBRE) values (:CODIGO, :NOMBRE)");
+    const auto add = [&](const QString& code) {
+        insert.ParamByName("CODIGO")->SetAsString(code);
+        insert.ParamByName("NOMBRE")->SetAsString(QStringLiteral("Cuenta ") + code);
+        insert.ExecQuery();
+    };
+    for (int a = 1; a <= 20; ++a) {
+        const QString first = QStringLiteral("%1").arg(a, 2, 10, QChar(u'0'));
+        add(first);
+        for (int b = 1; b <= 20; ++b) {
+            const QString second = first + QStringLiteral("|%1").arg(b, 2, 10, QChar(u'0'));
+            add(second);
+            for (int c = 1; c <= 49; ++c)
+                add(second + QStringLiteral("|%1").arg(c, 2, 10, QChar(u'0')));
+        }
+    }
+    tr.CommitRetaining();
+}
+
+// The plain contender: the same items, parents found through a QHash of codes.
+int PlainLoop(TDataSet& ds, QTreeWidget& plain) {
+    plain.clear();
+    QHash<QString, QTreeWidgetItem*> byCode;
+    QList<QTreeWidgetItem*> top;
+    TField* code = ds.FieldByName(QStringLiteral("CODIGO"));
+    TField* name = ds.FieldByName(QStringLiteral("NOMBRE"));
+    ds.DisableControls();
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        const QString key = code->AsString();
+        auto* item = new QTreeWidgetItem(QStringList{name->AsString()});
+        const qsizetype cut = key.lastIndexOf(u'|');
+        QTreeWidgetItem* parent = cut < 0 ? nullptr : byCode.value(key.left(cut));
+        if (parent)
+            parent->addChild(item);
+        else
+            top.append(item);
+        byCode.insert(key, item);
+    }
+    ds.EnableControls();
+    plain.addTopLevelItems(top);
+    return int(byCode.size());
+}
+
+void TreeFigures(TIBDatabase& db, TIBTransaction& tr) {
+    TIBDataSet ds;
+    ds.SetDatabase(&db);
+    ds.SetTransaction(&tr);
+    ds.SelectSQL()->SetText("select CODIGO, NOMBRE, ESTADO from TV_CODIGOS order by CODIGO");
+    ds.Open();
+    ds.Last(); // fetched once, as both contenders read it
+    TDataSource source;
+    source.SetDataSet(&ds);
+    TVexDBTreeView tree;
+    tree.resize(400, 600);
+    tree.SetLabelFieldName(QStringLiteral("NOMBRE"));
+    tree.SetDataSource(&source);
+    QTreeWidget plain;
+    plain.resize(400, 600);
+    int plainItems = 0;
+    const QString key = QStringLiteral("CODIGO");
+    const std::vector<bench::Contender> contenders = {
+        {"RecargarArbol",
+         [&] {
+             tree.SetKeyFieldName(key);
+             tree.RecargarArbol();
+         }},
+        {"plain loop with a QHash",
+         [&] {
+             tree.SetKeyFieldName(QString()); // the tree does not react meanwhile
+             plainItems = PlainLoop(ds, plain);
+         }},
+    };
+    const auto times = bench::RunRounds(contenders, kRounds);
+    int treeItems = 0;
+    for (QTreeWidgetItemIterator it(&tree); *it; ++it)
+        ++treeItems;
+    std::printf("dbtreeview: %d records, %d nodes (plain %d items), median of %d rounds\n",
+                ds.RecordCount(), treeItems, plainItems, kRounds);
+    for (std::size_t c = 0; c < contenders.size(); ++c)
+        std::printf("  %-36s %9.2f ms\n", contenders[c].name.c_str(),
+                    bench::SpreadOf(times[c]).median);
+    bench::PrintRatio("ratio RecargarArbol / plain (aim 1.5)", bench::RatioOf(times[0], times[1]));
+
+    // One selection per dataset move, over records spread through the tree.
+    tree.SetKeyFieldName(key);
+    tree.RecargarArbol();
+    // Moves by a distance scroll the dataset (a jump to a bookmark would be a dataset
+    // change, which rebuilds the tree).
+    std::vector<int> distances;
+    QRandomGenerator random(121);
+    const int records = ds.RecordCount();
+    for (int i = 0, at = ds.RecNo(); i < kMoves; ++i) {
+        const int next = 1 + int(random.bounded(records));
+        distances.push_back(next - at);
+        at = next;
+    }
+    bool selected = true;
+    std::vector<double> perMove;
+    for (int round = 0; round < kRounds; ++round)
+        perMove.push_back(bench::TimeMs([&] {
+                              for (const int distance : distances) {
+                                  ds.MoveBy(distance);
+                                  selected = selected && tree.currentItem() &&
+                                             TVexDBTreeView::NodeData(tree.currentItem())->Id ==
+                                                 ds.FieldByName(key)->Value();
+                              }
+                              for (auto it = distances.rbegin(); it != distances.rend(); ++it)
+                                  ds.MoveBy(-*it);
+                          }) /
+                          (2 * kMoves));
+    const bench::Spread s = bench::SpreadOf(perMove);
+    std::printf("  %-36s %9.4f ms  (%.4f..%.4f, aim under 1 ms)\n",
+                "SeleccionarNodoActual per move", s.median, s.min, s.max);
+    if (!selected)
+        std::printf("WARNING: a move did not select its node\n");
+}
+
+void HashFigures() {
+    QStringList keys;
+    for (int i = 0; i < kKeys; ++i)
+        keys.append(QStringLiteral("%1|%2|%3").arg(i % 20).arg(i % 400).arg(i));
+    THashObject object;
+    THashTable table;
+    QHash<QString, THashObject*> hash;
+    int found = 0;
+    const std::vector<bench::Contender> contenders = {
+        {"THashTable add + find",
+         [&] {
+             table.Clear();
+             for (const QString& k : keys)
+                 table.Add(k, &object, false);
+             for (const QString& k : keys)
+                 found += table.Find(k) ? 1 : 0;
+         }},
+        {"QHash insert + value",
+         [&] {
+             hash.clear();
+             for (const QString& k : keys)
+                 hash.insert(k, &object);
+             for (const QString& k : keys)
+                 found += hash.value(k) ? 1 : 0;
+         }},
+    };
+    const auto times = bench::RunRounds(contenders, kRounds);
+    std::printf("hashtable: %d keys, median of %d rounds\n", kKeys, kRounds);
+    for (std::size_t c = 0; c < contenders.size(); ++c)
+        std::printf("  %-36s %9.2f ms\n", contenders[c].name.c_str(),
+                    bench::SpreadOf(times[c]).median);
+    bench::PrintRatio("ratio THashTable / QHash (aim 2)", bench::RatioOf(times[0], times[1]));
+    if (found != 2 * kKeys * (kRounds + 1))
+        std::printf("WARNING: keys were not found\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    GuardedApplication app(argc, argv);
+    EmbeddedFirebird::Instance();
+    TestDatabase testDb({QStringLiteral("framework.sql"), QStringLiteral("controls_test.sql")});
+    TIBDatabase db;
+    TIBTransaction tr;
+    bench::OpenBenchDatabase(db, tr, testDb.Path());
+    FillCodes(db, tr);
+    TreeFigures(db, tr);
+    HashFigures();
+    return 0;
+}
