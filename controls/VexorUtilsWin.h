@@ -1,6 +1,7 @@
 #pragma once
 
 // The window routines: focus movement and first fields, visibility, closing the windows,
-// and which control and field are active.
+// which control and field are active, and menus built at run time.
+#include "controls/VexorUtilsWin/menus.h"
 #include "controls/VexorUtilsWin/navigation.h"
 #include "controls/VexorUtilsWin/queries.h"
