@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     }
     int failures = 0;
     for (const QList<Scene>& scenes :
-         {FormScenes(), GridScenes(), ControlScenes(), FormBaseScenes()})
+         {FormScenes(), GridScenes(), ControlScenes(), FormBaseScenes(), AppMenuScenes()})
         for (const Scene& scene : scenes)
             failures += Render(scene, folder) ? 0 : 1;
     return failures == 0 ? 0 : 1;

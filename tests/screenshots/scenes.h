@@ -18,3 +18,4 @@ QList<Scene> FormScenes();
 QList<Scene> GridScenes();
 QList<Scene> ControlScenes();
 QList<Scene> FormBaseScenes();
+QList<Scene> AppMenuScenes();
