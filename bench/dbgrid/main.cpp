@@ -3,9 +3,13 @@
 // query, QTableView over QSqlQueryModel and over a filled QStandardItemModel), the same
 // over a memory table, a filter-row keystroke against a plain loop, and the grid's memory
 // per row. Rounds are interleaved after a warm-up; each figure is the median of the rounds,
-// each ratio the median of the per-round ratios with its spread.
+// each ratio the median of the per-round ratios with its spread. Then the framework grid:
+// its row copy against a plain loop over the same open query, and its first screen with the
+// two row-colour fields against none.
 
 #include "bench/common/benchdb.h"
+#include "bench/common/rounds.h"
+#include "controls/vexdbgrid.h"
 #include "fbaccess/IBDatabase.h"
 #include "fbaccess/IBQuery.h"
 #include "platform/dataset/TDataSource.h"
@@ -225,6 +229,73 @@ void FilterContenders(TRxMemoryData& table, Figures& fig) {
     grid.SetDataSource(nullptr);
 }
 
+// The text CopiarFilas builds, by hand: every field of the query, a line per row.
+QString PlainLoopText(TDataSet& ds) {
+    QString text;
+    ds.DisableControls();
+    for (int i = 0; i < ds.FieldCount(); ++i)
+        text += ds.Fields()[i]->DisplayLabel() + u'\t';
+    text += QStringLiteral("\r\n");
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        for (int i = 0; i < ds.FieldCount(); ++i)
+            text += ds.Fields()[i]->Text() + u'\t';
+        text += QStringLiteral("\r\n");
+    }
+    ds.First();
+    ds.EnableControls();
+    return text;
+}
+
+void FrameworkGrid(TIBDatabase& db, TIBTransaction& tr) {
+    TIBQuery query;
+    query.SetDatabase(&db);
+    query.SetTransaction(&tr);
+    // Two flag columns computed from ID: a third of the rows red, half of them blue.
+    query.SQL()->SetText(QStringLiteral(
+        "select ID, NAME, AMOUNT, CREATED, "
+        "case when mod(ID, 3) = 0 then 'S' else 'N' end as ROJO, "
+        "case when mod(ID, 2) = 0 then 'S' else 'N' end as AZUL from IBD_BENCH order by ID"));
+    query.Open();
+    TDataSource source;
+    source.SetDataSet(&query);
+    TVexDBGrid grid;
+    grid.resize(800, 600);
+    grid.SetDataSource(&source);
+    Paint(&grid);
+    qsizetype copied = 0;
+    const auto copy =
+        bench::RunRounds({{"CopiarFilas", [&] { copied += grid.TextoFilas({}).size(); }},
+                          {"plain loop", [&] { copied += PlainLoopText(query).size(); }}},
+                         kRounds);
+    grid.SetDataSource(nullptr);
+
+    auto firstScreen = [&](bool colours) {
+        TVexDBGrid shown;
+        shown.resize(800, 600);
+        if (colours) {
+            shown.NombreCampoRojo = QStringLiteral("ROJO");
+            shown.NombreCampoAzul = QStringLiteral("AZUL");
+        }
+        query.First();
+        shown.SetDataSource(&source);
+        Paint(&shown);
+        shown.SetDataSource(nullptr);
+    };
+    const auto paint = bench::RunRounds(
+        {{"colours", [&] { firstScreen(true); }}, {"no colours", [&] { firstScreen(false); }}},
+        kRounds * 4);
+    std::printf("framework grid: %d rows (%lld characters copied)\n", kRows,
+                static_cast<long long>(copied));
+    std::printf("  %-46s %10.2f ms\n", "CopiarFilas", bench::SpreadOf(copy[0]).median);
+    std::printf("  %-46s %10.2f ms\n", "plain loop", bench::SpreadOf(copy[1]).median);
+    std::printf("  %-46s %10.2f ms\n", "first screen, colours", bench::SpreadOf(paint[0]).median);
+    bench::PrintRatio("copy: CopiarFilas / plain loop (aim <= 1.3)",
+                      bench::RatioOf(copy[0], copy[1]));
+    bench::PrintRatio("first screen: colours / none (aim <= 1.2)",
+                      bench::RatioOf(paint[0], paint[1]));
+    query.Close();
+}
+
 size_t HeapInUse() {
     return mallinfo2().uordblks;
 }
@@ -285,6 +356,7 @@ int main(int argc, char** argv) {
                     (after - before) / 1024.0, static_cast<double>(after - before) / kRows);
         grid.SetDataSource(nullptr);
     }
+    FrameworkGrid(db, tr);
     tr.Commit();
     return 0;
 }

@@ -1,8 +1,26 @@
 #include "tests/controls/ctltest.h"
 
+#include "controls/unitvexdlgsimpletextbox.h"
 #include "fbaccess/IBClient.h"
 #include "platform/dataset/DBError.h"
 #include "platform/forms/TApplication.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+void WhenBoxShows(const std::function<void(TVexDlgSimpleTextBox*)>& steps) {
+    QTimer::singleShot(0, [steps] {
+        auto* box = qobject_cast<TVexDlgSimpleTextBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            ADD_FAILURE() << "no long-text box";
+            return;
+        }
+        if (!QTest::qWaitForWindowExposed(box))
+            ADD_FAILURE() << "the box did not show";
+        steps(box);
+    });
+}
 
 CtlDataSet::CtlDataSet() {
     SelectSQL()->SetText("select ID, CODIGO, NOMBRE, IMPORTE, CANTIDAD, FECHA, NOTAS "

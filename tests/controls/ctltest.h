@@ -16,9 +16,15 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
+
+class TVexDlgSimpleTextBox;
+
+// Runs the steps on the long-text box once it shows modally.
+void WhenBoxShows(const std::function<void(TVexDlgSimpleTextBox*)>& steps);
 
 class CtlStringField : public TIBStringField {
     Q_OBJECT
@@ -26,6 +32,9 @@ class CtlStringField : public TIBStringField {
     Q_PROPERTY(int HelpContext MEMBER HelpContext)
     Q_PROPERTY(QString Ayuda MEMBER Ayuda)
     Q_PROPERTY(QString OjearMultiSelDelim MEMBER OjearMultiSelDelim)
+    Q_PROPERTY(int Salto MEMBER Salto)
+    Q_PROPERTY(QString OjearCampo MEMBER OjearCampo)
+    Q_PROPERTY(TNotifyEvent OnSeleccionOk READ GetOnSeleccionOk WRITE SetOnSeleccionOk)
 
 public:
     Q_INVOKABLE explicit CtlStringField(QObject* owner = nullptr) : TIBStringField(owner) {}
@@ -34,6 +43,10 @@ public:
     int HelpContext = 0;
     QString Ayuda;
     QString OjearMultiSelDelim;
+    int Salto = 0;
+    QString OjearCampo;
+    TNotifyEvent OnSeleccionOk;
+    VEX_EVENT_ACCESSORS(TNotifyEvent, OnSeleccionOk)
 };
 
 // CTL_FICHA with its statements. FailPostWith, when set, is raised by the post instead of
@@ -46,6 +59,8 @@ class CtlDataSet : public TIBDataSet {
     Q_PROPERTY(bool PProtegerNoNulo MEMBER PProtegerNoNulo)
     Q_PROPERTY(TNotifyEvent OnSiguiente READ GetOnSiguiente WRITE SetOnSiguiente)
     Q_PROPERTY(TNotifyEvent OnAnterior READ GetOnAnterior WRITE SetOnAnterior)
+    Q_PROPERTY(bool InsercionManual MEMBER InsercionManual)
+    Q_PROPERTY(bool GranTabla MEMBER GranTabla)
 
 public:
     CtlDataSet();
@@ -60,6 +75,8 @@ public:
     VEX_EVENT_ACCESSORS(TNotifyEvent, OnSiguiente)
     VEX_EVENT_ACCESSORS(TNotifyEvent, OnAnterior)
     QString FailPostWith;
+    bool InsercionManual = false;
+    bool GranTabla = false;
 
     TField* F(const char* name) const { return FieldByName(QString::fromLatin1(name)); }
 

@@ -13,20 +13,6 @@
 
 namespace {
 
-// Runs the steps on the box once it shows modally.
-void WhenBoxShows(const std::function<void(TVexDlgSimpleTextBox*)>& steps) {
-    QTimer::singleShot(0, [steps] {
-        auto* box = qobject_cast<TVexDlgSimpleTextBox*>(QApplication::activeModalWidget());
-        if (!box) {
-            ADD_FAILURE() << "no long-text box";
-            return;
-        }
-        if (!QTest::qWaitForWindowExposed(box))
-            ADD_FAILURE() << "the box did not show";
-        steps(box);
-    });
-}
-
 TEST(TextBoxPlace, StaysInsideTheScreen) {
     struct Case {
         QPoint wanted;

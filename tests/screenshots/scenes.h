@@ -18,4 +18,6 @@ QList<Scene> FormScenes();
 QList<Scene> GridScenes();
 QList<Scene> ControlScenes();
 QList<Scene> FormBaseScenes();
+QList<Scene> DBGridScenes();
+QList<Scene> ButtonScenes();
 QList<Scene> AppMenuScenes();
