@@ -1,13 +1,12 @@
 #include "base/asciicase.h"
 #include "base/exception.h"
+#include "controls/vexbuttons.h"
 #include "platform/forms/TForm.h"
 #include "platform/forms/TMenus.h"
 #include "shell/vexappmenus.h"
 #include "tests/support/tracecapture.h"
 
 #include <QPointer>
-#include <QPushButton>
-#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -24,9 +23,9 @@ public:
         archivo = AddItem(mainMenu, "Archivo", "&Archivo");
         configuracion = AddItem(mainMenu, "Configuracion", "&Configuración");
         consultas = AddItem(archivo, "MnuConsultas", "&Consultas");
-        btnConsultas = new QToolButton(this);
+        btnConsultas = new TVexSpeedButton(this);
         btnConsultas->setObjectName("BtnConsultas");
-        btnConsultas->setText("Consultas");
+        btnConsultas->SetCaption("Consultas");
         popup = new TPopupMenu(this);
         popup->setObjectName("Popup");
         AddItem(popup, "PopCopiar", "Copiar");
@@ -43,7 +42,7 @@ public:
     TMenuItem* archivo;
     TMenuItem* configuracion;
     TMenuItem* consultas;
-    QToolButton* btnConsultas;
+    TVexSpeedButton* btnConsultas;
     TPopupMenu* popup;
 };
 
@@ -158,7 +157,7 @@ TEST_F(AppMenusApply, HidesEmptyEntriesAndBindsMenusAndButtons) {
     EXPECT_FALSE(EsMenuItemDeBaseDatos(window.consultas));
     EXPECT_EQ(made->ShortCut(), kCtrlE);
     EXPECT_EQ(made->Caption(), "Medios de pago");
-    EXPECT_EQ(window.btnConsultas->text(), "Consultas (Ctrl+E)");
+    EXPECT_EQ(window.btnConsultas->Caption(), "Consultas (Ctrl+E)");
     EXPECT_EQ(menu->GetItemPorCodigo("BtnConsultas")->ControlesCount(), 1);
     EXPECT_EQ(menu->GetItemPorCodigo("MedioPago")->GetControl(0), made);
 
@@ -180,7 +179,7 @@ TEST_F(AppMenusApply, WithoutShortCutsNothingIsBoundOrRetitled) {
     TTestHija window;
     window.setObjectName("Prueba");
     TVexFormMenu* menu = AplicarMenus(&cat, &window);
-    EXPECT_EQ(window.btnConsultas->text(), "Consultas");
+    EXPECT_EQ(window.btnConsultas->Caption(), "Consultas");
     EXPECT_EQ(window.archivo->Items(1)->ShortCut(), 0);
     for (int i = 0; i < menu->Count(); ++i)
         EXPECT_EQ(menu->GetItem(i)->ControlesCount(), 0);
@@ -215,9 +214,9 @@ TEST_F(AppMenusApply, ClickHandsTheLongCommandToTheHandler) {
     EXPECT_EQ(texto, "ID_COMANDO=1");
 
     TraceCapture trace;
-    QPushButton button;
+    TVexBitBtn button;
     cat.MenuItemClick(&button);
-    EXPECT_TRUE(trace.Text().contains("Tipo del objeto: QPushButton"));
+    EXPECT_TRUE(trace.Text().contains("Tipo del objeto: TVexBitBtn"));
 }
 
 TEST_F(AppMenusApply, ShortCutLookUpAnswersLiveVisibleControls) {
