@@ -25,7 +25,12 @@ int TMenuItemList::IndexOf(const TMenuItem* item) const {
 }
 
 void TMenuItemList::Add(TMenuItem* item) {
-    Insert(Count(), item);
+    if (!item)
+        return;
+    if (TMenuItemList* old = MenuItemList(item->parentList_))
+        old->Remove(item);
+    MakeItemHost()->addAction(item);
+    item->parentList_ = ListObject();
 }
 
 void TMenuItemList::Insert(int index, TMenuItem* item) {
