@@ -11,6 +11,7 @@
 class TVexComando;
 class TVexDB;
 class TVexFormMenu;
+class TVexQuery;
 
 // The commands and window menus of one company database, loaded once. Each look-up list
 // keeps an index beside it (the last line of a key wins), since every menu row asks for
@@ -56,8 +57,8 @@ public:
 
 private:
     void Load(TVexDB* db);
-    void LoadComandos(class TVexQuery* query);
-    void LoadMenus(class TVexQuery* query);
+    void LoadComandos(TVexQuery* query);
+    void LoadMenus(TVexQuery* query);
 
     TStringList menusPorCodigo_;
     TStringList menusPorVentana_;

@@ -126,7 +126,9 @@ protected:
                  {"FijoVacio", "Archivo", 8, "Fijo", 0, -1, true},
                  {"Oculto", "MainMenu", 9, "Oculto", 0, 1, false, false},
                  {"HijoDeOculto", "Oculto", 1, "Hijo", 0, 1},
-                 {"BtnConsultas", "", 0, "Consultas", kCtrlE, 1, true}});
+                 {"BtnConsultas", "", 0, "Consultas", kCtrlE, 1, true},
+                 {"Popup", "", 0, "", 0, -1, true},
+                 {"PopPegar", "Popup", 2, "Pegar", 0, 1}});
     }
     TVexAppMenus cat;
 };
@@ -160,6 +162,7 @@ TEST_F(AppMenusApply, HidesEmptyEntriesAndBindsMenusAndButtons) {
     EXPECT_EQ(window.btnConsultas->Caption(), "Consultas (Ctrl+E)");
     EXPECT_EQ(menu->GetItemPorCodigo("BtnConsultas")->ControlesCount(), 1);
     EXPECT_EQ(menu->GetItemPorCodigo("MedioPago")->GetControl(0), made);
+    EXPECT_EQ(Captions(window.popup), QStringList({"Copiar", "Pegar"}));
 
     // Another window of that name: the same combined menu, its controls bound anew.
     TTestHija second;
