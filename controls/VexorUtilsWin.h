@@ -4,7 +4,7 @@
 // which control and field are active, input forms built from a dataset and content sizes,
 // menus, pictures and desktop shortcuts.
 #include "controls/VexorUtilsWin/layout.h"
-// menus.h: merging, copying and building menus
+#include "controls/VexorUtilsWin/menus.h"
 #include "controls/VexorUtilsWin/navigation.h"
 #include "controls/VexorUtilsWin/pictures.h"
 #include "controls/VexorUtilsWin/queries.h"

@@ -54,9 +54,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     int failures = 0;
-    for (const QList<Scene>& scenes : {FormScenes(), GridScenes(), ControlScenes(),
-                                       FormBaseScenes(), DBGridScenes(), ButtonScenes(),
-                                       TreeViewScenes()})
+    for (const QList<Scene>& scenes :
+         {FormScenes(), GridScenes(), ControlScenes(), FormBaseScenes(), DBGridScenes(),
+          ButtonScenes(), TreeViewScenes(), AppMenuScenes()})
         for (const Scene& scene : scenes)
             failures += Render(scene, folder) ? 0 : 1;
     return failures == 0 ? 0 : 1;

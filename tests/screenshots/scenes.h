@@ -21,3 +21,4 @@ QList<Scene> FormBaseScenes();
 QList<Scene> TreeViewScenes();
 QList<Scene> DBGridScenes();
 QList<Scene> ButtonScenes();
+QList<Scene> AppMenuScenes();

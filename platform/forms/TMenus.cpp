@@ -1,0 +1,102 @@
+#include "platform/forms/TMenus.h"
+
+#include "platform/forms/TApplication.h"
+
+int TMenuItemList::Count() const {
+    return static_cast<int>(ItemList().size());
+}
+
+TMenuItem* TMenuItemList::Items(int index) const {
+    const QList<TMenuItem*> items = ItemList();
+    return index >= 0 && index < items.size() ? items[index] : nullptr;
+}
+
+QList<TMenuItem*> TMenuItemList::ItemList() const {
+    QList<TMenuItem*> items;
+    if (const QWidget* host = ItemHost())
+        for (QAction* action : host->actions())
+            if (auto* item = qobject_cast<TMenuItem*>(action))
+                items.append(item);
+    return items;
+}
+
+int TMenuItemList::IndexOf(const TMenuItem* item) const {
+    return static_cast<int>(ItemList().indexOf(const_cast<TMenuItem*>(item)));
+}
+
+void TMenuItemList::Add(TMenuItem* item) {
+    if (!item)
+        return;
+    if (TMenuItemList* old = MenuItemList(item->parentList_))
+        old->Remove(item);
+    MakeItemHost()->addAction(item);
+    item->parentList_ = ListObject();
+}
+
+void TMenuItemList::Insert(int index, TMenuItem* item) {
+    if (!item)
+        return;
+    if (TMenuItemList* old = MenuItemList(item->parentList_))
+        old->Remove(item);
+    TMenuItem* before = Items(index);
+    MakeItemHost()->insertAction(before, item);
+    item->parentList_ = ListObject();
+}
+
+void TMenuItemList::Remove(TMenuItem* item) {
+    QWidget* host = ItemHost();
+    if (!item || !host || !host->actions().contains(item))
+        return;
+    host->removeAction(item);
+    item->parentList_ = nullptr;
+}
+
+TMenuItemList* MenuItemList(QObject* object) {
+    return dynamic_cast<TMenuItemList*>(object);
+}
+
+TMenuItem::TMenuItem(QObject* owner) : QAction(owner) {
+    connect(this, &QAction::triggered, this, [this] { Guard(this, [this] { Click(); }); });
+}
+
+TMenuItem::~TMenuItem() {
+    // The action lets go of its menu before the menu goes.
+    if (subMenu_)
+        setMenu(static_cast<QMenu*>(nullptr));
+}
+
+void TMenuItem::SetCaption(const QString& caption) {
+    setText(caption);
+    if (subMenu_)
+        subMenu_->setTitle(caption);
+}
+
+void TMenuItem::SetShortCut(int shortCut) {
+    shortCut_ = shortCut & 0xFFFF;
+    setShortcut(KeySequenceFromShortCut(TShortCut(shortCut_)));
+}
+
+void TMenuItem::SetBitmap(const QPixmap& bitmap) {
+    bitmap_ = bitmap;
+    setIcon(bitmap.isNull() ? QIcon() : QIcon(bitmap));
+}
+
+void TMenuItem::Click() {
+    if (OnClick)
+        OnClick(this);
+}
+
+QWidget* TMenuItem::MakeItemHost() {
+    if (!subMenu_) {
+        subMenu_ = std::make_unique<QMenu>(text());
+        setMenu(subMenu_.get());
+    }
+    return subMenu_.get();
+}
+
+TMainMenu::TMainMenu(QWidget* parent) : QMenuBar(parent) {
+    // Our bar stays inside the window on every platform, as the screens show it.
+    setNativeMenuBar(false);
+}
+
+TPopupMenu::TPopupMenu(QWidget* parent) : QMenu(parent) {}
