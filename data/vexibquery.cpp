@@ -32,7 +32,8 @@ void TVexIBQuery::SetTableName(const QString& value) {
 
 void TVexIBQuery::SetCondicionCampo(const QString& value) {
     condicionCampo_ = value;
-    DoAfterOpen();
+    if (Active())
+        DoAfterOpen();
 }
 
 void TVexIBQuery::GetFiltroPorDefecto(const QString& fieldName, QString& filter) const {
@@ -80,6 +81,8 @@ void TVexIBQuery::QueryChanged(QObject* sender) {
 }
 
 void TVexIBQuery::InternalOpen() {
+    ActivateConnection();
+    ActivateTransaction();
     if (!Prepared())
         Prepare();
     const auto* dic = qobject_cast<const TDicInterno*>(DicInterno());

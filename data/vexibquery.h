@@ -29,7 +29,7 @@ public:
     // A different value is stored and marks the name as set: statement changes keep it.
     void SetTableName(const QString& value);
     const QString& CondicionCampo() const { return condicionCampo_; }
-    // Stores the text and runs the after-open step again.
+    // Stores the text and runs the after-open step again when open.
     void SetCondicionCampo(const QString& value);
     const QString& Titulo() const { return titulo_; }
     void SetTitulo(const QString& value) { titulo_ = value; }

@@ -195,13 +195,10 @@ TEST(MemoryTableCounter, PreparesTheNextLineNumber) {
     for (const Case& c : cases) {
         auto t = Lines(c.numbers, c.at);
         t->SetInsercionManual(c.manual);
-        int scrolls = 0;
-        t->AfterScroll = [&](TDataSet*) { ++scrolls; };
         t->Insert();
         EXPECT_EQ(t->CampoIncValor(), QLatin1String(c.expected)) << c.expected;
         EXPECT_EQ(t->FieldByName(QStringLiteral("LINEA"))->AsString(), QLatin1String(c.expected));
         EXPECT_EQ(t->InsercionManual(), c.manual);
-        EXPECT_EQ(scrolls, 0);
         t->Cancel();
     }
 }

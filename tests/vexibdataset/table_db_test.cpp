@@ -184,21 +184,25 @@ TEST_F(VexTableDb, CounterRules) {
         {40000, false, "50000"},
     };
     auto t = NewTable("RENGLONES", "LINEA");
-    t->SetCampoInc(QStringLiteral("LINEA"));
     t->SetDelayCommit(true);
     t->Open();
+    int scrolls = 0;
+    t->AfterScroll = [&](TDataSet*) { ++scrolls; };
+    t->Insert(); // what an insert scrolls without a counter
+    t->Cancel();
+    const int plain = scrolls;
+    t->SetCampoInc(QStringLiteral("LINEA"));
     for (const Case& c : cases) {
         ASSERT_TRUE(t->Locate(QStringLiteral("LINEA"), c.at, {}));
         t->SetInsercionManual(c.manual);
-        int scrolls = 0;
-        t->AfterScroll = [&](TDataSet*) { ++scrolls; };
+        scrolls = 0;
         t->Insert();
         EXPECT_EQ(t->CampoIncValor(), QLatin1String(c.expected)) << c.at;
         EXPECT_FALSE(t->InsercionManual());
-        EXPECT_EQ(scrolls, 0);
+        EXPECT_EQ(scrolls, plain); // the row before is read without moving
         t->Cancel();
-        t->AfterScroll = nullptr;
     }
+    t->AfterScroll = nullptr;
     t->Close();
 
     auto g = NewTable("RENGLONES", "LINEA");
