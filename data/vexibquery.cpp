@@ -54,7 +54,7 @@ void TVexIBQuery::Assign(const QObject* source) {
     SetParamCheck(query->ParamCheck());
     SQL()->Assign(*query->SQL());
     Params()->Clear();
-    SetParams(*query->Params());
+    Params()->Assign(*query->Params());
     SetUniDirectional(query->UniDirectional());
     SetUpdateObject(query->UpdateObject());
     SetFiltered(query->Filtered());
@@ -87,7 +87,10 @@ void TVexIBQuery::InternalOpen() {
         Prepare();
     const auto* dic = qobject_cast<const TDicInterno*>(DicInterno());
     if (!dicLeido_ || (dic && dic->LeerSiempre)) {
+        // The name the dictionary read takes from the statement is no explicit setting.
+        const bool nameSet = tableNameSet_;
         PreparaDiccionario(this);
+        tableNameSet_ = nameSet;
         dicLeido_ = true;
     }
     TIBQuery::InternalOpen();

@@ -5,6 +5,7 @@
 #include "data/vexibquery.h"
 #include "data/vexmemorytable.h"
 #include "fbaccess/IBDatabase.h"
+#include "fbaccess/IBSQLMonitor.h"
 #include "tests/support/firebird_fixture.h"
 #include "tests/vexdbutils/dbsession.h"
 
@@ -62,18 +63,26 @@ TEST_F(VexQueryDb, OrderByTextIsTakenOnceInTheStatementsOwnCase) {
 }
 
 TEST_F(VexQueryDb, CommitAlAbrirEndsTheReadWithACommitRetaining) {
+    int commits = 0;
+    GetMonitorHook()->SetWriter([&](TTraceFlag flag, const QString& text) {
+        if (flag == tfTransact && text.contains(QStringLiteral("Commit retaining")))
+            ++commits;
+    });
+    session->Database()->SetTraceFlags(AllTraceFlags);
+    GetMonitorHook()->SetEnabled(true);
     for (bool commit : {false, true}) {
-        auto q = NewQuery(QStringLiteral("select CURRENT_TRANSACTION as T from RDB$DATABASE"));
+        auto q = NewQuery(QStringLiteral("select * from CABECERAS"));
         q->SetCommitAlAbrir(commit);
+        commits = 0;
         q->Open();
-        ASSERT_TRUE(tr->InTransaction());
-        const QVariant now =
-            session->Scalar(tr, QStringLiteral("select CURRENT_TRANSACTION from RDB$DATABASE"));
-        EXPECT_EQ(VarSameValue(q->FieldByName(QStringLiteral("T"))->Value(), now), !commit)
-            << commit;
+        EXPECT_TRUE(tr->InTransaction()); // the read's context stays
+        EXPECT_EQ(commits, commit ? 1 : 0) << commit;
         q->Close();
-        tr->Rollback();
+        if (tr->InTransaction())
+            tr->Rollback();
     }
+    GetMonitorHook()->SetEnabled(false);
+    GetMonitorHook()->SetWriter({});
 }
 
 TEST_F(VexQueryDb, LabelColumnGivesTheCaptionOnceThereAreRows) {

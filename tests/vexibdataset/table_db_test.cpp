@@ -119,7 +119,7 @@ TEST_F(VexTableDb, DescendingFieldsOrderTheSelect) {
     auto t = NewTable("DOCUMENTOS", "FECHA;NUMERO");
     t->SetDescFieldNames(QStringLiteral("FECHA"));
     t->Open();
-    EXPECT_TRUE(t->QSelect()->SQL()->Text().endsWith(QStringLiteral("ORDER BY FECHA DESC, NUMERO")))
+    EXPECT_TRUE(t->QSelect()->SQL()->Text().trimmed().endsWith(QStringLiteral("ORDER BY FECHA DESC, NUMERO")))
         << t->QSelect()->SQL()->Text().toStdString();
     EXPECT_EQ(Codes(*t), QStringLiteral("O'B,D3,D1,D2,D4,D5"));
     EXPECT_EQ(t->OrderByText(), QStringLiteral("FECHA DESC, NUMERO"));
