@@ -119,7 +119,8 @@ TEST_F(VexTableDb, DescendingFieldsOrderTheSelect) {
     auto t = NewTable("DOCUMENTOS", "FECHA;NUMERO");
     t->SetDescFieldNames(QStringLiteral("FECHA"));
     t->Open();
-    EXPECT_TRUE(t->QSelect()->SQL()->Text().trimmed().endsWith(QStringLiteral("ORDER BY FECHA DESC, NUMERO")))
+    EXPECT_TRUE(t->QSelect()->SQL()->Text().trimmed().endsWith(
+        QStringLiteral("ORDER BY FECHA DESC, NUMERO")))
         << t->QSelect()->SQL()->Text().toStdString();
     EXPECT_EQ(Codes(*t), QStringLiteral("O'B,D3,D1,D2,D4,D5"));
     EXPECT_EQ(t->OrderByText(), QStringLiteral("FECHA DESC, NUMERO"));
@@ -238,15 +239,23 @@ TEST_F(VexTableDb, CommitsAfterScrollAndPostButNotWhileOpeningOrClosing) {
         EXPECT_EQ(counted > 0, !delay) << delay;
     }
     t->SetDelayCommit(true);
+    TField* texto = t->FieldByName(QStringLiteral("TEXTO"));
+    const QString before = texto->AsString();
     counted = 0;
     t->Edit();
-    t->FieldByName(QStringLiteral("TEXTO"))->SetAsString(QStringLiteral("editado"));
+    texto->SetAsString(QStringLiteral("editado"));
+    t->Post();
+    EXPECT_EQ(counted, 1);                                   // CommitOnPost
+    EXPECT_EQ(texto->AsString(), QStringLiteral("EDITADO")); // read back after the trigger
+    // A change of a field whose entry does not refresh: the posted row is not read back.
+    t->Edit();
+    texto->SetAsString(QStringLiteral("otra"));
     t->SetCampoCausante(QStringLiteral("TEXTO"));
     t->Post();
-    EXPECT_EQ(counted, 1); // CommitOnPost
+    EXPECT_EQ(texto->AsString(), QStringLiteral("otra"));
     EXPECT_EQ(t->CampoCausante(), QString());
     t->Edit();
-    t->FieldByName(QStringLiteral("TEXTO"))->SetAsString(QStringLiteral("a"));
+    texto->SetAsString(before);
     t->Post();
     t->Close();
 }
