@@ -288,6 +288,9 @@ protected:
     void SetNeedsRefresh(bool value) { needsRefresh_ = value; }
     // Before a record is re-read: a class that generates its refresh text picks it here.
     virtual void ChooseRefreshSQL(const std::byte* record) { Q_UNUSED(record); }
+    // Before a record is inserted through the insert statement: a class that tailors the
+    // insert to the record's values picks its text here.
+    virtual void ChooseInsertSQL(TRecordBuffer buffer) { Q_UNUSED(buffer); }
     // The statement's parameters from the record: OLD_X from its values before the edit,
     // NEW_X and X from the record, IB_INTERNAL_DBKEY its DB key.
     void SetInternalSQLParams(TIBSQL* statement, TRecordBuffer buffer);

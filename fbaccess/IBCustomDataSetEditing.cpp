@@ -219,6 +219,8 @@ void TIBCustomDataSet::InternalPostRecord(TIBSQL* statement, TRecordBuffer buffe
                                                          : ukModify;
         updateObject_->Apply(kind, buffer);
     } else {
+        if (statement == qInsert_)
+            ChooseInsertSQL(buffer);
         SetInternalSQLParams(statement, buffer);
         statement->ExecQuery();
     }
@@ -258,6 +260,8 @@ void TIBCustomDataSet::InternalDeleteRecord(TIBSQL* statement, TRecordBuffer buf
     if (UpdateObjectHas(ukDelete)) {
         updateObject_->Apply(ukDelete, buffer);
     } else {
+        if (statement == qInsert_)
+            ChooseInsertSQL(buffer);
         SetInternalSQLParams(statement, buffer);
         statement->ExecQuery();
     }

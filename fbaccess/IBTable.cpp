@@ -243,6 +243,7 @@ void TIBTable::GenerateSQL() {
     QSelect()->SQL()->SetText(TableSelectSQL(select));
     refreshByDBKey_ = TableRefreshByDBKeySQL(select.dialect, tableName_);
     QRefresh()->SQL()->SetText(refreshByDBKey_);
+    StatementGenerated(QSelect());
     InternalPrepare();
 }
 
@@ -257,6 +258,7 @@ void TIBTable::GenerateUpdateSQL() {
     QDelete()->SQL()->SetText(sql.deleteSQL);
     QInsert()->SQL()->SetText(sql.insertSQL);
     QModify()->SQL()->SetText(sql.modifySQL);
+    StatementGenerated(QInsert());
     refreshByAllColumns_ = sql.refreshByAllColumns;
     refreshByPrimaryKey_ = sql.refreshByPrimaryKey;
     try {

@@ -94,6 +94,8 @@ protected:
     void SetRegenerateSQL(bool value) { regenerate_ = value; }
     const QString& PrimaryIndexFields() const { return primaryIndexFields_; }
     QString InsertText() const;
+    // After the select or the insert statement is generated and before it is prepared.
+    virtual void StatementGenerated(TIBSQL* statement) { Q_UNUSED(statement); }
 
 private:
     void SetIndex(const QString& value, bool byFields);

@@ -16,6 +16,8 @@
 #include "data/vexdbutils/proccalls.h"
 #include "data/vexdbutils/startedcommit.h"
 #include "data/vexibdataset/dataset.h"
+#include "data/vexibquery.h"
+#include "data/vexibtable.h"
 #include "data/vexmemorytable.h"
 #include "fbaccess/IBDatabase.h"
 #include "fbaccess/IBSQL.h"
@@ -365,6 +367,10 @@ TDicInterno* DataSetDictionary(const QObject* dataSet) {
 TRels* DataSetRels(const QObject* dataSet) {
     if (auto* vex = qobject_cast<const TVexIBDataSet*>(dataSet))
         return vex->Rels();
+    if (auto* query = qobject_cast<const TVexIBQuery*>(dataSet))
+        return query->Rels();
+    if (auto* table = qobject_cast<const TVexIBTable*>(dataSet))
+        return table->Rels();
     return nullptr;
 }
 
@@ -391,6 +397,9 @@ void PreparaDiccionario(TDataSet* dataSet) {
 }
 
 bool InsertaValDef(TDataSet* dataSet, const QString& fieldName, const QString& defaultValue) {
+    // The table composes its insert per record: it keeps the constant itself.
+    if (auto* table = qobject_cast<TVexIBTable*>(dataSet))
+        return table->KeepInsertConstant(fieldName, defaultValue);
     TIBSQL* statement = DataSetInsertStatement(dataSet);
     if (!statement)
         return true;

@@ -1,0 +1,71 @@
+#include "data/vexibtablesql.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(TableSQL, ExclusionValues) {
+    const struct {
+        const char* value;
+        TExclusionKind kind;
+        const char* expected;
+    } cases[] = {
+        {"1", TExclusionKind::Number, "1"},
+        {"1,5", TExclusionKind::Number, "1.5"},
+        {"", TExclusionKind::Number, "''"},
+        {"abc", TExclusionKind::Number, "'abc'"},
+        {"A", TExclusionKind::Text, "'A'"},
+        {"O'B", TExclusionKind::Text, "'O''B'"},
+        {"", TExclusionKind::Text, "''"},
+        {"5/3/2024", TExclusionKind::Date, "'2024-03-05'"},
+        {"nunca", TExclusionKind::Date, "'nunca'"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ExclusionValueText(QString::fromUtf8(c.value), c.kind),
+                  QString::fromUtf8(c.expected))
+            << c.value;
+    EXPECT_EQ(ExclusionCondition(
+                  {{QStringLiteral("EMPRESA"), QStringLiteral("1"), TExclusionKind::Number},
+                   {QStringLiteral("TIPO"), QStringLiteral("A"), TExclusionKind::Text}}),
+              QStringLiteral("EMPRESA=1 AND TIPO='A'"));
+}
+
+TEST(TableSQL, ConditionGoesBeforeTheOrderBy) {
+    const QString cond = QStringLiteral("EMPRESA=1");
+    const struct {
+        const char* select;
+        const char* expected;
+    } cases[] = {
+        {"select * from T", "select * from T where EMPRESA=1"},
+        {"select * from T order by A", "select * from T where EMPRESA=1 order by A"},
+        {"select * from T where X=1 or Y=2 order by A",
+         "select * from T where (X=1 or Y=2) and EMPRESA=1 order by A"},
+        {"select * from T WHERE X=1", "select * from T where (X=1) and EMPRESA=1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AddConditionToSelect(QString::fromLatin1(c.select), cond),
+                  QString::fromLatin1(c.expected));
+}
+
+TEST(TableSQL, DescendingOrder) {
+    const QStringList fields{QStringLiteral("FECHA"), QStringLiteral("NUMERO")};
+    const QString list = DescendingOrderList(fields, fields, {QStringLiteral("FECHA")});
+    EXPECT_EQ(list, QStringLiteral("FECHA DESC, NUMERO"));
+    EXPECT_EQ(ReplaceOrderBy(QStringLiteral("select * from T order by FECHA, NUMERO"), list),
+              QStringLiteral("select * from T ORDER BY FECHA DESC, NUMERO"));
+    EXPECT_EQ(ReplaceOrderBy(QStringLiteral("select * from T"), list),
+              QStringLiteral("select * from T ORDER BY FECHA DESC, NUMERO"));
+    EXPECT_EQ(DescendingOrderList(fields, fields, {QStringLiteral("fecha")}),
+              QStringLiteral("FECHA, NUMERO")); // exact words
+}
+
+TEST(TableSQL, ReducedInsert) {
+    EXPECT_EQ(ReducedInsertSQL(QStringLiteral("DOCUMENTOS"),
+                               {QStringLiteral("EMPRESA"), QStringLiteral("TIPO")}),
+              QStringLiteral("insert into DOCUMENTOS (EMPRESA,TIPO) values (:EMPRESA,:TIPO)"));
+    EXPECT_EQ(ReducedInsertSQL(QStringLiteral("docs"), {QStringLiteral("Mixto")},
+                               {{QStringLiteral("ESTADO"), SQLLiteral(QStringLiteral("O'K"))}}),
+              QStringLiteral("insert into \"docs\" (\"Mixto\",ESTADO) values (:Mixto,'O''K')"));
+}
+
+} // namespace
