@@ -494,14 +494,19 @@ void OrdenaCampos(TDataSet* dataSet) {
     if (!dic)
         return;
     QStringList fields;
-    for (int i = 0; i < dataSet->FieldCount(); ++i)
-        fields << dataSet->Fields()[i]->FieldName();
+    QHash<QString, TField*> byName; // the names come back as the fields have them
+    for (int i = 0; i < dataSet->FieldCount(); ++i) {
+        TField* field = dataSet->Fields()[i];
+        fields << field->FieldName();
+        if (!byName.contains(field->FieldName()))
+            byName.insert(field->FieldName(), field);
+    }
     QList<QPair<QString, int>> entries;
     for (int i = 0; i < dic->Count(); ++i)
         entries << qMakePair(dic->GetCampo(i)->Campo(), dic->GetCampo(i)->Posicion());
     const QStringList order = OrderedFieldNames(fields, entries);
     for (int i = 0; i < order.size(); ++i)
-        dataSet->FieldByName(order[i])->SetIndex(i);
+        byName.value(order[i])->SetIndex(i);
 }
 
 // --- Pure pieces ---
