@@ -128,22 +128,33 @@ class PropertyIndex {
 public:
     static int Find(const QMetaObject* meta, const QString& name) {
         static PropertyIndex instance;
-        return instance.Lookup(meta, UpperCaseAscii(name));
+        return instance.Lookup(meta, name);
     }
 
 private:
-    int Lookup(const QMetaObject* meta, const QString& key) {
+    // A name as declared is found without upper-casing it (which costs an allocation); it
+    // maps to what its upper-cased form gives, so both ways find the same property.
+    static int InIndex(const QHash<QString, int>& names, const QString& name) {
+        const auto exact = names.constFind(name);
+        return exact != names.constEnd() ? *exact : names.value(UpperCaseAscii(name), -1);
+    }
+
+    int Lookup(const QMetaObject* meta, const QString& name) {
         {
             QReadLocker read(&lock_);
             const auto found = classes_.constFind(meta);
             if (found != classes_.constEnd())
-                return found->value(key, -1);
+                return InIndex(*found, name);
         }
         QHash<QString, int> names;
         for (int i = 0; i < meta->propertyCount(); ++i)
             names.insert(UpperCaseAscii(QString::fromLatin1(meta->property(i).name())), i);
+        for (int i = 0; i < meta->propertyCount(); ++i) {
+            const QString declared = QString::fromLatin1(meta->property(i).name());
+            names.insert(declared, names.value(UpperCaseAscii(declared)));
+        }
         QWriteLocker write(&lock_);
-        return classes_.insert(meta, std::move(names))->value(key, -1);
+        return InIndex(*classes_.insert(meta, std::move(names)), name);
     }
 
     QReadWriteLock lock_;

@@ -305,15 +305,18 @@ void ApplyCodeFlags(TField* field, const TCampo* e) {
             SetPropValue(field, QString::fromLatin1(name), true);
 }
 
-void ApplyCounterField(TDataSet* dataSet, TField* field, const TCampo* e) {
-    if (!IsPublishedProp(dataSet, QStringLiteral("CampoInc")) ||
-        !GetStrProp(dataSet, QStringLiteral("CampoInc")).isEmpty() ||
-        !(e->Numerador || e->Generador))
-        return;
+// Gives the dataset's counter field after the entry (empty for a dataset without one).
+QString ApplyCounterField(TDataSet* dataSet, TField* field, const TCampo* e) {
+    if (!IsPublishedProp(dataSet, QStringLiteral("CampoInc")))
+        return QString();
+    const QString campoInc = GetStrProp(dataSet, QStringLiteral("CampoInc"));
+    if (!campoInc.isEmpty() || !(e->Numerador || e->Generador))
+        return campoInc;
     SetPropValue(dataSet, QStringLiteral("CampoInc"), field->FieldName());
     SetPropValue(dataSet, QStringLiteral("ClaveAuto"), true);
     if (e->Generador)
         SetPropValue(dataSet, QStringLiteral("IncGenerador"), true);
+    return GetStrProp(dataSet, QStringLiteral("CampoInc"));
 }
 
 void ApplyEntry(TDataSet* dataSet, TField* field, const TCampo* e) {
@@ -342,13 +345,12 @@ void ApplyEntry(TDataSet* dataSet, TField* field, const TCampo* e) {
         SetPropValue(field, QStringLiteral("ValorPorDefecto"), e->ValDefecto);
     if (!e->Ayuda.isEmpty())
         SetPropValue(field, QStringLiteral("Ayuda"), e->Ayuda);
-    ApplyCounterField(dataSet, field, e);
+    const QString campoInc = ApplyCounterField(dataSet, field, e);
     if (qobject_cast<TNumericField*>(field) && e->RDBFieldScale > 0)
         SetPropValue(field, QStringLiteral("DisplayFormat"),
                      ScaleDisplayFormat(e->RDBFieldScale, e->MinScale,
                                         GetVariable(QStringLiteral("MIN_ESCALA"))));
-    if (IsPublishedProp(dataSet, QStringLiteral("CampoInc")) &&
-        SameName(field->FieldName(), GetStrProp(dataSet, QStringLiteral("CampoInc"))))
+    if (!campoInc.isEmpty() && SameName(field->FieldName(), campoInc))
         field->SetVisible(false);
 }
 
@@ -503,14 +505,19 @@ void OrdenaCampos(TDataSet* dataSet) {
     if (!dic)
         return;
     QStringList fields;
-    for (int i = 0; i < dataSet->FieldCount(); ++i)
-        fields << dataSet->Fields()[i]->FieldName();
+    QHash<QString, TField*> byName; // the names come back as the fields have them
+    for (int i = 0; i < dataSet->FieldCount(); ++i) {
+        TField* field = dataSet->Fields()[i];
+        fields << field->FieldName();
+        if (!byName.contains(field->FieldName()))
+            byName.insert(field->FieldName(), field);
+    }
     QList<QPair<QString, int>> entries;
     for (int i = 0; i < dic->Count(); ++i)
         entries << qMakePair(dic->GetCampo(i)->Campo(), dic->GetCampo(i)->Posicion());
     const QStringList order = OrderedFieldNames(fields, entries);
     for (int i = 0; i < order.size(); ++i)
-        dataSet->FieldByName(order[i])->SetIndex(i);
+        byName.value(order[i])->SetIndex(i);
 }
 
 // --- Pure pieces ---

@@ -58,19 +58,40 @@ void CopyPlatformSettings(TField* target, const TField* source) {
 
 // ---- shared part
 
-TVexFieldExtras::TVexFieldExtras(TField* field)
-    : field_(field), ojearSQL_(std::make_unique<TStringList>()),
-      ojearInsert_(std::make_unique<TStringList>()), ojearUpdate_(std::make_unique<TStringList>()),
-      ojearDescSql_(std::make_unique<TStringList>()) {
+TVexFieldExtras::TVexFieldExtras(TField* field) : field_(field) {
     RegisterFieldEventTypes();
-    ojearSQL_->OnChange = [this](QObject*) { OjearSQLChanged(); };
-    ojearDescSql_->OnChange = [this](QObject*) { OjearDescSqlChanged(); };
 }
 
 TVexFieldExtras::~TVexFieldExtras() {
     // The lists go after this part: they must not call back into it.
-    ojearSQL_->OnChange = nullptr;
-    ojearDescSql_->OnChange = nullptr;
+    if (ojearSQL_)
+        ojearSQL_->OnChange = nullptr;
+    if (ojearDescSql_)
+        ojearDescSql_->OnChange = nullptr;
+}
+
+TStringList& TVexFieldExtras::Lines(std::unique_ptr<TStringList>& list) {
+    if (!list)
+        list = std::make_unique<TStringList>();
+    return *list;
+}
+
+TStringList& TVexFieldExtras::SqlLines() const {
+    if (!ojearSQL_) {
+        Lines(ojearSQL_).OnChange = [this](QObject*) {
+            const_cast<TVexFieldExtras*>(this)->OjearSQLChanged();
+        };
+    }
+    return *ojearSQL_;
+}
+
+TStringList& TVexFieldExtras::DescLines() const {
+    if (!ojearDescSql_) {
+        Lines(ojearDescSql_).OnChange = [this](QObject*) {
+            const_cast<TVexFieldExtras*>(this)->OjearDescSqlChanged();
+        };
+    }
+    return *ojearDescSql_;
 }
 
 void TVexFieldExtras::CopyLines(TStringList& target, const TStringList* source) {
@@ -118,13 +139,13 @@ void TVexFieldExtras::OjearDescSqlChanged() {
     if (writingDescLines_)
         return;
     descTable_ = TableName();
-    SetDescSqlActual(ojearDescSql_->Count() > 0);
+    SetDescSqlActual(DescLines().Count() > 0);
 }
 
 void TVexFieldExtras::SetDescLines(const QString& text) {
     writingDescLines_ = true;
     auto done = qScopeGuard([this] { writingDescLines_ = false; });
-    ojearDescSql_->SetText(text);
+    DescLines().SetText(text);
 }
 
 QString TVexFieldExtras::TableName() const {
@@ -139,7 +160,7 @@ TStringList* TVexFieldExtras::OjearDescSql() {
         SetDescLines(BuildDescSql());
         descSqlActual_ = true;
     }
-    return ojearDescSql_.get();
+    return &DescLines();
 }
 
 // Without a description column there is no statement to build: "max()" would not prepare.
@@ -151,7 +172,7 @@ QString TVexFieldExtras::BuildDescSql() const {
         return BuildMaxCounterSQL(tr, {.detailTable = descTable_,
                                        .detailField = field_->FieldName(),
                                        .masterTable = s_.OjearTabla,
-                                       .keyText = ojearSQL_->Text(),
+                                       .keyText = SqlLines().Text(),
                                        .counter = s_.OjearDescCampo});
     } catch (const std::exception&) {
         return QString(); // a statement that cannot be built is no statement
@@ -222,7 +243,7 @@ TIBSQL* TVexFieldExtras::DescStatement(TIBTransaction* tr) {
         statement->SetTransaction(tr);
         statement->SetDatabase(db);
     }
-    statement->SetSQL(*ojearDescSql_);
+    statement->SetSQL(DescLines());
     return statement;
 }
 
@@ -251,10 +272,10 @@ void TVexFieldExtras::AsignaCampo(const TField* other) {
     if (!source)
         return;
     s_ = source->s_;
-    ojearInsert_->Assign(*source->ojearInsert_);
-    ojearUpdate_->Assign(*source->ojearUpdate_);
-    ojearSQL_->Assign(*source->ojearSQL_);
-    ojearDescSql_->Assign(*source->ojearDescSql_);
+    Lines(ojearInsert_).Assign(Lines(source->ojearInsert_));
+    Lines(ojearUpdate_).Assign(Lines(source->ojearUpdate_));
+    SqlLines().Assign(source->SqlLines());
+    DescLines().Assign(source->DescLines());
     SetDescSqlActual(source->descSqlActual_);
     lastText_.reset();
 }

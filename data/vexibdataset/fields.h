@@ -122,16 +122,16 @@ public:
     void SetOjearDescAnchura(int width) { s_.OjearDescAnchura = width; }
 
     // The statement lists; writing copies the lines.
-    TStringList* OjearSQL() const { return ojearSQL_.get(); }
-    void SetOjearSQL(TStringList* lines) { CopyLines(*ojearSQL_, lines); }
-    TStringList* OjearInsert() const { return ojearInsert_.get(); }
-    void SetOjearInsert(TStringList* lines) { CopyLines(*ojearInsert_, lines); }
-    TStringList* OjearUpdate() const { return ojearUpdate_.get(); }
-    void SetOjearUpdate(TStringList* lines) { CopyLines(*ojearUpdate_, lines); }
+    TStringList* OjearSQL() const { return &SqlLines(); }
+    void SetOjearSQL(TStringList* lines) { CopyLines(SqlLines(), lines); }
+    TStringList* OjearInsert() const { return &Lines(ojearInsert_); }
+    void SetOjearInsert(TStringList* lines) { CopyLines(Lines(ojearInsert_), lines); }
+    TStringList* OjearUpdate() const { return &Lines(ojearUpdate_); }
+    void SetOjearUpdate(TStringList* lines) { CopyLines(Lines(ojearUpdate_), lines); }
     // The statement that reads the description of the current code: built from the
     // catalogue when it is not current or the dataset's table changed.
     virtual TStringList* OjearDescSql();
-    void SetOjearDescSql(TStringList* lines) { CopyLines(*ojearDescSql_, lines); }
+    void SetOjearDescSql(TStringList* lines) { CopyLines(DescLines(), lines); }
 
     // Whether the description statement is current. It becomes False only while
     // OjearDescCampo is set: without a description column there is nothing to build.
@@ -156,6 +156,11 @@ protected:
 
 private:
     static void CopyLines(TStringList& target, const TStringList* source);
+    // The lists are made when first asked for: most fields never use them, and the fields
+    // are made again at every open.
+    static TStringList& Lines(std::unique_ptr<TStringList>& list);
+    TStringList& SqlLines() const;
+    TStringList& DescLines() const;
     void SetDescLines(const QString& text);
     QString TableName() const;
     QString BuildDescSql() const;
@@ -165,10 +170,10 @@ private:
 
     TField* field_;
     TVexFieldSettings s_;
-    std::unique_ptr<TStringList> ojearSQL_;
-    std::unique_ptr<TStringList> ojearInsert_;
-    std::unique_ptr<TStringList> ojearUpdate_;
-    std::unique_ptr<TStringList> ojearDescSql_;
+    mutable std::unique_ptr<TStringList> ojearSQL_;
+    mutable std::unique_ptr<TStringList> ojearInsert_;
+    mutable std::unique_ptr<TStringList> ojearUpdate_;
+    mutable std::unique_ptr<TStringList> ojearDescSql_;
     // The description cache.
     bool descSqlActual_ = true;
     bool writingDescLines_ = false;
