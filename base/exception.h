@@ -19,6 +19,13 @@ private:
     QByteArray utf8_;
 };
 
+// The user-facing text of any error: an Exception's own message, else what() as UTF-8.
+inline QString MessageOf(const std::exception& e) {
+    if (const auto* ours = dynamic_cast<const Exception*>(&e))
+        return ours->Message();
+    return QString::fromUtf8(e.what());
+}
+
 // The run-time library's error families that callers tell apart.
 class EConvertError : public Exception {
 public:

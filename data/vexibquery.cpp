@@ -118,19 +118,5 @@ void TVexIBQuery::DoAfterOpen() {
 }
 
 void TVexIBQuery::TakeCaptions() {
-    for (int i = 0; i < FieldCount(); ++i) {
-        TField* field = Fields()[i];
-        const TCampo* e = GetCampoDic(this, field->FieldName());
-        TField* source = e && !e->CampoEtiqueta.isEmpty() ? FindField(e->CampoEtiqueta) : nullptr;
-        if (!source)
-            continue;
-        QString text;
-        try {
-            text = source->AsString();
-        } catch (const std::exception&) {
-            text.clear();
-        }
-        if (!text.isEmpty())
-            field->SetDisplayLabel(text);
-    }
+    TakeDictionaryCaptions(this);
 }

@@ -17,12 +17,6 @@
 
 namespace {
 
-QString ErrorText(const std::exception& e) {
-    if (auto* own = dynamic_cast<const Exception*>(&e))
-        return own->Message();
-    return QString::fromUtf8(e.what());
-}
-
 QStringList Words(const QString& text) {
     return text.split(QLatin1Char(';'));
 }
@@ -62,7 +56,7 @@ TVexIBTable::~TVexIBTable() {
     try {
         Close();
     } catch (const std::exception& e) {
-        Trace(tlError, QStringLiteral("TVexIBTable.Destroy: ") + ErrorText(e));
+        Trace(tlError, QStringLiteral("TVexIBTable.Destroy: ") + MessageOf(e));
     }
     rels_->Clear();
 }
@@ -306,48 +300,17 @@ void TVexIBTable::AfterOpenProcessing() {
 }
 
 void TVexIBTable::TakeCaptions() {
-    for (int i = 0; i < FieldCount(); ++i) {
-        TField* field = Fields()[i];
-        const TCampo* e = GetCampoDic(this, field->FieldName());
-        TField* source = e && !e->CampoEtiqueta.isEmpty() ? FindField(e->CampoEtiqueta) : nullptr;
-        if (!source)
-            continue;
-        QString text;
-        try {
-            text = source->AsString();
-        } catch (const std::exception&) {
-            text.clear();
-        }
-        if (!text.isEmpty())
-            field->SetDisplayLabel(text);
-    }
+    TakeDictionaryCaptions(this);
 }
 
 void TVexIBTable::ProtectFields(bool skipReadOnly) {
-    for (int i = 0; i < camposProtegidos_->Count(); ++i) {
-        auto* field = qobject_cast<TField*>(camposProtegidos_->Objects(i));
-        if (!field || (skipReadOnly && field->ReadOnly()))
-            continue;
-        const TCampo* e = GetCampoDic(this, field->FieldName());
-        const QString condition = e ? e->CondProteger : camposProtegidos_->Strings(i);
-        try {
-            const QVariant result = EvaluateCondition(this, condition);
-            if (result.metaType() == QMetaType::fromType<bool>())
-                field->SetReadOnly(result.toBool());
-        } catch (const std::exception& error) {
-            Trace(tlError, QStringLiteral("Error al proteger un campo: ") + ErrorText(error));
-        }
-    }
+    ::ProtectFields(this, *camposProtegidos_, skipReadOnly);
 }
 
 // --- Commits ---
 
 void TVexIBTable::CommitUnlessDelayed() {
-    if (delayCommit_)
-        return;
-    TIBTransaction* tr = Transaction();
-    if (tr && tr->InTransaction())
-        tr->CommitRetaining();
+    CommitRetainingUnlessDelayed(Transaction(), delayCommit_);
 }
 
 void TVexIBTable::DoAfterScroll() {

@@ -20,12 +20,6 @@ constexpr auto kRetryPause = std::chrono::milliseconds(10);
 constexpr quint16 kDatagramCodePage = CP_WIN1252;
 constexpr QLatin1String kUnknownError("Unknown exception");
 
-QString MessageOf(const std::exception& e) {
-    if (const auto* ours = dynamic_cast<const Exception*>(&e))
-        return ours->Message();
-    return QString::fromUtf8(e.what());
-}
-
 } // namespace
 
 TVexorUDPListener::TVexorUDPListener(int port, TNotifyEvent onDestroy, TNotifyEvent onCommand,

@@ -51,12 +51,6 @@ Qt::Alignment QtAlignment(TAlignment alignment) {
     }
 }
 
-QString MessageOf(const std::exception& error) {
-    if (const auto* e = dynamic_cast<const Exception*>(&error))
-        return e->Message();
-    return QString::fromUtf8(error.what());
-}
-
 } // namespace
 
 TVexDBEdit::TVexDBEdit(QWidget* parent)

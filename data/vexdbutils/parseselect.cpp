@@ -163,12 +163,6 @@ void RecordFailure(const QString& message, const QString& sql, TIBTransaction* t
     }
 }
 
-QString MessageOf(const std::exception& e) {
-    if (const auto* ours = dynamic_cast<const Exception*>(&e))
-        return ours->Message();
-    return QString::fromUtf8(e.what());
-}
-
 } // namespace
 
 bool ParseSelect(QObject* dataSet, TVexorFieldDescList* selectedFields,

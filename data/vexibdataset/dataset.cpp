@@ -21,12 +21,6 @@ void RegisterDataSetEvents() {
     (void)once;
 }
 
-QString ErrorText(const std::exception& e) {
-    if (auto* own = dynamic_cast<const Exception*>(&e))
-        return own->Message();
-    return QString::fromUtf8(e.what());
-}
-
 } // namespace
 
 TVexIBDataSet::TVexIBDataSet(QObject* owner)
@@ -39,7 +33,7 @@ TVexIBDataSet::~TVexIBDataSet() {
     try {
         Close();
     } catch (const std::exception& e) {
-        Trace(tlError, QStringLiteral("TVexIBDataSet.Destroy: ") + ErrorText(e));
+        Trace(tlError, QStringLiteral("TVexIBDataSet.Destroy: ") + MessageOf(e));
     }
     rels_->Clear();
 }
@@ -191,48 +185,17 @@ void TVexIBDataSet::AfterOpenProcessing() {
 }
 
 void TVexIBDataSet::TakeCaptions() {
-    for (int i = 0; i < FieldCount(); ++i) {
-        TField* field = Fields()[i];
-        const TCampo* e = GetCampoDic(this, field->FieldName());
-        TField* source = e && !e->CampoEtiqueta.isEmpty() ? FindField(e->CampoEtiqueta) : nullptr;
-        if (!source)
-            continue;
-        QString text;
-        try {
-            text = source->AsString();
-        } catch (const std::exception&) {
-            text.clear();
-        }
-        if (!text.isEmpty())
-            field->SetDisplayLabel(text);
-    }
+    TakeDictionaryCaptions(this);
 }
 
 void TVexIBDataSet::ProtectFields(bool skipReadOnly) {
-    for (int i = 0; i < camposProtegidos_->Count(); ++i) {
-        auto* field = qobject_cast<TField*>(camposProtegidos_->Objects(i));
-        if (!field || (skipReadOnly && field->ReadOnly()))
-            continue;
-        const TCampo* e = GetCampoDic(this, field->FieldName());
-        const QString condition = e ? e->CondProteger : camposProtegidos_->Strings(i);
-        try {
-            const QVariant result = EvaluateCondition(this, condition);
-            if (result.metaType() == QMetaType::fromType<bool>())
-                field->SetReadOnly(result.toBool());
-        } catch (const std::exception& error) {
-            Trace(tlError, QStringLiteral("Error al proteger un campo: ") + ErrorText(error));
-        }
-    }
+    ::ProtectFields(this, *camposProtegidos_, skipReadOnly);
 }
 
 // --- Commits and the after-handlers ---
 
 void TVexIBDataSet::CommitUnlessDelayed() {
-    if (delayCommit_)
-        return;
-    TIBTransaction* tr = Transaction();
-    if (tr && tr->InTransaction())
-        tr->CommitRetaining();
+    CommitRetainingUnlessDelayed(Transaction(), delayCommit_);
 }
 
 void TVexIBDataSet::DoAfterScroll() {

@@ -9,6 +9,7 @@
 #include "base/vexutils/sqlscan.h"
 #include "base/vexutilsbase/datetext.h"
 #include "data/vexdbdic.h"
+#include "data/vexdbutils/condition.h"
 #include "data/vexdbutils/datasetlookups.h"
 #include "data/vexdbutils/dicloader.h"
 #include "data/vexdbutils/identifiers.h"
@@ -638,4 +639,45 @@ QString LineCounterKeyCondition(const TDataSet* dataSet, const QStringList& keys
             parts << keys[i] + QStringLiteral("='") + Doubled(field->AsString()) + u'\'';
     }
     return parts.join(QStringLiteral(" and "));
+}
+
+void TakeDictionaryCaptions(TDataSet* dataSet) {
+    for (int i = 0; i < dataSet->FieldCount(); ++i) {
+        TField* field = dataSet->Fields()[i];
+        const TCampo* e = GetCampoDic(dataSet, field->FieldName());
+        TField* source =
+            e && !e->CampoEtiqueta.isEmpty() ? dataSet->FindField(e->CampoEtiqueta) : nullptr;
+        if (!source)
+            continue;
+        QString text;
+        try {
+            text = source->AsString();
+        } catch (const std::exception&) {
+            text.clear();
+        }
+        if (!text.isEmpty())
+            field->SetDisplayLabel(text);
+    }
+}
+
+void ProtectFields(TDataSet* dataSet, const TStringList& protectedFields, bool skipReadOnly) {
+    for (int i = 0; i < protectedFields.Count(); ++i) {
+        auto* field = qobject_cast<TField*>(protectedFields.Objects(i));
+        if (!field || (skipReadOnly && field->ReadOnly()))
+            continue;
+        const TCampo* e = GetCampoDic(dataSet, field->FieldName());
+        const QString condition = e ? e->CondProteger : protectedFields.Strings(i);
+        try {
+            const QVariant result = EvaluateCondition(dataSet, condition);
+            if (result.metaType() == QMetaType::fromType<bool>())
+                field->SetReadOnly(result.toBool());
+        } catch (const std::exception& error) {
+            Trace(tlError, QStringLiteral("Error al proteger un campo: ") + MessageOf(error));
+        }
+    }
+}
+
+void CommitRetainingUnlessDelayed(TIBTransaction* transaction, bool delayCommit) {
+    if (!delayCommit && transaction && transaction->InTransaction())
+        transaction->CommitRetaining();
 }

@@ -10,7 +10,9 @@ class TCampo;
 class TDataSet;
 class TDicInterno;
 class TIBSQL;
+class TIBTransaction;
 class TRels;
+class TStringList;
 
 // The routines that join a framework dataset with its data dictionary. They work on any
 // dataset through its published properties, read and written by name (an absent one is
@@ -46,6 +48,13 @@ void InicRegistro(TDataSet* dataSet, bool alGrabar);
 TCampo* GetCampoDic(const QObject* dataSet, const QString& fieldName);
 void AplicaDiccionario(TDataSet* dataSet);
 void OrdenaCampos(TDataSet* dataSet);
+// Display labels from the dictionary's label columns (CampoEtiqueta) of the current record.
+void TakeDictionaryCaptions(TDataSet* dataSet);
+// Read-only state of each protected field from its condition (the dictionary's, else the
+// list's own); with skipReadOnly a field already read-only is left alone.
+void ProtectFields(TDataSet* dataSet, const TStringList& protectedFields, bool skipReadOnly);
+// The framework datasets commit their work at once unless told to hold it.
+void CommitRetainingUnlessDelayed(TIBTransaction* transaction, bool delayCommit);
 
 // --- Pure pieces ---
 

@@ -7,16 +7,6 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 
-namespace {
-
-QString ErrorText(const std::exception& error) {
-    if (const auto* own = dynamic_cast<const Exception*>(&error))
-        return own->Message();
-    return QString::fromUtf8(error.what());
-}
-
-} // namespace
-
 TApplication* Application() {
     static TApplication* const application = new TApplication;
     return application;
@@ -36,11 +26,11 @@ void TApplication::HandleException(QObject* sender, const std::exception& error)
             OnException(sender, error);
             return;
         }
-        const QString text = ErrorText(error);
+        const QString text = MessageOf(error);
         Trace(tlError, text);
         QMessageBox::critical(nullptr, QGuiApplication::applicationDisplayName(), text);
     } catch (const std::exception& inner) {
-        Trace(tlError, ErrorText(inner));
+        Trace(tlError, MessageOf(inner));
     } catch (...) {
         Trace(tlError, "Error desconocido en el manejador de excepciones");
     }

@@ -42,12 +42,6 @@ QString Flag(bool value) {
     return value ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-QString MessageOf(const std::exception& e) {
-    if (const auto* own = dynamic_cast<const Exception*>(&e))
-        return own->Message();
-    return QString::fromUtf8(e.what());
-}
-
 [[noreturn]] void RaiseFileError(const QString& path, const QString& reason) {
     throw EInOutError(path + QStringLiteral(": ") + reason);
 }
