@@ -4,6 +4,7 @@
 
 #include <unicode/ucol.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -36,6 +37,14 @@ const UCollator* SpanishCollator(bool caseSensitive) {
 
 int Sign(int r) {
     return (r > 0) - (r < 0);
+}
+
+// Eight bytes as one number, the first the most significant.
+std::uint64_t BigEndian(const unsigned char* bytes) {
+    std::uint64_t number = 0;
+    for (int i = 0; i < 8; ++i)
+        number = (number << 8) | bytes[i];
+    return number;
 }
 
 } // namespace
@@ -74,12 +83,29 @@ int SpanishSortKeys::Compare(int a, int b) const {
 }
 
 std::uint64_t SpanishSortKeys::Head(int key) const {
+    unsigned char head[8] = {}; // a shorter key ends in zeros
     const unsigned char* bytes = Bytes(key);
-    std::uint64_t head = 0;
-    int i = 0;
-    for (; i < 8 && bytes[i] != 0; ++i)
-        head = (head << 8) | bytes[i];
-    return i < 8 ? head << (8 * (8 - i)) : head; // a shorter key ends in zeros
+    for (int i = 0; i < 8 && bytes[i] != 0; ++i)
+        head[i] = bytes[i];
+    return BigEndian(head);
+}
+
+SpanishKeyHead SpanishKeyHeadOf(const QString& text, bool caseSensitive) {
+    const UCollator* collator = SpanishCollator(caseSensitive);
+    const auto* chars = reinterpret_cast<const UChar*>(text.utf16());
+    const auto length = static_cast<std::int32_t>(text.size());
+    unsigned char key[128];
+    std::vector<unsigned char> longKey;
+    unsigned char* bytes = key;
+    const std::int32_t needed = ucol_getSortKey(collator, chars, length, key, sizeof key);
+    if (needed > static_cast<std::int32_t>(sizeof key)) {
+        longKey.resize(static_cast<std::size_t>(needed));
+        ucol_getSortKey(collator, chars, length, longKey.data(), needed);
+        bytes = longKey.data();
+    }
+    unsigned char head[16] = {};
+    std::memcpy(head, bytes, std::min<std::size_t>(sizeof head, static_cast<std::size_t>(needed)));
+    return {BigEndian(head), BigEndian(head + 8)};
 }
 
 int BreakSpanishTie(const QString& a, const QString& b, bool caseSensitive) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <compare>
 #include <cstdint>
 #include <vector>
 
@@ -28,6 +29,16 @@ private:
     std::vector<std::uint32_t> starts_; // where each key starts in bytes_
     std::vector<QString> texts_;        // for keys that tie
 };
+
+// The first sixteen bytes of a text's collation key (zeros past its end) as two numbers: two
+// texts whose heads differ compare as their heads do; equal heads leave it open. Small enough
+// to keep beside each text, so that most comparisons read no characters.
+struct SpanishKeyHead {
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+    auto operator<=>(const SpanishKeyHead&) const = default;
+};
+SpanishKeyHead SpanishKeyHeadOf(const QString& text, bool caseSensitive);
 
 // Collation ignores control characters and equates canonically equivalent forms; this
 // breaks such ties (< 0, 0 or > 0) so that only texts the same under the case rule compare

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <typeinfo>
 #include <utility>
 
 namespace {
@@ -200,16 +201,17 @@ int TStringList::Add(const QString& s) {
 }
 
 int TStringList::AddObject(const QString& s, QObject* obj) {
+    Item item{s, obj, HeadOf(s)};
     int index = Count();
     if (sorted_) {
         bool found = false;
-        index = BisectLeft(s, &found);
+        index = BisectLeft(item, &found);
         if (found && duplicates_ == TDuplicates::dupIgnore)
             return index;
         if (found && duplicates_ == TDuplicates::dupError)
             throw EListError(QStringLiteral("String list does not allow duplicates"));
     }
-    InsertItem(index, s, obj);
+    InsertItem(index, std::move(item));
     return index;
 }
 
@@ -221,12 +223,12 @@ void TStringList::InsertObject(int index, const QString& s, QObject* obj) {
     CheckNotSorted();
     if (index < 0 || index > Count())
         RaiseListIndexError(index);
-    InsertItem(index, s, obj);
+    InsertItem(index, Item{s, obj, {}});
 }
 
-void TStringList::InsertItem(int index, const QString& s, QObject* obj) {
+void TStringList::InsertItem(int index, Item item) {
     Changing();
-    items_.insert(index, Item{s, obj});
+    items_.insert(index, std::move(item));
     Changed();
 }
 
@@ -282,7 +284,7 @@ void TStringList::AddStrings(const QStringList& strings) {
     std::vector<Item> added;
     added.reserve(static_cast<std::size_t>(strings.size()));
     for (const QString& s : strings)
-        added.push_back(Item{s, nullptr});
+        added.push_back(Item{s, nullptr, {}});
     AddItems(std::move(added));
 }
 
@@ -301,7 +303,7 @@ void TStringList::AddItems(std::vector<Item> added) {
             return;
         }
         for (Item& item : added)
-            InsertItem(Count(), item.string, item.object);
+            InsertItem(Count(), std::move(item));
     });
 }
 
@@ -310,6 +312,8 @@ void TStringList::AddItems(std::vector<Item> added) {
 // equal to one there is dropped, the first one kept (dupIgnore); the first duplicate stops
 // the adding with the error, the items before it added (dupError).
 void TStringList::AddSortedItems(std::vector<Item> added) {
+    for (Item& item : added)
+        item.head = HeadOf(item.string);
     bool duplicateFound = false;
     if (duplicates_ == TDuplicates::dupError) {
         const std::size_t clean = ItemsBeforeFirstDuplicate(added);
@@ -330,7 +334,7 @@ void TStringList::AddSortedItems(std::vector<Item> added) {
         for (Item& item : items_.TakeAll())
             entries.push_back({std::move(item), false});
         const auto less = [this](const Entry& a, const Entry& b) {
-            return DoCompareText(a.item.string, b.item.string) < 0;
+            return CompareItems(a.item, b.item) < 0;
         };
         std::stable_sort(entries.begin(), entries.end(), less);
         std::vector<Item> merged;
@@ -360,18 +364,18 @@ std::size_t TStringList::ItemsBeforeFirstDuplicate(const std::vector<Item>& adde
     std::size_t first = added.size();
     for (std::size_t i = 0; i < added.size() && i < first; ++i) {
         bool found = false;
-        BisectLeft(added[i].string, &found);
+        BisectLeft(added[i], &found);
         if (found)
             first = i;
     }
     std::vector<std::size_t> order(added.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return DoCompareText(added[a].string, added[b].string) < 0;
+        return CompareItems(added[a], added[b]) < 0;
     });
     // Within a run of equal items every one but the first added is a duplicate.
     for (std::size_t i = 1; i < order.size(); ++i)
-        if (DoCompareText(added[order[i - 1]].string, added[order[i]].string) == 0)
+        if (CompareItems(added[order[i - 1]], added[order[i]]) == 0)
             first = std::min(first, order[i]);
     return first;
 }
@@ -390,12 +394,33 @@ void TStringList::Assign(const TStringList& source) {
     });
 }
 
-// The leftmost position whose string is not below s: the first of equal strings, or where
-// s would go.
-int TStringList::BisectLeft(const QString& s, bool* found) const {
+// A sorted list of this very class compares as CompareSpanishText does, so it keeps each
+// string's key head in its item: most comparisons of a search or a sort then end on the
+// heads, read from the block searched, without reading strings that in a big list lie all
+// over the heap. A subclass may compare otherwise (DoCompareText), so it goes without.
+void TStringList::KeepHeads(bool keep) {
+    heads_ = keep && typeid(*this) == typeid(TStringList);
+    for (int i = 0; heads_ && i < Count(); ++i)
+        items_[i].head = HeadOf(items_[i].string);
+}
+
+SpanishKeyHead TStringList::HeadOf(const QString& s) const {
+    return heads_ ? SpanishKeyHeadOf(s, caseSensitive_) : SpanishKeyHead{};
+}
+
+// DoCompareText's answer, from the heads when they differ.
+int TStringList::CompareItems(const Item& a, const Item& b) const {
+    if (heads_ && a.head != b.head)
+        return a.head < b.head ? -1 : 1;
+    return DoCompareText(a.string, b.string);
+}
+
+// The leftmost position whose string is not below the sought one's: the first of equal
+// strings, or where it would go. sought carries its head when the list keeps heads.
+int TStringList::BisectLeft(const Item& sought, bool* found) const {
     const int low =
-        items_.PartitionPoint([&](const Item& item) { return DoCompareText(item.string, s) < 0; });
-    *found = low < Count() && DoCompareText(items_[low].string, s) == 0;
+        items_.PartitionPoint([&](const Item& item) { return CompareItems(item, sought) < 0; });
+    *found = low < Count() && CompareItems(items_[low], sought) == 0;
     return low;
 }
 
@@ -403,7 +428,7 @@ bool TStringList::Find(const QString& s, int* index) const {
     bool found = false;
     int at = Count();
     if (sorted_) {
-        at = BisectLeft(s, &found);
+        at = BisectLeft(Item{s, nullptr, HeadOf(s)}, &found);
     } else {
         for (int i = 0; i < Count() && !found; ++i)
             if (DoCompareText(items_[i].string, s) == 0) {
@@ -474,8 +499,9 @@ void TStringList::SetValues(const QString& name, const QString& value) {
         Item item = std::move(items_[index]);
         items_.erase(index);
         item.string = line;
+        item.head = HeadOf(line);
         bool found = false;
-        const int at = BisectLeft(line, &found);
+        const int at = BisectLeft(item, &found);
         items_.insert(at, std::move(item));
         Changed();
     }
@@ -510,6 +536,7 @@ void TStringList::SetDelimitedText(const QString& text) {
 void TStringList::SetSorted(bool on) {
     if (on == sorted_)
         return;
+    KeepHeads(on);
     if (on)
         SortItems();
     sorted_ = on;
@@ -519,8 +546,10 @@ void TStringList::SetCaseSensitive(bool on) {
     if (on == caseSensitive_)
         return;
     caseSensitive_ = on;
-    if (sorted_)
+    if (sorted_) {
+        KeepHeads(true);
         SortItems();
+    }
 }
 
 void TStringList::Sort() {
@@ -529,7 +558,7 @@ void TStringList::Sort() {
 }
 
 void TStringList::SortItems() {
-    SortBy([this](int a, int b) { return DoCompareText(items_[a].string, items_[b].string) < 0; });
+    SortBy([this](int a, int b) { return CompareItems(items_[a], items_[b]) < 0; });
 }
 
 void TStringList::CustomSort(const CompareFunction& compare) {

@@ -2,6 +2,7 @@
 
 #include "base/blocklist.h"
 #include "base/properties.h"
+#include "base/spanishsortkeys.h"
 
 #include <QCollatorSortKey>
 #include <QObject>
@@ -146,11 +147,15 @@ private:
     struct Item {
         QString string;
         QObject* object = nullptr;
+        SpanishKeyHead head; // while heads_
     };
     void CheckIndex(int index) const;
     void CheckNotSorted() const;
-    int BisectLeft(const QString& s, bool* found) const;
-    void InsertItem(int index, const QString& s, QObject* obj);
+    void KeepHeads(bool keep);
+    SpanishKeyHead HeadOf(const QString& s) const;
+    int CompareItems(const Item& a, const Item& b) const;
+    int BisectLeft(const Item& sought, bool* found) const;
+    void InsertItem(int index, Item item);
     void DeleteOwnedObjects(std::vector<Item>& items) const;
     std::vector<Item> CopyItems() const;
     void AddItems(std::vector<Item> added);
@@ -162,6 +167,7 @@ private:
 
     BlockList<Item> items_;
     bool sorted_ = false;
+    bool heads_ = false; // every item holds its string's key head under the case rule
     bool caseSensitive_ = false;
     bool ownsObjects_ = false;
     bool strictDelimiter_ = false;

@@ -93,6 +93,65 @@ TEST(StringListSearch, BisectionFindsEveryStringOfATrickyAlphabet) {
         ASSERT_GE(insensitive.IndexOf(w.toUpper()), 0) << w.toStdString();
 }
 
+// Sorted lists compare the first bytes of each string's collation key before the strings:
+// strings that differ only past that head (long shared beginnings), or inside it by case,
+// accent, ñ or a control character, must land where the comparison puts them, however the
+// list is filled, and after its case rule changes.
+TEST(StringListSearch, EveryWayOfFillingOrdersAsTheComparison) {
+    const QStringList endings = {QStringLiteral("a"),       QStringLiteral("A"),
+                                 QStringLiteral("á"),       QStringLiteral("\x01b"),
+                                 QStringLiteral("ñ"),       QStringLiteral("n"),
+                                 QStringLiteral("e\u0301"), QStringLiteral("é "),
+                                 QStringLiteral("10"),      QStringLiteral("9")};
+    const QStringList beginnings = {QString(), QStringLiteral("Ñ"),
+                                    QStringLiteral("Cliente de la factura número 0000 "),
+                                    QStringLiteral("cliente de la factura numero 0000 ")};
+    QStringList words;
+    for (const QString& b : beginnings)
+        for (const QString& x : endings)
+            for (const QString& y : endings)
+                words << b + x + y;
+    std::shuffle(words.begin(), words.end(), std::mt19937(11));
+
+    auto expectOrdered = [&](const TStringList& list, bool caseSensitive) {
+        ASSERT_EQ(list.Count(), words.size());
+        for (int i = 1; i < list.Count(); ++i)
+            ASSERT_LE(CompareSpanishText(list[i - 1], list[i], caseSensitive), 0)
+                << list[i - 1].toStdString() << " / " << list[i].toStdString();
+        for (const QString& w : words) {
+            const int at = list.IndexOf(w);
+            ASSERT_GE(at, 0) << w.toStdString();
+            ASSERT_EQ(CompareSpanishText(list[at], w, caseSensitive), 0) << w.toStdString();
+        }
+    };
+    for (const bool caseSensitive : {false, true}) {
+        SCOPED_TRACE(caseSensitive ? "sensitive" : "insensitive");
+        auto sortedList = [&] {
+            auto list = std::make_unique<TStringList>();
+            list->SetCaseSensitive(caseSensitive);
+            list->SetDuplicates(TDuplicates::dupAccept);
+            list->SetSorted(true);
+            return list;
+        };
+        const auto added = sortedList();
+        Fill(*added, words);
+        expectOrdered(*added, caseSensitive);
+        const auto text = sortedList();
+        text->SetText(words.join(QStringLiteral("\r\n")));
+        expectOrdered(*text, caseSensitive);
+        EXPECT_EQ(Items(*text), Items(*added));
+
+        TStringList sortedLater;
+        sortedLater.SetCaseSensitive(caseSensitive);
+        sortedLater.SetDuplicates(TDuplicates::dupAccept);
+        sortedLater.AddStrings(words);
+        sortedLater.SetSorted(true);
+        expectOrdered(sortedLater, caseSensitive);
+        sortedLater.SetCaseSensitive(!caseSensitive);
+        expectOrdered(sortedLater, !caseSensitive);
+    }
+}
+
 TEST(StringListSearch, IndexOfAndFindOnSortedAndUnsortedLists) {
     for (bool sorted : {false, true}) {
         SCOPED_TRACE(sorted ? "sorted" : "unsorted");
