@@ -14,10 +14,6 @@ QString FirstEntry(const QString& list) {
     return list.section(QLatin1Char(';'), 0, 0).trimmed();
 }
 
-bool Editing(const TDataSet* dataSet) {
-    return dataSet && (dataSet->State() == dsEdit || dataSet->State() == dsInsert);
-}
-
 } // namespace
 
 bool ValorEnLista(const QString& value, const QString& list) {
@@ -182,7 +178,7 @@ void TVexDBCheckBox::StateChanged() {
     } catch (...) {
         AttachDataChange();
         TDataSet* dataSet = link_.DataSet();
-        if (Editing(dataSet))
+        if (InEditState(dataSet))
             dataSet->Cancel();
         else
             DataChange();

@@ -19,10 +19,6 @@ namespace {
 
 constexpr int kButtonWidth = 23;
 
-bool InEditState(const TDataSet* dataSet) {
-    return dataSet && (dataSet->State() == dsEdit || dataSet->State() == dsInsert);
-}
-
 bool IsTextField(const TField* field) {
     const TFieldType type = field->DataType();
     return type == ftString || type == ftFixedChar || type == ftWideString ||
@@ -230,14 +226,7 @@ void TVexDBMemo::TextChanged() {
 // --- Entry and exit ---
 
 bool TVexDBMemo::event(QEvent* event) {
-    if (event->type() == QEvent::Polish && !created_) {
-        created_ = true;
-        Guard(this, [this] {
-            const std::optional<int> answer = SendControlCreado(this);
-            if (answer && *answer < 0)
-                readOnlyByMainWindow_ = true;
-        });
-    }
+    protection_.NotePolish(this, event);
     return TLimitedPlainTextEdit::event(event);
 }
 
@@ -277,15 +266,7 @@ void TVexDBMemo::Entering() {
         return;
     if (IsPublishedProp(field, QStringLiteral("HelpContext")))
         helpContext_ = int(GetOrdProp(field, QStringLiteral("HelpContext")));
-    if (const std::optional<bool> protect = ProtectNonNull(link_.DataSet(), field, ReadOnly())) {
-        protected_ = *protect;
-        if (protected_)
-            SetReadOnly(true);
-    }
-    if (protected_)
-        SetColor(clInactiveBorder);
-    if (readOnlyByMainWindow_)
-        SetReadOnly(true);
+    protection_.Enter(*this, link_.DataSet(), field);
 }
 
 void TVexDBMemo::focusOutEvent(QFocusEvent* event) {
@@ -301,11 +282,7 @@ void TVexDBMemo::focusOutEvent(QFocusEvent* event) {
 }
 
 void TVexDBMemo::Leaving() {
-    if (protected_) {
-        protected_ = false;
-        SetColor(clWindow);
-        SetReadOnly(false);
-    }
+    protection_.Leave(*this);
     lookUpState_ = 0;
     UpdateButton();
 }

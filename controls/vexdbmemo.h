@@ -4,6 +4,7 @@
 #include "base/stringlist.h"
 #include "controls/dbfieldcontrol.h"
 #include "controls/limitedtextedit.h"
+#include "controls/vexdbedit/dbcontrolrules.h"
 #include "controls/vexdbedit/vexlabel.h"
 #include "platform/dataset/TDataSet.h"
 #include "platform/dataset/TDataSource.h"
@@ -149,9 +150,7 @@ private:
     bool directInput_ = true;
     bool readOnlyAsSet_ = false;
     bool readOnly_ = false;
-    bool readOnlyByMainWindow_ = false;
-    bool protected_ = false;
-    bool created_ = false;
+    TEntryProtection protection_;
     bool settingText_ = false;
     bool wantReturns_ = true;
     int lookUpState_ = 0;

@@ -24,10 +24,6 @@ namespace {
 
 constexpr int kNoLimit = 32767; // QLineEdit's own "no limit"
 
-bool InEditState(const TDataSet* dataSet) {
-    return dataSet && (dataSet->State() == dsEdit || dataSet->State() == dsInsert);
-}
-
 bool IsTextField(const TField* field) {
     switch (field->DataType()) {
     case ftString:
@@ -337,14 +333,8 @@ void TVexDBEdit::TextChanged() {
 // --- Entry and exit ---
 
 bool TVexDBEdit::event(QEvent* event) {
-    if (event->type() == QEvent::Polish && !created_) {
-        created_ = true;
-        Guard(this, [this] {
-            const std::optional<int> answer = SendControlCreado(this);
-            if (answer && *answer < 0)
-                readOnlyByMainWindow_ = true;
-        });
-    } else if (event->type() == VexEventType(vmDeferredFocus)) {
+    protection_.NotePolish(this, event);
+    if (event->type() == VexEventType(vmDeferredFocus)) {
         Guard(this, [this] { SetFocusVisible(this); });
         return true;
     }
@@ -368,15 +358,7 @@ void TVexDBEdit::Entering() {
         return;
     lookUpState_ = -1;
     RecalcButton();
-    if (const std::optional<bool> protect = ProtectNonNull(link_.DataSet(), Field(), ReadOnly())) {
-        protected_ = *protect;
-        if (protected_)
-            SetReadOnly(true);
-    }
-    if (protected_)
-        SetColor(clInactiveBorder);
-    if (readOnlyByMainWindow_)
-        SetReadOnly(true);
+    protection_.Enter(*this, link_.DataSet(), Field());
     update();
 }
 
@@ -422,11 +404,7 @@ void TVexDBEdit::Leaving() {
         PostVexMessage(this, new TVexMessageEvent(vmDeferredFocus));
         throw;
     }
-    if (protected_) {
-        protected_ = false;
-        SetColor(clWindow);
-        SetReadOnly(false);
-    }
+    protection_.Leave(*this);
     if (OnExit)
         OnExit(this);
     lookUpState_ = 0;

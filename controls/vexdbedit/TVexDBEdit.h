@@ -3,6 +3,7 @@
 #include "base/properties.h"
 #include "base/stringlist.h"
 #include "controls/dbfieldcontrol.h"
+#include "controls/vexdbedit/dbcontrolrules.h"
 #include "controls/vexdbedit/editmask.h"
 #include "controls/vexdbedit/vexfielddatalink.h"
 #include "controls/vexdbedit/vexlabel.h"
@@ -170,9 +171,7 @@ private:
     QString pendingError_;
     QString hint_;
     bool customEditMask_ = false;
-    bool readOnlyByMainWindow_ = false;
-    bool protected_ = false;
-    bool created_ = false;
+    TEntryProtection protection_;
     bool highlighted_ = false;
     bool rememberColor_ = true;
     bool showHint_ = false;

@@ -4,6 +4,7 @@
 #include "base/stringlist.h"
 #include "base/vexutilsbase/texthelpers.h"
 #include "controls/VexorUtilsWin/queries.h"
+#include "controls/vexmessages.h"
 #include "data/vexdbdic.h"
 #include "data/vexdbutils/datasetlookups.h"
 #include "data/vexdbutils/keyviolation.h"
@@ -14,11 +15,13 @@
 #include "platform/dataset/TDataSource.h"
 #include "platform/dataset/TFieldDataLink.h"
 #include "platform/dataset/TFields.h"
+#include "platform/forms/TApplication.h"
 #include "platform/forms/TForm.h"
 #include "platform/forms/TPageControl.h"
 #include "platform/forms/controlfacts.h"
 
 #include <QApplication>
+#include <QEvent>
 
 bool FieldEditable(const TField* field) {
     return field && !field->IsCalcOrLookup() && !qobject_cast<const TAutoIncField*>(field);
@@ -100,17 +103,28 @@ bool ActiveControlShowsDataSet(const QWidget* control, const TDataSet* dataSet) 
     throw Exception(message);
 }
 
-bool Editing(const TDataSet* dataSet) {
-    return dataSet && (dataSet->State() == dsEdit || dataSet->State() == dsInsert);
+} // namespace
+
+void TEntryProtection::NotePolish(QWidget* control, const QEvent* event) {
+    if (event->type() != QEvent::Polish || created)
+        return;
+    created = true;
+    Guard(control, [&] {
+        const std::optional<int> answer = SendControlCreado(control);
+        if (answer && *answer < 0)
+            readOnlyByMainWindow = true;
+    });
 }
 
-} // namespace
+bool InEditState(const TDataSet* dataSet) {
+    return dataSet && (dataSet->State() == dsEdit || dataSet->State() == dsInsert);
+}
 
 void PostFieldIfNeeded(TFieldDataLink& link, const QWidget* control, bool askField) {
     TField* field = link.Field();
     TDataSet* dataSet = askField ? (link.Active() ? link.DataSet() : nullptr)
                                  : (field ? field->DataSet() : nullptr);
-    if (!Editing(dataSet))
+    if (!InEditState(dataSet))
         return;
     if (askField && field && GetBoolProp(field, QStringLiteral("DelayPost")))
         return;

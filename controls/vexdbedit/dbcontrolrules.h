@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class QEvent;
 class QWidget;
 class TCampo;
 class TDataSet;
@@ -36,6 +37,44 @@ void FillDictionaryCaptions(TStringList& captions, const TFieldDataLink& link);
 // not publish "PProtegerNoNulo"; else whether the field is to become read-only (the
 // property set, the field not null and outside the primary key, the control not read-only).
 std::optional<bool> ProtectNonNull(TDataSet* dataSet, TField* field, bool controlReadOnly);
+
+// A data-aware edit's or memo's read-only states from its creation and from entering to
+// leaving.
+struct TEntryProtection {
+    bool created = false;              // polished once: the main window has been asked
+    bool readOnlyByMainWindow = false; // its answer: read-only on every entry
+    bool active = false;               // the not-null rule made it read-only on this entry
+
+    // On the control's first Polish event, asks the main window (SendControlCreado); a
+    // negative answer makes the control read-only on every entry.
+    void NotePolish(QWidget* control, const QEvent* event);
+
+    // Entering: the not-null rule (ProtectNonNull) may make the control read-only, shown in
+    // clInactiveBorder, until Leave; the main window's read-only comes on top.
+    template <class Control> void Enter(Control& control, TDataSet* dataSet, TField* field) {
+        if (const std::optional<bool> protect =
+                ProtectNonNull(dataSet, field, control.ReadOnly())) {
+            active = *protect;
+            if (active)
+                control.SetReadOnly(true);
+        }
+        if (active)
+            control.SetColor(clInactiveBorder);
+        if (readOnlyByMainWindow)
+            control.SetReadOnly(true);
+    }
+    // Leaving: a control the rule made read-only gets its colour (clWindow) and typing back.
+    template <class Control> void Leave(Control& control) {
+        if (!active)
+            return;
+        active = false;
+        control.SetColor(clWindow);
+        control.SetReadOnly(false);
+    }
+};
+
+// The dataset is editing or inserting a record.
+bool InEditState(const TDataSet* dataSet);
 
 // Posts the record being edited unless the post is to wait (the field's own "DelayPost"
 // when askField, or the dataset's "DelayPost" while the owner form's active control shows
