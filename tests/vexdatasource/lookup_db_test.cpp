@@ -46,6 +46,16 @@ TEST_F(LookupDb, TableLookUpIsNamedAfterItsTable) {
     EXPECT_EQ(source->DataSet(), table);
     EXPECT_EQ(table->parent(), pais);
 
+    // The integer field's look-up is a table whenever it has no SELECT.
+    auto* empresa = qobject_cast<TVexIntegerField*>(ds->FieldByName(QStringLiteral("EMPRESA")));
+    ASSERT_NE(empresa, nullptr);
+    empresa->SetOjearTabla(QStringLiteral("PAISES"));
+    ASSERT_TRUE(empresa->GetOjearDataSet(lookup, source));
+    EXPECT_EQ(lookup->objectName(), QStringLiteral("PAISES"));
+    empresa->SetOjearTabla(QString());
+    empresa->OjearSQL()->SetText(QStringLiteral("1=Uno")); // no value list for numbers
+    EXPECT_FALSE(empresa->GetOjearDataSet(lookup, source));
+
     TVexIBStringField* ciudad = Field("CIUDAD");
     ciudad->SetOjearTabla(QStringLiteral("TIPO$DOC"));
     ASSERT_TRUE(Ask(ciudad));
