@@ -390,6 +390,6 @@ void TVexDataSource::PostFieldIfNeeded(TField* field, TField* nextField) {
         const QString message = KeyViolationMessage(error, field->FieldName(), field->AsString());
         if (message.isEmpty())
             throw;
-        RaiseWithMessage(error, message);
+        RaiseAgainWithMessage(error, message);
     }
 }

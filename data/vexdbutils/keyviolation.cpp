@@ -27,7 +27,7 @@ QString KeyViolationMessage(const Exception& error, const QString& fieldName,
            QStringLiteral(" ya exista");
 }
 
-void RaiseWithMessage(const Exception& error, const QString& message) {
+void RaiseAgainWithMessage(const Exception& error, const QString& message) {
     if (const auto* ib = dynamic_cast<const EIBInterBaseError*>(&error))
         throw EIBInterBaseError(ib->SQLCode(), ib->IBErrorCode(), message, ib->FailedCall());
     if (const auto* ib = dynamic_cast<const EIBError*>(&error))

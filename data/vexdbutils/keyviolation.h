@@ -14,4 +14,4 @@ QString KeyViolationMessage(const Exception& error, const QString& fieldName,
 
 // Raises the error again with another message, keeping its class (the Firebird error
 // classes, the dataset error, else the root class) and codes.
-[[noreturn]] void RaiseWithMessage(const Exception& error, const QString& message);
+[[noreturn]] void RaiseAgainWithMessage(const Exception& error, const QString& message);

@@ -227,11 +227,15 @@ void TVexFieldExtras::WriteValueList(TDataSet* table) {
     const TBookmark position = table->GetBookmark();
     QStringList lines;
     table->WithControlsDisabled([&] {
+        // Every row, also those a filter of the look-up hides: they are lines of the list.
+        const bool filtered = table->Filtered();
+        table->SetFiltered(false);
         for (table->First(); !table->Eof(); table->Next()) {
             const QString code = table->FieldByName(kCodigo)->AsString();
             const QString description = table->FieldByName(kDescripcion)->AsString();
             lines << (description.isEmpty() ? code : code + u'=' + description);
         }
+        table->SetFiltered(filtered);
         SqlLines().SetText(lines.join(QStringLiteral("\r\n")));
     });
     try {

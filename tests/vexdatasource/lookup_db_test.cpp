@@ -83,10 +83,13 @@ TEST_F(LookupDb, TableLookUpIsRestrictedByTheRecord) {
     EXPECT_EQ(table->ExcluirValores(), QStringLiteral("1"));
     EXPECT_FALSE(table->Active());
 
-    // A failure while preparing the table gives no look-up.
+    // A failure while preparing the table gives no look-up, and the trace says why.
     codigo->SetOjearDatos(QStringLiteral("NO_EXISTE"));
     codigo->SetOjearExcluir(QStringLiteral("EMPRESA"));
+    TraceCapture trace(tlWarning);
     EXPECT_FALSE(Ask(codigo));
+    EXPECT_TRUE(trace.Text().contains(QStringLiteral("GetOjearDataSet CODIGO: ")))
+        << trace.Text().toStdString();
 }
 
 TEST_F(LookupDb, SelectLookUpFillsItsParameters) {
@@ -157,6 +160,18 @@ TEST_F(LookupDb, ValueListIsEditedInAMemoryTable) {
     ASSERT_TRUE(Ask(ciudad)); // again: the same table, filled anew
     EXPECT_EQ(lookup, table);
     EXPECT_EQ(Column(*table, "DESCRIPCION"), QStringLiteral("Dos"));
+
+    // Rows a filter of the look-up hides stay in the list.
+    table->Append();
+    codigo->SetAsString(QStringLiteral("3"));
+    table->Post();
+    source->AddFiltro(QStringLiteral("CODIGO"), QStringLiteral("=3"));
+    EXPECT_EQ(Column(*table, "CODIGO"), QStringLiteral("3"));
+    table->Edit();
+    descripcion->SetAsString(QStringLiteral("Tres"));
+    table->Post();
+    EXPECT_EQ(ciudad->OjearSQL()->Text(), QStringLiteral("2=Dos\r\n3=Tres\r\n"));
+    EXPECT_EQ(Column(*table, "CODIGO"), QStringLiteral("3"));
 }
 
 TEST_F(LookupDb, EmptyBrowsingDataSetStartsARecord) {
