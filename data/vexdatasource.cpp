@@ -104,10 +104,10 @@ void TVexDataSource::GetFiltro(const QString& fieldName, QString& condition) con
 // field name.
 QString TVexDataSource::InternalName(const QString& fieldName) const {
     auto* dataSet = qobject_cast<TIBCustomDataSet*>(DataSet());
-    const TDicInterno* dic = dataSet ? DataSetDictionary(dataSet) : nullptr;
+    TDicInterno* dic = dataSet ? DataSetDictionary(dataSet) : nullptr;
     if (!dic || dic->SelectedTableCount() <= 1 || !dataSet->FindField(fieldName))
         return fieldName;
-    return InternalColumnName(const_cast<TDicInterno*>(dic)->SelectedFields(), fieldName);
+    return InternalColumnName(dic->SelectedFields(), fieldName);
 }
 
 // Each line's condition in parentheses, joined with " AND ".
