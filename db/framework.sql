@@ -642,3 +642,31 @@ END^
 SET TERM ; ^
 
 COMMIT;
+
+/* Splits a text of options at ";" into one row per piece (a look-up column OPCIONES_F6
+   lists its options this way): a stand-in for the customer database's procedure. Empty
+   pieces give no row. */
+SET TERM ^ ;
+CREATE PROCEDURE DIVIDE_CADENA_LARGA (P_CADENA VARCHAR(8000))
+RETURNS (S_SUBCADENA VARCHAR(1024))
+AS
+DECLARE VARIABLE RESTO VARCHAR(8000);
+DECLARE VARIABLE POS INTEGER;
+BEGIN
+    RESTO = COALESCE(P_CADENA, '');
+    WHILE (CHAR_LENGTH(RESTO) > 0) DO BEGIN
+        POS = POSITION(';' IN RESTO);
+        IF (POS = 0) THEN BEGIN
+            S_SUBCADENA = RESTO;
+            RESTO = '';
+        END ELSE BEGIN
+            S_SUBCADENA = SUBSTRING(RESTO FROM 1 FOR POS - 1);
+            RESTO = SUBSTRING(RESTO FROM POS + 1);
+        END
+        IF (CHAR_LENGTH(S_SUBCADENA) > 0) THEN
+            SUSPEND;
+    END
+END^
+SET TERM ; ^
+
+COMMIT;

@@ -1,6 +1,7 @@
 #include "data/vexdbutils/keyviolation.h"
 
 #include "fbaccess/IB.h"
+#include "platform/dataset/DBError.h"
 
 namespace {
 
@@ -24,4 +25,14 @@ QString KeyViolationMessage(const Exception& error, const QString& fieldName,
     return QString::fromUtf8("Clave no válida") + QLatin1Char('\r') +
            QStringLiteral("Probablemente ") + fieldName + QStringLiteral(": ") + valueText +
            QStringLiteral(" ya exista");
+}
+
+void RaiseAgainWithMessage(const Exception& error, const QString& message) {
+    if (const auto* ib = dynamic_cast<const EIBInterBaseError*>(&error))
+        throw EIBInterBaseError(ib->SQLCode(), ib->IBErrorCode(), message, ib->FailedCall());
+    if (const auto* ib = dynamic_cast<const EIBError*>(&error))
+        throw EIBError(ib->SQLCode(), ib->IBErrorCode(), message);
+    if (dynamic_cast<const EDatabaseError*>(&error))
+        throw EDatabaseError(message);
+    throw Exception(message);
 }

@@ -11,3 +11,7 @@ class Exception;
 // caller raises the error again with this message (same class and codes) when not empty.
 QString KeyViolationMessage(const Exception& error, const QString& fieldName,
                             const QString& valueText);
+
+// Raises the error again with another message, keeping its class (the Firebird error
+// classes, the dataset error, else the root class) and codes.
+[[noreturn]] void RaiseAgainWithMessage(const Exception& error, const QString& message);

@@ -5,14 +5,24 @@
 #include "fbaccess/IBFields.h"
 #include "platform/dataset/TFields.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
+class TDataSet;
 class TIBSQL;
 class TIBTransaction;
+class TParam;
+class TVexDataSource;
+class TVexIBQuery;
+class TVexIBTable;
+class TVexMemoryTable;
+
+// Fills a parameter of a look-up SELECT that neither the record nor the framework fills.
+using TOjearParamCallback = std::function<void(TParam* param)>;
 
 // A search handler carried with a field.
 using TMetodoBusqueda = std::function<void(const QString& ABuscar, bool& Encontrado)>;
@@ -144,6 +154,14 @@ public:
     TIBTransaction* FieldTransaction() const;
 
 protected:
+    // What a field class offers as a look-up: the value list is for text and long text (a
+    // long text is not cut); an integer field's look-up table needs no OjearTabla.
+    enum class TOjearKind { Text, LongText, Integer };
+    // The look-up preparation (lookup.cpp): the dataset and the field's data source over
+    // it, the objects made on first use as the field's children. False when the field has
+    // no look-up, its dataset is not a framework dataset, or the look-up table fails.
+    bool PrepareOjear(TOjearKind kind, TDataSet*& dataSet, TVexDataSource*& dataSource,
+                      const TOjearParamCallback& paramCallback, bool allRows);
     // The description of the field's current text, read again only for another text.
     QString GetOjearDesc();
     // The platform's field settings and this part, from another field.
@@ -167,6 +185,14 @@ private:
     QString ReadDescription(const TStringList& lines, const QString& text);
     TIBSQL* DescStatement(TIBTransaction* tr);
     bool FillDescParams(TIBSQL* statement, const QString& text) const;
+    // The look-up steps (lookup.cpp).
+    void InsertWhenEmpty() const;
+    TDataSet* PrepareOjearTable(bool allRows);
+    TDataSet* PrepareOjearQuery(const TOjearParamCallback& paramCallback);
+    void FillOjearParams(TVexIBQuery* query, const TOjearParamCallback& paramCallback) const;
+    TDataSet* PrepareValueList(bool longText);
+    TVexMemoryTable* ValueListTable();
+    void WriteValueList(TDataSet* table);
 
     TField* field_;
     TVexFieldSettings s_;
@@ -181,6 +207,11 @@ private:
     std::optional<QString> lastText_{QString()}; // the text last described
     QString lastDesc_;
     std::unique_ptr<TIBSQL> descStatement_;
+    // The look-up objects, children of the field.
+    QPointer<TVexIBQuery> ojearQuery_;
+    QPointer<TVexIBTable> ojearTable_;
+    QPointer<TVexDataSource> ojearDataSource_;
+    QPointer<TVexMemoryTable> ojearValueList_;
 };
 
 // The framework's text field: codes, yes/no values, tax ids and passwords. Codigo also makes
@@ -226,6 +257,10 @@ public:
     void SetAsString(const QString& text) override;
     void SetAsVariant(const QVariant& value) override;
     using TVexFieldExtras::GetOjearDesc;
+    bool GetOjearDataSet(TDataSet*& dataSet, TVexDataSource*& dataSource,
+                         const TOjearParamCallback& paramCallback = {}, bool allRows = false) {
+        return PrepareOjear(TOjearKind::Text, dataSet, dataSource, paramCallback, allRows);
+    }
     void AsignaCampo(const TField* other) { TVexFieldExtras::AsignaCampo(other); }
 
 protected:
@@ -274,6 +309,10 @@ public:
     void SetAsString(const QString& text) override;
     void SetAsVariant(const QVariant& value) override;
     using TVexFieldExtras::GetOjearDesc;
+    bool GetOjearDataSet(TDataSet*& dataSet, TVexDataSource*& dataSource,
+                         const TOjearParamCallback& paramCallback = {}, bool allRows = false) {
+        return PrepareOjear(TOjearKind::LongText, dataSet, dataSource, paramCallback, allRows);
+    }
     void AsignaCampo(const TField* other) { TVexFieldExtras::AsignaCampo(other); }
 };
 
@@ -328,6 +367,10 @@ public:
     bool IsValidChar(QChar c) const override;
     void SetAsString(const QString& text) override;
     void AsignaCampo(const TField* other) { TVexFieldExtras::AsignaCampo(other); }
+    bool GetOjearDataSet(TDataSet*& dataSet, TVexDataSource*& dataSource,
+                         const TOjearParamCallback& paramCallback = {}, bool allRows = false) {
+        return PrepareOjear(TOjearKind::Integer, dataSet, dataSource, paramCallback, allRows);
+    }
 };
 
 // A small integer in the framework's integer class: it is not a TSmallintField, so code

@@ -1,0 +1,88 @@
+/* Tables of the filtered data source's and the look-ups' tests: customers joined with their
+   countries under correlation names, a table whose name holds "$", a look-up procedure
+   whose parameters come from the record, the framework and the caller, a look-up query
+   with a column of options, and a line-numbered table. UTF-8 text. */
+
+CREATE DOMAIN COD_PAIS AS VARCHAR(3);
+
+CREATE TABLE PAISES (
+    CODIGO COD_PAIS NOT NULL PRIMARY KEY,
+    NOMBRE VARCHAR(40)
+);
+
+INSERT INTO PAISES VALUES ('CO', 'Colombia');
+INSERT INTO PAISES VALUES ('ES', 'España');
+INSERT INTO PAISES VALUES ('PE', 'Perú');
+
+CREATE TABLE CLIENTES (
+    EMPRESA INTEGER NOT NULL,
+    CODIGO VARCHAR(10) NOT NULL,
+    NOMBRE VARCHAR(40),
+    PAIS COD_PAIS,
+    CIUDAD VARCHAR(30),
+    PRIMARY KEY (EMPRESA, CODIGO),
+    CONSTRAINT CK_CLIENTES_CIUDAD CHECK (CIUDAD IS NULL OR CIUDAD <> 'NINGUNA')
+);
+
+CREATE INDEX IX_CLIENTES_NOMBRE ON CLIENTES (NOMBRE);
+
+INSERT INTO CLIENTES VALUES (1, 'A1', 'Ana', 'CO', 'BOGOTA');
+INSERT INTO CLIENTES VALUES (1, 'B2', 'Bruno', 'ES', 'MADRID');
+INSERT INTO CLIENTES VALUES (1, 'C3', 'Carla', 'CO', 'CALI');
+INSERT INTO CLIENTES VALUES (2, 'D4', 'Diana', 'PE', 'LIMA');
+
+CREATE TABLE TIPO$DOC (
+    CODIGO VARCHAR(5) NOT NULL PRIMARY KEY,
+    DESCRIPCION VARCHAR(40)
+);
+
+INSERT INTO TIPO$DOC VALUES ('CC', 'Cédula');
+
+/* One option holds an apostrophe. */
+CREATE TABLE OPCIONES (
+    CODIGO VARCHAR(10) NOT NULL PRIMARY KEY,
+    OPCIONES_F6 VARCHAR(500)
+);
+
+INSERT INTO OPCIONES VALUES ('ENVIO', 'Correo;O''Brien;Mensajero');
+
+CREATE TABLE LINEAS_DOC (
+    NUMERO INTEGER NOT NULL,
+    LINEA INTEGER NOT NULL,
+    TEXTO VARCHAR(40),
+    PRIMARY KEY (NUMERO, LINEA)
+);
+
+INSERT INTO LINEAS_DOC VALUES (1, 10000, 'Primera');
+
+COMMIT;
+
+SET TERM ^ ;
+
+/* Gives back what it was given, so a test sees who filled each parameter. */
+CREATE PROCEDURE OJEAR_CLIENTES (EMPRESA INTEGER, NOMBRE_CAMPO VARCHAR(63),
+    SIMULACION INTEGER, EXTRA VARCHAR(20))
+RETURNS (S_EMPRESA INTEGER, S_NOMBRE_CAMPO VARCHAR(63), S_SIMULACION INTEGER,
+    S_EXTRA VARCHAR(20))
+AS
+BEGIN
+    S_EMPRESA = EMPRESA;
+    S_NOMBRE_CAMPO = NOMBRE_CAMPO;
+    S_SIMULACION = SIMULACION;
+    S_EXTRA = EXTRA;
+    SUSPEND;
+END^
+
+SET TERM ; ^
+
+/* The customers' dictionary: two default filters, the company's and a city. */
+INSERT INTO Z_DIC_TABLAS (NOMBRE, DESCRIPCION) VALUES ('CLIENTES', 'Clientes');
+INSERT INTO Z_DIC_CAMPOS (NOMBRE_TABLA, NOMBRE_CAMPO, FILTRO_POR_DEFECTO)
+    VALUES ('CLIENTES', 'EMPRESA', '=@EMPRESA');
+INSERT INTO Z_DIC_CAMPOS (NOMBRE_TABLA, NOMBRE_CAMPO, FILTRO_POR_DEFECTO)
+    VALUES ('CLIENTES', 'CIUDAD', 'B..M');
+/* The name is shown third: in a join the fields after it move up. */
+INSERT INTO Z_DIC_CAMPOS (NOMBRE_TABLA, NOMBRE_CAMPO, POSICION)
+    VALUES ('CLIENTES', 'NOMBRE', 2);
+
+COMMIT;
