@@ -190,8 +190,12 @@ TVexDBTVNodeData* TVexDBTVNodeStore::New() {
 }
 
 void TVexDBTVNodeStore::Free(TVexDBTVNodeData* data) {
+    // The child list keeps its room: the next build puts much the same children there.
+    std::vector<TVexDBTVNodeData*> room = std::move(data->Children);
+    room.clear();
     std::destroy_at(data);
     std::construct_at(data);
+    data->Children = std::move(room);
 }
 
 void TVexDBTVNodeStore::Clear() {
@@ -459,7 +463,7 @@ public:
                     topLevel.append(node);
                 for (auto it = data->Children.crbegin(); it != data->Children.crend(); ++it)
                     stack.emplace_back(*it, node);
-                data->Children = {};
+                data->Children.clear();
             }
         });
         return topLevel;
