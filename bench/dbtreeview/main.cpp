@@ -122,11 +122,14 @@ void TreeFigures(TIBDatabase& db, TIBTransaction& tr) {
         {"plain loop, ending as a rebuild", [&] { plainRun(true); }},
         {"plain loop, bare", [&] { plainRun(false); }},
     };
-    const auto times = bench::RunRounds(contenders, kRebuildRounds);
+    // Processor time: the rebuild is short, and on a shared machine waits for a processor
+    // would swamp it.
+    const auto times = bench::RunRounds(contenders, kRebuildRounds, 1, bench::CpuMs);
     int treeItems = 0;
     for (QTreeWidgetItemIterator it(&tree); *it; ++it)
         ++treeItems;
-    std::printf("dbtreeview: %d records, %d nodes (plain %d items), median of %d rounds\n",
+    std::printf("dbtreeview: %d records, %d nodes (plain %d items), processor time, median of "
+                "%d rounds\n",
                 ds.RecordCount(), treeItems, plainItems, kRebuildRounds);
     for (std::size_t c = 0; c < contenders.size(); ++c)
         std::printf("  %-36s %9.2f ms\n", contenders[c].name.c_str(),
