@@ -1,10 +1,11 @@
-// The tree view over 20 000 codes on three levels of one embedded database, offscreen:
+// The tree view over 20 020 codes on three levels of one embedded database, offscreen:
 // RecargarArbol against a plain loop over the same open dataset that builds the same items
 // with a QHash from code to item and ends as a rebuild does (the dataset back on its record,
 // that record's item current), and against the bare loop; SeleccionarNodoActual as the
-// dataset moves; and THashTable
-// adding and finding 100 000 keys against QHash. Rounds are interleaved after a warm-up; a
-// ratio is the median of the per-round ratios, printed with its spread.
+// dataset moves; and THashTable adding and finding 100 000 keys against QHash. Rounds are
+// interleaved after a warm-up; a ratio is the median of the per-round ratios, printed with
+// its spread. Times are the process's processor time: on a shared machine the waits for a
+// processor would swamp these short runs.
 
 #include "bench/common/benchdb.h"
 #include "bench/common/rounds.h"
@@ -122,8 +123,6 @@ void TreeFigures(TIBDatabase& db, TIBTransaction& tr) {
         {"plain loop, ending as a rebuild", [&] { plainRun(true); }},
         {"plain loop, bare", [&] { plainRun(false); }},
     };
-    // Processor time: the rebuild is short, and on a shared machine waits for a processor
-    // would swamp it.
     const auto times = bench::RunRounds(contenders, kRebuildRounds, 1, bench::CpuMs);
     int treeItems = 0;
     for (QTreeWidgetItemIterator it(&tree); *it; ++it)
@@ -153,7 +152,7 @@ void TreeFigures(TIBDatabase& db, TIBTransaction& tr) {
     bool selected = true;
     std::vector<double> perMove;
     for (int round = 0; round < kRounds; ++round)
-        perMove.push_back(bench::TimeMs([&] {
+        perMove.push_back(bench::CpuMs([&] {
                               for (const int distance : distances) {
                                   ds.MoveBy(distance);
                                   selected = selected && tree.currentItem() &&
@@ -197,7 +196,7 @@ void HashFigures() {
                  found += hash.value(k) ? 1 : 0;
          }},
     };
-    const auto times = bench::RunRounds(contenders, kRounds);
+    const auto times = bench::RunRounds(contenders, kRounds, 1, bench::CpuMs);
     std::printf("hashtable: %d keys, median of %d rounds\n", kKeys, kRounds);
     for (std::size_t c = 0; c < contenders.size(); ++c)
         std::printf("  %-36s %9.2f ms\n", contenders[c].name.c_str(),
