@@ -16,6 +16,7 @@
 #include "fbaccess/IBSQL.h"
 #include "platform/dataset/TDataSet.h"
 #include "platform/dataset/TDataSource.h"
+#include "platform/dataset/TFields.h"
 #include "platform/forms/TApplication.h"
 #include "platform/forms/TForm.h"
 #include "platform/forms/controlfacts.h"
@@ -29,7 +30,7 @@
 #include <QSet>
 
 #include <cstring>
-#include <deque>
+#include <memory>
 
 const QColor TVexDBTreeView::kRedNode = QColor(255, 0, 0);
 const QColor TVexDBTreeView::kBlueNode = QColor(0, 0, 255);
@@ -104,21 +105,34 @@ QTreeWidgetItem* LastSibling(QTreeWidgetItem* node) {
     return tree->topLevelItem(tree->topLevelItemCount() - 1);
 }
 
-// The roots of a rebuild in the order they were added; a removal only marks the entry, so
-// that removing children of a late parent costs no shifting.
+// The roots of a rebuild in the order they were added, each with the node data its key
+// finds; a removal only marks the entry, so that removing children of a late parent costs no
+// shifting. Entries of the same data are chained, the oldest alive one first; the chains are
+// made at the first removal, as a build whose parents come first never removes.
 class RootList {
 public:
-    void Add(const QString& key) {
-        positions_[key].push_back(keys_.size());
+    void Add(const QString& key, const TVexDBTVNodeData* data) {
         keys_.push_back(key);
+        data_.push_back(data);
         alive_.push_back(true);
+        next_.push_back(kNone);
+        if (chained_)
+            Chain(keys_.size() - 1);
     }
-    void Remove(const QString& key) {
-        auto it = positions_.find(key);
-        if (it == positions_.end() || it->empty())
+    void Remove(const TVexDBTVNodeData* data) {
+        if (!chained_) {
+            for (std::size_t i = 0; i < keys_.size(); ++i)
+                Chain(i);
+            chained_ = true;
+        }
+        auto it = chains_.find(data);
+        if (it == chains_.end())
             return;
-        alive_[it->front()] = false;
-        it->pop_front();
+        alive_[it->first] = false;
+        if (next_[it->first] == kNone)
+            chains_.erase(it);
+        else
+            it->first = next_[it->first];
     }
     template <class Fn> void ForEach(Fn&& fn) const {
         for (std::size_t i = 0; i < keys_.size(); ++i)
@@ -127,9 +141,27 @@ public:
     }
 
 private:
+    static constexpr std::size_t kNone = std::size_t(-1);
+    struct Ends {
+        std::size_t first;
+        std::size_t last;
+    };
+    void Chain(std::size_t at) {
+        auto it = chains_.find(data_[at]);
+        if (it == chains_.end()) {
+            chains_.insert(data_[at], {at, at});
+            return;
+        }
+        next_[it->last] = at;
+        it->last = at;
+    }
+
     std::vector<QString> keys_;
+    std::vector<const TVexDBTVNodeData*> data_;
     std::vector<bool> alive_;
-    QHash<QString, std::deque<std::size_t>> positions_;
+    std::vector<std::size_t> next_;
+    QHash<const TVexDBTVNodeData*, Ends> chains_;
+    bool chained_ = false;
 };
 
 } // namespace
@@ -148,6 +180,29 @@ private:
     bool& flag_;
     bool previous_;
 };
+
+// --- The node data ---
+
+TVexDBTVNodeData* TVexDBTVNodeStore::New() {
+    if (used_ == blocks_.size() * kBlock)
+        blocks_.push_back(std::make_unique<TVexDBTVNodeData[]>(kBlock));
+    return &At(used_++);
+}
+
+void TVexDBTVNodeStore::Free(TVexDBTVNodeData* data) {
+    // The child list keeps its room: the next build puts much the same children there.
+    std::vector<TVexDBTVNodeData*> room = std::move(data->Children);
+    room.clear();
+    std::destroy_at(data);
+    std::construct_at(data);
+    data->Children = std::move(room);
+}
+
+void TVexDBTVNodeStore::Clear() {
+    for (std::size_t i = 0; i < used_; ++i)
+        Free(&At(i));
+    used_ = 0;
+}
 
 // --- The link ---
 
@@ -213,7 +268,7 @@ TVexDBTreeView::~TVexDBTreeView() {
     link_.SetDataSource(nullptr);
     clear();
     index_.Clear();
-    store_.clear();
+    store_.Clear();
 }
 
 TDataSource* TVexDBTreeView::DataSource() const {
@@ -313,7 +368,10 @@ QVariant TVexDBTreeView::CodigoPadre(const QVariant& id) const {
 }
 
 QString TVexDBTreeView::TextoNodo(const QVariant& id) const {
-    const QString label = DataSet()->FieldByName(labelFieldName_)->AsString();
+    return TextoNodo(id, DataSet()->FieldByName(labelFieldName_)->AsString());
+}
+
+QString TVexDBTreeView::TextoNodo(const QVariant& id, const QString& label) const {
     if (!joinIdAndLabel_)
         return label;
     QString own = VarToStr(id);
@@ -346,11 +404,19 @@ QVariant TVexDBTreeView::ParentReference(const QVariant& id) const {
     return CodigoPadre(id);
 }
 
-void TVexDBTreeView::ReadColours(TVexDBTVNodeData& data) const {
-    if (!redFieldNameValue_.isEmpty())
-        data.Red = DataSet()->FieldByName(FieldPart(redFieldNameValue_))->Value();
-    if (!blueFieldNameValue_.isEmpty())
-        data.Blue = DataSet()->FieldByName(FieldPart(blueFieldNameValue_))->Value();
+TVexDBTreeView::TColourFields TVexDBTreeView::ColourFields() const {
+    const auto field = [this](const QString& fieldNameValue) {
+        return fieldNameValue.isEmpty() ? nullptr
+                                        : DataSet()->FieldByName(FieldPart(fieldNameValue));
+    };
+    return {field(redFieldNameValue_), field(blueFieldNameValue_)};
+}
+
+void TVexDBTreeView::ReadColours(TVexDBTVNodeData& data, const TColourFields& fields) {
+    if (fields.red)
+        data.Red = fields.red->Value();
+    if (fields.blue)
+        data.Blue = fields.blue->Value();
 }
 
 TVexDBTVNodeData* TVexDBTreeView::NodeData(const QTreeWidgetItem* node) {
@@ -358,27 +424,17 @@ TVexDBTVNodeData* TVexDBTreeView::NodeData(const QTreeWidgetItem* node) {
                                              : nullptr;
 }
 
-TVexDBTVNodeData* TVexDBTreeView::NewNodeData() {
-    store_.push_back(std::make_unique<TVexDBTVNodeData>());
-    return store_.back().get();
-}
-
-void TVexDBTreeView::FreeNodeData(TVexDBTVNodeData* data) {
-    for (auto it = store_.begin(); it != store_.end(); ++it)
-        if (it->get() == data) {
-            store_.erase(it);
-            return;
-        }
-}
-
 // --- Building ---
 
-// One rebuild's walk over the dataset and the placing of its nodes.
+// One rebuild's walk over the dataset and the placing of its nodes. The columns are looked
+// up once; a child is remembered by the node data its key finds (the first one added under
+// it), so placing needs no search.
 class TVexDBTreeView::Builder {
 public:
     explicit Builder(TVexDBTreeView& tree)
         : tree_(tree), ds_(tree.DataSet()), key_(ds_->FieldByName(tree.keyFieldName_)),
-          ref_(tree.refFieldName_.isEmpty() ? nullptr : ds_->FieldByName(tree.refFieldName_)) {}
+          ref_(tree.refFieldName_.isEmpty() ? nullptr : ds_->FieldByName(tree.refFieldName_)),
+          label_(ds_->FieldByName(tree.labelFieldName_)), colours_(tree.ColourFields()) {}
 
     void ReadRecords() {
         for (ds_->First(); !ds_->Eof(); ds_->Next()) {
@@ -405,11 +461,9 @@ public:
                     parent->addChild(node);
                 else
                     topLevel.append(node);
-                if (data->Children) {
-                    for (auto it = data->Children->crbegin(); it != data->Children->crend(); ++it)
-                        stack.emplace_back(Entry(*it), node);
-                    data->Children.reset();
-                }
+                for (auto it = data->Children.crbegin(); it != data->Children.crend(); ++it)
+                    stack.emplace_back(*it, node);
+                data->Children.clear();
             }
         });
         return topLevel;
@@ -439,47 +493,116 @@ private:
     }
 
     void ReadRecord() {
-        const QString key = key_->AsString();
-        auto* data = static_cast<TVexDBTVNodeData*>(tree_.index_.Find(key));
+        QString key;
+        QVariant id;
+        ReadKey(key, id);
+        TVexDBTVNodeData* first = IndexedEntry(key);
+        TVexDBTVNodeData* data = first;
         if (data && !data->HasRecord) {
             // A placeholder made for a child seen earlier: its children are no roots now.
             data->HasRecord = true;
-            if (data->Children)
-                for (const QString& child : *data->Children)
-                    roots_.Remove(child);
+            --waiting_;
+            for (const TVexDBTVNodeData* child : data->Children)
+                roots_.Remove(child);
         } else {
-            data = tree_.NewNodeData();
+            data = tree_.store_.New();
             tree_.index_.Add(key, data, false);
+            if (!first)
+                first = data;
         }
-        data->Id = key_->Value();
-        data->Ref = ref_ ? ref_->Value() : tree_.CodigoPadre(data->Id);
-        data->Caption = tree_.TextoNodo(data->Id);
+        data->Id = std::move(id);
+        data->Ref = ref_ ? ref_->Value() : ParentCode(data->Id);
+        data->Caption = tree_.TextoNodo(data->Id, label_->AsString());
         data->Bookmark = ds_->GetBookmark();
-        tree_.ReadColours(*data);
+        ReadColours(*data, colours_);
         if (VarIsNull(data->Ref) || VarIsEmpty(data->Ref)) {
-            roots_.Add(key);
+            roots_.Add(key, first);
             return;
         }
-        const QString refKey = VarToStr(data->Ref);
+        TVexDBTVNodeData* parent = ParentEntry(data->Ref);
+        if (!parent->HasRecord)
+            roots_.Add(key, first);
+        parent->Children.push_back(first);
+    }
+
+    // The node data the key finds in the index. While the keys grow and no placeholder
+    // waits for its record, a key cannot be there yet, and the search is skipped.
+    TVexDBTVNodeData* IndexedEntry(const QString& key) {
+        if (waiting_ == 0 && records_ > 0 && maxKey_ < key) {
+            maxKey_ = key;
+            return nullptr;
+        }
+        if (records_ == 0 || maxKey_ < key)
+            maxKey_ = key;
+        return static_cast<TVexDBTVNodeData*>(tree_.index_.Find(key));
+    }
+
+    // The key as text (as AsString gives it) and as value (as Value gives it): a string
+    // field whose dataset hands out the text is read once.
+    void ReadKey(QString& key, QVariant& id) const {
+        if (keyIsString_) {
+            switch (ds_->GetFieldTextValue(key_, key)) {
+            case TFieldTextRead::Value:
+                id = key;
+                return;
+            case TFieldTextRead::Null:
+                key = QString();
+                id = Null();
+                return;
+            case TFieldTextRead::Unavailable:
+                break;
+            }
+        }
+        key = key_->AsString();
+        id = key_->Value();
+    }
+
+    // CodigoPadre of the identifier; the same text as the previous record's parent code is
+    // shared rather than cut again.
+    QVariant ParentCode(const QVariant& id) const {
+        if (lastParent_ && id.typeId() == QMetaType::QString) {
+            const auto* code = static_cast<const QString*>(id.constData());
+            const qsizetype at =
+                tree_.nodeSeparator_.isEmpty() ? -1 : code->lastIndexOf(tree_.nodeSeparator_);
+            if (at >= 0 && QStringView(*code).left(at) == lastParentKey_)
+                return lastParentRef_;
+        }
+        return tree_.CodigoPadre(id);
+    }
+
+    // The node data the parent reference finds, a placeholder when there is none yet.
+    // Records in code order name the same parent in a row: the last one is kept at hand.
+    TVexDBTVNodeData* ParentEntry(const QVariant& ref) {
+        const QString refKey = VarToStr(ref);
+        if (lastParent_ && refKey == lastParentKey_)
+            return lastParent_;
         auto* parent = static_cast<TVexDBTVNodeData*>(tree_.index_.Find(refKey));
         if (!parent) {
-            parent = tree_.NewNodeData();
-            parent->Id = data->Ref;
+            parent = tree_.store_.New();
+            parent->Id = ref;
             parent->HasRecord = false;
             tree_.index_.Add(refKey, parent, false);
+            ++waiting_;
         }
-        if (!parent->HasRecord)
-            roots_.Add(key);
-        if (!parent->Children)
-            parent->Children = std::make_unique<QStringList>();
-        parent->Children->append(key);
+        lastParentKey_ = refKey;
+        lastParentRef_ = ref;
+        lastParent_ = parent;
+        return parent;
     }
 
     TVexDBTreeView& tree_;
     TDataSet* ds_;
     TField* key_;
     TField* ref_;
+    TField* label_;
+    TColourFields colours_;
     RootList roots_;
+    bool keyIsString_ = qobject_cast<const TStringField*>(key_) != nullptr;
+    QString lastParentKey_;
+    QVariant lastParentRef_;
+    TVexDBTVNodeData* lastParent_ = nullptr;
+    QString maxKey_;  // the greatest key read
+    int waiting_ = 0; // placeholders still without their record
     int records_ = 0;
     int placed_ = 0;
 };
@@ -491,7 +614,7 @@ void TVexDBTreeView::RecargarArbol() {
     contextNode_ = nullptr;
     clear();
     index_.Clear();
-    store_.clear();
+    store_.Clear();
     lastRebuildBuilt_ = false;
     TDataSet* ds = DataSet();
     if (!link_.Active() || !ds || ds->IsEmpty() || InEditState(ds))
@@ -583,7 +706,7 @@ void TVexDBTreeView::ActualizarNodo(TField* field) {
     }
     ShowSelected(node);
     data->Caption = TextoNodo(data->Id);
-    ReadColours(*data);
+    ReadColours(*data, ColourFields());
     node->setText(0, data->Caption);
 }
 
@@ -854,27 +977,30 @@ void TVexDBTreeView::GoToInsertAnchor(QTreeWidgetItem* reference, bool asChild) 
 
 bool TVexDBTreeView::InsertarNodo(int x, int y, bool asChild, const QVariant& id,
                                   const QString& caption) {
-    auto data = std::make_unique<TVexDBTVNodeData>();
-    data->Id = Null();
-    data->Ref = Null();
+    TVexDBTVNodeData data;
+    data.Id = Null();
+    data.Ref = Null();
     BusyScope busy(busy_);
     QTreeWidgetItem* reference = InsertReferenceNode(x, y);
-    if (VarIsNull(id) || VarIsEmpty(id)) {
-        data->Caption = QStringLiteral("Cambiar");
+    const bool withRecord = !VarIsNull(id) && !VarIsEmpty(id);
+    if (!withRecord) {
+        data.Caption = QStringLiteral("Cambiar");
         if (ClaveNumerada())
             GoToInsertAnchor(reference, asChild);
     } else {
-        data->Id = id;
+        data.Id = id;
         if (const TVexDBTVNodeData* ref = NodeData(reference))
-            data->Ref = asChild ? ref->Id : ref->Ref;
-        if (refFieldName_.isEmpty() && !VarIsNull(data->Ref))
-            data->Id = VarToStr(data->Ref) + nodeSeparator_ + VarToStr(id);
-        InsertarRegistro(data->Id, data->Ref, caption, data->Bookmark);
-        index_.Add(VarToStr(data->Id), data.get(), false);
-        data->Caption = TextoNodo(data->Id);
+            data.Ref = asChild ? ref->Id : ref->Ref;
+        if (refFieldName_.isEmpty() && !VarIsNull(data.Ref))
+            data.Id = VarToStr(data.Ref) + nodeSeparator_ + VarToStr(id);
+        InsertarRegistro(data.Id, data.Ref, caption, data.Bookmark);
+        data.Caption = TextoNodo(data.Id);
     }
-    auto* node = new TVexDBTVNode(data.get());
-    store_.push_back(std::move(data));
+    TVexDBTVNodeData* stored = store_.New();
+    *stored = std::move(data);
+    if (withRecord)
+        index_.Add(VarToStr(stored->Id), stored, false);
+    auto* node = new TVexDBTVNode(stored);
     if (reference && asChild)
         reference->addChild(node);
     else if (reference && reference->parent())
@@ -960,7 +1086,7 @@ void TVexDBTreeView::EdicionCancelada(QTreeWidgetItem* node) {
     {
         BusyScope busy(busy_);
         delete node;
-        FreeNodeData(data);
+        store_.Free(data);
     }
     if (QTreeWidgetItem* current = currentItem())
         NodeChanged(current);

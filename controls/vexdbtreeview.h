@@ -31,12 +31,32 @@ public:
     QVariant Ref; // its parent reference (Null at top level)
     QString Caption;
     TBookmark Bookmark;
-    std::unique_ptr<QStringList> Children; // child identifiers, only while building
+    // The node data each child's identifier finds, only while building.
+    std::vector<TVexDBTVNodeData*> Children;
     bool HasRecord = true;
     bool Placed = false;
     QVariant Blue;
     QVariant Red;
     QTreeWidgetItem* Node = nullptr; // the node showing it, once placed
+};
+
+// The node data of one tree, made in blocks that later rebuilds reuse, so that a rebuild over
+// thousands of records allocates next to nothing; emptied at every rebuild and at
+// destruction.
+class TVexDBTVNodeStore {
+public:
+    TVexDBTVNodeData* New();
+    // Drops what the node data holds; its room is given back by the next Clear.
+    void Free(TVexDBTVNodeData* data);
+    // Drops what every node data holds, keeping the blocks.
+    void Clear();
+
+private:
+    static constexpr std::size_t kBlock = 256;
+    TVexDBTVNodeData& At(std::size_t i) { return blocks_[i / kBlock][i % kBlock]; }
+
+    std::vector<std::unique_ptr<TVexDBTVNodeData[]>> blocks_;
+    std::size_t used_ = 0;
 };
 
 // Forwards the data source's notifications to its tree.
@@ -187,10 +207,15 @@ private:
     void UseMultiSelection();
 
     // Building.
-    TVexDBTVNodeData* NewNodeData();
-    void FreeNodeData(TVexDBTVNodeData* data);
     QVariant ParentReference(const QVariant& id) const; // of the current record
-    void ReadColours(TVexDBTVNodeData& data) const;     // of the current record
+    QString TextoNodo(const QVariant& id, const QString& label) const;
+    // The colour columns (null when not set) and their values for the current record.
+    struct TColourFields {
+        TField* red;
+        TField* blue;
+    };
+    TColourFields ColourFields() const;
+    static void ReadColours(TVexDBTVNodeData& data, const TColourFields& fields);
     QTreeWidgetItem* FindCurrentNode() const;
     // mayRebuild false: the select at the end of a rebuild, which never rebuilds again.
     void SeleccionarNodoActual(bool mayRebuild);
@@ -223,7 +248,7 @@ private:
     QString idAndLabelSeparator_ = QStringLiteral(" - ");
     TIBFBDefaultValues* defaultValues_;
     THashTable index_;
-    std::vector<std::unique_ptr<TVexDBTVNodeData>> store_;
+    TVexDBTVNodeStore store_;
     bool busy_ = false;
     bool justRebuilt_ = false;
     bool lastRebuildBuilt_ = false;

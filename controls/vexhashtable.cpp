@@ -106,10 +106,12 @@ THashObject* THashTable::Find(const QString& key) const {
     return nullptr;
 }
 
+// Frees the bucket's owned objects and empties it, keeping its room.
 void THashTable::FreeOwned(Bucket& bucket) {
     for (Entry& entry : bucket)
         if (entry.owned)
             delete entry.object;
+    bucket.clear();
 }
 
 void THashTable::Clear() {
@@ -119,7 +121,6 @@ void THashTable::Clear() {
             for (Bucket& bucket : *slot.second)
                 FreeOwned(bucket);
     }
-    slots_.clear();
     count_ = 0;
     itSlot_ = -1;
 }

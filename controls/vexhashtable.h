@@ -30,7 +30,8 @@ public:
     void Add(const QString& key, THashObject* object, bool owned);
     // The first object added under the text; null when there is none.
     THashObject* Find(const QString& key) const;
-    // Drops every entry, freeing the owned objects.
+    // Drops every entry, freeing the owned objects. The slots keep their room, so that
+    // filling the table again with much the same texts allocates next to nothing.
     void Clear();
     // The number of additions since the last Clear.
     int Count() const { return count_; }

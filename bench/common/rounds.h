@@ -52,16 +52,18 @@ inline void KeepFreedMemory() {
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
 }
 
-// times[c][r]: contender c in counted round r.
-inline std::vector<std::vector<double>> RunRounds(const std::vector<Contender>& contenders,
-                                                  int rounds, int warmUp = 1) {
+// times[c][r]: contender c in counted round r, timed by the given clock (wall time by
+// default; CpuMs leaves out the waits for a processor on a busy machine).
+inline std::vector<std::vector<double>>
+RunRounds(const std::vector<Contender>& contenders, int rounds, int warmUp = 1,
+          double (*clock)(const std::function<void()>&) = TimeMs) {
     const std::size_t n = contenders.size();
     std::vector<std::vector<double>> times(n);
     for (int round = -warmUp; round < rounds; ++round) {
         const std::size_t shift = static_cast<std::size_t>(round + warmUp) % n;
         for (std::size_t k = 0; k < n; ++k) {
             const std::size_t c = (k + shift) % n;
-            const double ms = TimeMs(contenders[c].run);
+            const double ms = clock(contenders[c].run);
             if (round >= 0)
                 times[c].push_back(ms);
         }

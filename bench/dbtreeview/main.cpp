@@ -1,8 +1,11 @@
-// The tree view over 20 000 codes on three levels of one embedded database, offscreen:
+// The tree view over 20 020 codes on three levels of one embedded database, offscreen:
 // RecargarArbol against a plain loop over the same open dataset that builds the same items
-// with a QHash from code to item; SeleccionarNodoActual as the dataset moves; and THashTable
-// adding and finding 100 000 keys against QHash. Rounds are interleaved after a warm-up; a
-// ratio is the median of the per-round ratios, printed with its spread.
+// with a QHash from code to item and ends as a rebuild does (the dataset back on its record,
+// that record's item current), and against the bare loop; SeleccionarNodoActual as the
+// dataset moves; and THashTable adding and finding 100 000 keys against QHash. Rounds are
+// interleaved after a warm-up; a ratio is the median of the per-round ratios, printed with
+// its spread. Times are the process's processor time: on a shared machine the waits for a
+// processor would swamp these short runs.
 
 #include "bench/common/benchdb.h"
 #include "bench/common/rounds.h"
@@ -24,6 +27,7 @@
 namespace {
 
 constexpr int kRounds = 7;
+constexpr int kRebuildRounds = 21; // a rebuild is short: more rounds steady its median
 constexpr int kMoves = 2000;
 constexpr int kKeys = 100000;
 
@@ -53,13 +57,16 @@ void FillCodes(TIBDatabase& db, TIBTransaction& tr) {
     tr.CommitRetaining();
 }
 
-// The plain contender: the same items, parents found through a QHash of codes.
-int PlainLoop(TDataSet& ds, QTreeWidget& plain) {
+// The plain contender: the same items, parents found through a QHash of codes. Ending as a
+// rebuild ends (sameEnd), it also puts the dataset back on its record and makes that
+// record's item the current one, shown.
+int PlainLoop(TDataSet& ds, QTreeWidget& plain, bool sameEnd) {
     plain.clear();
     QHash<QString, QTreeWidgetItem*> byCode;
     QList<QTreeWidgetItem*> top;
     TField* code = ds.FieldByName(QStringLiteral("CODIGO"));
     TField* name = ds.FieldByName(QStringLiteral("NOMBRE"));
+    const TBookmark position = ds.GetBookmark();
     ds.DisableControls();
     for (ds.First(); !ds.Eof(); ds.Next()) {
         const QString key = code->AsString();
@@ -72,8 +79,17 @@ int PlainLoop(TDataSet& ds, QTreeWidget& plain) {
             top.append(item);
         byCode.insert(key, item);
     }
+    QTreeWidgetItem* current = nullptr;
+    if (sameEnd) {
+        ds.GotoBookmark(position);
+        current = byCode.value(code->AsString());
+    }
     ds.EnableControls();
     plain.addTopLevelItems(top);
+    if (current) {
+        plain.scrollToItem(current);
+        plain.setCurrentItem(current);
+    }
     return int(byCode.size());
 }
 
@@ -94,28 +110,31 @@ void TreeFigures(TIBDatabase& db, TIBTransaction& tr) {
     plain.resize(400, 600);
     int plainItems = 0;
     const QString key = QStringLiteral("CODIGO");
+    const auto plainRun = [&](bool sameEnd) {
+        tree.SetKeyFieldName(QString()); // the tree does not react meanwhile
+        plainItems = PlainLoop(ds, plain, sameEnd);
+    };
     const std::vector<bench::Contender> contenders = {
         {"RecargarArbol",
          [&] {
              tree.SetKeyFieldName(key);
              tree.RecargarArbol();
          }},
-        {"plain loop with a QHash",
-         [&] {
-             tree.SetKeyFieldName(QString()); // the tree does not react meanwhile
-             plainItems = PlainLoop(ds, plain);
-         }},
+        {"plain loop, ending as a rebuild", [&] { plainRun(true); }},
+        {"plain loop, bare", [&] { plainRun(false); }},
     };
-    const auto times = bench::RunRounds(contenders, kRounds);
+    const auto times = bench::RunRounds(contenders, kRebuildRounds, 1, bench::CpuMs);
     int treeItems = 0;
     for (QTreeWidgetItemIterator it(&tree); *it; ++it)
         ++treeItems;
-    std::printf("dbtreeview: %d records, %d nodes (plain %d items), median of %d rounds\n",
-                ds.RecordCount(), treeItems, plainItems, kRounds);
+    std::printf("dbtreeview: %d records, %d nodes (plain %d items), processor time, median of "
+                "%d rounds\n",
+                ds.RecordCount(), treeItems, plainItems, kRebuildRounds);
     for (std::size_t c = 0; c < contenders.size(); ++c)
         std::printf("  %-36s %9.2f ms\n", contenders[c].name.c_str(),
                     bench::SpreadOf(times[c]).median);
     bench::PrintRatio("ratio RecargarArbol / plain (aim 1.5)", bench::RatioOf(times[0], times[1]));
+    bench::PrintRatio("ratio RecargarArbol / bare plain loop", bench::RatioOf(times[0], times[2]));
 
     // One selection per dataset move, over records spread through the tree.
     tree.SetKeyFieldName(key);
@@ -133,7 +152,7 @@ void TreeFigures(TIBDatabase& db, TIBTransaction& tr) {
     bool selected = true;
     std::vector<double> perMove;
     for (int round = 0; round < kRounds; ++round)
-        perMove.push_back(bench::TimeMs([&] {
+        perMove.push_back(bench::CpuMs([&] {
                               for (const int distance : distances) {
                                   ds.MoveBy(distance);
                                   selected = selected && tree.currentItem() &&
@@ -177,7 +196,7 @@ void HashFigures() {
                  found += hash.value(k) ? 1 : 0;
          }},
     };
-    const auto times = bench::RunRounds(contenders, kRounds);
+    const auto times = bench::RunRounds(contenders, kRounds, 1, bench::CpuMs);
     std::printf("hashtable: %d keys, median of %d rounds\n", kKeys, kRounds);
     for (std::size_t c = 0; c < contenders.size(); ++c)
         std::printf("  %-36s %9.2f ms\n", contenders[c].name.c_str(),

@@ -231,6 +231,21 @@ TEST_F(TreeViewTest, ACycleRaisesItsCodesAndTheTreeShowsTheNodesReached) {
     EXPECT_FALSE(tree->Busy());
 }
 
+TEST_F(TreeViewTest, ChildrenReadBeforeTheirParentGoUnderIt) {
+    // In identifier order 30 and 31 come before their parent 40; 32 comes after its parent.
+    Exec("insert into TV_PADRES (ID, PADRE, NOMBRE) values (30, 40, 'Hija')");
+    Exec("insert into TV_PADRES (ID, PADRE, NOMBRE) values (31, 40, 'Otra hija')");
+    Exec("insert into TV_PADRES (ID, PADRE, NOMBRE) values (32, 31, 'Nieta')");
+    Exec("insert into TV_PADRES (ID, PADRE, NOMBRE) values (40, 1, 'Madre')");
+    Exec("insert into TV_PADRES (ID, PADRE, NOMBRE) values (50, NULL, 'Otra raíz')");
+    Open(kPadres, true, false);
+    tree->SetLabelFieldName(QStringLiteral("NOMBRE"));
+    tree->RecargarArbol();
+    EXPECT_EQ(Dump(), QStringLiteral("1{2{4} 3 40{30 31{32}}} 50"));
+    tree->RecargarArbol(); // a second build over the reused room gives the same tree
+    EXPECT_EQ(Dump(), QStringLiteral("1{2{4} 3 40{30 31{32}}} 50"));
+}
+
 TEST_F(TreeViewTest, TheTreeFollowsTheDatasetAndTheDatasetTheTree) {
     Open(kPadres, true);
     ASSERT_TRUE(Show());

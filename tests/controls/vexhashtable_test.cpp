@@ -1,9 +1,13 @@
 #include "controls/vexhashtable.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -114,6 +118,49 @@ TEST(HashTable, IterationVisitsEveryEntryOnceInAFixedOrder) {
         EXPECT_GE(THashTable::PrimaryHash(*it), previous);
         previous = THashTable::PrimaryHash(*it);
     }
+}
+
+// The texts a table holds, in its iteration order.
+QStringList IterationTexts(THashTable& table, const QHash<THashObject*, QString>& texts) {
+    QStringList order;
+    for (THashObject* o = table.First(); o; o = table.Next())
+        order.append(texts.value(o));
+    return order;
+}
+
+TEST(HashTable, ARefilledTableFindsAndIteratesAsANewOne) {
+    // Clear keeps the slots' room: a second fill must not tell from a first one, where a
+    // slot that held several texts before now holds one, and texts of the first fill are gone.
+    QStringList before = KeysSharingAHash(20);
+    QStringList after = before.mid(0, 1);
+    for (int i = 0; i < 2000; ++i) {
+        before.append(QStringLiteral("%1|%2").arg(i % 41).arg(i));
+        if (i % 3 == 0)
+            after.append(QStringLiteral("%1|%2").arg(i % 29).arg(i * 7));
+    }
+    after.append(after.first()); // a duplicate
+    std::vector<std::unique_ptr<THashObject>> objects;
+    QHash<THashObject*, QString> texts;
+    const auto fill = [&](THashTable& table, const QStringList& keys) {
+        for (const QString& key : keys) {
+            objects.push_back(std::make_unique<THashObject>());
+            texts.insert(objects.back().get(), key);
+            table.Add(key, objects.back().get(), false);
+        }
+    };
+    THashTable refilled;
+    fill(refilled, before);
+    refilled.Clear();
+    fill(refilled, after);
+    THashTable fresh;
+    fill(fresh, after);
+
+    EXPECT_EQ(refilled.Count(), after.size());
+    EXPECT_EQ(IterationTexts(refilled, texts), IterationTexts(fresh, texts));
+    for (const QString& key : after)
+        EXPECT_EQ(texts.value(refilled.Find(key)), key);
+    EXPECT_EQ(refilled.Find(before[5]), nullptr);
+    EXPECT_EQ(refilled.Find(QStringLiteral("40|40")), nullptr);
 }
 
 } // namespace
