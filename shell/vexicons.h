@@ -2,6 +2,18 @@
 
 class TImageList;
 
-// Fills the list with the framework's icons, compiled into the program, in their fixed
-// order (see the names below).
+// The framework's icons, in the order the list holds them.
+enum TVexIcon {
+    viAceptar,
+    viCancelar,
+    viNuevo,
+    viBorrar,
+    viBuscar,
+    viGrabar,
+    viAnterior,
+    viSiguiente,
+    viCount
+};
+
+// Fills the list with the framework's icons, compiled into the program.
 void LoadVexIcons(TImageList* list);
