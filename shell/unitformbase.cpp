@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTableView>
 #include <QTextEdit>
@@ -116,9 +117,8 @@ private:
     // The key the form turned the press into, delivered as a press of its own.
     void Deliver(QWidget* widget, int key, Qt::KeyboardModifiers shift) {
         QKeyEvent press(QEvent::KeyPress, QtKeyFromVirtualKey(key), shift);
-        synthesizing_ = true;
+        const QScopedValueRollback<bool> synthesizing(synthesizing_, true);
         QApplication::sendEvent(widget, &press);
-        synthesizing_ = false;
     }
 
     bool synthesizing_ = false;
