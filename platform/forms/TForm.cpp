@@ -32,6 +32,23 @@ void TForm::SetBorderStyle(TFormBorderStyle style) {
     setWindowFlag(Qt::FramelessWindowHint, style == bsNone);
 }
 
+TWindowState TForm::WindowState() const {
+    if (windowState() & Qt::WindowMinimized)
+        return wsMinimized;
+    if (windowState() & Qt::WindowMaximized)
+        return wsMaximized;
+    return wsNormal;
+}
+
+void TForm::SetWindowState(TWindowState state) {
+    Qt::WindowStates states = windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
+    if (state == wsMinimized)
+        states |= Qt::WindowMinimized;
+    else if (state == wsMaximized)
+        states |= Qt::WindowMaximized;
+    setWindowState(states);
+}
+
 bool TForm::CloseQuery() {
     bool canClose = true;
     if (OnCloseQuery)

@@ -29,8 +29,16 @@ class TForm : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
     Q_PROPERTY(int ModalResult READ ModalResult WRITE SetModalResult)
+    Q_PROPERTY(TWindowState WindowState READ WindowState WRITE SetWindowState)
+    Q_PROPERTY(int Top READ Top WRITE SetTop)
+    Q_PROPERTY(int Left READ Left WRITE SetLeft)
+    Q_PROPERTY(int Width READ Width WRITE SetWidth)
+    Q_PROPERTY(int Height READ Height WRITE SetHeight)
 
 public:
+    enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+    Q_ENUM(TWindowState)
+
     using TCloseQueryEvent = std::function<void(QObject* Sender, bool& CanClose)>;
     using TCloseEvent = std::function<void(QObject* Sender, TCloseAction& Action)>;
 
@@ -53,6 +61,18 @@ public:
     void SetDefaultCloseAction(TCloseAction action) { defaultCloseAction_ = action; }
     TCloseQueryEvent OnCloseQuery;
     TCloseEvent OnClose;
+
+    // The window's position (of its frame) and size (of its client area).
+    int Top() const { return y(); }
+    void SetTop(int top) { move(x(), top); }
+    int Left() const { return x(); }
+    void SetLeft(int left) { move(left, y()); }
+    int Width() const { return width(); }
+    void SetWidth(int width) { resize(width, height()); }
+    int Height() const { return height(); }
+    void SetHeight(int height) { resize(width(), height); }
+    TWindowState WindowState() const;
+    void SetWindowState(TWindowState state);
 
     TFormStyle FormStyle() const { return formStyle_; }
     void SetFormStyle(TFormStyle style) { formStyle_ = style; }
@@ -88,3 +108,6 @@ private:
     TModalResult modalResult_ = mrNone;
     QEventLoop* modalLoop_ = nullptr;
 };
+
+using TWindowState = TForm::TWindowState;
+using enum TForm::TWindowState;

@@ -1,0 +1,7 @@
+#include "shell/unitdlgselempresa.h"
+
+#include "base/exception.h"
+
+void SeleccionarEmpresa(TVexInstalaciones*, const QString&, QString&) {
+    throw Exception(QStringLiteral("SeleccionarEmpresa sin construir"));
+}
