@@ -378,20 +378,12 @@ void OrdenaCampos(TDataSet* dataSet) {
     const TDicInterno* dic = DataSetDictionary(dataSet);
     if (!dic)
         return;
-    QStringList fields;
-    QHash<QString, TField*> byName; // the names come back as the fields have them
-    for (int i = 0; i < dataSet->FieldCount(); ++i) {
-        TField* field = dataSet->Fields()[i];
-        fields << field->FieldName();
-        if (!byName.contains(field->FieldName()))
-            byName.insert(field->FieldName(), field);
+    if (TDictionaryPlan* kept = DataSetDictionaryPlan(dataSet)) {
+        kept->Order(dataSet, *dic);
+        return;
     }
-    QList<QPair<QString, int>> entries;
-    for (int i = 0; i < dic->Count(); ++i)
-        entries << qMakePair(dic->GetCampo(i)->Campo(), dic->GetCampo(i)->Posicion());
-    const QStringList order = OrderedFieldNames(fields, entries);
-    for (int i = 0; i < order.size(); ++i)
-        byName.value(order[i])->SetIndex(i);
+    TDictionaryPlan once;
+    once.Order(dataSet, *dic);
 }
 
 // --- Pure pieces ---

@@ -210,10 +210,17 @@ private:
         campoInc_ = StrProp(dataSet_, props_[dpCampoInc]);
     }
 
-    const QString& MinEscala() {
+    // The format of a scale; MIN_ESCALA is read once per apply, and the columns of a table
+    // mostly share their scale.
+    const QString& DisplayFormat(const TCampo* e) {
         if (!minEscala_)
             minEscala_ = GetVariable(QStringLiteral("MIN_ESCALA"));
-        return *minEscala_;
+        if (!lastFormat_ || lastFormat_->Scale != e->RDBFieldScale ||
+            lastFormat_->MinScale != e->MinScale)
+            lastFormat_ =
+                ScaleFormat{e->RDBFieldScale, e->MinScale,
+                            ScaleDisplayFormat(e->RDBFieldScale, e->MinScale, *minEscala_)};
+        return lastFormat_->Format;
     }
 
     void ApplyEntry(TField* field, const TDictionaryPlan::FieldLink& link) {
@@ -245,8 +252,7 @@ private:
             SetPropValue(field, p[fpAyuda], e->Ayuda);
         ApplyCounterField(field, e);
         if (link.Numeric && e->RDBFieldScale > 0)
-            SetPropValue(field, p[fpDisplayFormat],
-                         ScaleDisplayFormat(e->RDBFieldScale, e->MinScale, MinEscala()));
+            SetPropValue(field, p[fpDisplayFormat], DisplayFormat(e));
         if (!campoInc_.isEmpty() && SameName(field->FieldName(), campoInc_))
             field->SetVisible(false);
     }
@@ -261,6 +267,12 @@ private:
     const TCampo* lastEntry_ = nullptr;
     bool comprobarEtiqueta_ = false;
     std::optional<QString> minEscala_;
+    struct ScaleFormat {
+        int Scale;
+        int MinScale;
+        QString Format;
+    };
+    std::optional<ScaleFormat> lastFormat_;
 };
 
 } // namespace
@@ -307,6 +319,38 @@ void TDictionaryPlan::Refresh(TDataSet* dataSet, TDicInterno* dic) {
         link.Numeric = qobject_cast<TNumericField*>(field) != nullptr;
         fields_ << link;
     }
+}
+
+void TDictionaryPlan::Order(TDataSet* dataSet, const TDicInterno& dic) {
+    QList<QPair<QString, int>> entries; // OrderedFieldNames leaves out the unpositioned ones
+    entries.reserve(dic.Count());
+    for (int i = 0; i < dic.Count(); ++i) {
+        const TCampo* e = dic.GetCampo(i);
+        if (e->Posicion() >= 0)
+            entries << qMakePair(e->Campo(), e->Posicion());
+    }
+    QList<TField*> fields;
+    QStringList names;
+    fields.reserve(dataSet->FieldCount());
+    names.reserve(dataSet->FieldCount());
+    for (int i = 0; i < dataSet->FieldCount(); ++i) {
+        fields << dataSet->Fields()[i];
+        names << fields.back()->FieldName();
+    }
+    if (entries != orderEntries_ || names != orderFieldNames_ ||
+        orderIndexes_.size() != names.size()) {
+        // The names come back as the fields have them; a name taken twice means its first.
+        QHash<QString, int> firstIndex;
+        for (int i = names.size() - 1; i >= 0; --i)
+            firstIndex.insert(names[i], i);
+        orderIndexes_.clear();
+        for (const QString& name : OrderedFieldNames(names, entries))
+            orderIndexes_ << firstIndex.value(name);
+        orderEntries_ = std::move(entries);
+        orderFieldNames_ = std::move(names);
+    }
+    for (int i = 0; i < orderIndexes_.size(); ++i)
+        fields[orderIndexes_[i]]->SetIndex(i);
 }
 
 const QList<QMetaProperty>& TDictionaryPlan::FieldProps(const QObject* field) {

@@ -3,8 +3,10 @@
 #include <QHash>
 #include <QList>
 #include <QMetaProperty>
+#include <QPair>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 class QMetaObject;
 class TCampo;
@@ -21,6 +23,10 @@ class TDictionaryPlan {
 public:
     // AplicaDiccionario's work on the dataset.
     void Apply(TDataSet* dataSet);
+    // OrdenaCampos's work: the fields in the order the entries' positions give
+    // (OrderedFieldNames), worked out again only when the fields' names or the positions
+    // change.
+    void Order(TDataSet* dataSet, const TDicInterno& dic);
 
     // What the plan keeps of one field.
     struct FieldLink {
@@ -44,4 +50,9 @@ private:
     QList<QMetaProperty> dataSetProps_;
     QHash<const QMetaObject*, QList<QMetaProperty>> fieldClasses_;
     QList<FieldLink> fields_;
+    // The order: the positioned entries (name, position) and field names it was worked out
+    // from, and for each place the index the field had before.
+    QList<QPair<QString, int>> orderEntries_;
+    QStringList orderFieldNames_;
+    QList<int> orderIndexes_;
 };
