@@ -21,6 +21,9 @@
 namespace {
 
 constexpr int kRounds = 9;
+// A later open takes a tenth of a millisecond: more rounds keep its median steady on a busy
+// machine.
+constexpr int kLaterRounds = 61;
 const char* const kSelect = "select * from VEXDS_BENCH order by ID";
 
 // A bare dataset that makes the framework's field classes, to tell their share of the time.
@@ -114,7 +117,7 @@ int main(int argc, char** argv) {
                                               fields->Open();
                                               fields->Close();
                                           }}},
-                                        kRounds);
+                                        kLaterRounds);
 
     auto delayed = NewDataSet<TVexIBDataSet>(db, tr);
     delayed->SetDelayCommit(true);
