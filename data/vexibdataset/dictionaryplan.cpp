@@ -322,35 +322,53 @@ void TDictionaryPlan::Refresh(TDataSet* dataSet, TDicInterno* dic) {
 }
 
 void TDictionaryPlan::Order(TDataSet* dataSet, const TDicInterno& dic) {
-    QList<QPair<QString, int>> entries; // OrderedFieldNames leaves out the unpositioned ones
-    entries.reserve(dic.Count());
+    if (!OrderHolds(dataSet, dic))
+        WorkOutOrder(dataSet, dic);
+    QList<TField*> fields;
+    fields.reserve(dataSet->FieldCount());
+    for (int i = 0; i < dataSet->FieldCount(); ++i)
+        fields << dataSet->Fields()[i];
+    for (int i = 0; i < orderIndexes_.size(); ++i)
+        fields[orderIndexes_[i]]->SetIndex(i);
+}
+
+bool TDictionaryPlan::OrderHolds(const TDataSet* dataSet, const TDicInterno& dic) const {
+    if (dataSet->FieldCount() != orderFieldNames_.size() ||
+        orderIndexes_.size() != orderFieldNames_.size())
+        return false;
+    for (int i = 0; i < orderFieldNames_.size(); ++i)
+        if (dataSet->Fields()[i]->FieldName() != orderFieldNames_[i])
+            return false;
+    int k = 0;
+    for (int i = 0; i < dic.Count(); ++i) {
+        const TCampo* e = dic.GetCampo(i);
+        if (e->Posicion() < 0)
+            continue;
+        if (k >= orderEntries_.size() || orderEntries_[k].first != e->Campo() ||
+            orderEntries_[k].second != e->Posicion())
+            return false;
+        ++k;
+    }
+    return k == orderEntries_.size();
+}
+
+void TDictionaryPlan::WorkOutOrder(const TDataSet* dataSet, const TDicInterno& dic) {
+    orderEntries_.clear(); // OrderedFieldNames leaves out the unpositioned ones
     for (int i = 0; i < dic.Count(); ++i) {
         const TCampo* e = dic.GetCampo(i);
         if (e->Posicion() >= 0)
-            entries << qMakePair(e->Campo(), e->Posicion());
+            orderEntries_ << qMakePair(e->Campo(), e->Posicion());
     }
-    QList<TField*> fields;
-    QStringList names;
-    fields.reserve(dataSet->FieldCount());
-    names.reserve(dataSet->FieldCount());
-    for (int i = 0; i < dataSet->FieldCount(); ++i) {
-        fields << dataSet->Fields()[i];
-        names << fields.back()->FieldName();
-    }
-    if (entries != orderEntries_ || names != orderFieldNames_ ||
-        orderIndexes_.size() != names.size()) {
-        // The names come back as the fields have them; a name taken twice means its first.
-        QHash<QString, int> firstIndex;
-        for (int i = names.size() - 1; i >= 0; --i)
-            firstIndex.insert(names[i], i);
-        orderIndexes_.clear();
-        for (const QString& name : OrderedFieldNames(names, entries))
-            orderIndexes_ << firstIndex.value(name);
-        orderEntries_ = std::move(entries);
-        orderFieldNames_ = std::move(names);
-    }
-    for (int i = 0; i < orderIndexes_.size(); ++i)
-        fields[orderIndexes_[i]]->SetIndex(i);
+    orderFieldNames_.clear();
+    for (int i = 0; i < dataSet->FieldCount(); ++i)
+        orderFieldNames_ << dataSet->Fields()[i]->FieldName();
+    // The names come back as the fields have them; a name taken twice means its first.
+    QHash<QString, int> firstIndex;
+    for (int i = orderFieldNames_.size() - 1; i >= 0; --i)
+        firstIndex.insert(orderFieldNames_[i], i);
+    orderIndexes_.clear();
+    for (const QString& name : OrderedFieldNames(orderFieldNames_, orderEntries_))
+        orderIndexes_ << firstIndex.value(name);
 }
 
 const QList<QMetaProperty>& TDictionaryPlan::FieldProps(const QObject* field) {

@@ -42,6 +42,10 @@ private:
     void Refresh(TDataSet* dataSet, TDicInterno* dic);
     bool Matches(const TDataSet* dataSet, const TDicInterno* dic) const;
     const QList<QMetaProperty>& FieldProps(const QObject* field);
+    // True when the field names and the positioned entries are those the order was worked
+    // out from.
+    bool OrderHolds(const TDataSet* dataSet, const TDicInterno& dic) const;
+    void WorkOutOrder(const TDataSet* dataSet, const TDicInterno& dic);
 
     QPointer<TDicInterno> dic_;
     bool hasDic_ = false;
