@@ -3,8 +3,8 @@
 // Opening and closing (the first open reads the dictionary; later opens apply it), and
 // walking every row with Next (the framework dataset commits with retain after each scroll
 // unless DelayCommit). "vexibdataset later [bare]" runs only later opens, for profiling.
-// Contenders run in interleaved rounds after a warm-up; each ratio is the median of the per-round
-// ratios with its spread.
+// Contenders run in interleaved rounds after a warm-up; each ratio is the median of the
+// per-round ratios with its spread.
 
 #include "bench/common/benchdb.h"
 #include "bench/common/rounds.h"
