@@ -176,12 +176,18 @@ bool IsPublishedProp(const QObject* obj, const QString& name) {
 }
 
 QVariant GetPropValue(const QObject* obj, const QString& name) {
-    const QMetaProperty prop = FindPublishedProp(obj, name);
-    return prop.isReadable() ? prop.read(obj) : QVariant();
+    return GetPropValue(obj, FindPublishedProp(obj, name));
 }
 
 bool SetPropValue(QObject* obj, const QString& name, const QVariant& value) {
-    const QMetaProperty prop = FindPublishedProp(obj, name);
+    return SetPropValue(obj, FindPublishedProp(obj, name), value);
+}
+
+QVariant GetPropValue(const QObject* obj, const QMetaProperty& prop) {
+    return prop.isReadable() ? prop.read(obj) : QVariant();
+}
+
+bool SetPropValue(QObject* obj, const QMetaProperty& prop, const QVariant& value) {
     if (!prop.isWritable())
         return false;
     return prop.write(obj, ToPropertyType(prop, value));

@@ -22,6 +22,11 @@ bool IsPublishedProp(const QObject* obj, const QString& name);
 QVariant GetPropValue(const QObject* obj, const QString& name);
 bool SetPropValue(QObject* obj, const QString& name, const QVariant& value);
 
+// The same through a property found before (FindPublishedProp on an object of the same
+// class), for work repeated over many objects: nothing is looked up by name.
+QVariant GetPropValue(const QObject* obj, const QMetaProperty& prop);
+bool SetPropValue(QObject* obj, const QMetaProperty& prop, const QVariant& value);
+
 QString GetStrProp(const QObject* obj, const QString& name);
 qint64 GetOrdProp(const QObject* obj, const QString& name);
 bool GetBoolProp(const QObject* obj, const QString& name);

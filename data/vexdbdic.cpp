@@ -113,6 +113,7 @@ TCollectionItem* TDicInterno::CreateItem() {
 }
 
 void TDicInterno::Clear() {
+    ++namesRevision_;
     indiceCampos_.Clear();
     TCollection::Clear();
 }
@@ -192,6 +193,7 @@ void TDicInterno::AssignFrom(const TDicInterno& source) {
 }
 
 void TDicInterno::ReleaseName(const TCampo* entry, const QString& name) {
+    ++namesRevision_;
     int index = -1;
     if (!indiceCampos_.Find(name, &index) || indiceCampos_.Objects(index) != entry)
         return;
@@ -202,6 +204,7 @@ void TDicInterno::ReleaseName(const TCampo* entry, const QString& name) {
 }
 
 void TDicInterno::ClaimName(TCampo* entry, const QString& name) {
+    ++namesRevision_;
     int index = -1;
     if (indiceCampos_.Find(name, &index))
         indiceCampos_.SetObjects(index, entry);

@@ -264,6 +264,9 @@ public:
 
     // The name index, for reading.
     const TStringList& IndiceCampos() const { return indiceCampos_; }
+    // Changes whenever the name index does (an entry takes or gives up a name, the entries
+    // are cleared): an entry found by name stays the one found while it stays the same.
+    quint64 NamesRevision() const { return namesRevision_; }
 
 protected:
     TCollectionItem* CreateItem() override;
@@ -279,6 +282,7 @@ private:
     void AssignFrom(const TDicInterno& source);
 
     TStringList indiceCampos_;
+    quint64 namesRevision_ = 0;
     bool tieneAdvertencias_ = false;
     TStringList* menusAdicionales_ = nullptr; // a child of the dictionary
     TVexorFieldDescList selectedFields_;

@@ -2,9 +2,9 @@
 // database: a table of 60 columns and 10 000 rows with a dictionary row for every column.
 // Opening and closing (the first open reads the dictionary; later opens apply it), and
 // walking every row with Next (the framework dataset commits with retain after each scroll
-// unless DelayCommit). "vexibdataset later" runs only later opens, for profiling. Contenders run in
-// interleaved rounds after a warm-up; each ratio is the median of the per-round ratios with its
-// spread.
+// unless DelayCommit). "vexibdataset later [bare]" runs only later opens, for profiling.
+// Contenders run in interleaved rounds after a warm-up; each ratio is the median of the
+// per-round ratios with its spread.
 
 #include "bench/common/benchdb.h"
 #include "bench/common/rounds.h"
@@ -21,6 +21,9 @@
 namespace {
 
 constexpr int kRounds = 9;
+// A later open takes a tenth of a millisecond: more rounds keep its median steady on a busy
+// machine.
+constexpr int kLaterRounds = 61;
 const char* const kSelect = "select * from VEXDS_BENCH order by ID";
 
 // A bare dataset that makes the framework's field classes, to tell their share of the time.
@@ -62,8 +65,12 @@ int main(int argc, char** argv) {
     TIBTransaction tr;
     bench::OpenBenchDatabase(db, tr, database.Path());
     if (argc > 1 && qstrcmp(argv[1], "later") == 0) {
-        // Later opens alone, for profiling.
-        auto ds = NewDataSet<TVexIBDataSet>(db, tr);
+        // Later opens alone, for profiling; "later bare" the bare dataset's, to compare.
+        std::unique_ptr<TIBDataSet> ds;
+        if (argc > 2 && qstrcmp(argv[2], "bare") == 0)
+            ds = NewDataSet<TIBDataSet>(db, tr);
+        else
+            ds = NewDataSet<TVexIBDataSet>(db, tr);
         for (int i = 0; i < 3000; ++i) {
             ds->Open();
             ds->Close();
@@ -110,7 +117,7 @@ int main(int argc, char** argv) {
                                               fields->Open();
                                               fields->Close();
                                           }}},
-                                        kRounds);
+                                        kLaterRounds);
 
     auto delayed = NewDataSet<TVexIBDataSet>(db, tr);
     delayed->SetDelayCommit(true);

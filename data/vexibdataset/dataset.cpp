@@ -7,6 +7,7 @@
 #include "data/vexdbutils/condition.h"
 #include "data/vexdbutils/recordhelpers.h"
 #include "data/vexibdataset/dictionary.h"
+#include "data/vexibdataset/dictionaryplan.h"
 #include "data/vexibdataset/fields.h"
 #include "fbaccess/IBDatabase.h"
 
@@ -25,6 +26,7 @@ void RegisterDataSetEvents() {
 
 TVexIBDataSet::TVexIBDataSet(QObject* owner)
     : TIBDataSet(owner), rels_(std::make_unique<TRels>()),
+      dictionaryPlan_(std::make_unique<TDictionaryPlan>()),
       camposProtegidos_(std::make_unique<TStringList>()) {
     RegisterDataSetEvents();
 }

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class TDictionaryPlan;
 class TRels;
 class TStringList;
 
@@ -94,6 +95,8 @@ public:
 
     // --- Members for the data source, the table and the dictionary routines ---
     TRels* Rels() const { return rels_.get(); }
+    // What applying the dictionary keeps from one open to the next.
+    TDictionaryPlan* DictionaryPlan() const { return dictionaryPlan_.get(); }
     // Condition text per line, the field as its object; rebuilt at each open.
     TStringList* CamposProtegidos() const { return camposProtegidos_.get(); }
     void AddCampoProtegido(const QString& condition, TField* field);
@@ -163,6 +166,7 @@ private:
     QPointer<TVexIBDataSet> dataSetCabecera_;
 
     std::unique_ptr<TRels> rels_;
+    std::unique_ptr<TDictionaryPlan> dictionaryPlan_;
     std::unique_ptr<TStringList> camposProtegidos_;
     QString orderByText_;
     bool ordenadoPorUsuario_ = false;

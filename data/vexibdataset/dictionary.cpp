@@ -17,6 +17,7 @@
 #include "data/vexdbutils/proccalls.h"
 #include "data/vexdbutils/startedcommit.h"
 #include "data/vexibdataset/dataset.h"
+#include "data/vexibdataset/dictionaryplan.h"
 #include "data/vexibquery.h"
 #include "data/vexibtable.h"
 #include "data/vexmemorytable.h"
@@ -42,16 +43,6 @@ bool HasDefaultPrefix(const QString& value) {
 QString Doubled(const QString& text) {
     QString out = text;
     return out.replace(u'\'', QStringLiteral("''"));
-}
-
-// The key list of the dataset (its published PrimaryKeyFields); empty without one.
-QStringList DataSetKeys(const QObject* dataSet) {
-    QStringList keys;
-    if (auto* list =
-            qobject_cast<TStringList*>(GetObjectProp(dataSet, QStringLiteral("PrimaryKeyFields"))))
-        for (int i = 0; i < list->Count(); ++i)
-            keys << list->Strings(i);
-    return keys;
 }
 
 // A value the insert walk understands: a parameter, a text literal, a number or NULL.
@@ -229,132 +220,6 @@ void InitLineCounter(TDataSet* dataSet, const QString& table, bool alGrabar) {
     }
 }
 
-void CopyLookUp(TField* field, const TCampo* e, const QString& campoRel, const QString& camposDatos,
-                const QString& camposExcluir) {
-    if (!e->OjearTabla.isEmpty())
-        SetPropValue(field, QStringLiteral("OjearTabla"), e->OjearTabla);
-    if (!e->OjearSQL.isEmpty())
-        if (auto* lines =
-                qobject_cast<TStringList*>(GetObjectProp(field, QStringLiteral("OjearSql"))))
-            lines->SetText(e->OjearSQL);
-    SetPropValue(field, QStringLiteral("OjearCampo"),
-                 e->OjearCampo.isEmpty() ? campoRel : e->OjearCampo);
-    if (!e->OjearExcluir.isEmpty()) {
-        SetPropValue(field, QStringLiteral("OjearExcluir"), e->OjearExcluir);
-        if (!e->OjearDatos.isEmpty())
-            SetPropValue(field, QStringLiteral("OjearDatos"), e->OjearDatos);
-    } else {
-        SetPropValue(field, QStringLiteral("OjearExcluir"), camposExcluir);
-        if (!camposDatos.isEmpty())
-            SetPropValue(field, QStringLiteral("OjearDatos"), camposDatos);
-    }
-    if (!e->OjearMultiSelDelim.isEmpty())
-        SetPropValue(field, QStringLiteral("OjearMultiSelDelim"), e->OjearMultiSelDelim);
-}
-
-void ApplyLookUp(TDataSet* dataSet, TField* field, const TCampo* e) {
-    if (!IsPublishedProp(field, QStringLiteral("OjearTabla")))
-        return;
-    QString tablaRel, campoRel, camposDatos, camposExcluir;
-    const bool related =
-        BuscaRelacion(dataSet, field->FieldName(), tablaRel, campoRel, camposDatos, camposExcluir);
-    if (e && (!e->OjearTabla.isEmpty() || !e->OjearSQL.isEmpty())) {
-        CopyLookUp(field, e, campoRel, camposDatos, camposExcluir);
-    } else if (related) {
-        SetPropValue(field, QStringLiteral("OjearTabla"), tablaRel);
-        SetPropValue(field, QStringLiteral("OjearExcluir"), camposExcluir);
-        SetPropValue(field, QStringLiteral("OjearDatos"), camposDatos);
-        SetPropValue(field, QStringLiteral("OjearCampo"), campoRel);
-    }
-    if (e && !e->OjearDescCampo.isEmpty() &&
-        IsPublishedProp(field, QStringLiteral("OjearDescCampo"))) {
-        SetPropValue(field, QStringLiteral("OjearDescCampo"), e->OjearDescCampo);
-        SetPropValue(field, QStringLiteral("OjearDescAnchura"), e->OjearDescAnchura);
-    }
-}
-
-void ApplyKeys(TDataSet* dataSet, TField* field, const TCampo* e, const QStringList& keys) {
-    const int at = static_cast<int>(
-        std::find_if(keys.begin(), keys.end(),
-                     [&](const QString& k) { return SameName(k, field->FieldName()); }) -
-        keys.begin());
-    const bool isKey = at < keys.size();
-    const bool lastKey = isKey && at == keys.size() - 1;
-    if (e && lastKey && !e->ValDefecto.isEmpty() &&
-        IsPublishedProp(dataSet, QStringLiteral("ClaveAuto")) &&
-        IsPublishedProp(field, QStringLiteral("ForzarPostAlInsertar"))) {
-        if (e->ValDefecto.startsWith(QLatin1String("A:")))
-            SetPropValue(dataSet, QStringLiteral("ClaveAuto"), true);
-        else
-            SetPropValue(field, QStringLiteral("ForzarPostAlInsertar"), true);
-    }
-    field->SetRequired(false);
-    if (IsPublishedProp(field, QStringLiteral("DelayPost")))
-        SetPropValue(field, QStringLiteral("DelayPost"),
-                     GetBoolProp(dataSet, QStringLiteral("DelayPost")) || (e && isKey && !lastKey));
-}
-
-void ApplyCodeFlags(TField* field, const TCampo* e) {
-    if (!IsPublishedProp(field, QStringLiteral("Codigo")))
-        return;
-    const std::pair<const char*, bool> flags[] = {{"Codigo", e->Codigo},
-                                                  {"CorregirCif", e->CorregirCIF},
-                                                  {"EsCif", e->EsCif},
-                                                  {"Sino", e->Sino}};
-    for (const auto& [name, on] : flags)
-        if (on)
-            SetPropValue(field, QString::fromLatin1(name), true);
-}
-
-// Gives the dataset's counter field after the entry (empty for a dataset without one).
-QString ApplyCounterField(TDataSet* dataSet, TField* field, const TCampo* e) {
-    if (!IsPublishedProp(dataSet, QStringLiteral("CampoInc")))
-        return QString();
-    const QString campoInc = GetStrProp(dataSet, QStringLiteral("CampoInc"));
-    if (!campoInc.isEmpty() || !(e->Numerador || e->Generador))
-        return campoInc;
-    SetPropValue(dataSet, QStringLiteral("CampoInc"), field->FieldName());
-    SetPropValue(dataSet, QStringLiteral("ClaveAuto"), true);
-    if (e->Generador)
-        SetPropValue(dataSet, QStringLiteral("IncGenerador"), true);
-    return GetStrProp(dataSet, QStringLiteral("CampoInc"));
-}
-
-void ApplyEntry(TDataSet* dataSet, TField* field, const TCampo* e) {
-    if (!e->TabTitulo.isEmpty())
-        SetPropValue(dataSet, QStringLiteral("Titulo"), e->TabTitulo);
-    SetPropValue(dataSet, QStringLiteral("GranTabla"), e->TabGranTabla);
-    SetPropValue(dataSet, QStringLiteral("PProtegerNoNulo"), e->TabProtegerNoNulo);
-    if (!e->Etiqueta.isEmpty())
-        field->SetDisplayLabel(e->Etiqueta);
-    if (!e->CampoEtiqueta.isEmpty())
-        SetPropValue(dataSet, QStringLiteral("ComprobarEtiqueta"), true);
-    field->SetDisplayWidth(std::clamp(field->DisplayWidth(), 5, 30));
-    if (e->Anchura != 0)
-        field->SetDisplayWidth(e->Anchura);
-    field->SetReadOnly(e->SoloLectura);
-    if (!e->SoloLectura && !e->CondProteger.isEmpty() && e->ProtegerEscritura)
-        if (auto* vex = qobject_cast<TVexIBDataSet*>(dataSet))
-            vex->AddCampoProtegido(e->CondProteger, field);
-    field->SetVisible(e->Visible);
-    if (e->Salto > 0)
-        SetPropValue(field, QStringLiteral("Salto"), e->Salto);
-    if (e->EsContrasena)
-        SetPropValue(field, QStringLiteral("EsContrasena"), true);
-    ApplyCodeFlags(field, e);
-    if (!e->ValDefecto.isEmpty())
-        SetPropValue(field, QStringLiteral("ValorPorDefecto"), e->ValDefecto);
-    if (!e->Ayuda.isEmpty())
-        SetPropValue(field, QStringLiteral("Ayuda"), e->Ayuda);
-    const QString campoInc = ApplyCounterField(dataSet, field, e);
-    if (qobject_cast<TNumericField*>(field) && e->RDBFieldScale > 0)
-        SetPropValue(field, QStringLiteral("DisplayFormat"),
-                     ScaleDisplayFormat(e->RDBFieldScale, e->MinScale,
-                                        GetVariable(QStringLiteral("MIN_ESCALA"))));
-    if (!campoInc.isEmpty() && SameName(field->FieldName(), campoInc))
-        field->SetVisible(false);
-}
-
 } // namespace
 
 // --- Members of the framework's dataset classes ---
@@ -375,6 +240,21 @@ TRels* DataSetRels(const QObject* dataSet) {
     if (auto* table = qobject_cast<const TVexIBTable*>(dataSet))
         return table->Rels();
     return nullptr;
+}
+
+TDictionaryPlan* DataSetDictionaryPlan(const QObject* dataSet) {
+    if (auto* vex = qobject_cast<const TVexIBDataSet*>(dataSet))
+        return vex->DictionaryPlan();
+    return nullptr;
+}
+
+QStringList DataSetKeys(const QObject* dataSet) {
+    QStringList keys;
+    if (auto* list =
+            qobject_cast<TStringList*>(GetObjectProp(dataSet, QStringLiteral("PrimaryKeyFields"))))
+        for (int i = 0; i < list->Count(); ++i)
+            keys << list->Strings(i);
+    return keys;
 }
 
 TIBSQL* DataSetInsertStatement(const QObject* dataSet) {
@@ -484,41 +364,26 @@ TCampo* GetCampoDic(const QObject* dataSet, const QString& fieldName) {
 }
 
 void AplicaDiccionario(TDataSet* dataSet) {
-    auto* ib = qobject_cast<TIBCustomDataSet*>(dataSet);
-    if (!ib && !qobject_cast<TVexMemoryTable*>(dataSet))
+    if (!qobject_cast<TIBCustomDataSet*>(dataSet) && !qobject_cast<TVexMemoryTable*>(dataSet))
         return;
-    if (auto* vex = qobject_cast<TVexIBDataSet*>(dataSet))
-        vex->ClearCamposProtegidos();
-    SetPropValue(dataSet, QStringLiteral("ComprobarEtiqueta"), false);
-    const QStringList keys = ib ? DataSetKeys(dataSet) : QStringList();
-    for (int i = 0; i < dataSet->FieldCount(); ++i) {
-        TField* field = dataSet->Fields()[i];
-        const TCampo* e = GetCampoDic(dataSet, field->FieldName());
-        ApplyKeys(dataSet, field, e, keys);
-        ApplyLookUp(dataSet, field, e);
-        if (e)
-            ApplyEntry(dataSet, field, e);
+    if (TDictionaryPlan* kept = DataSetDictionaryPlan(dataSet)) {
+        kept->Apply(dataSet);
+        return;
     }
+    TDictionaryPlan once;
+    once.Apply(dataSet);
 }
 
 void OrdenaCampos(TDataSet* dataSet) {
     const TDicInterno* dic = DataSetDictionary(dataSet);
     if (!dic)
         return;
-    QStringList fields;
-    QHash<QString, TField*> byName; // the names come back as the fields have them
-    for (int i = 0; i < dataSet->FieldCount(); ++i) {
-        TField* field = dataSet->Fields()[i];
-        fields << field->FieldName();
-        if (!byName.contains(field->FieldName()))
-            byName.insert(field->FieldName(), field);
+    if (TDictionaryPlan* kept = DataSetDictionaryPlan(dataSet)) {
+        kept->Order(dataSet, *dic);
+        return;
     }
-    QList<QPair<QString, int>> entries;
-    for (int i = 0; i < dic->Count(); ++i)
-        entries << qMakePair(dic->GetCampo(i)->Campo(), dic->GetCampo(i)->Posicion());
-    const QStringList order = OrderedFieldNames(fields, entries);
-    for (int i = 0; i < order.size(); ++i)
-        byName.value(order[i])->SetIndex(i);
+    TDictionaryPlan once;
+    once.Order(dataSet, *dic);
 }
 
 // --- Pure pieces ---

@@ -9,6 +9,7 @@ class QObject;
 class TCampo;
 class TDataSet;
 class TDicInterno;
+class TDictionaryPlan;
 class TIBSQL;
 class TIBTransaction;
 class TRels;
@@ -25,6 +26,11 @@ class TStringList;
 TDicInterno* DataSetDictionary(const QObject* dataSet);
 // The relations collection of a framework dataset; null for other classes.
 TRels* DataSetRels(const QObject* dataSet);
+// What AplicaDiccionario keeps between the opens of a framework dataset; null for classes
+// that keep nothing (each apply then finds it again).
+TDictionaryPlan* DataSetDictionaryPlan(const QObject* dataSet);
+// The key list of the dataset (its published PrimaryKeyFields); empty without one.
+QStringList DataSetKeys(const QObject* dataSet);
 // The insert statement of a framework dataset; null for other classes.
 TIBSQL* DataSetInsertStatement(const QObject* dataSet);
 

@@ -688,4 +688,48 @@ TEST_F(VexDataSetDb, AssignCopiesSettingsNotConnections) {
     }
 }
 
+// --- Later opens ---
+
+// What the first open found by name is kept for the next ones; they must still follow the
+// dictionary and the select as they are when they open.
+TEST_F(VexDataSetDb, LaterOpensFollowTheDictionaryAndTheSelectAsTheyAreThen) {
+    auto ds = Lines();
+    ds->Open();
+    ds->Close();
+    auto* dic = new TDicInterno;
+    ds->SetDicInterno(dic);
+    auto add = [&](const char* name, const QString& label, int position) {
+        TCampo* e = dic->Add();
+        e->SetCampo(QString::fromLatin1(name));
+        e->Etiqueta = label;
+        e->SetPosicion(position);
+        return e;
+    };
+    TCampo* estado = add("ESTADO", QStringLiteral("Estado"), 0);
+    ds->Open();
+    EXPECT_EQ(F(ds.get(), "ESTADO")->DisplayLabel(), QStringLiteral("Estado"));
+    EXPECT_EQ(F(ds.get(), "ESTADO")->Index(), 0);
+    ds->Close();
+
+    // Between two opens: an entry renamed and relabelled, another added with a position.
+    estado->SetCampo(QStringLiteral("NOTA"));
+    estado->Etiqueta = QStringLiteral("Nota");
+    add("CODIGO", QStringLiteral("Código"), 1);
+    ds->Open();
+    EXPECT_EQ(F(ds.get(), "ESTADO")->DisplayLabel(), QStringLiteral("ESTADO"));
+    EXPECT_EQ(F(ds.get(), "NOTA")->DisplayLabel(), QStringLiteral("Nota"));
+    EXPECT_EQ(F(ds.get(), "NOTA")->Index(), 0);
+    EXPECT_EQ(F(ds.get(), "CODIGO")->DisplayLabel(), QStringLiteral("Código"));
+    EXPECT_EQ(F(ds.get(), "CODIGO")->Index(), 1);
+    ds->Close();
+
+    // Another select: the entries go to the fields it gives.
+    ds->SelectSQL()->SetText(QStringLiteral("select CODIGO, ESTADO, NOTA from LINEAS"));
+    ds->Open();
+    EXPECT_EQ(F(ds.get(), "NOTA")->Index(), 0);
+    EXPECT_EQ(F(ds.get(), "CODIGO")->Index(), 1);
+    EXPECT_EQ(F(ds.get(), "CODIGO")->DisplayLabel(), QStringLiteral("Código"));
+    EXPECT_EQ(F(ds.get(), "ESTADO")->DisplayLabel(), QStringLiteral("ESTADO"));
+}
+
 } // namespace
