@@ -97,7 +97,7 @@ TKeyboardModifiersReader SetKeyboardModifiersReader(TKeyboardModifiersReader rea
 TDlgAbrirBD::TDlgAbrirBD(QWidget* owner) : TDlgInput(owner) {
     SetCaption(QStringLiteral("Conectar..."));
     SetPosition(poScreenCenter);
-    resize(600, 290);
+    resize(620, 290);
     PanelTop->setFixedHeight(1);
     PanelTop->show();
     MemoMsg->setFixedHeight(kMemoHeight);

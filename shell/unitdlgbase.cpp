@@ -131,6 +131,12 @@ void TDlgBase::AddBarButton(QWidget* button) {
     bar->insertWidget(0, button, 0, Qt::AlignTop);
 }
 
+void TDlgBase::PonerTitulo() {
+    if (Titulo().isEmpty() && !OnPonerTitulo)
+        return;
+    TFormBase::PonerTitulo();
+}
+
 void TDlgBase::BtnAceptarClick(QObject*) {
     Aceptar();
 }

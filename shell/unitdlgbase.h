@@ -36,6 +36,9 @@ public:
     void FiltroTecla(QWidget* Control, int Key, Qt::KeyboardModifiers Shift, bool& UsarAtajos,
                      bool& UsarAtajosBD, bool& AnularTecla) override;
 
+    // A dialog keeps its own caption while it has no Titulo.
+    void PonerTitulo() override;
+
     void BtnAceptarClick(QObject* Sender);
     void BtnCancelarClick(QObject* Sender);
 
