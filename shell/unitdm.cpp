@@ -1,6 +1,7 @@
 #include "shell/unitdm.h"
 
 #include "base/exception.h"
+#include "base/properties.h"
 #include "base/trace.h"
 #include "base/vexcert.h"
 #include "base/vexutils/localhost.h"
@@ -81,12 +82,9 @@ QObject* BuscarComponente(QObject* form, const QString& nombre) {
 
 // Runs the component's assigned OnClick with the component as sender.
 void EjecutarOnClick(QObject* componente) {
-    const QVariant evento = componente->property("OnClick");
-    if (!evento.canConvert<TNotifyEvent>())
-        return;
-    const TNotifyEvent handler = evento.value<TNotifyEvent>();
-    if (handler)
-        handler(componente);
+    const QString evento = QStringLiteral("OnClick");
+    if (IsEventAssigned(componente, evento))
+        GetEventProp<TNotifyEvent>(componente, evento)(componente);
 }
 
 void PonerParTipoForm(TVexComando& comando) {
@@ -202,7 +200,7 @@ void TDM::LeerCodAplicacion() {
         query->SQL()->SetText(QStringLiteral(
             "select COD_APLICACION from Z_CONEXION where ID_CONEXION = CURRENT_CONNECTION "));
         query->Open();
-        const QVariant valor = query->Eof() ? Null() : query->Fields(0)->Value();
+        const QVariant valor = query->Eof() ? Null() : query->FieldByNumber(1)->Value();
         query->Close();
         if (VarIsNull(valor) || VarIsEmpty(valor))
             throw Exception(QStringLiteral("No se puede averiguar el código de la aplicación."));
@@ -217,7 +215,7 @@ QString TDM::UsuarioServidor() {
     TVexQuery* query = VexDB->DefaultROQuery();
     query->SQL()->SetText(QStringLiteral("select CURRENT_USER from RDB$DATABASE"));
     query->Open();
-    const QString usuario = query->Fields(0)->AsString().trimmed();
+    const QString usuario = query->FieldByNumber(1)->AsString().trimmed();
     query->Close();
     return usuario;
 }
@@ -313,8 +311,8 @@ void TDM::LeerVersion() {
     VersionBD = -1;
     FechaServidor = 0;
     if (!query->Eof()) {
-        FechaServidor = query->Fields(1)->AsDateTime();
-        VersionBD = NumeroVersion(query->Fields(0)->AsString());
+        FechaServidor = query->FieldByNumber(2)->AsDateTime();
+        VersionBD = NumeroVersion(query->FieldByNumber(1)->AsString());
     }
     query->Close();
 }
@@ -328,13 +326,9 @@ void TDM::CargarMenus() {
     TForm* principal = Application()->MainForm();
     if (!principal)
         return;
-    TVexFormMenu* menu = AplicarMenus(Menus, principal);
-    if (auto* base = qobject_cast<TFormBase*>(principal)) {
-        delete base->FormMenu;
+    TVexFormMenu* menu = AplicarMenus(Menus, principal); // the catalogue keeps it
+    if (auto* base = qobject_cast<TFormBase*>(principal))
         base->FormMenu = menu;
-    } else {
-        delete menu;
-    }
 }
 
 void TDM::DataModuleDestroy() {
@@ -418,7 +412,7 @@ void TDM::EjecutarComando(QObject* Sender, const QString& Texto) {
             PonerParTipoForm(comando);
         nueva = AbrirFormulario(opener, FindFormClass(clase), 0, comando.GetTextoLargo());
     }
-    if (nueva && (opener->isModal() || opener->BorderStyle() == bsNone))
+    if (nueva && (opener->ShownModally() || opener->BorderStyle() == bsNone))
         nueva->ShowModal();
 }
 
