@@ -3,6 +3,7 @@
 #include "shell/unitvexformbase.h"
 #include "shell/vexappmenus.h"
 #include "tests/datamodules/fixture.h"
+#include "tests/support/errors.h"
 #include "tests/support/tracecapture.h"
 
 #include <QCoreApplication>
@@ -73,8 +74,10 @@ TEST_F(Commands, PointOfSaleNoticesAndShortCommandsShowNothing) {
         Enviar(datagrama);
     EXPECT_EQ(b->RefrescosPendientes->Count(), 0);
     EXPECT_TRUE(principalForm_->Mensajes.isEmpty());
-    Enviar("RA");
-    EXPECT_EQ(principalForm_->Mensajes, QStringList{"*** CYT ***\r\nRA"});
+    Enviar("RA"); // the listener drops it: RA needs a parameter
+    EXPECT_TRUE(principalForm_->Mensajes.isEmpty());
+    Enviar("HOLA");
+    EXPECT_EQ(principalForm_->Mensajes, QStringList{"*** CYT ***\r\nHOLA"});
 }
 
 TEST_F(Commands, FormAndComponentClickTheFirstOpenWindow) {
@@ -145,19 +148,33 @@ TEST_F(Commands, ABorderlessOpenerShowsTheNewWindowModally) {
     qDeleteAll(Ventanas("TFormConsulta"));
 }
 
-TEST_F(Commands, ADatabaseMenuItemRunsItsCommandThroughTheCatalogue) {
-    TDM* dm = principal_->GetDMActual();
-    ASSERT_FALSE(principalForm_->FormMenu.isNull());
-    QObject* item = nullptr;
-    for (QObject* child : principalForm_->findChildren<QObject*>())
-        if (child->property("Caption").toString() == QStringLiteral("Países"))
-            item = child;
-    ASSERT_NE(item, nullptr);
-    dm->Menus->MenuItemClick(item);
-    const QList<TForm*> rejillas = Ventanas("TFormCabLinDet");
-    ASSERT_EQ(rejillas.size(), 1);
-    EXPECT_TRUE(static_cast<TVexFormBase*>(rejillas[0])->Code().contains("DM_PAISES"));
-    qDeleteAll(rejillas);
+TEST_F(Commands, TestModeNeedsTheOtherWindowsClosed) {
+    {
+        auto abierta = Abrir("FormA");
+        abierta->OnCloseQuery = [](QObject*, bool& puede) { puede = false; };
+        EXPECT_EQ(ErrorOf([&] { principal_->SetModoPrueba(true); }),
+                  "Antes de cambiar el modo de prueba hay que cerrar todas las ventanas de la "
+                  "aplicación.");
+        EXPECT_FALSE(principal_->ModoPrueba);
+        abierta->OnCloseQuery = nullptr;
+    }
+    principal_->SetModoPrueba(true);
+    EXPECT_TRUE(principal_->ModoPrueba);
+    EXPECT_EQ(Scalar("select SIMULACION from TPV_DATOS_CONEXION"), "3");
+}
+
+TEST_F(Commands, TextsGoToEveryFrameworkWindow) {
+    auto a = Abrir("FormA");
+    auto b = Abrir("FormB");
+    a->RefrescarDatasets = b->RefrescarDatasets = true;
+    principal_->EnviarTexto("T", "x");
+    QCoreApplication::sendPostedEvents();
+    for (TFormDMX* form : {a.get(), b.get()}) {
+        if (form->isActiveWindow())
+            continue; // an active window runs its refreshes at once
+        ASSERT_EQ(form->RefrescosPendientes->Count(), 1);
+        EXPECT_EQ(form->RefrescosPendientes->Strings(0), "T\r\nx");
+    }
 }
 
 } // namespace

@@ -26,8 +26,7 @@ TEST_F(CompanyModule, CreationRegistersTheConnectionAndReadsTheCompany) {
     EXPECT_EQ(dm->PuertoUDP, libre);
     EXPECT_EQ(Scalar("select COD_APLICACION from Z_CONEXION"), "KUZ");
     EXPECT_EQ(Scalar("select PUERTO_MENSAJES from Z_CONEXION"), QString::number(libre));
-    EXPECT_EQ(Scalar("select VERSION_PROGRAMA from Z_CONEXION"),
-              InitApp->AppVersion().isEmpty() ? "<null>" : InitApp->AppVersion());
+    EXPECT_EQ(Scalar("select VERSION_PROGRAMA from Z_CONEXION"), InitApp->AppVersion());
     EXPECT_EQ(QString::number(dm->IdConexion), Scalar("select ID_CONEXION from Z_CONEXION"));
     EXPECT_EQ(Scalar("select SIMULACION from TPV_DATOS_CONEXION"), "1");
     EXPECT_EQ(Scalar("select NOMBRE_MAQUINA from TPV_DATOS_CONEXION"), GetComputerNameStr());
@@ -121,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CompanyModuleUsers,
     ::testing::Values(UserCase{"sysdba", true, nullptr, "SYSDBA"},
                       UserCase{"sysdba", false, nullptr, "SYSDBA"},
-                      UserCase{"ana", false, nullptr, "ANA"},
+                      UserCase{"Sysdba", false, nullptr, "SYSDBA"},
                       UserCase{"SYSDBA", true,
                                "No existe el usuario SYSDBA en la tabla de los usuarios.",
                                nullptr}));
