@@ -47,7 +47,7 @@ bool Render(const Scene& scene, const QDir& folder) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    GuardedApplication app(argc, argv);
+    TVexApplication app(argc, argv);
     const QDir folder(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screens"));
     if (!QDir().mkpath(folder.path())) {
         std::fprintf(stderr, "cannot create %s\n", qPrintable(folder.path()));
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     for (const QList<Scene>& scenes :
          {FormScenes(), GridScenes(), ControlScenes(), FormBaseScenes(), DBGridScenes(),
           ButtonScenes(), TreeViewScenes(), AppMenuScenes(),
-          FrameworkFormScenes(), DialogScenes()})
+          FrameworkFormScenes(), DialogScenes(), DataModuleScenes()})
         for (const Scene& scene : scenes)
             failures += Render(scene, folder) ? 0 : 1;
     return failures == 0 ? 0 : 1;

@@ -24,3 +24,4 @@ QList<Scene> ButtonScenes();
 QList<Scene> AppMenuScenes();
 QList<Scene> FrameworkFormScenes();
 QList<Scene> DialogScenes();
+QList<Scene> DataModuleScenes();

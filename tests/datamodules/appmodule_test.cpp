@@ -1,0 +1,197 @@
+#include "base/datetime.h"
+#include "base/exception.h"
+#include "base/vexutils/programvars.h"
+#include "controls/vexmessages.h"
+#include "platform/forms/TApplication.h"
+#include "data/vexdb.h"
+#include "platform/forms/TApplicationProperties.h"
+#include "shell/unitdlgabrirbd.h"
+#include "shell/unitdlgmsg.h"
+#include "shell/vexoption.h"
+#include "tests/datamodules/fixture.h"
+#include "tests/dialogs/dialogtest.h"
+#include "base/clock.h"
+#include "tests/support/errors.h"
+#include "tests/support/tracecapture.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+class AppModule : public DataModuleTest {};
+
+TEST_F(AppModule, TwoEntriesWarnOnceAndCreateTwoModules) {
+    TestDatabase segunda({QStringLiteral("framework.sql"), QStringLiteral("dm_test.sql")});
+    Opciones()->BaseDeDatos->Conexion = db_.Path() + ";" + segunda.Path();
+    Opciones()->SetModificado(false);
+    QStringList avisos;
+    Application()->OnShowMessage = [&](const QString& texto) { avisos << texto; };
+    CrearPrincipal();
+    EXPECT_EQ(avisos, QStringList{"Error interno - varias instalaciones. Avise a Vexor. Puede "
+                                  "seguir trabajando."});
+    ASSERT_EQ(principal_->ListaDM->Count(), 2);
+    EXPECT_NE(qobject_cast<TDM*>(principal_->ListaDM->Objects(1)), nullptr);
+    EXPECT_EQ(principal_->IdxDMActual, -1);
+    EXPECT_EQ(Opciones()->BaseDeDatos->Conexion, db_.Path() + ";" + segunda.Path());
+    EXPECT_TRUE(Opciones()->Modificado());
+    EXPECT_EQ(GetVariable("OJEAR_FILTRAR"), "S");
+    EXPECT_TRUE(Opciones()->Interfaz->EulaAceptada);
+}
+
+TEST_F(AppModule, DISABLED_AnEntryThatCannotBeOpenedGetsNoModuleAndStays) {
+    const QString falta = QDir(QDir::tempPath()).filePath("no_existe_vexor.fdb");
+    Opciones()->BaseDeDatos->Conexion = db_.Path() + ";" + falta;
+    Application()->OnShowMessage = [](const QString&) {};
+    auto cancelar = WhenModal<TDlgAbrirBD>([](TDlgAbrirBD* dlg) { dlg->SetModalResult(mrCancel); });
+    CrearPrincipal();
+    ASSERT_EQ(principal_->ListaDM->Count(), 1);
+    EXPECT_EQ(Opciones()->BaseDeDatos->Conexion, db_.Path() + ";" + falta);
+}
+
+TEST_F(AppModule, ProgramVariablesFollowTheOptions) {
+    Opciones()->Debug->ImprimirEnPantalla = true;
+    Opciones()->Interfaz->IgnorarMayusMinus = true;
+    CrearPrincipal();
+    EXPECT_EQ(GetVariable("IMPRIMIR_EN_PANTALLA"), "S");
+    EXPECT_EQ(GetVariable("FILTROS_PUEDEN_IGNORAR_MAYUS_MINUS"), "S");
+}
+
+// A company module whose creation fails after its line was added.
+class TDMFalla : public TDM {
+    Q_OBJECT
+
+public:
+    using TDM::TDM;
+    void DataModuleCreate() override { throw Exception(QStringLiteral("falla")); }
+};
+
+TEST_F(AppModule, AFailingCompanyModuleLeavesItsLineWithoutModule) {
+    auto* principal = new TDMPrincipal;
+    principal->CodAplicacion = QStringLiteral("KUZ");
+    principal->EsperaAlLiberar = 0;
+    principal->ClaseDM = DMClass<TDMFalla>();
+    EXPECT_EQ(ErrorOf([&] { principal->DataModuleCreate(); }), "falla");
+    EXPECT_EQ(principal->IdxDMActual, -1);
+    ASSERT_EQ(principal->ListaDM->Count(), 1);
+    EXPECT_EQ(principal->ListaDM->Objects(0), nullptr);
+    Liberar(principal);
+}
+
+TEST_F(AppModule, TheCurrentModuleMovesButIsNeverCleared) {
+    std::unique_ptr<TFormDMPrincipal> ventana(CreateForm<TFormDMPrincipal>(nullptr));
+    Application()->SetMainForm(ventana.get());
+    CrearPrincipal();
+    EXPECT_EQ(ErrorOf([&] { principal_->GetConnectionStr(); }),
+              "TDMPrincipal.GetConnectionStr error interno: Index fuera del rango (-1).");
+    principal_->SetIdxDMActual(-1);
+    principal_->SetIdxDMActual(0);
+    EXPECT_EQ(ventana->DataModule, principal_->GetDMActual());
+    EXPECT_EQ(principal_->GetConnectionStr(), db_.Path());
+    EXPECT_EQ(ErrorOf([&] { principal_->SetIdxDMActual(-1); }),
+              "Error interno en TDMPrincipal.SetIdxDMActual: se intenta vaciar el datamodule "
+              "actual.");
+    EXPECT_EQ(principal_->IdxDMActual, 0);
+    Liberar(principal_);
+    principal_ = nullptr;
+    Application()->SetMainForm(nullptr);
+}
+
+TEST_F(AppModule, TheWorkingDateIsTodayUntilSet) {
+    SetClock([] { return QDateTime(QDate(2024, 3, 5), QTime(17, 30), Qt::UTC); });
+    CrearPrincipal();
+    EXPECT_EQ(principal_->GetFechaTrabajo(), EncodeDate(2024, 3, 5));
+    principal_->SetFechaTrabajo(EncodeDate(2023, 1, 2));
+    EXPECT_EQ(principal_->GetFechaTrabajo(), EncodeDate(2023, 1, 2));
+    SetClock({});
+}
+
+TEST_F(AppModule, ExportNamesComeFromTheTitleOrCaptionFoldedToPlainText) {
+    Opciones()->Carpeta->SetExport(QStringLiteral("/tmp/exportar"));
+    CrearPrincipal();
+    std::unique_ptr<TFormDMX> ventana(CreateForm<TFormDMX>(nullptr));
+    ASSERT_TRUE(ShowActive(ventana.get()));
+    const QList<std::pair<QString, QString>> casos = {{"Clientes", "Clientes"},
+                                                      {"", "Datos exportados"},
+                                                      {"Facturación", "Facturacion"},
+                                                      {"A/B", "A_B"}};
+    for (const auto& [caption, nombre] : casos) {
+        ventana->SetCaption(caption);
+        QString fichero;
+        principal_->NombreFicheroExportacion(nullptr, fichero);
+        EXPECT_EQ(fichero, "/tmp/exportar/" + nombre) << caption.toStdString();
+    }
+}
+
+TEST_F(AppModule, DISABLED_AForeignKeyErrorIsShownTranslated) {
+    CrearPrincipal();
+    principal_->SetIdxDMActual(0);
+    TraceCapture trace;
+    QString mostrado;
+    auto leer = WhenModal<TDlgMsg>([&](TDlgMsg* dlg) {
+        mostrado = dlg->LblMsg->text();
+        dlg->SetModalResult(mrOk);
+    });
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        TVexQuery* rw = principal_->GetDMActual()->VexDB->DefaultRWQuery();
+        rw->SQL()->SetText("insert into DM_CLIENTES (CODIGO, PAIS) values (1, 'XX')");
+        rw->ExecSQL();
+    } catch (const std::exception& e) {
+        Application()->HandleException(nullptr, e);
+    }
+    EXPECT_EQ(mostrado, "No existe el código en la tabla 'Países'");
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    const QString texto = trace.Text();
+    EXPECT_LT(texto.indexOf("Mostrar excepción"), texto.indexOf("Excepción mostrada"));
+    EXPECT_GE(texto.indexOf("Mostrar excepción"), 0);
+}
+
+TEST_F(AppModule, AnIdleHandlerThatRaisesIsTracedNotShown) {
+    std::unique_ptr<TFormDMPrincipal> ventana(CreateForm<TFormDMPrincipal>(nullptr));
+    Application()->SetMainForm(ventana.get());
+    CrearPrincipal();
+    ASSERT_TRUE(ShowActive(ventana.get()));
+    int llamadas = 0;
+    principal_->AppProps->SetOnIdle([&](QObject* sender, bool& done) {
+        ++llamadas;
+        principal_->AppIdle(sender, done);
+        throw Exception(QStringLiteral("título roto"));
+    });
+    TraceCapture trace(tlError);
+    QEventLoop bucle; // waits as the program's loop does, so the idle point comes
+    QTimer::singleShot(1000, &bucle, &QEventLoop::quit);
+    bucle.exec();
+    EXPECT_GE(llamadas, 1);
+    EXPECT_LT(llamadas, 200);
+    EXPECT_EQ(trace.Text().count("título roto"), 1);
+    Liberar(principal_);
+    principal_ = nullptr;
+    Application()->SetMainForm(nullptr);
+}
+
+TEST_F(AppModule, ReleasingTheApplicationModuleReleasesTheCompanyModules) {
+    CrearPrincipal([](TDMPrincipal* p) { p->EsperaAlLiberar = 300; });
+    QPointer<TDM> dm = Modulo();
+    ASSERT_FALSE(dm.isNull());
+    ASSERT_FALSE(dm->ListenerUDP.isNull());
+    QElapsedTimer reloj;
+    reloj.start();
+    Liberar(principal_);
+    principal_ = nullptr;
+    EXPECT_GE(reloj.elapsed(), 300);
+    EXPECT_TRUE(dm.isNull());
+    EXPECT_EQ(Scalar("select count(*) from TPV_DATOS_CONEXION"), "0");
+    EXPECT_FALSE(Application()->OnException);
+}
+
+} // namespace
+
+#include "appmodule_test.moc"

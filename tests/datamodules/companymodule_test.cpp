@@ -1,0 +1,199 @@
+#include "base/exception.h"
+#include "base/vexutilsbase/system.h"
+#include "data/vexdb.h"
+#include "fbaccess/IBSQLMonitor.h"
+#include "shell/vexappmenus.h"
+#include "shell/vexoption.h"
+#include "tests/datamodules/fixture.h"
+#include "tests/support/errors.h"
+#include "tests/support/tracecapture.h"
+
+#include <QUdpSocket>
+
+namespace {
+
+class CompanyModule : public DataModuleTest {};
+
+TEST_F(CompanyModule, CreationRegistersTheConnectionAndReadsTheCompany) {
+    const int libre = FreeUdpPort();
+    SetPuertos({libre, libre});
+    Opciones()->EMail->From.clear();
+    TraceCapture trace;
+    CrearPrincipal();
+    TDM* dm = Modulo();
+    ASSERT_NE(dm, nullptr);
+
+    EXPECT_EQ(dm->PuertoUDP, libre);
+    EXPECT_EQ(Scalar("select COD_APLICACION from Z_CONEXION"), "KUZ");
+    EXPECT_EQ(Scalar("select PUERTO_MENSAJES from Z_CONEXION"), QString::number(libre));
+    EXPECT_EQ(Scalar("select VERSION_PROGRAMA from Z_CONEXION"), InitApp->AppVersion());
+    EXPECT_EQ(QString::number(dm->IdConexion), Scalar("select ID_CONEXION from Z_CONEXION"));
+    EXPECT_EQ(Scalar("select SIMULACION from TPV_DATOS_CONEXION"), "1");
+    EXPECT_EQ(Scalar("select NOMBRE_MAQUINA from TPV_DATOS_CONEXION"), GetComputerNameStr());
+
+    const QList<std::pair<const char*, const char*>> variables = {
+        {"DBConnectionString", nullptr},
+        {"DBUserName", "SYSDBA"},
+        {"DBPassword", "masterkey"},
+        {"CodAplicacion", "KUZ"},
+        {"EmpresaNombre", "Cañas y Tapas de Málaga, S.L."},
+        {"EmpresaNombreCorto", "CYT"},
+        {"EmpresaCifNif", "B29000000"},
+        {"EmpresaTel", "952000000"},
+        {"EmpresaEmail", "info@cyt.test"},
+        {"ClaveInstalacion", "CLAVE1"},
+        {"ClaveInstalacionGrupo", "GRUPO1"},
+        {"EmpresaCodDivisa", "EUR"},
+        {"FAccesoExcel", ""}};
+    for (const auto& [nombre, valor] : variables)
+        EXPECT_EQ(dm->Variables->Values(QString::fromLatin1(nombre)),
+                  valor ? QString::fromUtf8(valor) : db_.Path())
+            << nombre;
+    EXPECT_EQ(dm->EmpresaNombreCorto, "CYT");
+    EXPECT_EQ(principal_->ListaDM->Strings(0), db_.Path() + "=CYT");
+    EXPECT_EQ(Opciones()->EMail->ServidorSmtp, "smtp.cyt.test");
+    EXPECT_EQ(Opciones()->EMail->From, "info@cyt.test");
+    EXPECT_EQ(dm->VersionBD, 123);
+    EXPECT_GT(dm->FechaServidor, 40000.0);
+    ASSERT_NE(dm->Menus, nullptr);
+    EXPECT_TRUE(dm->Menus->UsarAtajos);
+    EXPECT_TRUE(trace.Text().contains("TDM.DataModulCreate(" + db_.Path() + ")..."));
+    EXPECT_TRUE(trace.Text().contains("...empezar a escuchar por mensajes UDP en el puerto " +
+                                      QString::number(libre) + "..."));
+    EXPECT_TRUE(trace.Text().contains("...TDM.DataModulCreate(" + db_.Path() + ")"));
+
+    Liberar(principal_);
+    principal_ = nullptr;
+    EXPECT_EQ(Scalar("select count(*) from TPV_DATOS_CONEXION"), "0");
+    EXPECT_TRUE(trace.Text().contains("TDM.DataModulDestroy(" + db_.Path() + ")..."));
+    EXPECT_TRUE(trace.Text().contains("...TDM.DataModulDestroy(" + db_.Path() + ")"));
+}
+
+TEST_F(CompanyModule, ASenderAddressIsKeptWhenSet) {
+    Opciones()->EMail->From = QStringLiteral("yo@cyt.test");
+    CrearPrincipal();
+    EXPECT_EQ(Opciones()->EMail->From, "yo@cyt.test");
+}
+
+TEST_F(CompanyModule, TheFirstPortRowIsNeverTried) {
+    const int libre = FreeUdpPort();
+    SetPuertos({libre});
+    CrearPrincipal();
+    EXPECT_EQ(Modulo()->PuertoUDP, -1);
+}
+
+TEST_F(CompanyModule, ATakenPortIsPassedOver) {
+    QUdpSocket ocupado;
+    ASSERT_TRUE(ocupado.bind(QHostAddress::Any, 0));
+    const int libre = FreeUdpPort();
+    SetPuertos({1, ocupado.localPort(), libre});
+    CrearPrincipal();
+    EXPECT_EQ(Modulo()->PuertoUDP, libre);
+}
+
+// The user of the options against the rows of USUARIO.
+struct UserCase {
+    const char* usuario;
+    bool borrarSysdba;
+    const char* error;    // expected creation error, or null
+    const char* insertado; // the row expected afterwards, or null
+};
+
+class CompanyModuleUsers : public CompanyModule, public ::testing::WithParamInterface<UserCase> {};
+
+TEST_P(CompanyModuleUsers, TheServerSpellingIsLookedUpAndInserted) {
+    const UserCase& c = GetParam();
+    if (c.borrarSysdba)
+        db_.Isql(QStringLiteral("DELETE FROM USUARIO; COMMIT;"));
+    Opciones()->BaseDeDatos->Usuario = QString::fromLatin1(c.usuario);
+    const QString error = ErrorOf([&] { CrearPrincipal(); });
+    EXPECT_EQ(error, c.error ? QString::fromUtf8(c.error) : QStringLiteral("<no error>"));
+    if (c.insertado) {
+        EXPECT_EQ(Scalar(QStringLiteral("select count(*) from USUARIO where CODIGO = '%1'")
+                             .arg(QString::fromLatin1(c.insertado))),
+                  "1");
+    }
+    EXPECT_EQ(Scalar("select count(*) from USUARIO where CODIGO <> upper(CODIGO)"), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CompanyModuleUsers,
+    ::testing::Values(UserCase{"sysdba", true, nullptr, "SYSDBA"},
+                      UserCase{"sysdba", false, nullptr, "SYSDBA"},
+                      UserCase{"Sysdba", false, nullptr, "SYSDBA"},
+                      UserCase{"SYSDBA", true,
+                               "No existe el usuario SYSDBA en la tabla de los usuarios.",
+                               nullptr}));
+
+TEST_F(CompanyModule, NoCommunicationRowIsAConfigurationError) {
+    db_.Isql(QStringLiteral("DELETE FROM EMPRESA_COMUNICACION; COMMIT;"));
+    EXPECT_EQ(ErrorOf([&] { CrearPrincipal(); }),
+              "No existen los datos de empresa - error de configuración de la base de datos.");
+}
+
+TEST_F(CompanyModule, TheOwnerMustBeTheApplicationModule) {
+    EXPECT_EQ(ErrorOf([] { Liberar(CreateDataModule<TDM>(nullptr)); }),
+              "TDM.DataModuleCreate error interno: No se ha asignado FDMPrincipal.");
+    TDataModule otro;
+    EXPECT_EQ(ErrorOf([&] { Liberar(CreateDataModule<TDM>(&otro)); }),
+              "TDM.DataModuleCreate error interno: El owner no es de tipo TDMPrincipal.");
+}
+
+TEST_F(CompanyModule, WithoutApplicationCodeNoneCanBeFound) {
+    EXPECT_EQ(ErrorOf([&] { CrearPrincipal([](TDMPrincipal* p) { p->CodAplicacion.clear(); }); }),
+              "No se puede averiguar el código de la aplicación.");
+}
+
+class CompanyModuleOnConnect : public DataModuleTest {
+protected:
+    CompanyModuleOnConnect() : DataModuleTest({QStringLiteral("dm_test_conexion.sql")}) {}
+};
+
+TEST_F(CompanyModuleOnConnect, AnEmptyApplicationCodeIsReadFromTheConnectionRow) {
+    CrearPrincipal([](TDMPrincipal* p) { p->CodAplicacion.clear(); });
+    EXPECT_EQ(Modulo()->CodAplicacion, "KUZ");
+    EXPECT_EQ(Modulo()->Variables->Values("CodAplicacion"), "KUZ");
+}
+
+TEST_F(CompanyModule, TheSameSimulationLevelWritesNothing) {
+    CrearPrincipal();
+    TDM* dm = Modulo();
+    TIBSQLMonitorHook* hook = GetMonitorHook();
+    QStringList ejecutadas;
+    hook->SetWriter([&](TTraceFlag flag, const QString& text) {
+        if (flag == tfQExecute)
+            ejecutadas << text;
+    });
+    hook->SetEnabled(true);
+    dm->IBDBProd->SetTraceFlags(AllTraceFlags);
+    dm->SetSimulacion(1);
+    const int mismas = int(ejecutadas.size());
+    dm->SetSimulacion(3);
+    hook->SetEnabled(false);
+    hook->SetWriter({});
+    EXPECT_EQ(mismas, 0);
+    EXPECT_GE(ejecutadas.size(), 1);
+    EXPECT_EQ(Scalar("select SIMULACION from TPV_DATOS_CONEXION"), "3");
+}
+
+TEST_F(CompanyModule, DisconnectingKeepsAModuleThatAWindowUses) {
+    CrearPrincipal();
+    TDM* dm = Modulo();
+    {
+        std::unique_ptr<TFormDMX> ventana(CreateForm<TFormDMX>(nullptr));
+        ventana->SetDataModule(dm);
+        ventana->show();
+        dm->SetConectado(false);
+        EXPECT_TRUE(dm->GetConectado());
+    }
+    dm->SetConectado(false);
+    EXPECT_FALSE(dm->GetConectado());
+    EXPECT_EQ(Scalar("select count(*) from TPV_DATOS_CONEXION"), "0");
+    dm->SetConectado(true);
+    EXPECT_TRUE(dm->GetConectado());
+    EXPECT_EQ(Scalar(QStringLiteral("select COD_APLICACION from Z_CONEXION where ID_CONEXION = %1")
+                         .arg(dm->IdConexion)),
+              "KUZ");
+}
+
+} // namespace
