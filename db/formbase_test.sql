@@ -8,3 +8,14 @@ CREATE TABLE FB_PRUEBA (
 
 INSERT INTO FB_PRUEBA VALUES (1, 'Primero', 'uno');
 INSERT INTO FB_PRUEBA VALUES (2, 'Llaves {A}{1}', NULL);
+
+/* Lines of FB_PRUEBA rows, for the refresh and post requests of the framework form. */
+
+CREATE TABLE FB_LINEAS (
+    ID INTEGER NOT NULL PRIMARY KEY,
+    ID_CAB INTEGER,
+    TEXTO VARCHAR(40)
+);
+
+INSERT INTO FB_LINEAS VALUES (1, 1, 'Línea uno');
+INSERT INTO FB_LINEAS VALUES (2, 1, 'Línea dos');

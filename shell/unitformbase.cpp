@@ -40,6 +40,12 @@ namespace {
 
 const QString kWasMaximized = QStringLiteral("WasMaximized");
 
+// The class name as the component library gave it: without any namespace.
+QString ClassNameOf(const QObject* object) {
+    const QString name = QString::fromLatin1(object->metaObject()->className());
+    return name.mid(name.lastIndexOf(QLatin1Char(':')) + 1);
+}
+
 QString BoolText(bool value) {
     return value ? QStringLiteral("True") : QStringLiteral("False");
 }
@@ -249,15 +255,12 @@ TFormBase::TFormBase(QWidget* owner)
     InstallKeyFilter();
 }
 
-TFormBase::~TFormBase() {
-    delete FormMenu;
-}
+TFormBase::~TFormBase() = default;
 
 // ---- creation ----
 
 void TFormBase::FormCreate() {
     TVexFormBase::FormCreate();
-    delete FormMenu;
     FormMenu = nullptr;
     EstadoRestaurado = wsNormal;
     if (InitApp) {
@@ -273,7 +276,7 @@ void TFormBase::FormCreate() {
         SetDataModule(dm);
     } else {
         TForm* mainForm = Application()->MainForm();
-        const QString className = QString::fromLatin1(metaObject()->className());
+        const QString className = ClassNameOf(this);
         if (mainForm && mainForm != this && className != QLatin1String("TDlgAbrirBD") &&
             className != QLatin1String("TDlgMsg"))
             throw Exception(QStringLiteral(

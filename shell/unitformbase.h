@@ -5,6 +5,7 @@
 #include "platform/grids/TImageList.h"
 #include "platform/propstorage/TXMLPropStorage.h"
 #include "shell/unitvexformbase.h"
+#include "shell/vexappmenus/formmenu.h"
 
 #include <QPointer>
 #include <QString>
@@ -13,7 +14,6 @@ class TDataSet;
 class TDataSource;
 class TDM;
 class TDMPrincipal;
-class TVexFormMenu;
 
 // The window every window of the application derives from: bound to a company data module
 // and to the application data module, with its own transaction, its window state kept in
@@ -32,7 +32,7 @@ public:
     TImageList* VexIcons;
 
     // Fields.
-    TVexFormMenu* FormMenu = nullptr; // owned
+    QPointer<TVexFormMenu> FormMenu; // the catalogue's: it goes with the catalogue
     QPointer<TDMPrincipal> DMPrincipal;
     TWindowState EstadoRestaurado = wsNormal;
     TStringList* RefrescosPendientes; // sorted, duplicates ignored
