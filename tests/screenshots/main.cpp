@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
     int failures = 0;
     for (const QList<Scene>& scenes :
          {FormScenes(), GridScenes(), ControlScenes(), FormBaseScenes(), DBGridScenes(),
-          ButtonScenes(), TreeViewScenes(), AppMenuScenes()})
+          ButtonScenes(), TreeViewScenes(), AppMenuScenes(),
+          DialogScenes()})
         for (const Scene& scene : scenes)
             failures += Render(scene, folder) ? 0 : 1;
     return failures == 0 ? 0 : 1;

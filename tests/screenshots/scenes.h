@@ -22,3 +22,4 @@ QList<Scene> TreeViewScenes();
 QList<Scene> DBGridScenes();
 QList<Scene> ButtonScenes();
 QList<Scene> AppMenuScenes();
+QList<Scene> DialogScenes();

@@ -1,0 +1,211 @@
+#include "controls/vexbuttons.h"
+#include "platform/forms/TPanel.h"
+#include "platform/forms/TScrollBox.h"
+#include "shell/unitdlgmsg.h"
+#include "tests/dialogs/dialogtest.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+enum class Focus { Edit, Memo, Cancelar, OtherButton };
+
+struct BaseKeyCase {
+    const char* name;
+    Focus focus;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    TModalResult expected; // mrAbort: the dialog stayed open
+    int otherClicks;
+};
+
+TEST(DlgBase, KeysCancelAcceptOrStayWithTheControl) {
+    const BaseKeyCase cases[] = {
+        {"Esc in an edit cancels", Focus::Edit, Qt::Key_Escape, Qt::NoModifier, mrCancel, 0},
+        {"Enter in an edit accepts", Focus::Edit, Qt::Key_Return, Qt::NoModifier, mrOk, 0},
+        {"keypad Enter accepts", Focus::Edit, Qt::Key_Enter, Qt::KeypadModifier, mrOk, 0},
+        {"Enter on Cancelar cancels", Focus::Cancelar, Qt::Key_Return, Qt::NoModifier, mrCancel, 0},
+        {"Enter on another button clicks it", Focus::OtherButton, Qt::Key_Return, Qt::NoModifier,
+         mrAbort, 1},
+        {"Enter in a memo stays with the memo", Focus::Memo, Qt::Key_Return, Qt::NoModifier,
+         mrAbort, 0},
+        {"Esc in a memo cancels", Focus::Memo, Qt::Key_Escape, Qt::NoModifier, mrCancel, 0},
+        {"Shift+Enter does not accept", Focus::Edit, Qt::Key_Return, Qt::ShiftModifier, mrAbort, 0},
+    };
+    for (const BaseKeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CaughtErrors errors;
+        QPointer<TDlgBase> dlg = CreateForm<TDlgBase>(nullptr);
+        auto* edit = new QLineEdit(dlg->PanelCenter);
+        auto* memo = new QPlainTextEdit(dlg->PanelCenter);
+        memo->move(0, 40);
+        auto* other = new QPushButton(QStringLiteral("Otro"), dlg->PanelCenter);
+        other->move(0, 120);
+        int otherClicks = 0;
+        QObject::connect(other, &QPushButton::clicked, [&] { ++otherClicks; });
+        QWidget* targets[] = {edit, memo, dlg->BtnCancelar, other};
+        QWidget* target = targets[int(c.focus)];
+        const TModalResult result = RunModal(dlg, [&] {
+            target->setFocus();
+            QTest::keyClick(target, Qt::Key(c.key), c.modifiers);
+            if (dlg->ModalResult() == mrNone)
+                dlg->SetModalResult(mrAbort);
+        });
+        EXPECT_EQ(result, c.expected);
+        EXPECT_EQ(otherClicks, c.otherClicks);
+        EXPECT_TRUE(errors.Errors().isEmpty()) << errors.Errors().join('\n').toStdString();
+        if (c.focus == Focus::Memo && c.key == Qt::Key_Return) {
+            EXPECT_EQ(memo->blockCount(), 2);
+        }
+        delete dlg.data();
+    }
+}
+
+TEST(DlgBase, FrameAndButtonBar) {
+    QPointer<TDlgBase> dlg = CreateForm<TDlgBase>(nullptr);
+    ASSERT_TRUE(ShowActive(dlg));
+    EXPECT_EQ(dlg->Caption(), QStringLiteral("DlgBase"));
+    EXPECT_EQ(dlg->PanelTop->height(), 56);
+    EXPECT_EQ(dlg->PanelBottom->height(), 47);
+    EXPECT_EQ(dlg->PanelLeft->width(), 56);
+    EXPECT_EQ(dlg->PanelRight->width(), 56);
+    EXPECT_EQ(dlg->BtnAceptar->text(), QStringLiteral("Acep&tar"));
+    EXPECT_EQ(dlg->BtnCancelar->text(), QStringLiteral("Cance&lar"));
+    for (QPushButton* button : {static_cast<QPushButton*>(dlg->BtnAceptar),
+                                static_cast<QPushButton*>(dlg->BtnCancelar)}) {
+        EXPECT_EQ(button->size(), QSize(89, 31));
+        EXPECT_TRUE(button->font().bold());
+        EXPECT_FALSE(button->focusPolicy() & Qt::TabFocus);
+    }
+    // Top right of the bar, Aceptar left of Cancelar.
+    EXPECT_EQ(dlg->BtnCancelar->geometry().right(), dlg->PanelBottom->width() - 9);
+    EXPECT_LT(dlg->BtnAceptar->geometry().right(), dlg->BtnCancelar->geometry().left());
+    EXPECT_EQ(dlg->PanelCenter->geometry(),
+              QRect(56, 56, dlg->width() - 112, dlg->height() - 56 - 47));
+    dlg->Close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dlg.isNull()) << "a closed dialog frees itself";
+}
+
+TEST(DlgBase, OpensCentredOnItsOwner) {
+    TForm owner;
+    owner.setGeometry(100, 80, 800, 600);
+    ASSERT_TRUE(ShowActive(&owner));
+    QPointer<TDlgBase> dlg = CreateForm<TDlgBase>(&owner);
+    dlg->show();
+    const QPoint dialogCentre = dlg->frameGeometry().center();
+    const QPoint ownerCentre = owner.frameGeometry().center();
+    EXPECT_LE((dialogCentre - ownerCentre).manhattanLength(), 2);
+    delete dlg.data();
+}
+
+struct ConfirmCase {
+    const char* name;
+    int key;
+    QString text;
+    bool expected;
+};
+
+TEST(DlgConfirmar, AnswersFromTheKeyboard) {
+    const ConfirmCase cases[] = {
+        {"Enter", Qt::Key_Return, QString(), true},   {"S", Qt::Key_S, QStringLiteral("S"), true},
+        {"s", Qt::Key_S, QStringLiteral("s"), true},  {"Esc", Qt::Key_Escape, QString(), false},
+        {"N", Qt::Key_N, QStringLiteral("N"), false}, {"n", Qt::Key_N, QStringLiteral("n"), false},
+    };
+    for (const ConfirmCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList seen;
+        const ModalWatch watch = WhenModal<TDlgMsg>([&](TDlgMsg* dlg) {
+            seen << dlg->BtnAceptar->text() << dlg->BtnCancelar->text();
+            seen << (dlg->BtnCancelar->isVisible() ? "both" : "one");
+            QTest::keyClick(KeyTarget(dlg), Qt::Key(c.key), Qt::NoModifier);
+        });
+        EXPECT_EQ(DlgConfirmar(QStringLiteral("¿Seguro?")), c.expected);
+        EXPECT_EQ(seen, QStringList({"Si", "No", "both"}));
+    }
+}
+
+TEST(DlgConfirmar, ShiftedLettersDoNotAnswer) {
+    const ModalWatch watch = WhenModal<TDlgMsg>([](TDlgMsg* dlg) {
+        QTest::keyClick(KeyTarget(dlg), Qt::Key_S, Qt::ControlModifier);
+        QTest::keyClick(KeyTarget(dlg), Qt::Key_N, Qt::AltModifier);
+        EXPECT_EQ(dlg->ModalResult(), mrNone);
+        dlg->BtnCancelar->click();
+    });
+    EXPECT_FALSE(DlgConfirmar(QStringLiteral("¿Seguro?")));
+}
+
+TEST(DlgMsg, NoticeAndMessageShowOnlyAceptar) {
+    for (auto routine : {&DlgAviso, &DlgMensaje}) {
+        int tipo = -1;
+        bool cancelShown = true;
+        QString text;
+        const ModalWatch watch = WhenModal<TDlgMsg>([&](TDlgMsg* dlg) {
+            tipo = dlg->Tipo();
+            cancelShown = dlg->BtnCancelar->isVisible();
+            text = dlg->LblMsg->text();
+            EXPECT_EQ(dlg->Caption(), QStringLiteral("Mensaje"));
+            EXPECT_EQ(dlg->BtnAceptar->text(), QStringLiteral("Acep&tar"));
+            EXPECT_TRUE(dlg->BtnAceptar->isVisible());
+            // N does nothing without a No button; S still answers.
+            QTest::keyClick(KeyTarget(dlg), Qt::Key_N);
+            EXPECT_TRUE(dlg->isVisible());
+            QTest::keyClick(KeyTarget(dlg), Qt::Key_Return);
+        });
+        routine(QStringLiteral("Hecho."));
+        EXPECT_EQ(tipo, routine == &DlgAviso ? 1 : 2);
+        EXPECT_FALSE(cancelShown);
+        EXPECT_EQ(text, QStringLiteral("Hecho."));
+    }
+}
+
+TEST(DlgMsg, OwnedByTheActiveForm) {
+    TForm owner;
+    owner.resize(400, 300);
+    ASSERT_TRUE(ShowActive(&owner));
+    QWidget* parent = nullptr;
+    const ModalWatch watch = WhenModal<TDlgMsg>([&](TDlgMsg* dlg) {
+        parent = dlg->parentWidget();
+        dlg->BtnAceptar->click();
+    });
+    DlgAviso(QStringLiteral("Aviso"));
+    EXPECT_EQ(parent, &owner);
+}
+
+TEST(DlgMsg, LongTextScrollsFromTheTop) {
+    QStringList lines;
+    for (int i = 1; i <= 40; ++i)
+        lines << QStringLiteral("Línea %1 del mensaje").arg(i);
+    struct Seen {
+        Qt::Alignment alignment;
+        int labelHeight = 0;
+        int viewHeight = 0;
+        int scrollMaximum = 0;
+    };
+    const auto show = [](const QString& text) {
+        Seen seen;
+        const ModalWatch watch = WhenModal<TDlgMsg>([&](TDlgMsg* dlg) {
+            seen = {dlg->LblMsg->alignment(), dlg->LblMsg->height(),
+                    dlg->SBCenter->viewport()->height(),
+                    dlg->SBCenter->verticalScrollBar()->maximum()};
+            dlg->BtnAceptar->click();
+        });
+        DlgMensaje(text);
+        return seen;
+    };
+    const Seen longOne = show(lines.join('\n'));
+    EXPECT_TRUE(longOne.alignment & Qt::AlignTop);
+    EXPECT_GT(longOne.labelHeight, longOne.viewHeight);
+    EXPECT_GT(longOne.scrollMaximum, 0);
+    const Seen shortOne = show(QStringLiteral("Corto"));
+    EXPECT_TRUE(shortOne.alignment & Qt::AlignVCenter);
+    EXPECT_EQ(shortOne.scrollMaximum, 0);
+}
+
+} // namespace

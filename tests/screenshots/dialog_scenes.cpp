@@ -1,0 +1,60 @@
+#include "scenes.h"
+#include "shell/unitdlgabrirbd.h"
+#include "shell/unitdlgbase.h"
+#include "shell/unitdlginput.h"
+#include "shell/unitdlgmsg.h"
+#include "shell/unitdlgselempresa.h"
+#include "shell/vexoption/installations.h"
+
+#include <QDateTime>
+
+namespace {
+
+QString LongText() {
+    QStringList lines;
+    for (int i = 1; i <= 40; ++i)
+        lines << QStringLiteral("Línea %1: factura FE-%2 enviada a la DIAN.").arg(i).arg(1000 + i);
+    return lines.join('\n');
+}
+
+TDlgSelEmpresa* SelEmpresa() {
+    auto* list = new TVexInstalaciones();
+    for (const auto& [clave, nombre] :
+         {std::pair{"DEMO", "Ñandú Café S.A.S."}, std::pair{"B", "Empresa B"}}) {
+        TVexInstalacion* entry = list->Add();
+        entry->Clave = QString::fromUtf8(clave);
+        entry->Nombre = QString::fromUtf8(nombre);
+    }
+    TDlgSelEmpresa* dlg = CrearDlgSelEmpresa(list, QStringLiteral("VexorKuz"));
+    list->setParent(dlg);
+    return dlg;
+}
+
+} // namespace
+
+QList<Scene> DialogScenes() {
+    return {
+        {QStringLiteral("dlgbase"), [] { return CreateForm<TDlgBase>(nullptr); }},
+        {QStringLiteral("vexinputbox_three_fields"),
+         [] {
+             return CrearDlgInput(
+                 nullptr, QStringLiteral("Nueva factura"),
+                 QStringLiteral("Indique los datos de la factura que desea crear."),
+                 QVariantList{QStringLiteral("Número"), 1024, 0, QStringLiteral("Fecha"),
+                              QDateTime(QDate(2024, 5, 1), QTime(0, 0), Qt::UTC), 0,
+                              QStringLiteral("Cliente"), QStringLiteral("Ñandú Café"), 40});
+         }},
+        {QStringLiteral("dlgconfirmar"),
+         [] { return CrearDlgMsg(QStringLiteral("¿Desea anular la factura FE-1024?"), 0); }},
+        {QStringLiteral("dlgmensaje_long"), [] { return CrearDlgMsg(LongText(), 2); }},
+        {QStringLiteral("dlgabrirbd_error"),
+         [] {
+             return CrearDlgAbrirBD(
+                 QStringLiteral("Error al abrir la base de datos.\r\nI/O error during \"open\" "
+                                "operation for file \"/datos/empresa.fdb\""),
+                 0, QStringLiteral("/datos/empresa.fdb"), QStringLiteral("SYSDBA"), QString(),
+                 QStringLiteral("secreto"));
+         }},
+        {QStringLiteral("dlgselempresa"), [] { return SelEmpresa(); }},
+    };
+}
