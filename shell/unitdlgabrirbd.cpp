@@ -153,10 +153,8 @@ TVexDBEdit* TDlgAbrirBD::PrimerControl() const {
 
 void TDlgAbrirBD::showEvent(QShowEvent* event) {
     TDlgInput::showEvent(event);
-    if (TVexDBEdit* edit = PrimerControl()) {
+    if (TVexDBEdit* edit = PrimerControl())
         SetActiveControl(edit);
-        edit->setFocus();
-    }
 }
 
 TDlgAbrirBD* CrearDlgAbrirBD(const QString& Motivo, int SoloLectura, const QString& Conexion,

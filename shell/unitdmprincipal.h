@@ -3,43 +3,104 @@
 #include "base/datetime.h"
 #include "base/stringlist.h"
 #include "platform/forms/TActionList.h"
+#include "platform/forms/TApplication.h"
+#include "platform/forms/TDataModule.h"
+#include "shell/unitdm.h"
 
 #include <QObject>
 #include <QString>
 
-class TDM;
+#include <exception>
+
+class QWidget;
+class TApplicationProperties;
+class TDataSet;
+class TDataSource;
+class TField;
+class TForm;
 
 // The application's single data module: the company modules it opened, which one is
-// current, and the application's actions.
-class TDMPrincipal : public QObject {
+// current, the application-wide exception and idle handlers, and the application's actions.
+class TDMPrincipal : public TDataModule {
     Q_OBJECT
 
 public:
+    // Builds the components; the creation proper is DataModuleCreate (CreateDataModule,
+    // whose set-up step may set ClaseDM and CodAplicacion first).
     explicit TDMPrincipal(QObject* owner = nullptr);
     ~TDMPrincipal() override;
 
     // Components.
     TActionList* VexActions;
+    TAction* Salir;
+    TApplicationProperties* AppProps;
 
     // Fields.
     QString CodAplicacion;
     QString NombreEquipo;
     QString UsuarioSO;
     TDateTime FechaTrabajo = 0;
+    TApplication::TExceptionEvent OnExcepcion;
     bool AccionEjecutada = false; // set by an action's handler when it acted
+    TDMClass ClaseDM;             // TDM unless the creator chose another
     // One line per opened database: connection entry "=" company short name; the line's
     // object is the company module.
     TStringList* ListaDM;
     int IdxDMActual = -1;
     bool ModoPrueba = false;
+    // The pause at the end of the destruction, in milliseconds.
+    int EsperaAlLiberar = 1500;
 
+    // The context of the focused control and the active window.
+    virtual TDataSource* GetDataSourceActivo();
+    virtual bool DataSetActivo(TDataSource* DataSource);
+    virtual TForm* GetFormActivo();
+    virtual TForm* GetVentanaActiva();
+    virtual QWidget* GetControlVentanaActiva();
+    virtual QWidget* GetControlActivo();
+    // The connection entry of the current module.
+    virtual QString GetConnectionStr();
+    virtual void SetFechaTrabajo(TDateTime Fecha);
+    // Today's date, without time, until one is set.
+    virtual TDateTime GetFechaTrabajo();
+    virtual void SetExcelPath(const QString& Ruta);
+    virtual void SetModoPrueba(bool Valor);
     // The module at IdxDMActual; null when the index is outside the list.
     virtual TDM* GetDMActual();
+    virtual void SetIdxDMActual(int Index);
+    // Notificar of every framework window on screen.
+    virtual void Notificar(quint8 Codigo, qint64 Valor);
+    // Titulo CR LF Texto to every framework window on screen (message 5131).
+    virtual void EnviarTexto(const QString& Titulo, const QString& Texto);
     // Runs the action of that name: true when its handler acted. A name the list does not
     // hold does nothing.
     virtual bool EjecutarAccion(const QString& Accion);
+    // Whether the browse window can be opened from the focused control; the main window's
+    // module answers.
+    virtual bool TieneOjear();
 
-    // Handlers of the module's creation and destruction.
-    virtual void DataModuleCreate();
-    virtual void DataModuleDestroy();
+    // The field of the focused data control; null when none.
+    TField* CampoActivo();
+    // The file name proposed for a spreadsheet export of the dataset.
+    void NombreFicheroExportacion(TDataSet* DataSet, QString& Fichero);
+    // Null installs MostrarExcepcion.
+    void SetOnExcepcion(const TApplication::TExceptionEvent& Handler);
+
+    // Handlers.
+    void MostrarExcepcion(QObject* Sender, const std::exception& E);
+    void AppIdle(QObject* Sender, bool& Done);
+    void DataModuleCreate() override;
+    void DataModuleDestroy() override;
+
+private:
+    void CargarTraducciones();
+    void AbrirBasesDeDatos();
+    // Creates the module of the new line entry "=" with IdxDMActual pointing at it.
+    void CrearModulo(const QString& entrada);
+
+    bool creando_ = false;
+    bool mostrandoExcepcion_ = false;
+    bool hooksPuestos_ = false;
+    QString ultimoErrorIdle_;
+    TApplication::TShowMessageEvent mensajeAnterior_;
 };

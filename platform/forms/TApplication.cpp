@@ -69,7 +69,7 @@ TBusyCursor::~TBusyCursor() {
     QGuiApplication::restoreOverrideCursor();
 }
 
-bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
+bool TVexApplication::notify(QObject* receiver, QEvent* event) {
     bool handled = false;
     Guard(receiver, [&] { handled = QApplication::notify(receiver, event); });
     return handled;

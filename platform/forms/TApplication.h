@@ -59,12 +59,16 @@ public:
     TBusyCursor& operator=(const TBusyCursor&) = delete;
 };
 
-// The QApplication of the program and of the widget tests: an error that escapes an event
-// handler anyway reaches the exception hook instead of ending the program.
-class GuardedApplication : public QApplication {
+// The QApplication of the program and of the widget tests: an Exception or std::exception
+// that escapes an event handler anyway reaches Application()->HandleException instead of
+// ending the program.
+class TVexApplication : public QApplication {
     Q_OBJECT
 
 public:
-    GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+    TVexApplication(int& argc, char** argv) : QApplication(argc, argv) {}
     bool notify(QObject* receiver, QEvent* event) override;
 };
+
+// The former name, kept for the programs that still use it.
+using GuardedApplication = TVexApplication;

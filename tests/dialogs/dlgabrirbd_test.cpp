@@ -45,7 +45,7 @@ void Type(TVexDBEdit* edit, const QString& text) {
     QTest::keyClicks(edit, text);
 }
 
-class AbrirBaseDeDatosTest : public ::testing::Test {
+class AbrirBaseDeDatosTest : public DialogTest {
 protected:
     static void SetUpTestSuite() { db_ = std::make_unique<TestDatabase>(QStringList()); }
     static void TearDownTestSuite() { db_.reset(); }
@@ -55,7 +55,10 @@ protected:
         usuario = QString::fromLatin1(TestDatabase::kUser);
         contrasena = QString::fromLatin1(TestDatabase::kPassword);
     }
-    void TearDown() override { SetKeyboardModifiersReader(previous_); }
+    void TearDown() override {
+        SetKeyboardModifiersReader(previous_);
+        DialogTest::TearDown();
+    }
 
     // Runs AbrirBaseDeDatos with a step for each showing of the dialog, in turn; a showing
     // beyond them is cancelled.

@@ -16,11 +16,13 @@
 
 namespace {
 
+using VexInputBoxTest = DialogTest;
+
 QList<TVexDBEdit*> Edits(const TDlgInput* dlg) {
     return dlg->PanelCenter->findChildren<TVexDBEdit*>();
 }
 
-TEST(VexInputBox, OneIntegerFieldHoldingItsDefault) {
+TEST_F(VexInputBoxTest, OneIntegerFieldHoldingItsDefault) {
     QStringList seen;
     const ModalWatch watch = WhenModal<TDlgInput>([&](TDlgInput* dlg) {
         const QList<TVexDBEdit*> edits = Edits(dlg);
@@ -39,7 +41,7 @@ TEST(VexInputBox, OneIntegerFieldHoldingItsDefault) {
     EXPECT_EQ(result.toList()[0].toInt(), 5);
 }
 
-TEST(VexInputBox, TypedValueComesBackAfterEnter) {
+TEST_F(VexInputBoxTest, TypedValueComesBackAfterEnter) {
     const ModalWatch watch = WhenModal<TDlgInput>([&](TDlgInput* dlg) {
         TVexDBEdit* edit = Edits(dlg).value(0);
         ASSERT_TRUE(edit);
@@ -54,7 +56,7 @@ TEST(VexInputBox, TypedValueComesBackAfterEnter) {
     EXPECT_EQ(result.toList()[0].toInt(), 42);
 }
 
-TEST(VexInputBox, EmptyDefaultsGiveEmptyFieldsAndNulls) {
+TEST_F(VexInputBoxTest, EmptyDefaultsGiveEmptyFieldsAndNulls) {
     QStringList texts;
     const ModalWatch watch = WhenModal<TDlgInput>([&](TDlgInput* dlg) {
         for (TField* field : dlg->MTCab->Fields())
@@ -72,7 +74,7 @@ TEST(VexInputBox, EmptyDefaultsGiveEmptyFieldsAndNulls) {
         EXPECT_TRUE(VarIsNull(value)) << VarTypeName(value).toStdString();
 }
 
-TEST(VexInputBox, FieldTypesFollowTheDefaults) {
+TEST_F(VexInputBoxTest, FieldTypesFollowTheDefaults) {
     struct Expected {
         TFieldType type;
         int size;
@@ -106,14 +108,14 @@ TEST(VexInputBox, FieldTypesFollowTheDefaults) {
     EXPECT_EQ(memoNames, QStringList({"Campo_3"}));
 }
 
-TEST(VexInputBox, EscapeCancels) {
+TEST_F(VexInputBoxTest, EscapeCancels) {
     const ModalWatch watch = WhenModal<TDlgInput>(
         [](TDlgInput* dlg) { QTest::keyClick(KeyTarget(dlg), Qt::Key_Escape); });
     EXPECT_TRUE(
         VarIsEmpty(VexInputBox(nullptr, QStringLiteral("T"), QString(), QVariantList{"A", 1, 0})));
 }
 
-TEST(VexInputBox, MessageShowsTheTopPanel) {
+TEST_F(VexInputBoxTest, MessageShowsTheTopPanel) {
     QList<int> seen;
     const ModalWatch watch = WhenModal<TDlgInput>([&](TDlgInput* dlg) {
         seen << dlg->PanelTop->isVisible() << dlg->PanelTop->height() << dlg->LblMsg->height();
@@ -127,7 +129,7 @@ TEST(VexInputBox, MessageShowsTheTopPanel) {
     EXPECT_EQ(seen[1], seen[2] + 12);
 }
 
-TEST(VexInputBox, ManyFieldsGrowTheDialogToHoldThem) {
+TEST_F(VexInputBoxTest, ManyFieldsGrowTheDialogToHoldThem) {
     QVariantList campos;
     for (int i = 1; i <= 14; ++i)
         campos << QStringLiteral("Campo %1").arg(i) << i << 0;
@@ -146,7 +148,7 @@ TEST(VexInputBox, ManyFieldsGrowTheDialogToHoldThem) {
     EXPECT_TRUE(inside);
 }
 
-TEST(VexInputBox, CamposMustBeAFlatListOfTriples) {
+TEST_F(VexInputBoxTest, CamposMustBeAFlatListOfTriples) {
     const struct {
         QVariant campos;
         QString message;

@@ -13,6 +13,10 @@
 
 namespace {
 
+using SeleccionarEmpresaTest = DialogTest;
+using ArgumentosIconoTest = DialogTest;
+using DlgSelEmpresa = DialogTest;
+
 void AddInstalacion(TVexInstalaciones& list, const QString& clave, const QString& nombre) {
     TVexInstalacion* entry = list.Add();
     entry->Clave = clave;
@@ -26,7 +30,7 @@ QStringList Lines(const QListWidget* list) {
     return lines;
 }
 
-TEST(SeleccionarEmpresa, ListsTheEntriesAndAnswersTheChosenKey) {
+TEST_F(SeleccionarEmpresaTest, ListsTheEntriesAndAnswersTheChosenKey) {
     TVexInstalaciones list;
     AddInstalacion(list, "A", "A");
     AddInstalacion(list, "B", "Empresa B");
@@ -63,7 +67,7 @@ TEST(SeleccionarEmpresa, ListsTheEntriesAndAnswersTheChosenKey) {
     }
 }
 
-TEST(SeleccionarEmpresa, OneOrNoEntryAnswersWithoutAWindow) {
+TEST_F(SeleccionarEmpresaTest, OneOrNoEntryAnswersWithoutAWindow) {
     bool shown = false;
     const ModalWatch watch = WhenModal<TDlgSelEmpresa>([&](TDlgSelEmpresa* dlg) {
         shown = true;
@@ -80,7 +84,7 @@ TEST(SeleccionarEmpresa, OneOrNoEntryAnswersWithoutAWindow) {
     EXPECT_FALSE(shown);
 }
 
-TEST(ArgumentosIcono, TheChosenKeyReplacesAnEarlierOne) {
+TEST_F(ArgumentosIconoTest, TheChosenKeyReplacesAnEarlierOne) {
     const struct {
         QStringList arguments;
         QStringList expected;
@@ -163,7 +167,7 @@ TEST_F(CrearIcono, NeedsASelectionAndAName) {
     EXPECT_TRUE(QDir(desktop_.path()).entryList(QDir::Files).isEmpty());
 }
 
-TEST(DlgSelEmpresa, Layout) {
+TEST_F(DlgSelEmpresa, Layout) {
     QPointer<TDlgSelEmpresa> dlg = CreateForm<TDlgSelEmpresa>(nullptr, QStringLiteral("App"));
     EXPECT_EQ(dlg->Caption(), QStringLiteral("Seleccionar empresa"));
     EXPECT_EQ(dlg->NombreApp, QStringLiteral("App"));
