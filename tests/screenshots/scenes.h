@@ -23,3 +23,4 @@ QList<Scene> DBGridScenes();
 QList<Scene> ButtonScenes();
 QList<Scene> AppMenuScenes();
 QList<Scene> DialogScenes();
+QList<Scene> MainWindowScenes();
