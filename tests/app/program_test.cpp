@@ -153,7 +153,9 @@ TEST_F(Program, ANewerProgramInTheDatabaseIsStartedInItsPlace) {
 TEST_F(Program, StartUpErrorEndsWithOne) {
     const Result run = Start({QStringLiteral("-c")});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "Parametro \"-c\" sin clave de instalación\n");
+    // Qt may say something about the platform first.
+    EXPECT_TRUE(run.err.endsWith("Parametro \"-c\" sin clave de instalación\n"))
+        << run.err.toStdString();
 }
 
 } // namespace

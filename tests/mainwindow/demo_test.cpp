@@ -44,6 +44,8 @@ protected:
     QString Path(const QString& relative) const { return dir.filePath(relative); }
 
     TVexMainClasses Clases(const QString& usuario = QStringLiteral("SYSDBA")) {
+        // Each run starts from the base file alone.
+        QDir(Path(QStringLiteral("home"))).removeRecursively();
         QDir().mkpath(Path(QStringLiteral("prog")));
         QFile base(Path(QStringLiteral("prog/vexorkuz.xml")));
         EXPECT_TRUE(base.open(QIODevice::WriteOnly));

@@ -54,9 +54,12 @@ protected:
         Application()->SetMainForm(ventana);
     }
     void TearDown() override {
+        QList<QPointer<TForm>> otras;
         for (TForm* form : Screen()->Forms())
             if (form != ventana)
-                delete form;
+                otras << form;
+        for (const QPointer<TForm>& form : otras)
+            delete form.data();
         Application()->SetMainForm(nullptr);
         delete ventana.data();
     }
@@ -232,7 +235,7 @@ TEST_F(MainWindow, ToolItemsOpenTheirWindowsByClassAlsoFromPrefixedButtons) {
     ventana->MenuItemClick(boton);
     EXPECT_EQ(TConsultaPrueba::Creados, 3);
     // A class that is not registered reaches the exception handler.
-    ventana->Diccionario->Click();
+    ventana->Diccionario->trigger();
     ASSERT_EQ(caught.Errors().size(), 1);
 }
 

@@ -59,6 +59,7 @@ TFormPrincipal* VentanaDemo(QWidget* scene) {
     AplicarMenusDemo(ventana, scene);
     ventana->SetCaption(QStringLiteral("VexorKuz - ") + kEmpresa);
     ventana->StatusBar->Panels(0)->SetText(QStringLiteral("SYSDBA"));
+    ventana->show();
     return ventana;
 }
 
