@@ -76,6 +76,7 @@ void DibujarAbierto(QWidget* scene, TFormPrincipal* ventana, TMenuItem* entrada,
     const QRect bar = ventana->MainMenu->actionGeometry(entrada);
     picture->move(bar.left(), ventana->MainMenu->sizeHint().height());
     picture->raise();
+    picture->show();
     if (!submenu || !submenu->SubMenu())
         return;
     QMenu* sub = submenu->SubMenu();
@@ -86,6 +87,7 @@ void DibujarAbierto(QWidget* scene, TFormPrincipal* ventana, TMenuItem* entrada,
     subPicture->move(picture->x() + picture->width() - 4,
                      picture->y() + open->actionGeometry(submenu).top());
     subPicture->raise();
+    subPicture->show();
 }
 
 QWidget* Escena() {
@@ -94,10 +96,10 @@ QWidget* Escena() {
     return scene;
 }
 
+// The main window is a window of its own, owned by the scene: it is the picture, and the
+// open menus are drawn over it.
 QWidget* VentanaPrincipal() {
-    QWidget* scene = Escena();
-    VentanaDemo(scene);
-    return scene;
+    return VentanaDemo(Escena());
 }
 
 TMenuItem* PorCaption(TMenuItem* menu, const QString& caption) {
@@ -110,16 +112,16 @@ TMenuItem* PorCaption(TMenuItem* menu, const QString& caption) {
 QWidget* ConfiguracionAbierto() {
     QWidget* scene = Escena();
     TFormPrincipal* ventana = VentanaDemo(scene);
-    DibujarAbierto(scene, ventana, ventana->Configuracion);
-    return scene;
+    DibujarAbierto(ventana, ventana, ventana->Configuracion);
+    return ventana;
 }
 
 QWidget* FormulariosConCatalogo() {
     QWidget* scene = Escena();
     TFormPrincipal* ventana = VentanaDemo(scene);
-    DibujarAbierto(scene, ventana, ventana->Formularios,
+    DibujarAbierto(ventana, ventana, ventana->Formularios,
                    PorCaption(ventana->Formularios, QStringLiteral("Catálogo")));
-    return scene;
+    return ventana;
 }
 
 // The company items as DespuesDeCrear makes them for three company modules.
@@ -138,8 +140,8 @@ QWidget* ArchivoConTresEmpresas() {
     ventana->DMPrincipal = modulo;
     ventana->DespuesDeCrear();
     ventana->DMPrincipal = nullptr;
-    DibujarAbierto(scene, ventana, ventana->Archivo);
-    return scene;
+    DibujarAbierto(ventana, ventana, ventana->Archivo);
+    return ventana;
 }
 
 // The about box as the main window shows it for the demo's embedded database.
