@@ -7,17 +7,25 @@
 #   DEMO.FDB    a WIN1252 database made by isql-fb from the db/ scripts the demo uses;
 #   vexorkuz.xml  the base options file naming it as the installation DEMO;
 #   config/     the program's user configuration ($XDG_CONFIG_HOME).
-# Arguments other than --no-build are passed on to the program.
+# The database is made again when one of its scripts is newer than it.
+# --check starts the program offscreen with its trace on a configuration of its own, waits
+# until the company database is open, ends it as the desktop does at logout (SIGTERM) and
+# fails unless it ends cleanly. Other arguments are passed on to the program.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VEX_BUILD_DIR:-$root/build}
 demo=${VEX_DEMO_DIR:-$build/demo}
-scripts=(framework.sql)
+scripts=(framework.sql demo.sql)
 
 args=()
 build_first=1
+check=0
 for arg in "$@"; do
-    if [[ "$arg" == "--no-build" ]]; then build_first=0; else args+=("$arg"); fi
+    case "$arg" in
+    --no-build) build_first=0 ;;
+    --check) check=1 ;;
+    *) args+=("$arg") ;;
+    esac
 done
 if ((build_first)); then
     "$root/scripts/setup.sh"
@@ -87,7 +95,7 @@ write_options() {
     cat >"$file" <<XML
 <?xml version="1.0" encoding="UTF-8"?>
 <CONFIG>
-  <INSTALACION Instalaciones="DEMO|$db|Empresa de demostración"/>
+  <INSTALACION Instalaciones="DEMO|$db|Cañas y Tapas de Málaga, S.L."/>
   <BASE_DE_DATOS Usuario="SYSDBA" Contrasena="masterkey"/>
 </CONFIG>
 XML
@@ -99,9 +107,57 @@ demo=$(cd "$demo" && pwd)
 export FIREBIRD=$demo/firebird FIREBIRD_LOCK=$demo/firebird/lock FIREBIRD_TMP=$demo/firebird/tmp
 export ISC_USER=SYSDBA ISC_PASSWORD=masterkey
 [[ -f "$FIREBIRD/firebird.conf" ]] || prepare_firebird "$FIREBIRD"
-[[ -f "$demo/DEMO.FDB" ]] || create_database "$demo/DEMO.FDB"
+# True when the database is missing or one of its scripts changed since it was made.
+database_stale() {
+    local db=$1 script
+    [[ -f "$db" ]] || return 0
+    for script in "${scripts[@]}"; do
+        [[ "$root/db/$script" -nt "$db" ]] && return 0
+    done
+    return 1
+}
+
+if database_stale "$demo/DEMO.FDB"; then
+    rm -f "$demo/DEMO.FDB"
+    create_database "$demo/DEMO.FDB"
+fi
 [[ -f "$demo/vexorkuz.xml" ]] || write_options "$demo/vexorkuz.xml" "$demo/DEMO.FDB"
 
 program=$build/app/vexorkuz
 [[ -x "$program" ]] || { echo "The program is not built: $program" >&2; exit 1; }
+# Starts the program offscreen, waits for the company database to be open, sends SIGTERM
+# and expects a clean end.
+check_program() {
+    local config=$demo/check-config pid log="" waited=0 rc=0
+    rm -rf "$config"
+    mkdir -p "$config"
+    XDG_CONFIG_HOME=$config QT_QPA_PLATFORM=offscreen \
+        "$program" "$demo/vexorkuz.xml" -c DEMO -t "${args[@]}" &
+    pid=$!
+    while ((waited < 1200)); do
+        log=$(find "$config" -name '*.log' -print -quit 2>/dev/null || true)
+        if [[ -n "$log" ]] && grep -q '\.\.\.TDM\.DataModulCreate(' "$log"; then break; fi
+        if ! kill -0 "$pid" 2>/dev/null; then break; fi
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    if [[ -z "$log" ]] || ! grep -q '\.\.\.TDM\.DataModulCreate(' "$log"; then
+        kill -KILL "$pid" 2>/dev/null || true
+        wait "$pid" || true
+        echo "The program did not open the demo company${log:+ (trace: $log)}" >&2
+        return 1
+    fi
+    kill -TERM "$pid"
+    wait "$pid" || rc=$?
+    if ((rc != 0)); then
+        echo "The program ended with $rc after SIGTERM (trace: $log)" >&2
+        return 1
+    fi
+    echo "The program opened the demo company and ended cleanly."
+}
+
+if ((check)); then
+    check_program
+    exit
+fi
 XDG_CONFIG_HOME=$demo/config exec "$program" "$demo/vexorkuz.xml" -c DEMO "${args[@]}"

@@ -67,6 +67,7 @@ TMenuItem::~TMenuItem() {
 
 void TMenuItem::SetCaption(const QString& caption) {
     setText(caption);
+    setSeparator(caption == QStringLiteral("-"));
     if (subMenu_)
         subMenu_->setTitle(caption);
 }
@@ -79,6 +80,24 @@ void TMenuItem::SetShortCut(int shortCut) {
 void TMenuItem::SetBitmap(const QPixmap& bitmap) {
     bitmap_ = bitmap;
     setIcon(bitmap.isNull() ? QIcon() : QIcon(bitmap));
+}
+
+void TMenuItem::SetRadioItem(bool radioItem) {
+    radioItem_ = radioItem;
+    if (radioItem)
+        setCheckable(true);
+}
+
+void TMenuItem::SetChecked(bool checked) {
+    if (checked)
+        setCheckable(true);
+    setChecked(checked);
+    if (!checked || !radioItem_)
+        return;
+    if (const TMenuItemList* list = MenuItemList(parentList_))
+        for (TMenuItem* other : list->ItemList())
+            if (other != this && other->radioItem_ && other->groupIndex_ == groupIndex_)
+                other->setChecked(false);
 }
 
 void TMenuItem::Click() {

@@ -54,6 +54,9 @@ class TMenuItem : public QAction, public TMenuItemList {
     Q_PROPERTY(bool Visible READ Visible WRITE SetVisible)
     Q_PROPERTY(bool Enabled READ Enabled WRITE SetEnabled)
     Q_PROPERTY(int ShortCut READ ShortCut WRITE SetShortCut)
+    Q_PROPERTY(bool RadioItem READ RadioItem WRITE SetRadioItem)
+    Q_PROPERTY(bool Checked READ Checked WRITE SetChecked)
+    Q_PROPERTY(int Tag READ Tag WRITE SetTag)
     Q_PROPERTY(TNotifyEvent OnClick READ onClick WRITE setOnClick)
 
 public:
@@ -61,6 +64,7 @@ public:
     ~TMenuItem() override;
 
     QString Caption() const { return text(); }
+    // "-" makes the item a separator.
     void SetCaption(const QString& caption);
     int GroupIndex() const { return groupIndex_; }
     void SetGroupIndex(int groupIndex) { groupIndex_ = groupIndex; }
@@ -71,6 +75,14 @@ public:
     // Also the action's key sequence, so a main-menu item fires it as a window short-cut.
     int ShortCut() const { return shortCut_; }
     void SetShortCut(int shortCut);
+    // Radio items of one group index under one menu are checked one at a time.
+    bool RadioItem() const { return radioItem_; }
+    void SetRadioItem(bool radioItem);
+    bool Checked() const { return isChecked(); }
+    // Checking a radio item unchecks the others of its group.
+    void SetChecked(bool checked);
+    int Tag() const { return tag_; }
+    void SetTag(int tag) { tag_ = tag; }
     QPixmap Bitmap() const { return bitmap_; }
     void SetBitmap(const QPixmap& bitmap);
 
@@ -96,6 +108,8 @@ private:
 
     int groupIndex_ = 0;
     int shortCut_ = 0;
+    int tag_ = 0;
+    bool radioItem_ = false;
     QPixmap bitmap_;
     QPointer<QObject> parentList_;
     std::unique_ptr<QMenu> subMenu_;

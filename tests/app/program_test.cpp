@@ -28,10 +28,13 @@ protected:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), Path(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_CONFIG_DIRS"), Path(QStringLiteral("xdg")));
         env.insert(QStringLiteral("HOME"), Path(QStringLiteral("home")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(dir_.path());
         process.start(program, args);
         Result run;
+        if (!whenTraced_.isEmpty() && !WaitForTrace(process))
+            return run;
         if (!process.waitForFinished(120000)) {
             process.kill();
             process.waitForFinished();
@@ -43,6 +46,19 @@ protected:
         return run;
     }
     QString Path(const QString& relative) const { return dir_.filePath(relative); }
+    QString Folder() const { return Path(QStringLiteral("config/vexorkuz/DEMO/")); }
+    // Until the trace holds the line, then SIGTERM; false when the program ended first.
+    bool WaitForTrace(QProcess& process) const {
+        const QString trace = Folder() + QStringLiteral("vexorkuz.log");
+        for (int i = 0; i < 1200; ++i) {
+            if (Read(trace).contains(whenTraced_))
+                break;
+            if (process.waitForFinished(100))
+                return true;
+        }
+        process.terminate();
+        return true;
+    }
     // A base options file whose one installation DEMO is the database.
     QString BaseFile(const QString& database) const {
         const QString path = Path(QStringLiteral("vexorkuz.xml"));
@@ -62,6 +78,7 @@ protected:
     }
 
     QTemporaryDir dir_;
+    QByteArray whenTraced_; // Start sends SIGTERM once the trace holds it
 };
 
 TEST_F(Program, HelpPrintsTheUsageAndCreatesNothing) {
@@ -75,26 +92,24 @@ TEST_F(Program, HelpPrintsTheUsageAndCreatesNothing) {
     }
 }
 
-TEST_F(Program, StartsAndOpensTheInstallationsDatabase) {
-    const TestDatabase db;
-    const Result run = Start({BaseFile(db.Path()), QStringLiteral("-c"), QStringLiteral("DEMO")});
+TEST_F(Program, RunsOnTheDemoDatabaseUntilSigterm) {
+    const TestDatabase db({QStringLiteral("framework.sql"), QStringLiteral("demo.sql")});
+    whenTraced_ = "...TDM.DataModulCreate(";
+    const Result run = Start(
+        {BaseFile(db.Path()), QStringLiteral("-c"), QStringLiteral("DEMO"), QStringLiteral("-t")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    const QString folder = Path(QStringLiteral("config/vexorkuz/DEMO/"));
-    const QStringList lines = run.out.split(QLatin1Char('\n'));
-    EXPECT_TRUE(lines.contains("NombreApp: VexorKuz")) << run.out.toStdString();
-    EXPECT_TRUE(lines.contains("XMLFileName: " + folder + "vexorkuz.xml"));
-    EXPECT_TRUE(lines.contains("ClaveInstalacion: DEMO"));
-    EXPECT_TRUE(lines.contains("DBConnected: Si"));
-    EXPECT_TRUE(lines.contains("Base de datos abierta."));
+    const QByteArray trace = Read(Folder() + QStringLiteral("vexorkuz.log"));
+    EXPECT_TRUE(trace.contains("NombreApp: VexorKuz"));
+    EXPECT_TRUE(trace.contains("Closing form FormPrincipal [TFormPrincipal]")) << trace.constData();
+    EXPECT_TRUE(trace.contains("...TDM.DataModulDestroy("));
+    EXPECT_FALSE(trace.contains("masterkey"));
 
-    const QString options = folder + QStringLiteral("vexorkuz.xml");
+    const QString options = Folder() + QStringLiteral("vexorkuz.xml");
     const QByteArray saved = Read(options);
     EXPECT_TRUE(saved.contains("ClaveInstalacion=\"DEMO\"")) << saved.constData();
     EXPECT_TRUE(saved.contains("Conexion=\"" + db.Path().toUtf8() + "\""));
+    EXPECT_TRUE(saved.contains("FormPrincipal")) << saved.constData();
     EXPECT_EQ(QFileInfo(options).permissions() & 0x7077, QFile::Permissions(0x6000));
-    const QByteArray trace = Read(folder + QStringLiteral("vexorkuz.log"));
-    EXPECT_TRUE(trace.contains("NombreApp: VexorKuz"));
-    EXPECT_FALSE(trace.contains("masterkey"));
 }
 
 TEST_F(Program, DatabaseThatCannotBeOpenedEndsWithTwo) {
@@ -102,8 +117,6 @@ TEST_F(Program, DatabaseThatCannotBeOpenedEndsWithTwo) {
     const Result run = Start({BaseFile(Path(QStringLiteral("missing/NODB.FDB"))),
                               QStringLiteral("-c"), QStringLiteral("DEMO")});
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_TRUE(run.out.contains("DBConnected: Si"));
-    EXPECT_FALSE(run.out.contains("Base de datos abierta."));
     EXPECT_TRUE(run.err.contains("NODB.FDB")) << run.err.toStdString();
 }
 
@@ -140,7 +153,9 @@ TEST_F(Program, ANewerProgramInTheDatabaseIsStartedInItsPlace) {
 TEST_F(Program, StartUpErrorEndsWithOne) {
     const Result run = Start({QStringLiteral("-c")});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "Parametro \"-c\" sin clave de instalación\n");
+    // Qt may say something about the platform first.
+    EXPECT_TRUE(run.err.endsWith("Parametro \"-c\" sin clave de instalación\n"))
+        << run.err.toStdString();
 }
 
 } // namespace

@@ -25,3 +25,4 @@ QList<Scene> AppMenuScenes();
 QList<Scene> FrameworkFormScenes();
 QList<Scene> DialogScenes();
 QList<Scene> DataModuleScenes();
+QList<Scene> MainWindowScenes();

@@ -1,0 +1,186 @@
+#include "shell/vexmain.h"
+
+#include "base/trace.h"
+#include "platform/forms/TApplication.h"
+#include "platform/forms/TScreen.h"
+#include "shell/unitdlgmsg.h"
+#include "shell/unitformbase.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// The write end of the pipe the signal handler writes to; the event loop reads the other.
+int signalPipe[2] = {-1, -1};
+
+extern "C" void OnTerminationSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+void Escribir(std::FILE* stream, const QString& text) {
+    std::fputs(text.toUtf8().constData(), stream);
+    std::fputc('\n', stream);
+}
+
+// SIGTERM and SIGINT (logout, shutdown, Ctrl+C) close the main window as the user would;
+// the handler only writes to a pipe, the window is closed from the event loop.
+class TerminationSignals {
+public:
+    explicit TerminationSignals(TForm* ventana) {
+        if (::pipe(signalPipe) != 0)
+            return;
+        for (int fd : signalPipe)
+            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        ::fcntl(signalPipe[1], F_SETFL, O_NONBLOCK);
+        notifier_ = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+        const QPointer<TForm> destino(ventana);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this, destino] {
+            char byte;
+            [[maybe_unused]] const ssize_t read = ::read(signalPipe[0], &byte, 1);
+            if (destino)
+                Guard(destino, [destino] { destino->Close(); });
+        });
+        struct sigaction action = {};
+        action.sa_handler = OnTerminationSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(SIGTERM, &action, nullptr);
+        ::sigaction(SIGINT, &action, nullptr);
+    }
+    ~TerminationSignals() {
+        std::signal(SIGTERM, SIG_DFL);
+        std::signal(SIGINT, SIG_DFL);
+        notifier_.reset();
+        for (int& fd : signalPipe)
+            if (fd >= 0) {
+                ::close(fd);
+                fd = -1;
+            }
+    }
+    TerminationSignals(const TerminationSignals&) = delete;
+    TerminationSignals& operator=(const TerminationSignals&) = delete;
+
+private:
+    std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+// Ends the event loop when the main window is hidden for good (closed, not minimised).
+class QuitWhenClosed : public QObject {
+public:
+    explicit QuitWhenClosed(TForm* ventana) { ventana->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide && !static_cast<QWidget*>(watched)->isMinimized())
+            QCoreApplication::quit();
+        return false;
+    }
+};
+
+// The framework windows still on screen, newest first, then the main window.
+void CerrarVentanas(QPointer<TFormPrincipal>& ventana) {
+    QList<QPointer<TForm>> otras;
+    for (TForm* form : Screen()->Forms())
+        if (form != ventana && dynamic_cast<TVexFormBase*>(form))
+            otras.prepend(form);
+    for (const QPointer<TForm>& form : otras)
+        delete form.data();
+    delete ventana.data();
+}
+
+void MostrarErrorModulo(const std::exception& e) {
+    const QString texto = QString::fromUtf8(e.what());
+    Trace(tlError, texto);
+    Escribir(stderr, texto);
+    // Nobody can answer a dialog on the offscreen platform.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return;
+    try {
+        DlgMensaje(texto);
+    } catch (const std::exception& error) {
+        Trace(tlError, QString::fromUtf8(error.what()));
+    }
+}
+
+// The start-up object and the self-update step: an exit code when the program must end.
+std::optional<int> Arrancar(const TVexMainClasses& clases) {
+    try {
+        InitApp = clases.CrearInicio();
+    } catch (const std::exception& e) {
+        Escribir(stderr, QString::fromUtf8(e.what()));
+        return 1;
+    }
+    try {
+        if (InitApp->ActualizarPrograma(true)) {
+            if (TraceEnabled(tlTrace))
+                Trace(tlTrace, QStringLiteral(
+                                   "Cerrar, porque hemos arrancado otra instancia del programa."));
+            return 0;
+        }
+    } catch (const std::exception& e) {
+        Escribir(stderr, QString::fromUtf8(e.what()));
+        return 1;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+int VexMain(int argc, char** argv, const TVexMainClasses& clases) {
+    // A test runs the body inside its own application object.
+    std::unique_ptr<TVexApplication> app;
+    if (!QCoreApplication::instance())
+        app = std::make_unique<TVexApplication>(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("VexorKuz"));
+    RegisterShellForms();
+    const std::optional<int> fin = Arrancar(clases);
+    const std::unique_ptr<TInitAppBase> inicio(InitApp);
+    if (fin) {
+        InitApp = nullptr;
+        return *fin;
+    }
+    int resultado = 0;
+    QPointer<TFormPrincipal> ventana;
+    TDMPrincipal* modulo = nullptr;
+    try {
+        ventana = clases.CrearVentana();
+        Application()->SetMainForm(ventana);
+        ventana->show();
+        modulo = clases.CrearModulo(clases.CodAplicacion);
+    } catch (const std::exception& e) {
+        MostrarErrorModulo(e);
+        resultado = 2;
+    }
+    if (resultado == 0) {
+        if (clases.AlCrear)
+            QMetaObject::invokeMethod(
+                ventana,
+                [&clases, ventana] {
+                    if (ventana)
+                        Guard(ventana, [&clases, ventana] { clases.AlCrear(ventana); });
+                },
+                Qt::QueuedConnection);
+        const TerminationSignals senales(ventana);
+        const QuitWhenClosed fin(ventana);
+        const bool quitOnLast = QGuiApplication::quitOnLastWindowClosed();
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        QApplication::exec();
+        QGuiApplication::setQuitOnLastWindowClosed(quitOnLast);
+    }
+    CerrarVentanas(ventana);
+    Liberar(modulo);
+    InitApp = nullptr;
+    return resultado;
+}

@@ -1,0 +1,164 @@
+#include "base/vexutilsbase/files.h"
+#include "data/vexdb.h"
+#include "fbaccess/IBSQL.h"
+#include "platform/forms/TMenus.h"
+#include "platform/forms/TStatusBar.h"
+#include "shell/unitdm.h"
+#include "shell/vexmain.h"
+#include "shell/vexoption.h"
+#include "tests/support/firebird_fixture.h"
+#include "tests/support/widgets/widgettest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kEmpresa = QStringLiteral("Cañas y Tapas de Málaga, S.L.");
+
+// The visible items of a menu, by caption.
+QStringList Visibles(TMenuItemList* menu) {
+    QStringList captions;
+    for (TMenuItem* item : menu->ItemList())
+        if (item->Visible())
+            captions << item->Caption();
+    return captions;
+}
+
+TMenuItem* PorCaption(TMenuItemList* menu, const QString& caption) {
+    for (TMenuItem* item : menu->ItemList())
+        if (item->Caption() == caption)
+            return item;
+    return nullptr;
+}
+
+// The program's main body on a copy of the demo database, with the options in a temporary
+// folder; the test's checks run in the body's hook, which then closes the main window.
+class Demo : public ::testing::Test {
+protected:
+    Demo() : db({QStringLiteral("framework.sql"), QStringLiteral("demo.sql")}) {}
+
+    QString Path(const QString& relative) const { return dir.filePath(relative); }
+
+    TVexMainClasses Clases(const QString& usuario = QStringLiteral("SYSDBA")) {
+        // Each run starts from the base file alone.
+        QDir(Path(QStringLiteral("home"))).removeRecursively();
+        QDir().mkpath(Path(QStringLiteral("prog")));
+        QFile base(Path(QStringLiteral("prog/vexorkuz.xml")));
+        EXPECT_TRUE(base.open(QIODevice::WriteOnly));
+        base.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CONFIG>\n"
+                   "  <INSTALACION Instalaciones=\"DEMO|" +
+                   db.Path().toUtf8() + "|" + kEmpresa.toUtf8() +
+                   "\"/>\n  <BASE_DE_DATOS Usuario=\"" + usuario.toUtf8() +
+                   "\" Contrasena=\"masterkey\"/>\n</CONFIG>\n");
+        base.close();
+        StartEnvironment env;
+        env.ProgramFile = Path(QStringLiteral("prog/vexorkuz"));
+        env.Arguments = QStringList{base.fileName(), QStringLiteral("-c"), QStringLiteral("DEMO")};
+        env.CommandLine = env.Arguments.join(QLatin1Char(' '));
+        env.UserConfigRoot = Path(QStringLiteral("home/.config"));
+        env.SystemConfigRoot = Path(QStringLiteral("etc/xdg"));
+        env.ProfileFolder = Path(QStringLiteral("home"));
+        env.CurrentFolder = Path(QStringLiteral("cwd"));
+        TVexMainClasses clases = VexMainClasses<TInitAppBase, TFormPrincipal, TDMPrincipal>(
+            QStringLiteral("VexorKuz"), QStringLiteral(".vkx"), &TVexAppOpt::staticMetaObject,
+            &TVexAppOpt::staticMetaObject, QStringLiteral("KUZ"));
+        clases.CrearInicio = [env]() -> TInitAppBase* {
+            return TInitAppBase::Crear<TInitAppBase>(
+                QStringLiteral("VexorKuz"), QStringLiteral(".vkx"), &TVexAppOpt::staticMetaObject,
+                &TVexAppOpt::staticMetaObject, false, false, env);
+        };
+        return clases;
+    }
+
+    int Run(TVexMainClasses clases, const std::function<void(TFormPrincipal*)>& checks) {
+        clases.AlCrear = [this, checks](TFormPrincipal* ventana) {
+            // The application module put its dialogs in place: collect instead.
+            if (ventana->DMPrincipal)
+                ventana->DMPrincipal->SetOnExcepcion([this](QObject*, const std::exception& e) {
+                    errors << QString::fromUtf8(e.what());
+                });
+            Application()->OnShowMessage = [this](const QString& texto) { messages << texto; };
+            checks(ventana);
+            ventana->Close();
+        };
+        char name[] = "vexorkuz";
+        char* argv[] = {name, nullptr};
+        return VexMain(1, argv, clases);
+    }
+
+    TestDatabase db;
+    QTemporaryDir dir;
+    CaughtErrors caught;
+    QStringList errors;
+    QStringList messages;
+};
+
+TEST_F(Demo, MainWindowShowsTheCompanyAndTheDatabaseMenus) {
+    bool ran = false;
+    const int rc = Run(Clases(), [&](TFormPrincipal* ventana) {
+        ran = true;
+        TDMPrincipal* modulo = ventana->DMPrincipal;
+        ASSERT_NE(modulo, nullptr);
+        ASSERT_EQ(modulo->ListaDM->Count(), 1);
+        TDM* dm = qobject_cast<TDM*>(modulo->ListaDM->Objects(0));
+        EXPECT_EQ(ventana->GetDM(), dm); // mended: the only company is current
+        ventana->PonerTitulo();
+        EXPECT_EQ(ventana->Caption(), "VexorKuz - " + kEmpresa);
+        EXPECT_EQ(ventana->StatusBar->Panels(0)->Text(), "SYSDBA");
+        EXPECT_EQ(ventana->StatusBar->Panels(1)->Text(), "");
+        modulo->SetModoPrueba(true);
+        ventana->PonerTitulo();
+        EXPECT_EQ(ventana->StatusBar->Panels(1)->Text(), "PRUEBAS");
+
+        EXPECT_EQ(Visibles(ventana->Archivo), QStringList({"&Opciones", "-", "Salir"}));
+        EXPECT_EQ(Visibles(ventana->Configuracion), QStringList({"Empresas", "Usuarios"}));
+        TMenuItem* empresas = PorCaption(ventana->Configuracion, QStringLiteral("Empresas"));
+        ASSERT_NE(empresas, nullptr);
+        EXPECT_EQ(empresas->shortcut(), QKeySequence(QStringLiteral("Ctrl+E")));
+        EXPECT_EQ(Visibles(ventana->Formularios), QStringList({"Catálogo", "Acerca de VexorKuz"}));
+        TMenuItem* catalogo = PorCaption(ventana->Formularios, QStringLiteral("Catálogo"));
+        ASSERT_NE(catalogo, nullptr);
+        EXPECT_EQ(Visibles(catalogo), QStringList({"Comandos", "Ventanas"}));
+        EXPECT_TRUE(ventana->Herramientas->Visible());
+
+        TIBSQL filas(nullptr);
+        filas.SetDatabase(dm->IBDBProd);
+        filas.SetTransaction(dm->IBTrProdRO);
+        filas.SQL()->SetText(QStringLiteral(
+            "select count(*) from TPV_DATOS_CONEXION where ID_CONEXION = CURRENT_CONNECTION"));
+        if (!dm->IBTrProdRO->InTransaction())
+            dm->IBTrProdRO->StartTransaction();
+        filas.ExecQuery();
+        EXPECT_EQ(filas.Fields(0)->GetAsLong(), 1);
+        filas.Close();
+
+        PorCaption(ventana->Formularios, QStringLiteral("Acerca de VexorKuz"))->Click();
+        ASSERT_EQ(messages.size(), 1) << errors.join(' ').toStdString();
+        EXPECT_EQ(messages[0], "VexorKuz versión " + ProgramVersion() +
+                                   "\r\n\r\nBase de datos Firebird (" + dm->VexDB->DBFullName() +
+                                   ") versión " + dm->VexDB->DBVersion() +
+                                   "\r\n(VexorControl NO está funcionando)");
+    });
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(errors, QStringList());
+    EXPECT_EQ(caught.Errors(), QStringList());
+    EXPECT_EQ(db.Scalar(QStringLiteral("select count(*) from TPV_DATOS_CONEXION")), "0");
+}
+
+TEST_F(Demo, HerramientasFollowsTheOptionsUserExactly) {
+    for (const char* usuario : {"sysdba", "SYSDBA"}) {
+        bool visible = !std::strcmp(usuario, "sysdba");
+        const int rc = Run(Clases(QLatin1String(usuario)), [&](TFormPrincipal* ventana) {
+            visible = ventana->Herramientas->Visible();
+        });
+        EXPECT_EQ(rc, 0) << usuario;
+        EXPECT_EQ(visible, !std::strcmp(usuario, "SYSDBA")) << usuario;
+    }
+}
+
+} // namespace

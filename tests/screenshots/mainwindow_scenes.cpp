@@ -1,0 +1,166 @@
+#include "platform/forms/TMenus.h"
+#include "platform/forms/TStatusBar.h"
+#include "scenes.h"
+#include "shell/unitdm.h"
+#include "shell/unitdmprincipal.h"
+#include "shell/unitformprincipal.h"
+#include "shell/vexappmenus.h"
+
+#include <QLabel>
+#include <QMessageBox>
+
+namespace {
+
+const QString kEmpresa = QStringLiteral("Cañas y Tapas de Málaga, S.L.");
+
+void AddEntry(TVexFormMenu* menu, const char* code, const char* parent, int orden,
+              const QString& label, TShortCut shortCut, bool fijo, TVexComando* comando) {
+    TVexFormMenuItem* item = menu->Add();
+    item->Codigo = QString::fromLatin1(code);
+    item->PerteneceA = QString::fromLatin1(parent);
+    item->Orden = qint16(orden);
+    item->Etiqueta = label;
+    item->ShortCut = shortCut;
+    item->AtajoPropio = shortCut == 0;
+    item->EsFijo = fijo;
+    item->Visible = true;
+    item->Comando = comando;
+}
+
+// The demo's catalogue rows of the main window, as db/demo.sql holds them.
+void AplicarMenusDemo(TFormPrincipal* ventana, QObject* owner) {
+    auto* catalogo = new TVexAppMenus;
+    catalogo->setParent(owner);
+    catalogo->UsarAtajos = true;
+    auto* comando = new TVexComando(catalogo);
+    comando->SetId(1);
+    comando->SetNombreTabla(QStringLiteral("EMPRESA"));
+    catalogo->AddComando(comando);
+    auto* menu = new TVexFormMenu(catalogo);
+    AddEntry(menu, "MAINMENU", "", 0, QString(), 0, true, nullptr);
+    AddEntry(menu, "CONFIGURACION", "MAINMENU", 1, QStringLiteral("&Configuración"), 0, true,
+             nullptr);
+    AddEntry(menu, "FORMULARIOS", "MAINMENU", 2, QStringLiteral("F&ormularios"), 0, true, nullptr);
+    AddEntry(menu, "EMPRESAS", "CONFIGURACION", 1, QStringLiteral("Empresas"), scCtrl | 'E', false,
+             comando);
+    AddEntry(menu, "USUARIOS", "CONFIGURACION", 2, QStringLiteral("Usuarios"), 0, false, comando);
+    AddEntry(menu, "CATALOGO", "FORMULARIOS", 1, QStringLiteral("Catálogo"), 0, false, nullptr);
+    AddEntry(menu, "COMANDOS", "CATALOGO", 1, QStringLiteral("Comandos"), 0, false, comando);
+    AddEntry(menu, "VENTANAS", "CATALOGO", 2, QStringLiteral("Ventanas"), 0, false, comando);
+    AddEntry(menu, "ACERCADEKUZ", "FORMULARIOS", 2, QStringLiteral("Acerca de VexorKuz"), 0, false,
+             comando);
+    catalogo->AddFormMenu(QStringLiteral("[TFORMPRINCIPAL]"), menu);
+    AplicarMenus(catalogo, ventana);
+}
+
+TFormPrincipal* VentanaDemo(QWidget* scene) {
+    auto* ventana = CreateForm<TFormPrincipal>(scene);
+    ventana->setGeometry(0, 0, 640, 360);
+    AplicarMenusDemo(ventana, scene);
+    ventana->SetCaption(QStringLiteral("VexorKuz - ") + kEmpresa);
+    ventana->StatusBar->Panels(0)->SetText(QStringLiteral("SYSDBA"));
+    ventana->show();
+    return ventana;
+}
+
+// A pop-up is a window of its own: it is grabbed apart and drawn below its entry of the bar,
+// and an open sub-menu beside it.
+void DibujarAbierto(QWidget* scene, TFormPrincipal* ventana, TMenuItem* entrada,
+                    TMenuItem* submenu = nullptr) {
+    QMenu* open = entrada->SubMenu();
+    open->adjustSize();
+    auto* picture = new QLabel(scene);
+    picture->setPixmap(open->grab());
+    picture->adjustSize();
+    ventana->MainMenu->adjustSize();
+    const QRect bar = ventana->MainMenu->actionGeometry(entrada);
+    picture->move(bar.left(), ventana->MainMenu->sizeHint().height());
+    picture->raise();
+    picture->show();
+    if (!submenu || !submenu->SubMenu())
+        return;
+    QMenu* sub = submenu->SubMenu();
+    sub->adjustSize();
+    auto* subPicture = new QLabel(scene);
+    subPicture->setPixmap(sub->grab());
+    subPicture->adjustSize();
+    subPicture->move(picture->x() + picture->width() - 4,
+                     picture->y() + open->actionGeometry(submenu).top());
+    subPicture->raise();
+    subPicture->show();
+}
+
+QWidget* Escena() {
+    auto* scene = new QWidget;
+    scene->resize(640, 360);
+    return scene;
+}
+
+// The main window is a window of its own, owned by the scene: it is the picture, and the
+// open menus are drawn over it.
+QWidget* VentanaPrincipal() {
+    return VentanaDemo(Escena());
+}
+
+TMenuItem* PorCaption(TMenuItem* menu, const QString& caption) {
+    for (TMenuItem* item : menu->ItemList())
+        if (item->Caption() == caption)
+            return item;
+    return nullptr;
+}
+
+QWidget* ConfiguracionAbierto() {
+    QWidget* scene = Escena();
+    TFormPrincipal* ventana = VentanaDemo(scene);
+    DibujarAbierto(ventana, ventana, ventana->Configuracion);
+    return ventana;
+}
+
+QWidget* FormulariosConCatalogo() {
+    QWidget* scene = Escena();
+    TFormPrincipal* ventana = VentanaDemo(scene);
+    DibujarAbierto(ventana, ventana, ventana->Formularios,
+                   PorCaption(ventana->Formularios, QStringLiteral("Catálogo")));
+    return ventana;
+}
+
+// The company items as DespuesDeCrear makes them for three company modules.
+QWidget* ArchivoConTresEmpresas() {
+    QWidget* scene = Escena();
+    TFormPrincipal* ventana = VentanaDemo(scene);
+    auto* modulo = new TDMPrincipal(scene);
+    const QStringList nombres = {kEmpresa, QStringLiteral("Distribuciones Andinas S.A.S."),
+                                 QStringLiteral("Panadería La Candelaria")};
+    for (int i = 0; i < nombres.size(); ++i) {
+        auto* dm = new TDM(modulo);
+        dm->EmpresaNombre = nombres[i];
+        modulo->ListaDM->AddObject(QStringLiteral("DEMO%1=").arg(i), dm);
+    }
+    modulo->IdxDMActual = 1;
+    ventana->DMPrincipal = modulo;
+    ventana->DespuesDeCrear();
+    ventana->DMPrincipal = nullptr;
+    DibujarAbierto(ventana, ventana, ventana->Archivo);
+    return ventana;
+}
+
+// The about box as the main window shows it for the demo's embedded database.
+QWidget* AcercaDe() {
+    auto* box =
+        new QMessageBox(QMessageBox::Information, QStringLiteral("VexorKuz"),
+                        QStringLiteral("VexorKuz versión 1.0.0.0\r\n\r\nBase de datos Firebird "
+                                       "(/home/demo/DEMO.FDB) versión LI-V3.0.11\r\n"
+                                       "(VexorControl NO está funcionando)"),
+                        QMessageBox::Ok);
+    return box;
+}
+
+} // namespace
+
+QList<Scene> MainWindowScenes() {
+    return {{QStringLiteral("mainwindow_demo"), VentanaPrincipal},
+            {QStringLiteral("mainwindow_configuracion"), ConfiguracionAbierto},
+            {QStringLiteral("mainwindow_formularios_catalogo"), FormulariosConCatalogo},
+            {QStringLiteral("mainwindow_archivo_empresas"), ArchivoConTresEmpresas},
+            {QStringLiteral("mainwindow_acerca_de"), AcercaDe}};
+}
