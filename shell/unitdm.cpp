@@ -92,8 +92,9 @@ void PonerParTipoForm(TVexComando& comando) {
     QStringList otros;
     for (int i = 0; i < comando.OtrosPares().Count(); ++i) {
         const QString item = comando.OtrosPares().Strings(i);
-        if (item.section(QLatin1Char('='), 0, 0).trimmed().compare(
-                QStringLiteral("TIPO_FORM"), Qt::CaseInsensitive) != 0)
+        if (item.section(QLatin1Char('='), 0, 0)
+                .trimmed()
+                .compare(QStringLiteral("TIPO_FORM"), Qt::CaseInsensitive) != 0)
             otros << item;
     }
     comando.SetOtrosParesTexto(QString());
@@ -145,7 +146,8 @@ void TDM::DataModuleCreate() {
             "TDM.DataModuleCreate error interno: El owner no es de tipo TDMPrincipal."));
     FDMPrincipal = principal;
     Inicializar(principal);
-    Trace(tlTrace, QStringLiteral("TDM.DataModulCreate(") + ConnectionString + QStringLiteral(")..."));
+    Trace(tlTrace,
+          QStringLiteral("TDM.DataModulCreate(") + ConnectionString + QStringLiteral(")..."));
     Conectar();
     PuertoUDP = BuscarPuertoLibre(VexDB->DefaultROQuery());
     LeerCodAplicacion();
@@ -164,7 +166,8 @@ void TDM::DataModuleCreate() {
     ListenerUDP = new TVexorUDPListener(
         PuertoUDP, [this](QObject* sender) { ListenerUDPLiberado(sender); },
         [this](QObject* sender) { ComandoUDPRecibido(sender); }, this);
-    Trace(tlTrace, QStringLiteral("...TDM.DataModulCreate(") + ConnectionString + QStringLiteral(")"));
+    Trace(tlTrace,
+          QStringLiteral("...TDM.DataModulCreate(") + ConnectionString + QStringLiteral(")"));
 }
 
 void TDM::Inicializar(TDMPrincipal* principal) {
@@ -240,10 +243,9 @@ void TDM::RegistrarUsuario() {
 }
 
 void TDM::RegistrarConexion(TDMPrincipal* principal) {
-    ExecuteProcedure(IBTrProdRW, QStringLiteral("UT_ACTUALIZA_USR"),
-                     QVariantList{principal->UsuarioSO, principal->NombreEquipo, RoleName,
-                                  PuertoUDP},
-                     true);
+    ExecuteProcedure(
+        IBTrProdRW, QStringLiteral("UT_ACTUALIZA_USR"),
+        QVariantList{principal->UsuarioSO, principal->NombreEquipo, RoleName, PuertoUDP}, true);
     const QString version = InitApp ? InitApp->AppVersion() : QString();
     EjecutarSetConexion(QVariantList{CodAplicacion, Null(), PuertoUDP, principal->NombreEquipo,
                                      principal->UsuarioSO, Null(), QString(), version});
@@ -287,13 +289,22 @@ void TDM::TomarEmpresa(TVexQuery* query) {
     if (!smtp.isEmpty())
         email->ServidorSmtp = smtp;
     const std::pair<const char*, QString*> datos[] = {
-        {"EmpresaNombre", &EmpresaNombre},         {"EmpresaNombreCorto", &EmpresaNombreCorto},
-        {"EmpresaCifNif", &EmpresaCifNif},         {"EmpresaTel", &EmpresaTel},
-        {"EmpresaEmail", &EmpresaEmail},           {"ClaveInstalacion", &ClaveInstalacion},
-        {"ClaveInstalacionGrupo", &ClaveInstalacionGrupo}, {"EmpresaCodDivisa", &EmpresaCodDivisa}};
-    const char* columnas[] = {"NOMBRE",   "NOMBRE_CORTO",      "CIF_NIF",
-                              "TELEFONO", "CORREO_E",          "CLAVE_INSTALACION",
-                              "CLAVE_INSTALACION_GRUPO", "DIVISA"};
+        {"EmpresaNombre", &EmpresaNombre},
+        {"EmpresaNombreCorto", &EmpresaNombreCorto},
+        {"EmpresaCifNif", &EmpresaCifNif},
+        {"EmpresaTel", &EmpresaTel},
+        {"EmpresaEmail", &EmpresaEmail},
+        {"ClaveInstalacion", &ClaveInstalacion},
+        {"ClaveInstalacionGrupo", &ClaveInstalacionGrupo},
+        {"EmpresaCodDivisa", &EmpresaCodDivisa}};
+    const char* columnas[] = {"NOMBRE",
+                              "NOMBRE_CORTO",
+                              "CIF_NIF",
+                              "TELEFONO",
+                              "CORREO_E",
+                              "CLAVE_INSTALACION",
+                              "CLAVE_INSTALACION_GRUPO",
+                              "DIVISA"};
     for (int i = 0; i < 8; ++i) {
         *datos[i].second = campo(columnas[i]);
         Variables->SetValues(QString::fromLatin1(datos[i].first), *datos[i].second);
@@ -332,7 +343,8 @@ void TDM::CargarMenus() {
 }
 
 void TDM::DataModuleDestroy() {
-    Trace(tlTrace, QStringLiteral("TDM.DataModulDestroy(") + ConnectionString + QStringLiteral(")..."));
+    Trace(tlTrace,
+          QStringLiteral("TDM.DataModulDestroy(") + ConnectionString + QStringLiteral(")..."));
     // Stopped and joined here, before the rows go, so no notice reaches a module that is gone.
     delete ListenerUDP.data();
     if (VexDB && VexDB->IsConnected())
@@ -346,7 +358,8 @@ void TDM::DataModuleDestroy() {
     CertAut = nullptr;
     delete CertFirma;
     CertFirma = nullptr;
-    Trace(tlTrace, QStringLiteral("...TDM.DataModulDestroy(") + ConnectionString + QStringLiteral(")"));
+    Trace(tlTrace,
+          QStringLiteral("...TDM.DataModulDestroy(") + ConnectionString + QStringLiteral(")"));
 }
 
 void TDM::BorrarDatosConexion() {
@@ -432,9 +445,9 @@ void TDM::SetSimulacion(int Valor) {
         return;
     SimulacionConexion = Valor;
     TVexQuery* rw = VexDB->DefaultRWQuery();
-    rw->SQL()->SetText(QStringLiteral(
-        "update TPV_DATOS_CONEXION set SIMULACION = :SIMULACION where ID_CONEXION = "
-        "CURRENT_CONNECTION "));
+    rw->SQL()->SetText(
+        QStringLiteral("update TPV_DATOS_CONEXION set SIMULACION = :SIMULACION where ID_CONEXION = "
+                       "CURRENT_CONNECTION "));
     rw->ParamByName(QStringLiteral("SIMULACION"))->SetAsInteger(Valor);
     rw->ExecSQL();
     rw->Transaction()->Commit();

@@ -27,8 +27,7 @@ void Liberar(TDataModule* module) noexcept;
 // Builds a module of class T, runs the creator's set-up (when given) and then the module's
 // DataModuleCreate. When a step raises, the module is released as by Liberar (its
 // destruction step undoes what the creation did so far) and the error passes on.
-template <class T>
-T* CreateDataModule(QObject* owner, const std::function<void(T*)>& setUp = {}) {
+template <class T> T* CreateDataModule(QObject* owner, const std::function<void(T*)>& setUp = {}) {
     static_assert(std::is_base_of_v<TDataModule, T>, "not a data module");
     T* module = new T(owner);
     try {

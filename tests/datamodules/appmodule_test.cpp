@@ -1,26 +1,26 @@
+#include "base/clock.h"
 #include "base/datetime.h"
 #include "base/exception.h"
 #include "base/vexutils/programvars.h"
 #include "controls/vexmessages.h"
-#include "platform/forms/TApplication.h"
 #include "data/vexdb.h"
+#include "platform/forms/TApplication.h"
 #include "platform/forms/TApplicationProperties.h"
 #include "shell/unitdlgabrirbd.h"
 #include "shell/unitdlgmsg.h"
 #include "shell/vexoption.h"
 #include "tests/datamodules/fixture.h"
 #include "tests/dialogs/dialogtest.h"
-#include "base/clock.h"
 #include "tests/support/errors.h"
 #include "tests/support/tracecapture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -46,7 +46,7 @@ TEST_F(AppModule, TwoEntriesWarnOnceAndCreateTwoModules) {
     EXPECT_TRUE(Opciones()->Interfaz->EulaAceptada);
 }
 
-TEST_F(AppModule, DISABLED_AnEntryThatCannotBeOpenedGetsNoModuleAndStays) {
+TEST_F(AppModule, AnEntryThatCannotBeOpenedGetsNoModuleAndStays) {
     const QString falta = QDir(QDir::tempPath()).filePath("no_existe_vexor.fdb");
     Opciones()->BaseDeDatos->Conexion = db_.Path() + ";" + falta;
     Application()->OnShowMessage = [](const QString&) {};
@@ -130,7 +130,7 @@ TEST_F(AppModule, ExportNamesComeFromTheTitleOrCaptionFoldedToPlainText) {
     }
 }
 
-TEST_F(AppModule, DISABLED_AForeignKeyErrorIsShownTranslated) {
+TEST_F(AppModule, AForeignKeyErrorIsShownTranslated) {
     CrearPrincipal();
     principal_->SetIdxDMActual(0);
     TraceCapture trace;
@@ -159,12 +159,12 @@ TEST_F(AppModule, AnIdleHandlerThatRaisesIsTracedNotShown) {
     Application()->SetMainForm(ventana.get());
     CrearPrincipal();
     ASSERT_TRUE(ShowActive(ventana.get()));
+    // A title that fails to build, as a template over a dataset that cannot be read.
     int llamadas = 0;
-    principal_->AppProps->SetOnIdle([&](QObject* sender, bool& done) {
+    ventana->OnPonerTitulo = [&](QObject*) {
         ++llamadas;
-        principal_->AppIdle(sender, done);
         throw Exception(QStringLiteral("título roto"));
-    });
+    };
     TraceCapture trace(tlError);
     QEventLoop bucle; // waits as the program's loop does, so the idle point comes
     QTimer::singleShot(1000, &bucle, &QEventLoop::quit);

@@ -7,8 +7,8 @@
 #include "tests/support/tracecapture.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <QUdpSocket>
 
 #include <memory>
@@ -69,8 +69,8 @@ TEST_F(Commands, PointOfSaleNoticesAndShortCommandsShowNothing) {
     auto b = Abrir("FormB");
     ASSERT_TRUE(ShowActive(a.get()));
     b->RefrescarDatasets = true;
-    for (const char* datagrama : {"RA:TPV_TICKETS", "RA:TPV_TICKETS;7", "RA:TPV_TICKETS;x",
-                                  "XY:1", "ABC:1"})
+    for (const char* datagrama :
+         {"RA:TPV_TICKETS", "RA:TPV_TICKETS;7", "RA:TPV_TICKETS;x", "XY:1", "ABC:1"})
         Enviar(datagrama);
     EXPECT_EQ(b->RefrescosPendientes->Count(), 0);
     EXPECT_TRUE(principalForm_->Mensajes.isEmpty());
@@ -86,9 +86,8 @@ TEST_F(Commands, FormAndComponentClickTheFirstOpenWindow) {
     auto b = Abrir("FormX");
     dm->EjecutarComando(principalForm_->Boton, "FORM=FormX;COMP=BTNHOLA");
     EXPECT_EQ(a->Clicks + b->Clicks, 1);
-    EXPECT_EQ(a->Clicks, Screen()->Forms().indexOf(a.get()) < Screen()->Forms().indexOf(b.get())
-                             ? 1
-                             : 0);
+    EXPECT_EQ(a->Clicks,
+              Screen()->Forms().indexOf(a.get()) < Screen()->Forms().indexOf(b.get()) ? 1 : 0);
     dm->EjecutarComando(principalForm_->Boton, "FORM=FormNoAbierta;COMP=BTNHOLA");
     EXPECT_EQ(a->Clicks + b->Clicks, 1);
 }

@@ -95,7 +95,7 @@ TEST_F(CompanyModule, ATakenPortIsPassedOver) {
 struct UserCase {
     const char* usuario;
     bool borrarSysdba;
-    const char* error;    // expected creation error, or null
+    const char* error;     // expected creation error, or null
     const char* insertado; // the row expected afterwards, or null
 };
 

@@ -249,7 +249,9 @@ TEST_F(KeysTest, ActionShortCutsRunOnlyOnWindowsWithoutAMainMenu) {
 }
 
 TEST_F(KeysTest, DatabaseShortCutsRunTheirControlOnce) {
-    TVexAppMenus catalogue;
+    // The module owns its catalogue.
+    auto* ownedCatalogue = new TVexAppMenus;
+    TVexAppMenus& catalogue = *ownedCatalogue;
     catalogue.UsarAtajos = true;
     auto* command = new TVexComando(&catalogue);
     command->SetId(1);
@@ -284,7 +286,7 @@ TEST_F(KeysTest, DatabaseShortCutsRunTheirControlOnce) {
     QStringList commands;
     catalogue.OnComando = [&commands](QObject*, const QString& text) { commands << text; };
     TDM module;
-    module.Menus = &catalogue;
+    module.Menus = ownedCatalogue;
     NextModule() = &module;
 
     TFormConMenu* form = Open<TFormConMenu>();

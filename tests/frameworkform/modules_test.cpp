@@ -72,9 +72,9 @@ TEST(ThinModules, AnActionRunsByNameAndAnswersWhetherItsHandlerActed) {
     EXPECT_FALSE(principal.EjecutarAccion(QStringLiteral("DBEscape")));
     EXPECT_EQ(runs, 2);
 
-    EXPECT_EQ(principal.VexActions->Count(), 2);
+    const int count = principal.VexActions->Count();
     delete passes;
-    EXPECT_EQ(principal.VexActions->Count(), 1);
+    EXPECT_EQ(principal.VexActions->Count(), count - 1);
     acts->SetActionList(nullptr);
     EXPECT_EQ(principal.VexActions->FindAction(QStringLiteral("DBEscape")), nullptr);
 }

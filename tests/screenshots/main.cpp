@@ -56,8 +56,8 @@ int main(int argc, char** argv) {
     int failures = 0;
     for (const QList<Scene>& scenes :
          {FormScenes(), GridScenes(), ControlScenes(), FormBaseScenes(), DBGridScenes(),
-          ButtonScenes(), TreeViewScenes(), AppMenuScenes(),
-          FrameworkFormScenes(), DialogScenes(), DataModuleScenes(), MainWindowScenes()})
+          ButtonScenes(), TreeViewScenes(), AppMenuScenes(), FrameworkFormScenes(), DialogScenes(),
+          DataModuleScenes(), MainWindowScenes()})
         for (const Scene& scene : scenes)
             failures += Render(scene, folder) ? 0 : 1;
     return failures == 0 ? 0 : 1;
