@@ -160,6 +160,9 @@ TEST_F(LookupDb, ValueListIsEditedInAMemoryTable) {
     ASSERT_TRUE(Ask(ciudad)); // again: the same table, filled anew
     EXPECT_EQ(lookup, table);
     EXPECT_EQ(Column(*table, "DESCRIPCION"), QStringLiteral("Dos"));
+    // Filled anew means fields made anew.
+    codigo = table->FieldByName(QStringLiteral("CODIGO"));
+    descripcion = table->FieldByName(QStringLiteral("DESCRIPCION"));
 
     // Rows a filter of the look-up hides stay in the list.
     table->Append();
