@@ -66,8 +66,11 @@ TMenuItem::~TMenuItem() {
 }
 
 void TMenuItem::SetCaption(const QString& caption) {
-    setText(caption);
-    setSeparator(caption == QStringLiteral("-"));
+    caption_ = caption;
+    // A separator's "-" is its kind, not text to draw beside the line.
+    const bool separator = caption == QStringLiteral("-");
+    setSeparator(separator);
+    setText(separator ? QString() : caption);
     if (subMenu_)
         subMenu_->setTitle(caption);
 }
@@ -107,7 +110,7 @@ void TMenuItem::Click() {
 
 QWidget* TMenuItem::MakeItemHost() {
     if (!subMenu_) {
-        subMenu_ = std::make_unique<QMenu>(text());
+        subMenu_ = std::make_unique<QMenu>(caption_);
         setMenu(subMenu_.get());
     }
     return subMenu_.get();

@@ -63,7 +63,7 @@ public:
     explicit TMenuItem(QObject* owner = nullptr);
     ~TMenuItem() override;
 
-    QString Caption() const { return text(); }
+    QString Caption() const { return caption_; }
     // "-" makes the item a separator.
     void SetCaption(const QString& caption);
     int GroupIndex() const { return groupIndex_; }
@@ -106,6 +106,7 @@ protected:
 private:
     friend class TMenuItemList;
 
+    QString caption_;
     int groupIndex_ = 0;
     int shortCut_ = 0;
     int tag_ = 0;
