@@ -92,17 +92,6 @@ bool ActiveControlShowsDataSet(const QWidget* control, const TDataSet* dataSet) 
     return source && source->DataSet() == dataSet;
 }
 
-// The same kind of error (and codes) with another message.
-[[noreturn]] void RaiseWithMessage(const Exception& error, const QString& message) {
-    if (const auto* ib = dynamic_cast<const EIBInterBaseError*>(&error))
-        throw EIBInterBaseError(ib->SQLCode(), ib->IBErrorCode(), message, ib->FailedCall());
-    if (const auto* ib = dynamic_cast<const EIBError*>(&error))
-        throw EIBError(ib->SQLCode(), ib->IBErrorCode(), message);
-    if (dynamic_cast<const EDatabaseError*>(&error))
-        throw EDatabaseError(message);
-    throw Exception(message);
-}
-
 } // namespace
 
 void TEntryProtection::NotePolish(QWidget* control, const QEvent* event) {
@@ -141,7 +130,7 @@ void PostFieldIfNeeded(TFieldDataLink& link, const QWidget* control, bool askFie
             field ? KeyViolationMessage(error, field->FieldName(), field->AsString()) : QString();
         if (message.isEmpty())
             throw;
-        RaiseWithMessage(error, message);
+        RaiseAgainWithMessage(error, message);
     }
 }
 
