@@ -2,38 +2,10 @@
 # module never needs an edit here.
 set(VEX_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-error=deprecated-declarations)
 
-# Precompiled headers: the Qt, standard and GoogleTest headers that nearly every source
-# includes are compiled once for each kind of target (libraries, widget libraries, test
-# binaries, widget test binaries); the other targets of that kind reuse the first one's,
-# as they all compile with the same settings. Off by default until a whole build with them
-# has been timed against one without: turn on with -DVEX_PRECOMPILED_HEADERS=ON.
-option(VEX_PRECOMPILED_HEADERS "Precompile the common Qt, standard and GoogleTest headers" OFF)
-set(VEX_PCH_CORE
-    <QByteArray> <QDateTime> <QHash> <QList> <QMap> <QObject> <QString> <QStringList> <QVariant>
-    <algorithm> <functional> <map> <memory> <optional> <string> <utility> <vector>)
-set(VEX_PCH_WIDGETS <QApplication> <QBoxLayout> <QDialog> <QLabel> <QLineEdit> <QWidget>)
-set(VEX_PCH_TESTS <gtest/gtest.h>)
-
-# kind: LIBS, WIDGET_LIBS, TESTS or WIDGET_TESTS.
-function(vex_precompile_headers target kind)
-    if(NOT VEX_PRECOMPILED_HEADERS)
-        return()
-    endif()
-    get_property(first GLOBAL PROPERTY VEX_PCH_${kind})
-    if(first)
-        target_precompile_headers(${target} REUSE_FROM ${first})
-        return()
-    endif()
-    set_property(GLOBAL PROPERTY VEX_PCH_${kind} ${target})
-    set(headers ${VEX_PCH_CORE})
-    if(kind MATCHES "^WIDGET_")
-        list(APPEND headers ${VEX_PCH_WIDGETS})
-    endif()
-    if(kind MATCHES "TESTS$")
-        list(APPEND headers ${VEX_PCH_TESTS})
-    endif()
-    target_precompile_headers(${target} PRIVATE ${headers})
-endfunction()
+# Test and benchmark programs keep line tables only: the full debug information of their
+# many GoogleTest and Qt template instances is about a third of their compile time, and a
+# failing test's backtrace needs only lines. The libraries keep theirs.
+set(VEX_PROGRAM_DEBUG_INFO $<$<CONFIG:RelWithDebInfo>:-g1>)
 
 # Whether a library with these dependencies draws widgets: it links Qt Widgets or a
 # library that does.
@@ -68,9 +40,6 @@ function(vex_library name)
     vex_uses_widgets("${ARG_DEPS}" widgets)
     if(widgets)
         set_property(GLOBAL APPEND PROPERTY VEX_WIDGET_LIBS ${name})
-        vex_precompile_headers(${name} WIDGET_LIBS)
-    else()
-        vex_precompile_headers(${name} LIBS)
     endif()
 endfunction()
 
@@ -82,13 +51,11 @@ function(vex_test name)
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
          ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     add_executable(${name} ${sources})
-    target_compile_options(${name} PRIVATE ${VEX_WARNINGS})
+    target_compile_options(${name} PRIVATE ${VEX_WARNINGS} ${VEX_PROGRAM_DEBUG_INFO})
     if(ARG_WIDGETS)
         set(main vex_widgettestsupport)
-        vex_precompile_headers(${name} WIDGET_TESTS)
     else()
         set(main vex_testmain)
-        vex_precompile_headers(${name} TESTS)
     endif()
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} ${main} vex_testsupport GTest::gtest)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
@@ -100,6 +67,6 @@ function(vex_bench name)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     add_executable(${name} ${sources})
-    target_compile_options(${name} PRIVATE ${VEX_WARNINGS})
+    target_compile_options(${name} PRIVATE ${VEX_WARNINGS} ${VEX_PROGRAM_DEBUG_INFO})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS})
 endfunction()
