@@ -148,11 +148,14 @@ TDlgInput* CrearDlgInput(QWidget* Owner, const QString& Titulo, const QString& M
     TDlgInput* dlg = CreateForm<TDlgInput>(Owner);
     try {
         dlg->SetCaption(Titulo);
-        dlg->MemoMsg->hide();
         dlg->SetMessageText(Mensaje);
         CrearCampos(dlg->MTCab, campos);
         InsertarValores(dlg->MTCab, campos);
+        // The memo hides only once the panels are placed: hidden, it keeps its place at the
+        // bottom of the centre panel, and the fields, which keep clear of every child, start
+        // at the top.
         PlaceChildrenNow(dlg);
+        dlg->MemoMsg->hide();
         int extraWidth = 0;
         int extraHeight = 0;
         CrearCamposFromDataset(dlg->DSCab, dlg->PanelCenter, false, kColumnHeight, extraWidth,

@@ -9,10 +9,15 @@
 #include "shell/unitinitappbase/startenvironment.h"
 #include "shell/vexoption/installations.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QStyle>
+
+#include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -20,6 +25,27 @@ constexpr int kListFontSize = 21;
 constexpr int kItemHeight = 30;
 constexpr int kPictureWidth = 64;
 constexpr int kEntryRole = Qt::UserRole;
+
+int AvailableWidth(const QWidget* widget) {
+    const QScreen* screen = widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry().width() : INT_MAX;
+}
+
+// The width a line of the list needs: its text and the margins the style keeps around it.
+int LineWidth(const QListWidget* list, const QString& text) {
+    const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+    return list->fontMetrics().horizontalAdvance(text) + 2 * margin;
+}
+
+// The width the lines get: the inside of the list, less the vertical bar when they overflow.
+// Read from the list's own bounds, which are right before it is first shown.
+int LineRoom(const QListWidget* list) {
+    const QRect inside = list->contentsRect();
+    int room = inside.width();
+    if (list->count() * kItemHeight > inside.height())
+        room -= list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    return room;
+}
 
 QString Linea(const TVexInstalacion* entry) {
     if (entry->Nombre.isEmpty() || entry->Nombre == entry->Clave)
@@ -86,6 +112,29 @@ void TDlgSelEmpresa::AddEntry(TVexInstalacion* entry) {
     auto* item = new QListWidgetItem(Linea(entry), LBEmpresas);
     item->setData(kEntryRole, QVariant::fromValue(static_cast<QObject*>(entry)));
     item->setSizeHint(QSize(0, kItemHeight));
+}
+
+void TDlgSelEmpresa::AjustarAnchura() {
+    PlaceChildrenNow(this);
+    int widest = 0;
+    for (int i = 0; i < LBEmpresas->count(); ++i)
+        widest = std::max(widest, LineWidth(LBEmpresas, LBEmpresas->item(i)->text()));
+    const int missing = widest - LineRoom(LBEmpresas);
+    if (missing > 0) {
+        const int frame = frameGeometry().width() - width();
+        resize(std::min(width() + missing, AvailableWidth(this) - frame), height());
+        PlaceChildrenNow(this);
+    }
+    const int room = LineRoom(LBEmpresas);
+    for (int i = 0; i < LBEmpresas->count(); ++i) {
+        QListWidgetItem* item = LBEmpresas->item(i);
+        item->setToolTip(LineWidth(LBEmpresas, item->text()) > room ? item->text() : QString());
+    }
+}
+
+void TDlgSelEmpresa::showEvent(QShowEvent* event) {
+    AjustarAnchura();
+    TDlgInput::showEvent(event);
 }
 
 TVexInstalacion* TDlgSelEmpresa::SelectedEntry() const {

@@ -33,6 +33,13 @@ public:
     TVexInstalacion* SelectedEntry() const;
 
     void BtnCrearIconoClick(QObject* Sender);
+
+    // Widens the dialog until the longest line shows whole, at most to the screen's
+    // available width; a line still too wide ends in "..." and shows whole in its tool tip.
+    void AjustarAnchura();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 };
 
 // The arguments the icon of an installation gets: "-c", its key, and the program's own

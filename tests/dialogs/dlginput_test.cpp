@@ -11,6 +11,9 @@
 
 #include <QDateTime>
 #include <QLabel>
+#include <QPointer>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -146,6 +149,39 @@ TEST_F(VexInputBoxTest, ManyFieldsGrowTheDialogToHoldThem) {
     VexInputBox(nullptr, QStringLiteral("T"), QString(), campos);
     EXPECT_EQ(count, 14);
     EXPECT_TRUE(inside);
+}
+
+// The fields start 4 pixels below the top of the centre panel, with or without a message
+// above it, and follow one another down the column; the hidden memo stays out of their way.
+TEST_F(VexInputBoxTest, FieldsStartAtTheTopOfTheCentrePanel) {
+    const struct {
+        const char* name;
+        QString mensaje;
+        int fields;
+    } cases[] = {
+        {"one field", QString(), 1},
+        {"a message and three fields", QStringLiteral("Indique los datos de la factura."), 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVariantList campos;
+        for (int i = 1; i <= c.fields; ++i)
+            campos << QStringLiteral("Campo %1").arg(i) << i << 0;
+        QPointer<TDlgInput> dlg = CrearDlgInput(nullptr, QStringLiteral("T"), c.mensaje, campos);
+        QList<TVexDBEdit*> edits = Edits(dlg);
+        ASSERT_EQ(edits.size(), c.fields);
+        std::sort(edits.begin(), edits.end(),
+                  [](const TVexDBEdit* a, const TVexDBEdit* b) { return a->y() < b->y(); });
+        QStringList order;
+        int top = 4;
+        for (const TVexDBEdit* edit : edits) {
+            order << edit->DataField();
+            EXPECT_EQ(edit->pos(), QPoint(129, top)) << edit->DataField().toStdString();
+            top = edit->y() + edit->height() + 4;
+        }
+        EXPECT_EQ(order.first(), QStringLiteral("Campo_1"));
+        delete dlg.data();
+    }
 }
 
 TEST_F(VexInputBoxTest, CamposMustBeAFlatListOfTriples) {

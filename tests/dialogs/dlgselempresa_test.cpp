@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QStyle>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -179,6 +181,47 @@ TEST_F(DlgSelEmpresa, Layout) {
         QStringLiteral("Crear un ícono en para la empresa seleccionada en su escritorio personal"));
     EXPECT_TRUE(dlg->MemoMsg->isHidden());
     delete dlg.data();
+}
+
+// A long name widens the dialog so that its line shows whole, within the screen; a name
+// wider than the screen fills the screen's width and shows whole in the line's tool tip.
+TEST_F(DlgSelEmpresa, LongNamesShowWhole) {
+    const struct {
+        const char* name;
+        QString nombre;
+        int entries;
+        bool fits;
+    } cases[] = {
+        {"long name", QStringLiteral("Ñandú Café de Colombia S.A.S."), 2, true},
+        {"long name, list that scrolls", QStringLiteral("Ñandú Café de Colombia"), 20, true},
+        {"name wider than the screen", QStringLiteral("Compañía ").repeated(12), 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TVexInstalaciones list;
+        AddInstalacion(list, "DEMO", c.nombre);
+        for (int i = 1; i < c.entries; ++i)
+            AddInstalacion(list, QStringLiteral("E%1").arg(i), "B");
+        QPointer<TDlgSelEmpresa> dlg = CrearDlgSelEmpresa(&list, QStringLiteral("App"));
+        dlg->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
+        const QRect screen = dlg->screen()->availableGeometry();
+        EXPECT_TRUE(screen.contains(dlg->frameGeometry()))
+            << dlg->frameGeometry().width() << " of " << screen.width();
+        const QListWidget* lb = dlg->LBEmpresas;
+        const int margin = lb->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lb) + 1;
+        const QListWidgetItem* item = lb->item(0);
+        const QRect row = lb->visualItemRect(item);
+        EXPECT_LE(row.right(), lb->viewport()->width() - 1);
+        const bool whole =
+            lb->fontMetrics().horizontalAdvance(item->text()) + 2 * margin <= row.width();
+        EXPECT_EQ(whole, c.fits);
+        EXPECT_EQ(item->toolTip(), c.fits ? QString() : item->text());
+        if (!c.fits) {
+            EXPECT_EQ(dlg->frameGeometry().width(), screen.width());
+        }
+        delete dlg.data();
+    }
 }
 
 } // namespace
