@@ -149,10 +149,12 @@ void TDM::DataModuleCreate() {
     Trace(tlTrace,
           QStringLiteral("TDM.DataModulCreate(") + ConnectionString + QStringLiteral(")..."));
     Conectar();
+    StepDone("connection");
     PuertoUDP = BuscarPuertoLibre(VexDB->DefaultROQuery());
     LeerCodAplicacion();
     RegistrarUsuario();
     RegistrarConexion(principal);
+    StepDone("registration");
     LeerEmpresa();
     LeerVersion();
     SetSimulacion(principal->ModoPrueba ? 3 : 1);
@@ -160,12 +162,15 @@ void TDM::DataModuleCreate() {
     ExcelPath = GetExcelPath(IBTrProdRW);
     Variables->SetValues(QStringLiteral("FAccesoExcel"), ExcelPath);
     ProtocolizarSiActivo(this, Application()->MainForm());
+    StepDone("company data");
     CargarMenus();
+    StepDone("menus applied");
     Trace(tlTrace, QStringLiteral("...empezar a escuchar por mensajes UDP en el puerto ") +
                        QString::number(PuertoUDP) + QStringLiteral("..."));
     ListenerUDP = new TVexorUDPListener(
         PuertoUDP, [this](QObject* sender) { ListenerUDPLiberado(sender); },
         [this](QObject* sender) { ComandoUDPRecibido(sender); }, this);
+    StepDone("listener");
     Trace(tlTrace,
           QStringLiteral("...TDM.DataModulCreate(") + ConnectionString + QStringLiteral(")"));
 }
@@ -334,12 +339,18 @@ void TDM::CargarMenus() {
         EjecutarComando(sender, texto);
     };
     Menus->UsarAtajos = true;
+    StepDone("catalogue");
     TForm* principal = Application()->MainForm();
     if (!principal)
         return;
     TVexFormMenu* menu = AplicarMenus(Menus, principal); // the catalogue keeps it
     if (auto* base = qobject_cast<TFormBase*>(principal))
         base->FormMenu = menu;
+}
+
+void TDM::StepDone(const char* step) const {
+    if (OnStepDone)
+        OnStepDone(step);
 }
 
 void TDM::DataModuleDestroy() {

@@ -69,6 +69,10 @@ public:
     int SimulacionConexion = 0;
     QString ExcelPath;
     TVexAppMenus* Menus = nullptr;
+    // Told the name of each step of the creation as it ends ("connection", "registration",
+    // "company data", "catalogue", "menus applied", "listener"); may be empty. Set it in the
+    // creation's set-up step to time the steps.
+    std::function<void(const char* Step)> OnStepDone;
 
     // Handlers of the module's creation and destruction.
     void DataModuleCreate() override;
@@ -101,6 +105,7 @@ private:
     void TomarEmpresa(TVexQuery* query);
     void LeerVersion();
     void CargarMenus();
+    void StepDone(const char* step) const;
     void BorrarDatosConexion();
     // The OnClick of the component of the first window on screen with that name.
     void PulsarComponente(const QString& form, const QString& comp);

@@ -20,6 +20,7 @@ namespace bench {
 struct Contender {
     std::string name;
     std::function<void()> run;
+    std::function<void()> after = {}; // untimed clean-up after each run; may be empty
 };
 
 inline double TimeMs(const std::function<void()>& f) {
@@ -64,6 +65,8 @@ RunRounds(const std::vector<Contender>& contenders, int rounds, int warmUp = 1,
         for (std::size_t k = 0; k < n; ++k) {
             const std::size_t c = (k + shift) % n;
             const double ms = clock(contenders[c].run);
+            if (contenders[c].after)
+                contenders[c].after();
             if (round >= 0)
                 times[c].push_back(ms);
         }

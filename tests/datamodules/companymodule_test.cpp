@@ -69,6 +69,29 @@ TEST_F(CompanyModule, CreationRegistersTheConnectionAndReadsTheCompany) {
     EXPECT_TRUE(trace.Text().contains("...TDM.DataModulDestroy(" + db_.Path() + ")"));
 }
 
+// The steps a benchmark times: each told once, in order, once what it makes is there.
+TEST_F(CompanyModule, EachCreationStepIsToldAsItEnds) {
+    QStringList steps;
+    const std::function<void(TDM*)> setUp = [&steps](TDM* dm) {
+        dm->OnStepDone = [&steps, dm](const char* step) {
+            const QString name = QString::fromLatin1(step);
+            const bool ready = name == "connection"     ? dm->VexDB && dm->VexDB->IsConnected()
+                               : name == "registration" ? dm->IdConexion > 0
+                               : name == "catalogue"    ? dm->Menus != nullptr
+                               : name == "listener"     ? !dm->ListenerUDP.isNull()
+                                                        : true;
+            steps << (ready ? name : name + " (not ready)");
+        };
+    };
+    CrearPrincipal([&setUp](TDMPrincipal* principal) {
+        principal->ClaseDM = TDMClass{QStringLiteral("TDM"), [&setUp](QObject* owner) {
+                                          return CreateDataModule<TDM>(owner, setUp);
+                                      }};
+    });
+    EXPECT_EQ(steps, QStringList({"connection", "registration", "company data", "catalogue",
+                                  "menus applied", "listener"}));
+}
+
 TEST_F(CompanyModule, ASenderAddressIsKeptWhenSet) {
     Opciones()->EMail->From = QStringLiteral("yo@cyt.test");
     CrearPrincipal();
