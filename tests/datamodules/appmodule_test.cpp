@@ -4,6 +4,8 @@
 #include "base/vexutils/programvars.h"
 #include "controls/vexmessages.h"
 #include "data/vexdb.h"
+#include "data/vexdbdic.h"
+#include "fbaccess/IBQuery.h"
 #include "platform/forms/TApplication.h"
 #include "platform/forms/TApplicationProperties.h"
 #include "shell/unitdlgabrirbd.h"
@@ -14,6 +16,7 @@
 #include "tests/support/errors.h"
 #include "tests/support/tracecapture.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -50,10 +53,35 @@ TEST_F(AppModule, AnEntryThatCannotBeOpenedGetsNoModuleAndStays) {
     const QString falta = QDir(QDir::tempPath()).filePath("no_existe_vexor.fdb");
     Opciones()->BaseDeDatos->Conexion = db_.Path() + ";" + falta;
     Application()->OnShowMessage = [](const QString&) {};
-    auto cancelar = WhenModal<TDlgAbrirBD>([](TDlgAbrirBD* dlg) { dlg->SetModalResult(mrCancel); });
+    bool pedida = false;
+    auto cancelar = WhenModal<TDlgAbrirBD>([&](TDlgAbrirBD* dlg) {
+        pedida = true;
+        dlg->SetModalResult(mrCancel);
+    });
     CrearPrincipal();
+    EXPECT_TRUE(pedida);
     ASSERT_EQ(principal_->ListaDM->Count(), 1);
     EXPECT_EQ(Opciones()->BaseDeDatos->Conexion, db_.Path() + ";" + falta);
+}
+
+TEST_F(AppModule, AConnectedFirstEntryIsNotOpenedAgain) {
+    // Ctrl held: the credentials routine would ask whatever the credentials.
+    const TKeyboardModifiersReader teclado =
+        SetKeyboardModifiersReader([] { return Qt::KeyboardModifiers(Qt::ControlModifier); });
+    for (const bool conectada : {true, false}) {
+        startUp_.App()->SetDBConnected(conectada);
+        bool pedida = false;
+        auto cancelar = WhenModal<TDlgAbrirBD>([&](TDlgAbrirBD* dlg) {
+            pedida = true;
+            dlg->SetModalResult(mrCancel);
+        });
+        CrearPrincipal();
+        EXPECT_EQ(pedida, !conectada);
+        EXPECT_EQ(principal_->ListaDM->Count(), conectada ? 1 : 0);
+        Liberar(principal_);
+        principal_ = nullptr;
+    }
+    SetKeyboardModifiersReader(teclado);
 }
 
 TEST_F(AppModule, ProgramVariablesFollowTheOptions) {
@@ -128,7 +156,28 @@ TEST_F(AppModule, ExportNamesComeFromTheTitleOrCaptionFoldedToPlainText) {
         principal_->NombreFicheroExportacion(nullptr, fichero);
         EXPECT_EQ(fichero, "/tmp/exportar/" + nombre) << caption.toStdString();
     }
+    // A dataset names the file before the window: its dictionary's title, else its table.
+    ventana->SetCaption(QStringLiteral("Clientes"));
+    TIBQuery consulta;
+    consulta.SQL()->SetText(QStringLiteral("select CODIGO from DM_PAISES"));
+    QString fichero;
+    principal_->NombreFicheroExportacion(&consulta, fichero);
+    EXPECT_EQ(fichero, "/tmp/exportar/DM_PAISES");
+    auto* dic = new TDicInterno;
+    dic->Titulo = QStringLiteral("Países/Regiones");
+    consulta.SetDicInterno(dic);
+    principal_->NombreFicheroExportacion(&consulta, fichero);
+    EXPECT_EQ(fichero, "/tmp/exportar/Paises_Regiones");
 }
+
+// A control whose key handler adds a record, as a grid or an edit does.
+class TEditAlta : public QWidget {
+public:
+    std::function<void()> Alta;
+
+protected:
+    void keyPressEvent(QKeyEvent*) override { Guard(this, Alta); }
+};
 
 TEST_F(AppModule, AForeignKeyErrorIsShownTranslated) {
     CrearPrincipal();
@@ -139,19 +188,78 @@ TEST_F(AppModule, AForeignKeyErrorIsShownTranslated) {
         mostrado = dlg->LblMsg->text();
         dlg->SetModalResult(mrOk);
     });
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
+    TEditAlta edit;
+    edit.Alta = [&] {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         TVexQuery* rw = principal_->GetDMActual()->VexDB->DefaultRWQuery();
         rw->SQL()->SetText("insert into DM_CLIENTES (CODIGO, PAIS) values (1, 'XX')");
         rw->ExecSQL();
-    } catch (const std::exception& e) {
-        Application()->HandleException(nullptr, e);
-    }
+    };
+    edit.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&edit));
+    QTest::keyClick(&edit, Qt::Key_Insert);
     EXPECT_EQ(mostrado, "No existe el código en la tabla 'Países'");
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     const QString texto = trace.Text();
     EXPECT_LT(texto.indexOf("Mostrar excepción"), texto.indexOf("Excepción mostrada"));
     EXPECT_GE(texto.indexOf("Mostrar excepción"), 0);
+}
+
+TEST_F(AppModule, AnErrorWhileAnotherIsShownIsTracedOnly) {
+    CrearPrincipal();
+    TraceCapture trace(tlError);
+    QPointer<TDlgMsg> mostrado;
+    int otros = 0;
+    QTimer rescate; // closes a second dialog, should one come
+    rescate.setSingleShot(true);
+    QObject::connect(&rescate, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* dlg = qobject_cast<TDlgMsg*>(widget);
+            if (dlg && dlg != mostrado && dlg->isVisible()) {
+                ++otros;
+                dlg->SetModalResult(mrAbort);
+            }
+        }
+    });
+    bool mostrada = false;
+    auto primera = WhenModal<TDlgMsg>([&](TDlgMsg* dlg) {
+        mostrada = true;
+        mostrado = dlg;
+        rescate.start(1500);
+        Application()->HandleException(nullptr, Exception(QStringLiteral("segunda")));
+        dlg->SetModalResult(mrOk);
+    });
+    Application()->HandleException(nullptr, Exception(QStringLiteral("primera")));
+    EXPECT_TRUE(mostrada);
+    EXPECT_EQ(otros, 0);
+    EXPECT_EQ(trace.Text().count("segunda"), 1);
+}
+
+// Waits as the program's loop does, so the idle point comes.
+void EsperarSinEntrada(int ms) {
+    QEventLoop bucle;
+    QTimer::singleShot(ms, &bucle, &QEventLoop::quit);
+    bucle.exec();
+}
+
+TEST_F(AppModule, IdleRetitlesTheActiveAndTheMainWindowAFewTimes) {
+    std::unique_ptr<TFormDMPrincipal> ventana(CreateForm<TFormDMPrincipal>(nullptr));
+    Application()->SetMainForm(ventana.get());
+    CrearPrincipal();
+    principal_->SetIdxDMActual(0);
+    ventana->show();
+    std::unique_ptr<TFormDMX> activa(CreateForm<TFormDMX>(nullptr));
+    ASSERT_TRUE(ShowActive(activa.get()));
+    int principal = 0, otra = 0;
+    ventana->OnPonerTitulo = [&](QObject*) { ++principal; };
+    activa->OnPonerTitulo = [&](QObject*) { ++otra; };
+    EsperarSinEntrada(1000);
+    EXPECT_GE(principal, 1);
+    EXPECT_GE(otra, 1);
+    EXPECT_LT(otra, 200); // not a busy loop
+    Liberar(principal_);
+    principal_ = nullptr;
+    Application()->SetMainForm(nullptr);
 }
 
 TEST_F(AppModule, AnIdleHandlerThatRaisesIsTracedNotShown) {
@@ -166,9 +274,7 @@ TEST_F(AppModule, AnIdleHandlerThatRaisesIsTracedNotShown) {
         throw Exception(QStringLiteral("título roto"));
     };
     TraceCapture trace(tlError);
-    QEventLoop bucle; // waits as the program's loop does, so the idle point comes
-    QTimer::singleShot(1000, &bucle, &QEventLoop::quit);
-    bucle.exec();
+    EsperarSinEntrada(1000);
     EXPECT_GE(llamadas, 1);
     EXPECT_LT(llamadas, 200);
     EXPECT_EQ(trace.Text().count("título roto"), 1);

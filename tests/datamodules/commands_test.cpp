@@ -1,19 +1,34 @@
+#include "controls/vexmessages.h"
 #include "platform/forms/TApplication.h"
 #include "platform/forms/TScreen.h"
 #include "shell/unitvexformbase.h"
 #include "shell/vexappmenus.h"
 #include "tests/datamodules/fixture.h"
+#include "tests/dialogs/dialogtest.h"
 #include "tests/support/errors.h"
 #include "tests/support/tracecapture.h"
 
 #include <QCoreApplication>
 #include <QTest>
-#include <QTimer>
 #include <QUdpSocket>
 
 #include <memory>
 
 namespace {
+
+// The texts of the refresh notices that reach a window.
+class RefreshNotices : public QObject {
+public:
+    explicit RefreshNotices(QWidget* window) { window->installEventFilter(this); }
+    QStringList Texts;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == VexEventType(vmTableRefresh))
+            Texts << static_cast<TVexMessageEvent*>(event)->Text;
+        return false;
+    }
+};
 
 // The application module over the test database, with the recording main window and a
 // free port for the company module.
@@ -57,9 +72,15 @@ TEST_F(Commands, ARefreshNoticeReachesEveryFrameworkWindow) {
     ASSERT_TRUE(ShowActive(a.get()));
     a->RefrescarDatasets = true;
     b->RefrescarDatasets = true;
+    RefreshNotices enA(a.get()), enB(b.get());
     Enviar("RA:FB_PRUEBA");
+    EXPECT_EQ(enA.Texts, QStringList{"FB_PRUEBA\r\n"});
+    EXPECT_EQ(enB.Texts, QStringList{"FB_PRUEBA\r\n"});
+    EXPECT_EQ(a->RefrescosPendientes->Count(), 0); // the active one refreshed at once
     ASSERT_EQ(b->RefrescosPendientes->Count(), 1);
     EXPECT_EQ(b->RefrescosPendientes->Strings(0), "FB_PRUEBA\r\n");
+    ASSERT_TRUE(ShowActive(b.get()));
+    EXPECT_EQ(b->RefrescosPendientes->Count(), 0);
     EXPECT_TRUE(trace.Text().contains("+++ UDP-Mensaje: 'RA:FB_PRUEBA'"));
     EXPECT_TRUE(principalForm_->Mensajes.isEmpty());
 }
@@ -122,6 +143,24 @@ TEST_F(Commands, AWindowKindOpensTheGridOrQueryWindowWithTheCommandAsCode) {
     qDeleteAll(Ventanas("TFormCabLinDet") + Ventanas("TFormConsulta"));
 }
 
+TEST_F(Commands, TheDatabaseMenuItemOpensItsCommandsWindow) {
+    // The module applied its catalogue to the main window when it was created.
+    ASSERT_FALSE(principalForm_->FormMenu.isNull());
+    ASSERT_EQ(principalForm_->MainMenu->Count(), 1);
+    TMenuItem* paises = principalForm_->MainMenu->Items(0);
+    ASSERT_TRUE(EsMenuItemDeBaseDatos(paises));
+    EXPECT_EQ(paises->Caption(), "Países");
+    paises->trigger();
+    const QList<TForm*> rejillas = Ventanas("TFormCabLinDet");
+    ASSERT_EQ(rejillas.size(), 1);
+    // The window's code is the catalogue's command 1, read back through the catalogue.
+    const QString code = static_cast<TVexFormBase*>(rejillas[0])->Code();
+    EXPECT_EQ(TVexComando(principal_->GetDMActual()->Menus, code).NombreTabla(), "DM_PAISES")
+        << code.toStdString();
+    EXPECT_TRUE(code.contains("TIPO_FORM=REJILLA")) << code.toStdString();
+    qDeleteAll(rejillas);
+}
+
 TEST_F(Commands, NothingRunsWithoutTextOrFrameworkOpener) {
     TDM* dm = principal_->GetDMActual();
     TBotonPrueba suelto;
@@ -131,20 +170,31 @@ TEST_F(Commands, NothingRunsWithoutTextOrFrameworkOpener) {
     EXPECT_TRUE(Ventanas("TFormConsulta").isEmpty());
 }
 
-TEST_F(Commands, ABorderlessOpenerShowsTheNewWindowModally) {
+TEST_F(Commands, AModalOrBorderlessOpenerShowsTheNewWindowModally) {
     TDM* dm = principal_->GetDMActual();
-    auto opener = Abrir("FormOpener");
-    opener->SetBorderStyle(bsNone);
-    bool modal = false;
-    QTimer::singleShot(100, [&] {
-        for (TForm* form : Ventanas("TFormConsulta")) {
-            modal = form->ShownModally();
+    for (const bool openerModal : {false, true}) {
+        std::unique_ptr<TFormDMX> opener(CreateForm<TFormDMX>(nullptr));
+        bool modal = false;
+        auto cerrar = WhenModal<TFormConsulta>([&](TFormConsulta* form) {
+            modal = true;
             form->SetModalResult(mrCancel);
+        });
+        auto ejecutar = [&] {
+            dm->EjecutarComando(opener->BtnHola, "NOMBRE_TABLA=DM_PAISES;FORM_TIPO=1");
+        };
+        if (openerModal) {
+            RunModal(opener.get(), [&] {
+                ejecutar();
+                opener->SetModalResult(mrOk);
+            });
+        } else {
+            opener->SetBorderStyle(bsNone);
+            opener->show();
+            ejecutar();
         }
-    });
-    dm->EjecutarComando(opener->BtnHola, "NOMBRE_TABLA=DM_PAISES;FORM_TIPO=1");
-    EXPECT_TRUE(modal);
-    qDeleteAll(Ventanas("TFormConsulta"));
+        EXPECT_TRUE(modal) << (openerModal ? "modal opener" : "borderless opener");
+        qDeleteAll(Ventanas("TFormConsulta"));
+    }
 }
 
 TEST_F(Commands, TestModeNeedsTheOtherWindowsClosed) {
@@ -162,18 +212,20 @@ TEST_F(Commands, TestModeNeedsTheOtherWindowsClosed) {
     EXPECT_EQ(Scalar("select SIMULACION from TPV_DATOS_CONEXION"), "3");
 }
 
-TEST_F(Commands, TextsGoToEveryFrameworkWindow) {
-    auto a = Abrir("FormA");
-    auto b = Abrir("FormB");
-    a->RefrescarDatasets = b->RefrescarDatasets = true;
+TEST_F(Commands, TextsGoToEveryFrameworkWindowOnly) {
+    TForm otra; // not a framework window
+    RefreshNotices enOtra(&otra);
     principal_->EnviarTexto("T", "x");
     QCoreApplication::sendPostedEvents();
-    for (TFormDMX* form : {a.get(), b.get()}) {
-        if (form->isActiveWindow())
-            continue; // an active window runs its refreshes at once
-        ASSERT_EQ(form->RefrescosPendientes->Count(), 1);
-        EXPECT_EQ(form->RefrescosPendientes->Strings(0), "T\r\nx");
-    }
+    EXPECT_TRUE(enOtra.Texts.isEmpty());
+    auto a = Abrir("FormA");
+    auto b = Abrir("FormB");
+    RefreshNotices enA(a.get()), enB(b.get());
+    principal_->EnviarTexto("T", "x");
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(enA.Texts, QStringList{"T\r\nx"});
+    EXPECT_EQ(enB.Texts, QStringList{"T\r\nx"});
+    EXPECT_TRUE(enOtra.Texts.isEmpty());
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "base/datetime.h"
 #include "base/exception.h"
 #include "base/vexutilsbase/system.h"
 #include "data/vexdb.h"
@@ -8,11 +9,32 @@
 #include "tests/support/errors.h"
 #include "tests/support/tracecapture.h"
 
+#include <QDateTime>
+#include <QTemporaryFile>
 #include <QUdpSocket>
 
 namespace {
 
 class CompanyModule : public DataModuleTest {};
+
+// The statements that a connection executes while the log lives.
+class StatementLog {
+public:
+    explicit StatementLog(TIBDatabase* database) {
+        database->SetTraceFlags(AllTraceFlags);
+        GetMonitorHook()->SetWriter([this](TTraceFlag flag, const QString& text) {
+            if (flag == tfQExecute)
+                Statements << text;
+        });
+        GetMonitorHook()->SetEnabled(true);
+    }
+    ~StatementLog() {
+        GetMonitorHook()->SetEnabled(false);
+        GetMonitorHook()->SetWriter({});
+    }
+    int Count(const QString& part) const { return int(Statements.filter(part).size()); }
+    QStringList Statements;
+};
 
 TEST_F(CompanyModule, CreationRegistersTheConnectionAndReadsTheCompany) {
     const int libre = FreeUdpPort();
@@ -34,6 +56,7 @@ TEST_F(CompanyModule, CreationRegistersTheConnectionAndReadsTheCompany) {
     const QList<std::pair<const char*, const char*>> variables = {
         {"DBConnectionString", nullptr},
         {"DBUserName", "SYSDBA"},
+        {"DBRoleName", ""},
         {"DBPassword", "masterkey"},
         {"CodAplicacion", "KUZ"},
         {"EmpresaNombre", "Cañas y Tapas de Málaga, S.L."},
@@ -54,7 +77,8 @@ TEST_F(CompanyModule, CreationRegistersTheConnectionAndReadsTheCompany) {
     EXPECT_EQ(Opciones()->EMail->ServidorSmtp, "smtp.cyt.test");
     EXPECT_EQ(Opciones()->EMail->From, "info@cyt.test");
     EXPECT_EQ(dm->VersionBD, 123);
-    EXPECT_GT(dm->FechaServidor, 40000.0);
+    const TDateTime ahora = DateTimeFromQDateTime(QDateTime::currentDateTime());
+    EXPECT_NEAR(dm->FechaServidor, ahora, 1.0 / 24 / 60); // within a minute
     ASSERT_NE(dm->Menus, nullptr);
     EXPECT_TRUE(dm->Menus->UsarAtajos);
     EXPECT_TRUE(trace.Text().contains("TDM.DataModulCreate(" + db_.Path() + ")..."));
@@ -98,6 +122,20 @@ TEST_F(CompanyModule, ASenderAddressIsKeptWhenSet) {
     EXPECT_EQ(Opciones()->EMail->From, "yo@cyt.test");
 }
 
+TEST_F(CompanyModule, TheSpreadsheetPathIsKeptInTheDatabase) {
+    QTemporaryFile excel;
+    ASSERT_TRUE(excel.open());
+    CrearPrincipal();
+    Modulo()->SetExcelPath(excel.fileName());
+    EXPECT_EQ(Modulo()->ExcelPath, excel.fileName());
+    EXPECT_EQ(Modulo()->Variables->Values("FAccesoExcel"), ""); // as read at creation
+    Liberar(principal_);
+    principal_ = nullptr;
+    CrearPrincipal();
+    EXPECT_EQ(Modulo()->ExcelPath, excel.fileName());
+    EXPECT_EQ(Modulo()->Variables->Values("FAccesoExcel"), excel.fileName());
+}
+
 TEST_F(CompanyModule, TheFirstPortRowIsNeverTried) {
     const int libre = FreeUdpPort();
     SetPuertos({libre});
@@ -122,6 +160,10 @@ struct UserCase {
     const char* insertado; // the row expected afterwards, or null
 };
 
+void PrintTo(const UserCase& c, std::ostream* os) {
+    *os << c.usuario << (c.borrarSysdba ? " without SYSDBA row" : "");
+}
+
 class CompanyModuleUsers : public CompanyModule, public ::testing::WithParamInterface<UserCase> {};
 
 TEST_P(CompanyModuleUsers, TheServerSpellingIsLookedUpAndInserted) {
@@ -145,8 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UserCase{"sysdba", false, nullptr, "SYSDBA"},
                       UserCase{"Sysdba", false, nullptr, "SYSDBA"},
                       UserCase{"SYSDBA", true,
-                               "No existe el usuario SYSDBA en la tabla de los usuarios.",
-                               nullptr}));
+                               "No existe el usuario SYSDBA en la tabla de los usuarios.", nullptr},
+                      UserCase{"ana", false, nullptr, "ANA"}));
 
 TEST_F(CompanyModule, NoCommunicationRowIsAConfigurationError) {
     db_.Isql(QStringLiteral("DELETE FROM EMPRESA_COMUNICACION; COMMIT;"));
@@ -181,21 +223,11 @@ TEST_F(CompanyModuleOnConnect, AnEmptyApplicationCodeIsReadFromTheConnectionRow)
 TEST_F(CompanyModule, TheSameSimulationLevelWritesNothing) {
     CrearPrincipal();
     TDM* dm = Modulo();
-    TIBSQLMonitorHook* hook = GetMonitorHook();
-    QStringList ejecutadas;
-    hook->SetWriter([&](TTraceFlag flag, const QString& text) {
-        if (flag == tfQExecute)
-            ejecutadas << text;
-    });
-    hook->SetEnabled(true);
-    dm->IBDBProd->SetTraceFlags(AllTraceFlags);
+    StatementLog log(dm->IBDBProd);
     dm->SetSimulacion(1);
-    const int mismas = int(ejecutadas.size());
+    EXPECT_TRUE(log.Statements.isEmpty()) << log.Statements.join('\n').toStdString();
     dm->SetSimulacion(3);
-    hook->SetEnabled(false);
-    hook->SetWriter({});
-    EXPECT_EQ(mismas, 0);
-    EXPECT_GE(ejecutadas.size(), 1);
+    EXPECT_EQ(log.Count("update TPV_DATOS_CONEXION set SIMULACION"), 1);
     EXPECT_EQ(Scalar("select SIMULACION from TPV_DATOS_CONEXION"), "3");
 }
 
@@ -212,11 +244,15 @@ TEST_F(CompanyModule, DisconnectingKeepsAModuleThatAWindowUses) {
     dm->SetConectado(false);
     EXPECT_FALSE(dm->GetConectado());
     EXPECT_EQ(Scalar("select count(*) from TPV_DATOS_CONEXION"), "0");
+    StatementLog log(dm->IBDBProd);
     dm->SetConectado(true);
     EXPECT_TRUE(dm->GetConectado());
-    EXPECT_EQ(Scalar(QStringLiteral("select COD_APLICACION from Z_CONEXION where ID_CONEXION = %1")
-                         .arg(dm->IdConexion)),
-              "KUZ");
+    const QString fila =
+        QStringLiteral(" from Z_CONEXION where ID_CONEXION = %1").arg(dm->IdConexion);
+    EXPECT_EQ(Scalar("select COD_APLICACION" + fila), "KUZ");
+    // Six inputs: the program version keeps the procedure's default.
+    EXPECT_EQ(Scalar("select coalesce(VERSION_PROGRAMA, '-')" + fila), "-");
+    EXPECT_EQ(log.Count("update TPV_DATOS_CONEXION set SIMULACION"), 1);
 }
 
 } // namespace

@@ -5,8 +5,9 @@
 #include <QUdpSocket>
 
 TFormDMPrincipal::TFormDMPrincipal(QWidget* owner)
-    : TFormBase(owner), Boton(new TBotonPrueba(this)) {
+    : TFormBase(owner), Boton(new TBotonPrueba(this)), MainMenu(new TMainMenu(this)) {
     Boton->setObjectName(QStringLiteral("Boton"));
+    MainMenu->setObjectName(QStringLiteral("MainMenu"));
 }
 
 TFormDMX::TFormDMX(QWidget* owner) : TFormBase(owner), BtnHola(new TBotonPrueba(this)) {

@@ -2,6 +2,7 @@
 
 #include "base/properties.h"
 #include "platform/forms/TDataModule.h"
+#include "platform/forms/TMenus.h"
 #include "shell/unitdm.h"
 #include "shell/unitdmprincipal.h"
 #include "shell/unitformbase.h"
@@ -31,7 +32,7 @@ private:
 };
 
 // The main window of the tests: it records what reaches its messages pane; its button is
-// the sender of the commands.
+// the sender of the commands; its menu bar takes the catalogue's items.
 class TFormDMPrincipal : public TFormBase, public IMostrarMensajes {
     Q_OBJECT
 
@@ -40,6 +41,7 @@ public:
     void MostrarMensajes(const QString& Texto) override { Mensajes << Texto; }
     QStringList Mensajes;
     TBotonPrueba* Boton;
+    TMainMenu* MainMenu;
 };
 
 // A framework window with the button BtnHola, which counts its clicks.
