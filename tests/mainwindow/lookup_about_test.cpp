@@ -131,17 +131,22 @@ protected:
     TField* Campo(TFormPedidos* pedidos, const char* nombre) {
         return pedidos->Pedidos->FieldByName(QLatin1String(nombre));
     }
-    // The customer code with the look-up of the customers of the row's company.
-    TField* ClienteConOjear(TFormPedidos* pedidos) {
-        auto* cliente = qobject_cast<TVexIBStringField*>(Campo(pedidos, "CLIENTE"));
-        EXPECT_NE(cliente, nullptr);
-        if (cliente) {
-            cliente->SetOjearTabla(QStringLiteral("CLIENTES"));
-            cliente->SetOjearCampo(QStringLiteral("CODIGO"));
-            cliente->SetOjearDatos(QStringLiteral("EMPRESA"));
-            cliente->SetOjearExcluir(QStringLiteral("EMPRESA"));
+    // A text field of the order with a look-up into CLIENTES by CODIGO that filters on the
+    // fields named by datos, each into the column of its own name.
+    TField* ConOjear(TFormPedidos* pedidos, const char* nombre, const QString& datos) {
+        auto* campo = qobject_cast<TVexIBStringField*>(Campo(pedidos, nombre));
+        EXPECT_NE(campo, nullptr);
+        if (campo) {
+            campo->SetOjearTabla(QStringLiteral("CLIENTES"));
+            campo->SetOjearCampo(QStringLiteral("CODIGO"));
+            campo->SetOjearDatos(datos);
+            campo->SetOjearExcluir(datos);
         }
-        return cliente;
+        return campo;
+    }
+    // The customer code, looked up among the customers of the row's company.
+    TField* ClienteConOjear(TFormPedidos* pedidos) {
+        return ConOjear(pedidos, "CLIENTE", QStringLiteral("EMPRESA"));
     }
 
     static inline TestDatabase* testDb = nullptr;
@@ -215,6 +220,33 @@ TEST_F(MainWindowOnDatabase, LookUpValuesReadBackAsOnePairInTheOpenedWindowsCode
         ASSERT_EQ(ventana->Aperturas.size(), 1);
         EXPECT_EQ(CodigoLeido(ventana->Aperturas[0].Filtro),
                   QStringList({"EMPRESA==1", "CODIGO==" + QString::fromUtf8(c.valor)}));
+        delete pedidos;
+    }
+}
+
+// Mended: the filter took the i-th value out of the joined values text, so an empty value
+// before another, or a value holding ";", filtered a column by another field's value.
+TEST_F(MainWindowOnDatabase, LookUpFiltersEachColumnByItsOwnFieldsValue) {
+    const struct {
+        int id;
+        const char* datos;
+        const char* valores;
+        QStringList pares;
+    } casos[] = {
+        {1, "EMPRESA;CLIENTE", "1;C1", {"EMPRESA==1", "CLIENTE==C1", "CODIGO==uno"}},
+        {2, "EMPRESA;CLIENTE", "1;A;B", {"EMPRESA==1", "CLIENTE==A;B", "CODIGO==dos"}},
+        {4, "CLIENTE;EMPRESA", "1", {"EMPRESA==1", "CODIGO==cuatro"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.id);
+        TFormPedidos* pedidos = AbrirPedidos(c.id);
+        ventana->Aperturas.clear();
+        TField* nota = ConOjear(pedidos, "NOTA", QLatin1String(c.datos));
+        ASSERT_TRUE(ventana->OjearCampo(pedidos, nota, 0, QString()));
+        ASSERT_EQ(ventana->Aperturas.size(), 1);
+        EXPECT_EQ(ventana->Aperturas[0].Valores, c.valores); // as the application's hook had it
+        EXPECT_EQ(CodigoLeido(ventana->Aperturas[0].Filtro).join(" | ").toStdString(),
+                  c.pares.join(" | ").toStdString());
         delete pedidos;
     }
 }
