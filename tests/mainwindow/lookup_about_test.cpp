@@ -104,8 +104,7 @@ protected:
         modulo = std::make_unique<TDM>();
         modulo->IBDBProd->SetDatabaseName(testDb->Path());
         modulo->IBDBProd->Params()->AddStrings(TestDatabase::ConnectParams());
-        if (!modulo->IBDBProd->Connected())
-            modulo->IBDBProd->Open();
+        modulo->IBDBProd->Open();
         ventana = CreateForm<TFormPrincipalPrueba>(nullptr);
         Application()->SetMainForm(ventana);
         ventana->SetDataModule(modulo.get());
@@ -185,6 +184,16 @@ TEST_F(MainWindowOnDatabase, LookUpOfAStringFieldOpensItsTableFilteredByTheRowsC
     ASSERT_EQ(ventana->Aperturas.size(), 2);
     EXPECT_EQ(ventana->Aperturas[1].Id, 7);
     EXPECT_EQ(ventana->Aperturas[1].Filtro, "X==9;EMPRESA==1;CODIGO==C1");
+
+    // An integer field looks up the same way.
+    auto* empresa = qobject_cast<TVexIntegerField*>(Campo(pedidos, "EMPRESA"));
+    ASSERT_NE(empresa, nullptr);
+    empresa->SetOjearTabla(QStringLiteral("EMPRESA"));
+    empresa->SetOjearCampo(QStringLiteral("CODIGO"));
+    EXPECT_TRUE(ventana->OjearCampo(pedidos, empresa, 0, QString()));
+    ASSERT_EQ(ventana->Aperturas.size(), 3);
+    EXPECT_EQ(ventana->Aperturas[2].Tabla, "EMPRESA");
+    EXPECT_EQ(ventana->Aperturas[2].Filtro, "CODIGO==1");
 }
 
 TEST_F(MainWindowOnDatabase, LookUpOfANullOrMissingFieldOpensNothing) {
@@ -308,6 +317,12 @@ TEST_F(MainWindowOnDatabase, AboutTextNamesTheServerTheDatabaseAndTheLockService
     // The menu item shows the same text in an information box.
     ventana->AcercaDe->Click();
     EXPECT_EQ(caught.Messages(), QStringList({ventana->TextoAcercaDeCompleto()}));
+
+    // Without a connection object nothing is known, and the extra lines are not asked for.
+    delete modulo->VexDB;
+    modulo->VexDB = nullptr;
+    EXPECT_EQ(ventana->TextoAcercaDeCompleto().toStdString(),
+              (inicio + "Base de datos desconocido versión desconocido\r\n").toStdString());
 }
 
 // Mended: closing the main window freed the other windows, and an edit that could not be
