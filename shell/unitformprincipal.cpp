@@ -44,6 +44,18 @@ void TraerAlFrente(QWidget* window) {
     window->activateWindow();
 }
 
+// The text of each field named in the ";"-list, in order; empty for a name the dataset lacks.
+QStringList TextosDeCampos(const TDataSet* dataSet, const QString& nombres) {
+    const TCharSet delims(";");
+    QStringList textos;
+    for (int i = 1, n = WordCount(nombres, delims, false); i <= n; ++i) {
+        const TField* campo =
+            dataSet ? dataSet->FindField(ExtractWord(nombres, i, delims, false)) : nullptr;
+        textos << (campo ? campo->AsString() : QString());
+    }
+    return textos;
+}
+
 QString TipoServidor(int dbType) {
     switch (dbType) {
     case 1:
@@ -390,13 +402,12 @@ bool TFormPrincipal::OjearCampo(TForm* Ventana, TField* Campo, int Id, const QSt
     }
     TDataSet* dataSet = Campo->DataSet();
     const TCharSet delims(";");
+    const QStringList textos = TextosDeCampos(dataSet, datos);
     QString valores;
-    for (int i = 1, n = WordCount(datos, delims, false); i <= n; ++i) {
+    for (const QString& texto : textos) {
         if (!valores.isEmpty())
             valores += QLatin1Char(';');
-        if (TField* dato =
-                dataSet ? dataSet->FindField(ExtractWord(datos, i, delims, false)) : nullptr)
-            valores += dato->AsString();
+        valores += texto;
     }
     QString filtro = Filtro;
     auto anadir = [&filtro](const QString& par) {
@@ -404,8 +415,10 @@ bool TFormPrincipal::OjearCampo(TForm* Ventana, TField* Campo, int Id, const QSt
             filtro += QLatin1Char(';');
         filtro += par;
     };
+    // Each column takes the value of its own field: the joined text loses the positions when
+    // a value is empty or holds ";".
     for (int i = 1, n = WordCount(destino, delims, false); i <= n; ++i) {
-        const QString valor = ExtractWord(valores, i, delims, true);
+        const QString valor = textos.value(i - 1);
         if (!valor.isEmpty())
             anadir(ParCodigo(ExtractWord(destino, i, delims, false), valor));
     }
