@@ -258,6 +258,27 @@ TEST_F(Companies, PrefixedComponentsOpenToolWindowsBoundToTheirWindowsCompany) {
     EXPECT_TRUE(Item(0)->Checked());
 }
 
+// Chosen from the menu, a radio item without a handler of its own still leaves one item of
+// its group checked, and choosing the checked one again keeps it.
+TEST(MenuItems, ChoosingARadioItemKeepsOneOfItsGroupChecked) {
+    TMainMenu bar;
+    TMenuItem menu(&bar), a(&bar), b(&bar), otro(&bar);
+    bar.Add(&menu);
+    for (TMenuItem* item : {&a, &b, &otro}) {
+        item->SetRadioItem(true);
+        item->SetGroupIndex(item == &otro ? 1 : 9);
+        menu.Add(item);
+    }
+    otro.SetChecked(true);
+    a.SetChecked(true);
+    b.trigger();
+    EXPECT_FALSE(a.Checked());
+    EXPECT_TRUE(b.Checked());
+    b.trigger();
+    EXPECT_TRUE(b.Checked());
+    EXPECT_TRUE(otro.Checked());
+}
+
 // Herramientas follows the options' user exactly (the demo shows it for SYSDBA, not sysdba).
 TEST(MainWindowTools, HerramientasForVexor) {
     TestStartUp startUp;
