@@ -2,6 +2,29 @@
 
 #include "platform/forms/TApplication.h"
 
+#include <QActionGroup>
+
+namespace {
+
+// Radio items of one group index under one menu share an exclusive action group, which
+// also makes the menu draw them as radio buttons. The group belongs to the menu.
+void JoinRadioGroup(TMenuItem* item, QObject* list) {
+    if (!item->RadioItem() || !list) {
+        item->setActionGroup(nullptr);
+        return;
+    }
+    const QString name = QStringLiteral("RadioGroup%1").arg(item->GroupIndex());
+    auto* group = list->findChild<QActionGroup*>(name, Qt::FindDirectChildrenOnly);
+    if (!group) {
+        group = new QActionGroup(list);
+        group->setObjectName(name);
+        group->setExclusive(true);
+    }
+    item->setActionGroup(group);
+}
+
+} // namespace
+
 int TMenuItemList::Count() const {
     return static_cast<int>(ItemList().size());
 }
@@ -31,6 +54,7 @@ void TMenuItemList::Add(TMenuItem* item) {
         old->Remove(item);
     MakeItemHost()->addAction(item);
     item->parentList_ = ListObject();
+    JoinRadioGroup(item, item->parentList_);
 }
 
 void TMenuItemList::Insert(int index, TMenuItem* item) {
@@ -41,6 +65,7 @@ void TMenuItemList::Insert(int index, TMenuItem* item) {
     TMenuItem* before = Items(index);
     MakeItemHost()->insertAction(before, item);
     item->parentList_ = ListObject();
+    JoinRadioGroup(item, item->parentList_);
 }
 
 void TMenuItemList::Remove(TMenuItem* item) {
@@ -49,6 +74,7 @@ void TMenuItemList::Remove(TMenuItem* item) {
         return;
     host->removeAction(item);
     item->parentList_ = nullptr;
+    JoinRadioGroup(item, nullptr);
 }
 
 TMenuItemList* MenuItemList(QObject* object) {
@@ -89,11 +115,14 @@ void TMenuItem::SetRadioItem(bool radioItem) {
     radioItem_ = radioItem;
     if (radioItem)
         setCheckable(true);
+    JoinRadioGroup(this, parentList_);
 }
 
 void TMenuItem::SetChecked(bool checked) {
     if (checked)
         setCheckable(true);
+    // The group index may have changed since the item joined its menu.
+    JoinRadioGroup(this, parentList_);
     setChecked(checked);
     if (!checked || !radioItem_)
         return;
