@@ -45,29 +45,13 @@ TExclusionKind ExclusionKindOf(const TFieldDefs& defs, const QString& name) {
 
 } // namespace
 
-TVexIBTable::TVexIBTable(QObject* owner)
-    : TIBTable(owner), rels_(std::make_unique<TRels>()),
-      camposProtegidos_(std::make_unique<TStringList>()) {
-    RegisterEventType<TNotifyEvent>();
-    RegisterEventType<TGetGeneradorEvent>();
-}
+TVexIBTable::TVexIBTable(QObject* owner) : TFrameworkDataSet(owner) {}
 
 TVexIBTable::~TVexIBTable() {
-    try {
-        Close();
-    } catch (const std::exception& e) {
-        Trace(tlError, QStringLiteral("TVexIBTable.Destroy: ") + MessageOf(e));
-    }
-    rels_->Clear();
+    CloseForDestroy(QStringLiteral("TVexIBTable.Destroy: "));
 }
 
 // --- Settings ---
-
-void TVexIBTable::SetCondicionCampo(const QString& value) {
-    condicionCampo_ = value;
-    if (Active())
-        AfterOpenProcessing();
-}
 
 int TVexIBTable::NroExcluir() const {
     return Words(excluirCampos_).size();
@@ -91,17 +75,8 @@ QString TVexIBTable::ExclusionValue(const QString& name) const {
     return at >= 0 && at < values.size() ? values[at] : QString();
 }
 
-void TVexIBTable::GetFiltroPorDefecto(const QString& fieldName, QString& filter) const {
-    const TCampo* e = GetCampoDic(this, fieldName);
-    filter = e ? e->FiltroPorDefecto : QString();
-}
-
 TStringList* TVexIBTable::InsertSQL() const {
     return QInsert()->SQL();
-}
-
-const QMetaObject* TVexIBTable::GetFieldClass(TFieldType type) const {
-    return VexFieldClass(type);
 }
 
 // --- Assign ---
@@ -131,20 +106,7 @@ void TVexIBTable::Assign(const QObject* source) {
 }
 
 void TVexIBTable::AssignFramework(const TVexIBTable& source) {
-    OnSiguiente = source.OnSiguiente;
-    OnAnterior = source.OnAnterior;
-    OnInicRegistro = source.OnInicRegistro;
-    granTabla_ = source.granTabla_;
-    insercionManual_ = source.insercionManual_;
-    condicionCampo_ = source.condicionCampo_;
-    titulo_ = source.titulo_;
-    delayCommit_ = source.delayCommit_;
-    delayPost_ = source.delayPost_;
-    postSoloAlCambiar_ = source.postSoloAlCambiar_;
-    claveAuto_ = source.claveAuto_;
-    campoInc_ = source.campoInc_;
-    recargaDic_ = source.recargaDic_;
-    commitOnPost_ = source.commitOnPost_;
+    AssignSettings(source);
     excluirCampos_ = source.excluirCampos_;
     excluirValores_ = source.excluirValores_;
     SetDescFieldNames(source.descFieldNames_);
@@ -237,20 +199,8 @@ void TVexIBTable::ChooseInsertSQL(TRecordBuffer buffer) {
 
 // --- Opening and closing ---
 
-void TVexIBTable::SetActive(bool value) {
-    const bool saved = delayCommit_;
-    delayCommit_ = true;
-    try {
-        TIBTable::SetActive(value);
-    } catch (...) {
-        delayCommit_ = saved;
-        throw;
-    }
-    delayCommit_ = saved;
-}
-
 void TVexIBTable::InternalOpen() {
-    TIBTable::InternalOpen();
+    TFrameworkDataSet::InternalOpen();
     if (!dicLeido_ || recargaDic_) {
         nombreGenerador_ = QStringLiteral("-");
         PreparaDiccionario(this);
@@ -267,6 +217,10 @@ void TVexIBTable::InternalOpen() {
     ApplyExclusions();
 }
 
+bool TVexIBTable::HasCaptionRow() const {
+    return !IsEmpty();
+}
+
 void TVexIBTable::ApplyExclusions() {
     if (excluirCampos_.isEmpty())
         return;
@@ -281,62 +235,10 @@ void TVexIBTable::ApplyExclusions() {
     }
 }
 
-void TVexIBTable::InternalClose() {
-    camposProtegidos_->Clear();
-    TIBTable::InternalClose();
-}
-
-void TVexIBTable::DoAfterOpen() {
-    AfterOpenProcessing();
-}
-
-void TVexIBTable::AfterOpenProcessing() {
-    ProtectFields(true);
-    TIBTable::DoAfterOpen();
-    if (DicInterno() && comprobarEtiqueta_ && Active() && !IsEmpty()) {
-        comprobarEtiqueta_ = false;
-        TakeCaptions();
-    }
-}
-
-void TVexIBTable::TakeCaptions() {
-    TakeDictionaryCaptions(this);
-}
-
-void TVexIBTable::ProtectFields(bool skipReadOnly) {
-    ::ProtectFields(this, *camposProtegidos_, skipReadOnly);
-}
-
-// --- Commits ---
-
-void TVexIBTable::CommitUnlessDelayed() {
-    CommitRetainingUnlessDelayed(Transaction(), delayCommit_);
-}
-
-void TVexIBTable::DoAfterScroll() {
-    CommitUnlessDelayed();
-    ProtectFields(false);
-    TIBTable::DoAfterScroll();
-}
-
-void TVexIBTable::DoAfterRefresh() {
-    DoAfterScroll();
-}
-
-void TVexIBTable::DoAfterInsert() {
-    CommitUnlessDelayed();
-    TIBTable::DoAfterInsert();
-}
-
-void TVexIBTable::DoAfterDelete() {
-    CommitUnlessDelayed();
-    TIBTable::DoAfterDelete();
-}
-
 // --- Inserting and posting ---
 
 void TVexIBTable::DoBeforeInsert() {
-    TIBTable::DoBeforeInsert();
+    TFrameworkDataSet::DoBeforeInsert();
     if (campoInc_.isEmpty())
         return;
     if (OnGetGenerador) {
@@ -396,7 +298,7 @@ void TVexIBTable::DoBeforeInsert() {
 }
 
 void TVexIBTable::DoOnNewRecord() {
-    TIBTable::DoOnNewRecord();
+    TFrameworkDataSet::DoOnNewRecord();
     InicRegistro(this, false);
     if (claveAuto_ && !postSoloAlCambiar_)
         Post();
@@ -404,19 +306,12 @@ void TVexIBTable::DoOnNewRecord() {
 
 void TVexIBTable::Post() {
     if (State() != dsEdit && State() != dsInsert) {
-        TIBTable::Post();
+        TFrameworkDataSet::Post();
         return;
     }
-    if (!campoCausante_.isEmpty()) {
-        const TCampo* e = GetCampoDic(this, campoCausante_);
-        if (e && !e->Refrescar)
-            SetNeedsRefresh(false);
-    }
-    campoCausante_.clear();
+    TakeCampoCausante();
     if (State() == dsInsert && OnInicRegistro)
         OnInicRegistro(this);
-    TIBTable::Post();
-    TIBTransaction* tr = Transaction();
-    if (commitOnPost_ && tr && tr->InTransaction())
-        tr->CommitRetaining();
+    TFrameworkDataSet::Post();
+    CommitAfterPost();
 }
