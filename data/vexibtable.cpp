@@ -259,17 +259,15 @@ void TVexIBTable::DoBeforeInsert() {
             campoIncValor_ = QString::number(NextCounterValue(tr, nombreGenerador_));
         return;
     }
-    QStringList keys;
-    for (int i = 0; i < PrimaryKeyFields()->Count(); ++i)
-        keys << PrimaryKeyFields()->Strings(i);
+    const TLineCounterRequest request = LineCounterRequest(TableName());
     if (nombreGenerador_ == QLatin1String("-"))
         nombreGenerador_ =
-            keys.isEmpty() || !tr
+            request.Keys.isEmpty() || !tr
                 ? QString()
                 : FindCounterObject(tr, ProcedureCandidates(TableName(), campoInc_), false);
     if (!nombreGenerador_.isEmpty() && tr) {
         QVariantList inputs;
-        for (const QString& key : keys) {
+        for (const QString& key : request.Keys) {
             TField* field = FindField(key);
             inputs << (field ? field->Value() : Null());
         }
@@ -278,23 +276,10 @@ void TVexIBTable::DoBeforeInsert() {
             campoIncValor_ = QString::number(VarToInt64(outputs.first()));
         return;
     }
-    TField* field = FindField(campoInc_);
-    const qint64 current = !field || IsEmpty() || field->IsNull() ? 0 : field->AsLargeInt();
-    if (ordenadoPorUsuario_ && !TableName().isEmpty() && !keys.isEmpty() &&
-        keys.last().compare(campoInc_, Qt::CaseInsensitive) == 0) {
-        campoIncValor_ = QStringLiteral("lastVal:") + QString::number(current);
-    } else if (insercionManual_) {
+    campoIncValor_ = CounterFromRules(this, request);
+    // The manual placement serves one insert (the dataset keeps it until the post).
+    if (!campoIncValor_.startsWith(QLatin1String("lastVal:")))
         insercionManual_ = false;
-        qint64 previous = 0;
-        if (field) {
-            QVariant value;
-            GetPreviousRecordValue(field, value);
-            previous = VarIsClear(value) ? 0 : VarToInt64(value);
-        }
-        campoIncValor_ = QString::number(CounterMidpoint(current, previous));
-    } else {
-        campoIncValor_ = QString::number(current + 10000);
-    }
 }
 
 void TVexIBTable::DoOnNewRecord() {

@@ -129,16 +129,8 @@ void TVexIBDataSet::DoBeforeInsert() {
     TFrameworkDataSet::DoBeforeInsert();
     if (campoInc_.isEmpty())
         return;
-    TLineCounterRequest request;
-    request.TableName = GetTableName();
-    request.CampoInc = campoInc_;
-    request.IncGenerador = incGenerador_;
-    request.InsercionManual = insercionManual_;
-    request.OrdenadoPorUsuario = ordenadoPorUsuario_;
-    for (int i = 0; i < PrimaryKeyFields()->Count(); ++i)
-        request.Keys << PrimaryKeyFields()->Strings(i);
-    request.OnGetGenerador = OnGetGenerador;
-    PrepareLineCounter(this, Transaction(), request, nombreGenerador_, campoIncValor_);
+    PrepareLineCounter(this, Transaction(), LineCounterRequest(GetTableName()), nombreGenerador_,
+                       campoIncValor_);
 }
 
 void TVexIBDataSet::DoOnNewRecord() {

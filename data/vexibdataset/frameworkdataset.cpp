@@ -61,6 +61,20 @@ const QMetaObject* TFrameworkDataSet<Base>::GetFieldClass(TFieldType type) const
 }
 
 template <class Base>
+TLineCounterRequest TFrameworkDataSet<Base>::LineCounterRequest(const QString& tableName) const {
+    TLineCounterRequest request;
+    request.TableName = tableName;
+    request.CampoInc = campoInc_;
+    request.IncGenerador = incGenerador_;
+    request.InsercionManual = insercionManual_;
+    request.OrdenadoPorUsuario = ordenadoPorUsuario_;
+    for (int i = 0; i < this->PrimaryKeyFields()->Count(); ++i)
+        request.Keys << this->PrimaryKeyFields()->Strings(i);
+    request.OnGetGenerador = OnGetGenerador;
+    return request;
+}
+
+template <class Base>
 void TFrameworkDataSet<Base>::AssignSettings(const TFrameworkDataSet& source) {
     OnSiguiente = source.OnSiguiente;
     OnAnterior = source.OnAnterior;

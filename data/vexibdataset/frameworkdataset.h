@@ -103,6 +103,8 @@ protected:
     void TakeCampoCausante();
     // The last step of a post: commit-retaining when CommitOnPost and the transaction runs.
     void CommitAfterPost();
+    // The line counter's settings as they stand, for the table of that name.
+    TLineCounterRequest LineCounterRequest(const QString& tableName) const;
     // Copies the settings both classes assign from their own kind.
     void AssignSettings(const TFrameworkDataSet& source);
     // Closes from a destructor: a failure is traced with the prefix, never raised.
