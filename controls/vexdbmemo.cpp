@@ -207,12 +207,7 @@ void TVexDBMemo::ActiveChange() {
 }
 
 void TVexDBMemo::ResetMaxLength() {
-    TDataSet* dataSet = DataSource() ? DataSource()->DataSet() : nullptr;
-    if (MaxLength() <= 0 || !dataSet)
-        return;
-    const TField* field = dataSet->FindField(DataField());
-    if (field && (field->DataType() == ftString || field->DataType() == ftWideString) &&
-        field->Size() == MaxLength())
+    if (LimitIsFieldSize(link_, MaxLength()))
         SetMaxLength(0);
 }
 

@@ -45,29 +45,13 @@ TExclusionKind ExclusionKindOf(const TFieldDefs& defs, const QString& name) {
 
 } // namespace
 
-TVexIBTable::TVexIBTable(QObject* owner)
-    : TIBTable(owner), rels_(std::make_unique<TRels>()),
-      camposProtegidos_(std::make_unique<TStringList>()) {
-    RegisterEventType<TNotifyEvent>();
-    RegisterEventType<TGetGeneradorEvent>();
-}
+TVexIBTable::TVexIBTable(QObject* owner) : TFrameworkDataSet(owner) {}
 
 TVexIBTable::~TVexIBTable() {
-    try {
-        Close();
-    } catch (const std::exception& e) {
-        Trace(tlError, QStringLiteral("TVexIBTable.Destroy: ") + MessageOf(e));
-    }
-    rels_->Clear();
+    CloseForDestroy(QStringLiteral("TVexIBTable.Destroy: "));
 }
 
 // --- Settings ---
-
-void TVexIBTable::SetCondicionCampo(const QString& value) {
-    condicionCampo_ = value;
-    if (Active())
-        AfterOpenProcessing();
-}
 
 int TVexIBTable::NroExcluir() const {
     return Words(excluirCampos_).size();
@@ -91,17 +75,8 @@ QString TVexIBTable::ExclusionValue(const QString& name) const {
     return at >= 0 && at < values.size() ? values[at] : QString();
 }
 
-void TVexIBTable::GetFiltroPorDefecto(const QString& fieldName, QString& filter) const {
-    const TCampo* e = GetCampoDic(this, fieldName);
-    filter = e ? e->FiltroPorDefecto : QString();
-}
-
 TStringList* TVexIBTable::InsertSQL() const {
     return QInsert()->SQL();
-}
-
-const QMetaObject* TVexIBTable::GetFieldClass(TFieldType type) const {
-    return VexFieldClass(type);
 }
 
 // --- Assign ---
@@ -131,20 +106,7 @@ void TVexIBTable::Assign(const QObject* source) {
 }
 
 void TVexIBTable::AssignFramework(const TVexIBTable& source) {
-    OnSiguiente = source.OnSiguiente;
-    OnAnterior = source.OnAnterior;
-    OnInicRegistro = source.OnInicRegistro;
-    granTabla_ = source.granTabla_;
-    insercionManual_ = source.insercionManual_;
-    condicionCampo_ = source.condicionCampo_;
-    titulo_ = source.titulo_;
-    delayCommit_ = source.delayCommit_;
-    delayPost_ = source.delayPost_;
-    postSoloAlCambiar_ = source.postSoloAlCambiar_;
-    claveAuto_ = source.claveAuto_;
-    campoInc_ = source.campoInc_;
-    recargaDic_ = source.recargaDic_;
-    commitOnPost_ = source.commitOnPost_;
+    AssignSettings(source);
     excluirCampos_ = source.excluirCampos_;
     excluirValores_ = source.excluirValores_;
     SetDescFieldNames(source.descFieldNames_);
@@ -237,20 +199,8 @@ void TVexIBTable::ChooseInsertSQL(TRecordBuffer buffer) {
 
 // --- Opening and closing ---
 
-void TVexIBTable::SetActive(bool value) {
-    const bool saved = delayCommit_;
-    delayCommit_ = true;
-    try {
-        TIBTable::SetActive(value);
-    } catch (...) {
-        delayCommit_ = saved;
-        throw;
-    }
-    delayCommit_ = saved;
-}
-
 void TVexIBTable::InternalOpen() {
-    TIBTable::InternalOpen();
+    TFrameworkDataSet::InternalOpen();
     if (!dicLeido_ || recargaDic_) {
         nombreGenerador_ = QStringLiteral("-");
         PreparaDiccionario(this);
@@ -267,6 +217,10 @@ void TVexIBTable::InternalOpen() {
     ApplyExclusions();
 }
 
+bool TVexIBTable::HasCaptionRow() const {
+    return !IsEmpty();
+}
+
 void TVexIBTable::ApplyExclusions() {
     if (excluirCampos_.isEmpty())
         return;
@@ -281,62 +235,10 @@ void TVexIBTable::ApplyExclusions() {
     }
 }
 
-void TVexIBTable::InternalClose() {
-    camposProtegidos_->Clear();
-    TIBTable::InternalClose();
-}
-
-void TVexIBTable::DoAfterOpen() {
-    AfterOpenProcessing();
-}
-
-void TVexIBTable::AfterOpenProcessing() {
-    ProtectFields(true);
-    TIBTable::DoAfterOpen();
-    if (DicInterno() && comprobarEtiqueta_ && Active() && !IsEmpty()) {
-        comprobarEtiqueta_ = false;
-        TakeCaptions();
-    }
-}
-
-void TVexIBTable::TakeCaptions() {
-    TakeDictionaryCaptions(this);
-}
-
-void TVexIBTable::ProtectFields(bool skipReadOnly) {
-    ::ProtectFields(this, *camposProtegidos_, skipReadOnly);
-}
-
-// --- Commits ---
-
-void TVexIBTable::CommitUnlessDelayed() {
-    CommitRetainingUnlessDelayed(Transaction(), delayCommit_);
-}
-
-void TVexIBTable::DoAfterScroll() {
-    CommitUnlessDelayed();
-    ProtectFields(false);
-    TIBTable::DoAfterScroll();
-}
-
-void TVexIBTable::DoAfterRefresh() {
-    DoAfterScroll();
-}
-
-void TVexIBTable::DoAfterInsert() {
-    CommitUnlessDelayed();
-    TIBTable::DoAfterInsert();
-}
-
-void TVexIBTable::DoAfterDelete() {
-    CommitUnlessDelayed();
-    TIBTable::DoAfterDelete();
-}
-
 // --- Inserting and posting ---
 
 void TVexIBTable::DoBeforeInsert() {
-    TIBTable::DoBeforeInsert();
+    TFrameworkDataSet::DoBeforeInsert();
     if (campoInc_.isEmpty())
         return;
     if (OnGetGenerador) {
@@ -357,17 +259,15 @@ void TVexIBTable::DoBeforeInsert() {
             campoIncValor_ = QString::number(NextCounterValue(tr, nombreGenerador_));
         return;
     }
-    QStringList keys;
-    for (int i = 0; i < PrimaryKeyFields()->Count(); ++i)
-        keys << PrimaryKeyFields()->Strings(i);
+    const TLineCounterRequest request = LineCounterRequest(TableName());
     if (nombreGenerador_ == QLatin1String("-"))
         nombreGenerador_ =
-            keys.isEmpty() || !tr
+            request.Keys.isEmpty() || !tr
                 ? QString()
                 : FindCounterObject(tr, ProcedureCandidates(TableName(), campoInc_), false);
     if (!nombreGenerador_.isEmpty() && tr) {
         QVariantList inputs;
-        for (const QString& key : keys) {
+        for (const QString& key : request.Keys) {
             TField* field = FindField(key);
             inputs << (field ? field->Value() : Null());
         }
@@ -376,27 +276,14 @@ void TVexIBTable::DoBeforeInsert() {
             campoIncValor_ = QString::number(VarToInt64(outputs.first()));
         return;
     }
-    TField* field = FindField(campoInc_);
-    const qint64 current = !field || IsEmpty() || field->IsNull() ? 0 : field->AsLargeInt();
-    if (ordenadoPorUsuario_ && !TableName().isEmpty() && !keys.isEmpty() &&
-        keys.last().compare(campoInc_, Qt::CaseInsensitive) == 0) {
-        campoIncValor_ = QStringLiteral("lastVal:") + QString::number(current);
-    } else if (insercionManual_) {
+    campoIncValor_ = CounterFromRules(this, request);
+    // The manual placement serves one insert (the dataset keeps it until the post).
+    if (!campoIncValor_.startsWith(QLatin1String("lastVal:")))
         insercionManual_ = false;
-        qint64 previous = 0;
-        if (field) {
-            QVariant value;
-            GetPreviousRecordValue(field, value);
-            previous = VarIsClear(value) ? 0 : VarToInt64(value);
-        }
-        campoIncValor_ = QString::number(CounterMidpoint(current, previous));
-    } else {
-        campoIncValor_ = QString::number(current + 10000);
-    }
 }
 
 void TVexIBTable::DoOnNewRecord() {
-    TIBTable::DoOnNewRecord();
+    TFrameworkDataSet::DoOnNewRecord();
     InicRegistro(this, false);
     if (claveAuto_ && !postSoloAlCambiar_)
         Post();
@@ -404,19 +291,12 @@ void TVexIBTable::DoOnNewRecord() {
 
 void TVexIBTable::Post() {
     if (State() != dsEdit && State() != dsInsert) {
-        TIBTable::Post();
+        TFrameworkDataSet::Post();
         return;
     }
-    if (!campoCausante_.isEmpty()) {
-        const TCampo* e = GetCampoDic(this, campoCausante_);
-        if (e && !e->Refrescar)
-            SetNeedsRefresh(false);
-    }
-    campoCausante_.clear();
+    TakeCampoCausante();
     if (State() == dsInsert && OnInicRegistro)
         OnInicRegistro(this);
-    TIBTable::Post();
-    TIBTransaction* tr = Transaction();
-    if (commitOnPost_ && tr && tr->InTransaction())
-        tr->CommitRetaining();
+    TFrameworkDataSet::Post();
+    CommitAfterPost();
 }

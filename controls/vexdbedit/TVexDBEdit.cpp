@@ -269,12 +269,7 @@ void TVexDBEdit::ShowFieldText(bool editing) {
 }
 
 void TVexDBEdit::ResetMaxLength() {
-    TDataSet* dataSet = DataSource() ? DataSource()->DataSet() : nullptr;
-    if (MaxLength() <= 0 || !dataSet)
-        return;
-    const TField* field = dataSet->FindField(DataField());
-    if (field && (field->DataType() == ftString || field->DataType() == ftWideString) &&
-        field->Size() == MaxLength())
+    if (LimitIsFieldSize(link_, MaxLength()))
         SetMaxLength(0);
 }
 

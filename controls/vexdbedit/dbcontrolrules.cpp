@@ -23,6 +23,15 @@
 #include <QApplication>
 #include <QEvent>
 
+bool LimitIsFieldSize(const TFieldDataLink& link, int maxLength) {
+    const TDataSet* dataSet = link.DataSet();
+    if (maxLength <= 0 || !dataSet)
+        return false;
+    const TField* field = dataSet->FindField(link.FieldName());
+    return field && (field->DataType() == ftString || field->DataType() == ftWideString) &&
+           field->Size() == maxLength;
+}
+
 bool FieldEditable(const TField* field) {
     return field && !field->IsCalcOrLookup() && !qobject_cast<const TAutoIncField*>(field);
 }

@@ -24,6 +24,11 @@ bool FieldEditable(const TField* field);
 // for "." when the field accepts ","; a null QChar when it is dropped.
 QChar AcceptedChar(const TField* field, QChar c);
 
+// Whether a control's length limit only repeats the size of the text field the link names
+// (the link's dataset need not be open): the control then drops it, and the field's own
+// size applies.
+bool LimitIsFieldSize(const TFieldDataLink& link, int maxLength);
+
 // The dictionary entry of the link's field: an active link on a Firebird dataset with a
 // data dictionary that has an entry for the field name; else null.
 TCampo* DictionaryEntry(const TFieldDataLink& link);

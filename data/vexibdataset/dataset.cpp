@@ -11,44 +11,16 @@
 #include "data/vexibdataset/fields.h"
 #include "fbaccess/IBDatabase.h"
 
-namespace {
-
-void RegisterDataSetEvents() {
-    static const bool once = [] {
-        RegisterEventType<TNotifyEvent>();
-        RegisterEventType<TGetGeneradorEvent>();
-        return true;
-    }();
-    (void)once;
-}
-
-} // namespace
-
 TVexIBDataSet::TVexIBDataSet(QObject* owner)
-    : TIBDataSet(owner), rels_(std::make_unique<TRels>()),
-      dictionaryPlan_(std::make_unique<TDictionaryPlan>()),
-      camposProtegidos_(std::make_unique<TStringList>()) {
-    RegisterDataSetEvents();
-}
+    : TFrameworkDataSet(owner), dictionaryPlan_(std::make_unique<TDictionaryPlan>()) {}
 
 TVexIBDataSet::~TVexIBDataSet() {
-    try {
-        Close();
-    } catch (const std::exception& e) {
-        Trace(tlError, QStringLiteral("TVexIBDataSet.Destroy: ") + MessageOf(e));
-    }
-    rels_->Clear();
+    CloseForDestroy(QStringLiteral("TVexIBDataSet.Destroy: "));
 }
 
 void TVexIBDataSet::SetTableName(const QString& value) {
     if (value != tableName_)
         tableName_ = value;
-}
-
-void TVexIBDataSet::SetCondicionCampo(const QString& value) {
-    condicionCampo_ = value;
-    if (Active())
-        AfterOpenProcessing();
 }
 
 void TVexIBDataSet::AddCampoProtegido(const QString& condition, TField* field) {
@@ -57,15 +29,6 @@ void TVexIBDataSet::AddCampoProtegido(const QString& condition, TField* field) {
 
 void TVexIBDataSet::ClearCamposProtegidos() {
     camposProtegidos_->Clear();
-}
-
-void TVexIBDataSet::GetFiltroPorDefecto(const QString& fieldName, QString& filter) const {
-    const TCampo* e = GetCampoDic(this, fieldName);
-    filter = e ? e->FiltroPorDefecto : QString();
-}
-
-const QMetaObject* TVexIBDataSet::GetFieldClass(TFieldType type) const {
-    return VexFieldClass(type);
 }
 
 // --- Assign ---
@@ -109,40 +72,15 @@ void TVexIBDataSet::Assign(const QObject* source) {
 }
 
 void TVexIBDataSet::AssignFramework(const TVexIBDataSet& source) {
-    OnSiguiente = source.OnSiguiente;
-    OnAnterior = source.OnAnterior;
-    granTabla_ = source.granTabla_;
-    OnInicRegistro = source.OnInicRegistro;
-    insercionManual_ = source.insercionManual_;
-    condicionCampo_ = source.condicionCampo_;
+    AssignSettings(source);
     SetTableName(source.GetTableName());
-    titulo_ = source.titulo_;
-    delayCommit_ = source.delayCommit_;
-    delayPost_ = source.delayPost_;
-    postSoloAlCambiar_ = source.postSoloAlCambiar_;
-    claveAuto_ = source.claveAuto_;
-    campoInc_ = source.campoInc_;
-    recargaDic_ = source.recargaDic_;
-    commitOnPost_ = source.commitOnPost_;
     dataSetCabecera_ = source.dataSetCabecera_;
 }
 
 // --- Opening and closing ---
 
-void TVexIBDataSet::SetActive(bool value) {
-    const bool saved = delayCommit_;
-    delayCommit_ = true;
-    try {
-        TIBDataSet::SetActive(value);
-    } catch (...) {
-        delayCommit_ = saved;
-        throw;
-    }
-    delayCommit_ = saved;
-}
-
 void TVexIBDataSet::InternalOpen() {
-    TIBDataSet::InternalOpen();
+    TFrameworkDataSet::InternalOpen();
     const bool firstOpen = !dicLeido_;
     ReadDictionaryWhenAsked();
     dicLeido_ = true;
@@ -168,94 +106,35 @@ void TVexIBDataSet::CaptureOrderBy() {
         orderByText_.chop(1);
 }
 
-void TVexIBDataSet::InternalClose() {
-    camposProtegidos_->Clear();
-    TIBDataSet::InternalClose();
-}
-
-void TVexIBDataSet::DoAfterOpen() {
-    AfterOpenProcessing();
-}
-
-void TVexIBDataSet::AfterOpenProcessing() {
-    ProtectFields(true);
-    TIBDataSet::DoAfterOpen();
-    if (DicInterno() && comprobarEtiqueta_ && Active() && !Eof()) {
-        comprobarEtiqueta_ = false;
-        TakeCaptions();
-    }
-}
-
-void TVexIBDataSet::TakeCaptions() {
-    TakeDictionaryCaptions(this);
-}
-
-void TVexIBDataSet::ProtectFields(bool skipReadOnly) {
-    ::ProtectFields(this, *camposProtegidos_, skipReadOnly);
-}
-
-// --- Commits and the after-handlers ---
-
-void TVexIBDataSet::CommitUnlessDelayed() {
-    CommitRetainingUnlessDelayed(Transaction(), delayCommit_);
-}
-
-void TVexIBDataSet::DoAfterScroll() {
-    CommitUnlessDelayed();
-    ProtectFields(false);
-    TIBDataSet::DoAfterScroll();
-}
-
-void TVexIBDataSet::DoAfterRefresh() {
-    // The refresh runs the after-scroll processing; the AfterRefresh event never fires.
-    DoAfterScroll();
-}
-
-void TVexIBDataSet::DoAfterInsert() {
-    CommitUnlessDelayed();
-    TIBDataSet::DoAfterInsert();
-}
-
-void TVexIBDataSet::DoAfterDelete() {
-    CommitUnlessDelayed();
-    TIBDataSet::DoAfterDelete();
-}
+// --- The after-handlers ---
 
 void TVexIBDataSet::DoAfterCancel() {
-    TIBDataSet::DoAfterCancel();
+    TFrameworkDataSet::DoAfterCancel();
     insercionManual_ = false;
 }
 
 void TVexIBDataSet::DoAfterClose() {
-    TIBDataSet::DoAfterClose();
+    TFrameworkDataSet::DoAfterClose();
     insercionManual_ = false;
 }
 
 void TVexIBDataSet::DoAfterPost() {
-    TIBDataSet::DoAfterPost();
+    TFrameworkDataSet::DoAfterPost();
     insercionManual_ = false;
 }
 
 // --- Inserting and posting ---
 
 void TVexIBDataSet::DoBeforeInsert() {
-    TIBDataSet::DoBeforeInsert();
+    TFrameworkDataSet::DoBeforeInsert();
     if (campoInc_.isEmpty())
         return;
-    TLineCounterRequest request;
-    request.TableName = GetTableName();
-    request.CampoInc = campoInc_;
-    request.IncGenerador = incGenerador_;
-    request.InsercionManual = insercionManual_;
-    request.OrdenadoPorUsuario = ordenadoPorUsuario_;
-    for (int i = 0; i < PrimaryKeyFields()->Count(); ++i)
-        request.Keys << PrimaryKeyFields()->Strings(i);
-    request.OnGetGenerador = OnGetGenerador;
-    PrepareLineCounter(this, Transaction(), request, nombreGenerador_, campoIncValor_);
+    PrepareLineCounter(this, Transaction(), LineCounterRequest(GetTableName()), nombreGenerador_,
+                       campoIncValor_);
 }
 
 void TVexIBDataSet::DoOnNewRecord() {
-    TIBDataSet::DoOnNewRecord();
+    TFrameworkDataSet::DoOnNewRecord();
     InicRegistro(this, false);
     if (!claveAuto_ || postSoloAlCambiar_)
         return;
@@ -270,15 +149,10 @@ void TVexIBDataSet::DoOnNewRecord() {
 
 void TVexIBDataSet::Post() {
     if (State() != dsEdit && State() != dsInsert) {
-        TIBDataSet::Post();
+        TFrameworkDataSet::Post();
         return;
     }
-    if (!campoCausante_.isEmpty()) {
-        const TCampo* e = GetCampoDic(this, campoCausante_);
-        if (e && !e->Refrescar)
-            SetNeedsRefresh(false);
-    }
-    campoCausante_.clear();
+    TakeCampoCausante();
     const bool inserting = State() == dsInsert;
     if (inserting) {
         UpdateRecord();
@@ -286,10 +160,8 @@ void TVexIBDataSet::Post() {
             OnInicRegistro(this);
         InicRegistro(this, true);
     }
-    TIBDataSet::Post();
-    TIBTransaction* tr = Transaction();
-    if (commitOnPost_ && tr && tr->InTransaction())
-        tr->CommitRetaining();
+    TFrameworkDataSet::Post();
+    CommitAfterPost();
     if (inserting && !campoInc_.isEmpty() && !incGenerador_)
         RefreshKeepingPosition(this, true);
 }

@@ -67,17 +67,6 @@ QVariantList ProcedureInputs(TDataSet* dataSet, const TLineCounterRequest& reque
     return values;
 }
 
-QString FromCounterRules(TDataSet* dataSet, const TLineCounterRequest& request) {
-    const qint64 current = CurrentCounter(dataSet, request.CampoInc);
-    if (request.OrdenadoPorUsuario && !request.TableName.isEmpty() && !request.Keys.isEmpty() &&
-        request.Keys.last().compare(request.CampoInc, Qt::CaseInsensitive) == 0)
-        return QStringLiteral("lastVal:") + QString::number(current);
-    if (request.InsercionManual)
-        return QString::number(
-            CounterMidpoint(current, PreviousCounter(dataSet, request.CampoInc)));
-    return QString::number(current + 10000);
-}
-
 } // namespace
 
 QString CounterTableName(const QString& tableName) {
@@ -142,6 +131,17 @@ qint64 NextCounterValue(TIBTransaction* tr, const QString& generator) {
     return value;
 }
 
+QString CounterFromRules(TDataSet* dataSet, const TLineCounterRequest& request) {
+    const qint64 current = CurrentCounter(dataSet, request.CampoInc);
+    if (request.OrdenadoPorUsuario && !request.TableName.isEmpty() && !request.Keys.isEmpty() &&
+        request.Keys.last().compare(request.CampoInc, Qt::CaseInsensitive) == 0)
+        return QStringLiteral("lastVal:") + QString::number(current);
+    if (request.InsercionManual)
+        return QString::number(
+            CounterMidpoint(current, PreviousCounter(dataSet, request.CampoInc)));
+    return QString::number(current + 10000);
+}
+
 void PrepareLineCounter(TDataSet* dataSet, TIBTransaction* tr, const TLineCounterRequest& request,
                         QString& nombreGenerador, QString& campoIncValor) {
     if (request.CampoInc.isEmpty())
@@ -172,5 +172,5 @@ void PrepareLineCounter(TDataSet* dataSet, TIBTransaction* tr, const TLineCounte
             return;
         }
     }
-    campoIncValor = FromCounterRules(dataSet, request);
+    campoIncValor = CounterFromRules(dataSet, request);
 }

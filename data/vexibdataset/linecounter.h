@@ -44,6 +44,11 @@ struct TLineCounterRequest {
     TGetGeneradorEvent OnGetGenerador;
 };
 
+// The counter when no generator or procedure gives one, from the current record's counter C
+// (0 when null or none): "lastVal:" + C while the user's sort ends on the counter field,
+// the midpoint with the previous row's counter under InsercionManual, else C + 10000.
+QString CounterFromRules(TDataSet* dataSet, const TLineCounterRequest& request);
+
 // Prepares the value of the next line counter of the dataset (before the insert, on its
 // current record) into campoIncValor, searching the generator or procedure when
 // nombreGenerador is "-". Raises "No se ha encontrado ningún generador para la tabla X."

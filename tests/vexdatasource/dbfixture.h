@@ -8,8 +8,8 @@
 #include "fbaccess/IBSQLMonitor.h"
 #include "fbaccess/vexsqlparser/parsedsql.h"
 #include "tests/base/printers.h"
+#include "tests/support/db/dbsessiontest.h"
 #include "tests/support/firebird_fixture.h"
-#include "tests/vexdbutils/dbsession.h"
 
 #include <gtest/gtest.h>
 
@@ -17,22 +17,15 @@
 
 // One database for the test program (customers, countries, look-up sources); each test has
 // its own connection and a transaction, not started, rolled back at the end.
-class DataSourceDb : public ::testing::Test {
+class DataSourceDb : public DbSessionTest {
 protected:
-    static const TestDatabase& Database() {
-        static const TestDatabase database(
-            {QStringLiteral("framework.sql"), QStringLiteral("vexdatasource_test.sql")});
-        return database;
-    }
-    void SetUp() override {
-        session = std::make_unique<DbSession>(Database());
-        tr = session->NewTransaction();
-    }
+    DataSourceDb()
+        : DbSessionTest(
+              QStringLiteral("vexdatasource"),
+              {QStringLiteral("framework.sql"), QStringLiteral("vexdatasource_test.sql")}) {}
     void TearDown() override {
-        GetMonitorHook()->SetEnabled(false);
-        GetMonitorHook()->SetWriter({});
         ClearVariables();
-        session.reset();
+        DbSessionTest::TearDown();
     }
 
     std::unique_ptr<TVexIBDataSet> NewDataSet(const QString& select) {
@@ -86,7 +79,5 @@ protected:
     }
     QVariant Committed(const QString& sql) { return session->ScalarElsewhere(sql); }
 
-    std::unique_ptr<DbSession> session;
-    TIBTransaction* tr = nullptr;
     int prepares = 0;
 };

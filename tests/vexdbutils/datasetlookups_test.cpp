@@ -9,7 +9,7 @@
 #include "platform/dataset/TFields.h"
 #include "tests/base/printers.h"
 #include "tests/support/tracecapture.h"
-#include "tests/vexdbutils/dbsession.h"
+#include "tests/vexdbutils/metadatadb.h"
 
 #include <gtest/gtest.h>
 
@@ -142,17 +142,8 @@ TEST(GetDataSetTableName, TableNameThenDictionaryThenSelectText) {
 }
 
 // IsPrimaryKeyField asks the catalogue of the test schema.
-class PrimaryKeyField : public ::testing::Test {
+class PrimaryKeyField : public MetadataDbTest {
 protected:
-    static void SetUpTestSuite() {
-        db_ = new TestDatabase(
-            {QStringLiteral("framework.sql"), QStringLiteral("metadata_test.sql")});
-        session_ = new DbSession(*db_);
-    }
-    static void TearDownTestSuite() {
-        delete session_;
-        delete db_;
-    }
     ~PrimaryKeyField() override {
         session_->Database()->SetTraceFlags(0);
         GetMonitorHook()->SetEnabled(false);
@@ -168,12 +159,8 @@ protected:
         GetMonitorHook()->SetEnabled(true);
     }
 
-    static TestDatabase* db_;
-    static DbSession* session_;
     int prepares = 0;
 };
-TestDatabase* PrimaryKeyField::db_ = nullptr;
-DbSession* PrimaryKeyField::session_ = nullptr;
 
 TEST_F(PrimaryKeyField, KeyColumnsOfTheDataSetTable) {
     TIBTransaction* tr = session_->NewTransaction();

@@ -7,10 +7,10 @@
 #include "fbaccess/IBSQL.h"
 #include "fbaccess/IBSQLMonitor.h"
 #include "tests/base/printers.h"
+#include "tests/support/db/dbsessiontest.h"
 #include "tests/support/errors.h"
 #include "tests/support/firebird_fixture.h"
 #include "tests/support/tracecapture.h"
-#include "tests/vexdbutils/dbsession.h"
 
 #include <functional>
 #include <memory>
@@ -65,22 +65,19 @@ public:
 
 // The framework catalogue with the loader's test tables and rows; each test works in a
 // started transaction that is rolled back, and reads the application code afresh.
-class DicLoadTest : public ::testing::Test {
+class DicLoadTest : public DbSessionTest {
 protected:
-    static const TestDatabase& Database() {
-        static const TestDatabase database({QStringLiteral("framework.sql"),
-                                            QStringLiteral("dsutils_test.sql"),
-                                            QStringLiteral("dicload_test.sql")});
-        return database;
-    }
+    DicLoadTest()
+        : DbSessionTest(QStringLiteral("dicload"),
+                        {QStringLiteral("framework.sql"), QStringLiteral("dsutils_test.sql"),
+                         QStringLiteral("dicload_test.sql")}) {}
     void SetUp() override {
         ForgetApplicationCode();
-        session = std::make_unique<DbSession>(Database());
-        tr = session->NewTransaction();
+        DbSessionTest::SetUp();
         tr->StartTransaction();
     }
     void TearDown() override {
-        session.reset();
+        DbSessionTest::TearDown();
         ForgetApplicationCode();
     }
 
@@ -102,9 +99,6 @@ protected:
         Exec("insert into Z_CONEXION (ID_CONEXION, COD_APLICACION) select CURRENT_CONNECTION, "
              "'APP' from RDB$DATABASE");
     }
-
-    std::unique_ptr<DbSession> session;
-    TIBTransaction* tr = nullptr;
 };
 
 struct Setting {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "fbaccess/IBDatabase.h"
+#include "tests/support/db/dbsessiontest.h"
 #include "tests/support/firebird_fixture.h"
-#include "tests/vexdbutils/dbsession.h"
 
 #include <memory>
 
@@ -11,21 +11,9 @@
 // One database with the framework's tables and the dataset utilities' test tables for the
 // whole test program (tests roll their changes back); each test has its own connection and
 // a transaction, not started, that is rolled back at its end.
-class DsUtilsDbTest : public ::testing::Test {
+class DsUtilsDbTest : public DbSessionTest {
 protected:
-    static const TestDatabase& Database() {
-        static const TestDatabase database(
-            {QStringLiteral("framework.sql"), QStringLiteral("dsutils_test.sql")});
-        return database;
-    }
-    void SetUp() override {
-        session = std::make_unique<DbSession>(Database());
-        tr = session->NewTransaction();
-    }
-    void TearDown() override { session.reset(); }
-
-    TIBDatabase* Db() const { return session->Database(); }
-
-    std::unique_ptr<DbSession> session;
-    TIBTransaction* tr = nullptr;
+    DsUtilsDbTest()
+        : DbSessionTest(QStringLiteral("dsutils"),
+                        {QStringLiteral("framework.sql"), QStringLiteral("dsutils_test.sql")}) {}
 };

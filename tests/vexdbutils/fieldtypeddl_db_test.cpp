@@ -1,7 +1,7 @@
 #include "data/vexdbutils.h"
 #include "fbaccess/IBSQL.h"
 #include "tests/base/printers.h"
-#include "tests/vexdbutils/dbsession.h"
+#include "tests/support/db/dbsession.h"
 
 #include <QStringList>
 

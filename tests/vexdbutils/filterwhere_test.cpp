@@ -5,7 +5,7 @@
 #include "fbaccess/IBQuery.h"
 #include "platform/dataset/TRxMemoryData.h"
 #include "tests/support/errors.h"
-#include "tests/vexdbutils/dbsession.h"
+#include "tests/support/db/dbsession.h"
 
 #include <gtest/gtest.h>
 

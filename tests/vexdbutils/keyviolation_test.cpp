@@ -1,7 +1,7 @@
 #include "data/vexdbutils.h"
 #include "fbaccess/IB.h"
 #include "fbaccess/IBSQL.h"
-#include "tests/vexdbutils/dbsession.h"
+#include "tests/support/db/dbsession.h"
 
 #include <gtest/gtest.h>
 

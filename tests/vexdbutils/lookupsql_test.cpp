@@ -3,7 +3,7 @@
 #include "fbaccess/IB.h"
 #include "tests/base/utils_support.h"
 #include "tests/support/errors.h"
-#include "tests/vexdbutils/dbsession.h"
+#include "tests/support/db/dbsession.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "data/vexdbutils.h"
 #include "tests/base/printers.h"
 #include "tests/support/tracecapture.h"
-#include "tests/vexdbutils/dbsession.h"
+#include "tests/vexdbutils/metadatadb.h"
 
 #include <gtest/gtest.h>
 
@@ -11,27 +11,13 @@
 namespace {
 
 // One database for the reading tests: the catalogue is only read.
-class MetadataReader : public ::testing::Test {
+class MetadataReader : public MetadataDbTest {
 protected:
-    static void SetUpTestSuite() {
-        db_ = new TestDatabase(
-            {QStringLiteral("framework.sql"), QStringLiteral("metadata_test.sql")});
-        session_ = new DbSession(*db_);
-    }
-    static void TearDownTestSuite() {
-        delete session_;
-        delete db_;
-    }
     static std::unique_ptr<TIBFBTable> Read(const QString& name) {
         return std::make_unique<TIBFBTable>(session_->Database(), name);
     }
     static QStringList Pairs(const TIBFBFK* key) { return key->Pairs; }
-
-    static TestDatabase* db_;
-    static DbSession* session_;
 };
-TestDatabase* MetadataReader::db_ = nullptr;
-DbSession* MetadataReader::session_ = nullptr;
 
 TEST_F(MetadataReader, ColumnsOfATableAndTheirDDL) {
     const auto t = Read("mt_clientes");

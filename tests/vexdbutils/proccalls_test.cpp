@@ -4,7 +4,7 @@
 #include "tests/base/printers.h"
 #include "tests/base/utils_support.h"
 #include "tests/support/errors.h"
-#include "tests/vexdbutils/dbsession.h"
+#include "tests/support/db/dbsession.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "data/vexdbutils.h"
 #include "fbaccess/IBQuery.h"
 #include "platform/dataset/TField.h"
-#include "tests/vexdbutils/dbsession.h"
+#include "tests/support/db/dbsession.h"
 
 #include <gtest/gtest.h>
 

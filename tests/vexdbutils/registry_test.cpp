@@ -5,7 +5,7 @@
 #include "fbaccess/IBSQLMonitor.h"
 #include "tests/base/printers.h"
 #include "tests/support/errors.h"
-#include "tests/vexdbutils/dbsession.h"
+#include "tests/support/db/dbsession.h"
 
 #include <QDir>
 #include <QFile>

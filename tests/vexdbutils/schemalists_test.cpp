@@ -3,7 +3,7 @@
 #include "data/vexdbutils.h"
 #include "fbaccess/IBSQLMonitor.h"
 #include "tests/base/printers.h"
-#include "tests/vexdbutils/dbsession.h"
+#include "tests/vexdbutils/metadatadb.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +14,8 @@
 namespace {
 
 // The lists read the test schema; every test leaves the database as it found it.
-class SchemaLists : public ::testing::Test {
+class SchemaLists : public MetadataDbTest {
 protected:
-    static void SetUpTestSuite() {
-        db_ = new TestDatabase(
-            {QStringLiteral("framework.sql"), QStringLiteral("metadata_test.sql")});
-        session_ = new DbSession(*db_);
-    }
-    static void TearDownTestSuite() {
-        delete session_;
-        delete db_;
-    }
     ~SchemaLists() override {
         GetMonitorHook()->SetEnabled(false);
         GetMonitorHook()->SetWriter({});
@@ -55,13 +46,9 @@ protected:
         return Lines(list).filter(QRegularExpression("^" + QRegularExpression::escape(prefix)));
     }
 
-    static TestDatabase* db_;
-    static DbSession* session_;
     QStringList prepared;
     QStringList transactions;
 };
-TestDatabase* SchemaLists::db_ = nullptr;
-DbSession* SchemaLists::session_ = nullptr;
 
 TEST_F(SchemaLists, TriggersWithoutCheckTriggersAndTheirTables) {
     TStringList names;

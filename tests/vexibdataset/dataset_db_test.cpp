@@ -9,9 +9,9 @@
 #include "fbaccess/IBDatabase.h"
 #include "fbaccess/IBSQLMonitor.h"
 #include "platform/dataset/TRxMemoryData.h"
+#include "tests/support/db/dbsessiontest.h"
 #include "tests/support/firebird_fixture.h"
 #include "tests/support/tracecapture.h"
-#include "tests/vexdbutils/dbsession.h"
 
 #include <gtest/gtest.h>
 
@@ -26,25 +26,16 @@ const char* const kLinesInsert =
 
 // One database for the test program; rows a test writes use their own keys. Each test has
 // its own connection and a transaction, not started.
-class VexDataSetDb : public ::testing::Test {
+class VexDataSetDb : public DbSessionTest {
 protected:
-    static const TestDatabase& Database() {
-        static const TestDatabase database(
-            {QStringLiteral("framework.sql"), QStringLiteral("vexibdataset_test.sql")});
-        return database;
-    }
-    void SetUp() override {
-        session = std::make_unique<DbSession>(Database());
-        tr = session->NewTransaction();
+    VexDataSetDb()
+        : DbSessionTest(QStringLiteral("vexibdataset"), {QStringLiteral("framework.sql"),
+                                                         QStringLiteral("vexibdataset_test.sql")}) {
     }
     void TearDown() override {
-        GetMonitorHook()->SetEnabled(false);
-        GetMonitorHook()->SetWriter({});
         ClearVariables();
-        session.reset();
+        DbSessionTest::TearDown();
     }
-
-    TIBDatabase* Db() const { return session->Database(); }
 
     std::unique_ptr<TVexIBDataSet> NewDataSet(const QString& select,
                                               const QString& insert = QString()) {
@@ -93,8 +84,6 @@ protected:
 
     QString Committed(const QString& select) { return session->ScalarElsewhere(select).toString(); }
 
-    std::unique_ptr<DbSession> session;
-    TIBTransaction* tr = nullptr;
     int commits = 0;
 };
 

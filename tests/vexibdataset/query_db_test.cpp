@@ -6,8 +6,8 @@
 #include "data/vexmemorytable.h"
 #include "fbaccess/IBDatabase.h"
 #include "fbaccess/IBSQLMonitor.h"
+#include "tests/support/db/dbsessiontest.h"
 #include "tests/support/firebird_fixture.h"
-#include "tests/vexdbutils/dbsession.h"
 
 #include <gtest/gtest.h>
 
@@ -15,18 +15,11 @@
 
 namespace {
 
-class VexQueryDb : public ::testing::Test {
+class VexQueryDb : public DbSessionTest {
 protected:
-    static const TestDatabase& Database() {
-        static const TestDatabase database(
-            {QStringLiteral("framework.sql"), QStringLiteral("vexibdataset_test.sql")});
-        return database;
-    }
-    void SetUp() override {
-        session = std::make_unique<DbSession>(Database());
-        tr = session->NewTransaction();
-    }
-    void TearDown() override { session.reset(); }
+    VexQueryDb()
+        : DbSessionTest(QStringLiteral("vexibquery"), {QStringLiteral("framework.sql"),
+                                                       QStringLiteral("vexibdataset_test.sql")}) {}
 
     std::unique_ptr<TVexIBQuery> NewQuery(const QString& sql) {
         auto q = std::make_unique<TVexIBQuery>();
@@ -38,9 +31,6 @@ protected:
     QString Label(TDataSet& ds, const char* field) {
         return ds.FieldByName(QString::fromLatin1(field))->DisplayLabel();
     }
-
-    std::unique_ptr<DbSession> session;
-    TIBTransaction* tr = nullptr;
 };
 
 TEST_F(VexQueryDb, OrderByTextIsTakenOnceInTheStatementsOwnCase) {

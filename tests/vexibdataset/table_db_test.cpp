@@ -5,8 +5,8 @@
 #include "fbaccess/IBDatabase.h"
 #include "fbaccess/IBSQL.h"
 #include "fbaccess/IBSQLMonitor.h"
+#include "tests/support/db/dbsessiontest.h"
 #include "tests/support/firebird_fixture.h"
-#include "tests/vexdbutils/dbsession.h"
 
 #include <gtest/gtest.h>
 
@@ -14,22 +14,11 @@
 
 namespace {
 
-class VexTableDb : public ::testing::Test {
+class VexTableDb : public DbSessionTest {
 protected:
-    static const TestDatabase& Database() {
-        static const TestDatabase database(
-            {QStringLiteral("framework.sql"), QStringLiteral("vexibtable_test.sql")});
-        return database;
-    }
-    void SetUp() override {
-        session = std::make_unique<DbSession>(Database());
-        tr = session->NewTransaction();
-    }
-    void TearDown() override {
-        GetMonitorHook()->SetEnabled(false);
-        GetMonitorHook()->SetWriter({});
-        session.reset();
-    }
+    VexTableDb()
+        : DbSessionTest(QStringLiteral("vexibtable"),
+                        {QStringLiteral("framework.sql"), QStringLiteral("vexibtable_test.sql")}) {}
 
     std::unique_ptr<TVexIBTable> NewTable(const char* name, const char* index = nullptr) {
         auto t = std::make_unique<TVexIBTable>();
@@ -61,8 +50,6 @@ protected:
     }
     QVariant Committed(const QString& sql) { return session->ScalarElsewhere(sql); }
 
-    std::unique_ptr<DbSession> session;
-    TIBTransaction* tr = nullptr;
     int counted = 0;
 };
 

@@ -1,4 +1,4 @@
-#include "tests/vexdbutils/dbsession.h"
+#include "tests/support/db/dbsession.h"
 
 #include "base/variants.h"
 #include "fbaccess/IBSQL.h"
