@@ -4,8 +4,8 @@
 #include "data/vexibdataset.h"
 #include "fbaccess/IBQuery.h"
 #include "platform/dataset/TRxMemoryData.h"
-#include "tests/support/errors.h"
 #include "tests/support/db/dbsession.h"
+#include "tests/support/errors.h"
 
 #include <gtest/gtest.h>
 

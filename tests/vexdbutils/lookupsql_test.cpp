@@ -2,8 +2,8 @@
 #include "data/vexdbutils.h"
 #include "fbaccess/IB.h"
 #include "tests/base/utils_support.h"
-#include "tests/support/errors.h"
 #include "tests/support/db/dbsession.h"
+#include "tests/support/errors.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "fbaccess/IB.h"
 #include "tests/base/printers.h"
 #include "tests/base/utils_support.h"
-#include "tests/support/errors.h"
 #include "tests/support/db/dbsession.h"
+#include "tests/support/errors.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "fbaccess/IBDatabase.h"
 #include "fbaccess/IBSQLMonitor.h"
 #include "tests/base/printers.h"
-#include "tests/support/errors.h"
 #include "tests/support/db/dbsession.h"
+#include "tests/support/errors.h"
 
 #include <QDir>
 #include <QFile>
