@@ -1,3 +1,4 @@
+#include "menuentries.h"
 #include "platform/forms/TForm.h"
 #include "platform/forms/TMenus.h"
 #include "scenes.h"
@@ -34,19 +35,6 @@ public:
     TMainMenu* mainMenu;
     TMenuItem* archivo;
 };
-
-void AddEntry(TVexFormMenu* menu, const char* code, const char* parent, int orden,
-              const QString& label, TShortCut shortCut, bool fijo) {
-    TVexFormMenuItem* item = menu->Add();
-    item->Codigo = QString::fromLatin1(code);
-    item->PerteneceA = QString::fromLatin1(parent);
-    item->Orden = qint16(orden);
-    item->Etiqueta = label;
-    item->ShortCut = shortCut;
-    item->AtajoPropio = shortCut == 0;
-    item->EsFijo = fijo;
-    item->Visible = true;
-}
 
 // The window with the database's entries applied, and its Archivo menu drawn open below
 // the bar (a pop-up is a window of its own, so it is grabbed apart).

@@ -1,3 +1,4 @@
+#include "menuentries.h"
 #include "platform/forms/TMenus.h"
 #include "platform/forms/TStatusBar.h"
 #include "scenes.h"
@@ -12,20 +13,6 @@
 namespace {
 
 const QString kEmpresa = QStringLiteral("Cañas y Tapas de Málaga, S.L.");
-
-void AddEntry(TVexFormMenu* menu, const char* code, const char* parent, int orden,
-              const QString& label, TShortCut shortCut, bool fijo, TVexComando* comando) {
-    TVexFormMenuItem* item = menu->Add();
-    item->Codigo = QString::fromLatin1(code);
-    item->PerteneceA = QString::fromLatin1(parent);
-    item->Orden = qint16(orden);
-    item->Etiqueta = label;
-    item->ShortCut = shortCut;
-    item->AtajoPropio = shortCut == 0;
-    item->EsFijo = fijo;
-    item->Visible = true;
-    item->Comando = comando;
-}
 
 // The demo's catalogue rows of the main window, as db/demo.sql holds them.
 void AplicarMenusDemo(TFormPrincipal* ventana, QObject* owner) {
