@@ -8,6 +8,7 @@
 #include "data/vexdb.h"
 #include "data/vexdbutils/proccalls.h"
 #include "data/vexdbutils/registry.h"
+#include "fbaccess/IBSQL.h"
 #include "platform/dataset/TField.h"
 #include "platform/dataset/TParams.h"
 #include "platform/forms/TApplication.h"
@@ -20,6 +21,8 @@
 #include <QAbstractButton>
 #include <QHash>
 #include <QMetaProperty>
+
+#include <memory>
 
 namespace {
 
@@ -57,9 +60,10 @@ TProtocolizarProc& Proc() {
     return proc;
 }
 
-// An empty text goes as NULL.
-void PonerTexto(TIBQuery* query, const char* nombre, const QString& valor) {
-    TParam* param = query->ParamByName(QLatin1String(nombre));
+// An empty text goes as NULL. For the parameters of a query or of a statement.
+template <class TConsulta>
+void PonerTexto(TConsulta* query, const char* nombre, const QString& valor) {
+    auto* param = query->ParamByName(QLatin1String(nombre));
     if (valor.isEmpty())
         param->Clear();
     else
@@ -143,7 +147,7 @@ public:
     TProtocolizacion(TDM* modulo, QObject* ventana);
 
     const QString& NombreVentana() const { return nombre_; }
-    // Steps 3 to 10 of the registration; raises on any failure.
+    // The registration proper; raises on any failure.
     void Ejecutar();
 
 private:
@@ -171,6 +175,9 @@ private:
     QString clase_;
     TVexDB* db_ = nullptr;
     QHash<QString, QString> tiposComponente_;
+    // The removals, on a statement of their own so that the per-component write stays
+    // prepared.
+    std::unique_ptr<TIBSQL> borrado_;
 };
 
 TProtocolizacion::TProtocolizacion(TDM* modulo, QObject* ventana)
@@ -328,15 +335,17 @@ QStringList TProtocolizacion::ProtocolizarHijos(const QString& codigo, QObject* 
 // not among the codes.
 void TProtocolizacion::BorrarRestos(const QString& prefijo, const QString& padre,
                                     const QStringList& codigos) {
-    TIBQuery borrado;
-    borrado.SetDatabase(db_->Connection());
-    borrado.SetTransaction(db_->RWTransaction());
-    borrado.SQL()->SetText(prefijo + CondicionCodigosFuera(codigos) + QLatin1Char(' '));
-    PonerTexto(&borrado, "COD_APLICACION", modulo_->CodAplicacion);
-    PonerTexto(&borrado, "COD_FORM", codigo_);
+    if (!borrado_) {
+        borrado_ = std::make_unique<TIBSQL>();
+        borrado_->SetDatabase(db_->Connection());
+        borrado_->SetTransaction(db_->RWTransaction());
+    }
+    borrado_->SQL()->SetText(prefijo + CondicionCodigosFuera(codigos) + QLatin1Char(' '));
+    PonerTexto(borrado_.get(), "COD_APLICACION", modulo_->CodAplicacion);
+    PonerTexto(borrado_.get(), "COD_FORM", codigo_);
     if (!padre.isEmpty())
-        PonerTexto(&borrado, "PERTENECE_A", padre);
-    borrado.ExecSQL();
+        PonerTexto(borrado_.get(), "PERTENECE_A", padre);
+    borrado_->ExecQuery();
 }
 
 // Each condition is looked up once per registration: every component of a kind has the

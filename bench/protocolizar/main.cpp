@@ -182,10 +182,8 @@ private:
     TVexQuery* write_;
 };
 
-void PrintFigures(const char* a, const char* b, const std::vector<std::vector<double>>& times) {
-    const bench::Spread sa = bench::SpreadOf(times[0]);
-    const bench::Spread sb = bench::SpreadOf(times[1]);
-    std::printf("%-44s %9.2f ms\n%-44s %9.2f ms\n", a, sa.median, b, sb.median);
+void PrintMedian(const char* what, const std::vector<double>& times) {
+    std::printf("%-44s %9.2f ms\n", what, bench::SpreadOf(times).median);
 }
 
 } // namespace
@@ -224,9 +222,9 @@ int main(int argc, char** argv) {
                 static_cast<long long>(rows.size()),
                 qPrintable(testDb.Scalar(QStringLiteral(
                     "select count(*) from Z_FORM_COMPONENT where COD_FORM = 'PRIMERA1'"))));
-    PrintFigures("  ProtocolizarFormulario", "  selects and writes prepared once", first);
-    std::printf("%-44s %9.2f ms\n", "  the same plus one removal per parent",
-                bench::SpreadOf(first[2]).median);
+    PrintMedian("  ProtocolizarFormulario", first[0]);
+    PrintMedian("  selects and writes prepared once", first[1]);
+    PrintMedian("  the same plus one removal per parent", first[2]);
     bench::PrintRatio("  ratio registration / bare (aim <= 1.5)",
                       bench::RatioOf(first[0], first[1]));
     bench::PrintRatio("  ratio registration / bare with removals",
@@ -244,7 +242,8 @@ int main(int argc, char** argv) {
           }}},
         kRounds * 50, 5, bench::CpuMs);
     std::printf("Second registration (version held)\n");
-    PrintFigures("  ProtocolizarFormulario", "  the registry read", second);
+    PrintMedian("  ProtocolizarFormulario", second[0]);
+    PrintMedian("  the registry read", second[1]);
     bench::PrintRatio("  ratio registration / read (aim <= 1.2)",
                       bench::RatioOf(second[0], second[1]));
     return 0;

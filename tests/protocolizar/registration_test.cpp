@@ -11,6 +11,7 @@
 
 #include <QMap>
 #include <QPushButton>
+#include <QToolBar>
 
 // Windows whose class names are as long as the catalogue's column takes, and one longer.
 class TClaseDe60Caracteresxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx : public TFormBase {
@@ -36,6 +37,12 @@ const QString kUpdateOrInsertComponent = QStringLiteral(
 const QString kDeleteChildren = QStringLiteral(
     "delete from Z_FORM_COMPONENT where COD_APLICACION = :COD_APLICACION and COD_FORM = "
     ":COD_FORM and PERTENECE_A = :PERTENECE_A and ES_FIJO = 'S' and CODIGO not in (%1) ");
+
+const QString kDeleteRootsFormX = QStringLiteral(
+    "delete from Z_FORM_COMPONENT where COD_APLICACION = :COD_APLICACION and COD_FORM = "
+    ":COD_FORM and PERTENECE_A is null and ES_FIJO = 'S' and CODIGO not in "
+    "('SYS_FORMABRIR','MAINMENU1','BTNACEPTAR','BTNCANCELAR','BTNRAPIDO','CHKACTIVO',"
+    "'BTNDENTRO','POPUPMENU1') ");
 
 // How often each statement on the catalogue's tables ran.
 QMap<QString, int> CatalogueStatements(const QStringList& reports) {
@@ -115,11 +122,7 @@ TEST_F(ProtocolizarTest, TheFirstRegistrationWritesTheWindowItsMenusAndButtons) 
         {kDeleteChildren.arg("'MNUARCHIVO','MNUAYUDA'"), 1},
         {kDeleteChildren.arg("'MNUABRIR','MNUSALIR'"), 1},
         {kDeleteChildren.arg("'MNUCOPIAR','MNUPEGAR'"), 1},
-        {"delete from Z_FORM_COMPONENT where COD_APLICACION = :COD_APLICACION and COD_FORM = "
-         ":COD_FORM and PERTENECE_A is null and ES_FIJO = 'S' and CODIGO not in "
-         "('SYS_FORMABRIR','MAINMENU1','BTNACEPTAR','BTNCANCELAR','BTNRAPIDO','CHKACTIVO',"
-         "'BTNDENTRO','POPUPMENU1') ",
-         1},
+        {kDeleteRootsFormX, 1},
     };
     EXPECT_EQ(CatalogueStatements(reports), expected);
 }
@@ -177,6 +180,22 @@ TEST_F(ProtocolizarTest, AMenuOfDatabaseItemsOnlyLosesItsFixedChildren) {
     EXPECT_EQ(CatalogueStatements(reports).value(kDeleteChildren.arg("'',''")), 1);
     EXPECT_EQ(Filas("select CODIGO from Z_FORM_COMPONENT where PERTENECE_A = 'MNUAYUDA'"),
               QStringList{"MNUWEB"});
+}
+
+// Qt makes the buttons of a tool bar's actions without names.
+TEST_F(ProtocolizarTest, AButtonWithoutNameIsLookedUpByLabelAndNeverWritten) {
+    TFormX window;
+    auto* bar = new QToolBar(&window);
+    bar->addAction("&Imprimir");
+    const QStringList reports = Ejecutadas([&] { Registrar(&window); });
+    EXPECT_EQ(Componentes(), kRegisteredFormX);
+    const QMap<QString, int> statements = CatalogueStatements(reports);
+    EXPECT_EQ(statements.value(
+                  "select * from Z_FORM_COMPONENT where COD_APLICACION = :COD_APLICACION and "
+                  "COD_FORM = :COD_FORM and ETIQUETA = :ETIQUETA and PERTENECE_A = :PERTENECE_A "
+                  "and COD_FORM_COMP_TIPO = :COD_FORM_COMP_TIPO "),
+              1);
+    EXPECT_EQ(statements.value(kDeleteRootsFormX), 1);
 }
 
 struct WindowTypeCase {
