@@ -643,6 +643,17 @@ SET TERM ; ^
 
 COMMIT;
 
+/* Stand-in for the customer's tidy-up after a window's components were registered; the
+   real body lives in the customer's database. */
+SET TERM ^ ;
+CREATE PROCEDURE Z_FORM_COMP_ARREGLAR (COD_APLICACION VARCHAR(10), COD_FORM VARCHAR(63))
+AS
+BEGIN
+END^
+SET TERM ; ^
+
+COMMIT;
+
 /* Splits a text of options at ";" into one row per piece (a look-up column OPCIONES_F6
    lists its options this way): a stand-in for the customer database's procedure. Empty
    pieces give no row. */

@@ -1,7 +1,10 @@
 #include "platform/forms/TMenus.h"
 
 #include "platform/forms/TApplication.h"
+#include "platform/forms/TForm.h"
+#include "platform/forms/controlfacts.h"
 
+#include <QAbstractButton>
 #include <QActionGroup>
 
 namespace {
@@ -79,6 +82,20 @@ void TMenuItemList::Remove(TMenuItem* item) {
 
 TMenuItemList* MenuItemList(QObject* object) {
     return dynamic_cast<TMenuItemList*>(object);
+}
+
+QList<QObject*> FormMenusAndButtons(QObject* window) {
+    QList<QObject*> out;
+    auto* form = qobject_cast<TForm*>(window);
+    if (!form)
+        return out;
+    for (QObject* component : OwnedComponents(form))
+        if (qobject_cast<TMainMenu*>(component) || qobject_cast<QAbstractButton*>(component))
+            out.append(component);
+    for (TPopupMenu* popup : form->findChildren<TPopupMenu*>())
+        if (ParentForm(popup) == form)
+            out.append(popup);
+    return out;
 }
 
 TMenuItem::TMenuItem(QObject* owner) : QAction(owner) {

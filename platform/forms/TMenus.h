@@ -44,6 +44,11 @@ protected:
 // The item list of a main menu, pop-up menu or menu item; null for anything else.
 TMenuItemList* MenuItemList(QObject* object);
 
+// The menus and buttons of a form that the database's catalogue knows: its main menus and
+// buttons in owner order, then its pop-up menus (windows of their own, which the walk of
+// owned components leaves out). Empty for anything but a form.
+QList<QObject*> FormMenusAndButtons(QObject* window);
+
 // One entry of a menu. The owner (the QObject parent, usually the form) frees it; the
 // menu or item it is shown in is its parent item list. Its sub-items live in a Qt menu of
 // its own, made on the first one. Caption keeps the accelerator "&".

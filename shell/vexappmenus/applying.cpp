@@ -4,7 +4,6 @@
 #include "base/properties.h"
 #include "base/trace.h"
 #include "platform/forms/TForm.h"
-#include "platform/forms/controlfacts.h"
 #include "platform/forms/shortcuttext.h"
 #include "shell/vexappmenus/catalogue.h"
 #include "shell/vexappmenus/formmenu.h"
@@ -143,17 +142,8 @@ QList<QObject*> TMenuComponentIndex::Find(const QString& codigo) {
 
 void TMenuComponentIndex::Build() {
     built_ = true;
-    auto* form = qobject_cast<TForm*>(ventana_);
-    if (!form)
-        return;
-    auto add = [&](QObject* c) { byName_[UpperCaseAscii(c->objectName())].append(c); };
-    for (QObject* component : OwnedComponents(form))
-        if (qobject_cast<TMainMenu*>(component) || qobject_cast<QAbstractButton*>(component))
-            add(component);
-    // Pop-up menus are windows of their own, so the component walk leaves them out.
-    for (TPopupMenu* popup : form->findChildren<TPopupMenu*>())
-        if (ParentForm(popup) == form)
-            add(popup);
+    for (QObject* component : FormMenusAndButtons(ventana_))
+        byName_[UpperCaseAscii(component->objectName())].append(component);
 }
 
 void BuscarComponentes(TMenuComponentIndex& index, const QString& codigo, QList<QObject*>& lista) {

@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QFile>
 
-TestStartUp::TestStartUp() : closed_(ClosedPort(), 500) {
+TestStartUp::TestStartUp(const QByteArray& version) : closed_(ClosedPort(), 500) {
     QDir root(dir_.path());
     for (const char* sub : {"prog", "home", "etc/xdg", "cwd"})
         root.mkpath(QLatin1String(sub));
@@ -18,7 +18,8 @@ TestStartUp::TestStartUp() : closed_(ClosedPort(), 500) {
     env.CurrentFolder = dir_.filePath(QStringLiteral("cwd"));
     QFile program(env.ProgramFile);
     if (program.open(QIODevice::WriteOnly))
-        program.write("program");
+        program.write(version.isEmpty() ? QByteArray("program")
+                                        : "program VEXVERSION:" + version + '\0');
     program.close();
     app_.reset(TInitAppBase::Crear<TInitAppBase>(QStringLiteral("VexorKuz"), QStringLiteral(".vkx"),
                                                  &TVexAppOpt::staticMetaObject,

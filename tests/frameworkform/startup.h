@@ -4,15 +4,17 @@
 #include "shell/vexoption.h"
 #include "tests/support/lockservice_at.h"
 
+#include <QByteArray>
 #include <QTemporaryDir>
 
 #include <memory>
 
 // A start-up object over folders of a temporary folder, set as the program's InitApp while
-// it lives; its options file is IniFileName.
+// it lives; its options file is IniFileName. Its program file carries the version given
+// (AppVersion), or none.
 class TestStartUp {
 public:
-    TestStartUp();
+    explicit TestStartUp(const QByteArray& version = {});
     ~TestStartUp();
     TestStartUp(const TestStartUp&) = delete;
     TestStartUp& operator=(const TestStartUp&) = delete;
