@@ -93,7 +93,8 @@ TEST_F(Program, HelpPrintsTheUsageAndCreatesNothing) {
 }
 
 TEST_F(Program, RunsOnTheDemoDatabaseUntilSigterm) {
-    const TestDatabase db({QStringLiteral("framework.sql"), QStringLiteral("demo.sql")});
+    const TestDatabase db({QStringLiteral("framework.sql"), QStringLiteral("einvoice.sql"),
+                           QStringLiteral("demo.sql")});
     whenTraced_ = "...TDM.DataModulCreate(";
     const Result run = Start(
         {BaseFile(db.Path()), QStringLiteral("-c"), QStringLiteral("DEMO"), QStringLiteral("-t")});
