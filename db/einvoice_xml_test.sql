@@ -11,7 +11,8 @@ BEGIN
     IF (P_NRO_DOC = 'ERROR') THEN
         EXCEPTION E_KUZ 'XML roto';
     S_TEXTO = 't2'; SUSPEND;
-    S_TEXTO = 't3 ' || P_VERSION || IIF(P_CORREO_E_DEST IS NULL, '', ' [' || P_CORREO_E_DEST || ']');
+    S_TEXTO = 't3 ' || P_VERSION ||
+        IIF(P_CORREO_E_DEST IS NULL, '', ' [' || P_CORREO_E_DEST || ']');
     SUSPEND;
 END^
 SET TERM ; ^
