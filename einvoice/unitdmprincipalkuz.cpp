@@ -7,11 +7,6 @@
 
 namespace {
 
-// The ";"-separated entries of a list, empty ones between two ";" counted; none for ''.
-QStringList Entradas(const QString& lista) {
-    return lista.isEmpty() ? QStringList() : lista.split(QLatin1Char(';'));
-}
-
 // A connection entry written in square brackets has no company module.
 bool EntreCorchetes(const QString& entrada) {
     return entrada.startsWith(QLatin1Char('[')) && entrada.endsWith(QLatin1Char(']'));
@@ -31,9 +26,9 @@ void TDMPrincipalKuz::DataModuleCreate() {
 
 void TDMPrincipalKuz::RepartirDatosAcceso() {
     const TVexAppOptBDKuz* bd = OpcionesKuz->BaseDeDatosKuz();
-    const QStringList codigos = Entradas(bd->CodDatosAcceso);
+    const QStringList codigos = EntradasLista(bd->CodDatosAcceso);
     int k = -1;
-    for (const QString& entrada : Entradas(bd->Conexion)) {
+    for (const QString& entrada : EntradasLista(bd->Conexion)) {
         if (EntreCorchetes(entrada))
             continue;
         ++k;
