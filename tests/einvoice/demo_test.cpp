@@ -4,6 +4,7 @@
 #include "einvoice/registereinvoiceforms.h"
 #include "einvoice/unitformprincipalkuz.h"
 #include "platform/forms/TMenus.h"
+#include "tests/einvoice/demoinstallation.h"
 #include "tests/einvoice/fixture.h"
 
 #include <QTemporaryDir>
@@ -21,23 +22,7 @@ protected:
                QStringLiteral("demo.sql")}) {}
 
     int Run(const std::function<void(TFormPrincipal*)>& checks) {
-        QDir().mkpath(dir_.filePath(QStringLiteral("prog")));
-        QFile base(dir_.filePath(QStringLiteral("prog/vexorkuz.xml")));
-        EXPECT_TRUE(base.open(QIODevice::WriteOnly));
-        base.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CONFIG>\n"
-                   "  <INSTALACION Instalaciones=\"DEMO|" +
-                   db_.Path().toUtf8() + "|" + kEmpresa.toUtf8() +
-                   "\"/>\n  <BASE_DE_DATOS Usuario=\"SYSDBA\" Contrasena=\"masterkey\" "
-                   "CodDatosAcceso=\"DEMO\"/>\n</CONFIG>\n");
-        base.close();
-        StartEnvironment env;
-        env.ProgramFile = dir_.filePath(QStringLiteral("prog/vexorkuz"));
-        env.Arguments = QStringList{base.fileName(), QStringLiteral("-c"), QStringLiteral("DEMO")};
-        env.CommandLine = env.Arguments.join(QLatin1Char(' '));
-        env.UserConfigRoot = dir_.filePath(QStringLiteral("home/.config"));
-        env.SystemConfigRoot = dir_.filePath(QStringLiteral("etc/xdg"));
-        env.ProfileFolder = dir_.filePath(QStringLiteral("home"));
-        env.CurrentFolder = dir_.filePath(QStringLiteral("cwd"));
+        const StartEnvironment env = DemoInstallation(dir_, db_.Path());
 
         TVexMainClasses clases = KuzMainClasses();
         clases.CrearInicio = [env]() -> TInitAppBase* {

@@ -5,10 +5,9 @@
 #include "einvoice/unitoptionkuz.h"
 #include "platform/forms/TApplication.h"
 #include "scenes.h"
+#include "tests/einvoice/demoinstallation.h"
 #include "tests/support/firebird_fixture.h"
 
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -25,7 +24,7 @@ public:
                QStringLiteral("demo.sql")}) {
         inicio_.reset(TInitAppBase::Crear<TInitApp>(
             QStringLiteral("VexorKuz"), QStringLiteral(".vkx"), &TVexAppOptKuz::staticMetaObject,
-            &TVexAppOptKuz::staticMetaObject, false, false, Entorno()));
+            &TVexAppOptKuz::staticMetaObject, false, false, DemoInstallation(dir_, db_.Path())));
         InitApp = inicio_.get();
         Ventana = CreateForm<TFormPrincipalKuz>(this);
         Ventana->setGeometry(0, 0, 640, 360);
@@ -50,27 +49,6 @@ public:
     TFormPrincipalKuz* Ventana = nullptr;
 
 private:
-    StartEnvironment Entorno() const {
-        QDir().mkpath(dir_.filePath(QStringLiteral("prog")));
-        QFile base(dir_.filePath(QStringLiteral("prog/vexorkuz.xml")));
-        if (base.open(QIODevice::WriteOnly))
-            base.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CONFIG>\n"
-                       "  <INSTALACION Instalaciones=\"DEMO|" +
-                       db_.Path().toUtf8() +
-                       "|Demo\"/>\n  <BASE_DE_DATOS Usuario=\"SYSDBA\" Contrasena=\"masterkey\" "
-                       "CodDatosAcceso=\"DEMO\"/>\n</CONFIG>\n");
-        base.close();
-        StartEnvironment env;
-        env.ProgramFile = dir_.filePath(QStringLiteral("prog/vexorkuz"));
-        env.Arguments = QStringList{base.fileName(), QStringLiteral("-c"), QStringLiteral("DEMO")};
-        env.CommandLine = env.Arguments.join(QLatin1Char(' '));
-        env.UserConfigRoot = dir_.filePath(QStringLiteral("home/.config"));
-        env.SystemConfigRoot = dir_.filePath(QStringLiteral("etc/xdg"));
-        env.ProfileFolder = dir_.filePath(QStringLiteral("home"));
-        env.CurrentFolder = dir_.filePath(QStringLiteral("cwd"));
-        return env;
-    }
-
     QTemporaryDir dir_;
     TestDatabase db_;
     std::unique_ptr<TInitAppBase> inicio_;
