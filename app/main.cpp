@@ -1,5 +1,5 @@
-#include "shell/vexmain.h"
-#include "shell/vexoption.h"
+#include "einvoice/kuzmain.h"
+#include "einvoice/registereinvoiceforms.h"
 
 #include <cstdio>
 #include <cstring>
@@ -32,9 +32,6 @@ int main(int argc, char** argv) {
         std::fputs(kUso, stdout);
         return 0;
     }
-    return VexMain(argc, argv,
-                   VexMainClasses<TInitAppBase, TFormPrincipal, TDMPrincipal>(
-                       QStringLiteral("VexorKuz"), QStringLiteral(".vkx"),
-                       &TVexAppOpt::staticMetaObject, &TVexAppOpt::staticMetaObject,
-                       QStringLiteral("KUZ")));
+    RegisterEinvoiceForms();
+    return VexMain(argc, argv, KuzMainClasses());
 }

@@ -1,5 +1,7 @@
-/* The demo company: its data, its user and ports, and the menus of the main window, so
-   that the program opens on it with the database menus. Run after framework.sql. */
+/* The demo company: its data, its user and ports, the menus of the main window, so that
+   the program opens on it with the database menus, and its e-invoicing data: issuer,
+   numbering range, catalogues, access data and host documents of today. Run after
+   framework.sql and einvoice.sql. */
 
 UPDATE EMPRESA SET NOMBRE_CORTO = 'Cañas y Tapas', CIF_NIF = '900123456-7',
     TELEFONO = '+57 601 555 0100', CORREO_E = 'facturacion@canasytapas.example',
@@ -28,7 +30,7 @@ INSERT INTO Z_COMANDO (ID, COD_APLICACION, COMANDO_CRUDO, NOMBRE_TABLA, COD_FORM
 INSERT INTO Z_COMANDO (ID, COD_APLICACION, COMANDO_CRUDO, NOMBRE_TABLA, COD_FORM_TIPO)
     VALUES (4, 'KUZ', 'TIPO_FORM=REJILLA', 'Z_FORM', 'CABLINDET');
 INSERT INTO Z_COMANDO (ID, COD_APLICACION, COD_FORM, COD_FORM_COMPONENT)
-    VALUES (5, 'KUZ', 'FORMPRINCIPAL', 'ACERCADE');
+    VALUES (5, 'KUZ', 'FORMPRINCIPALKUZ', 'ACERCADE');
 
 /* Class-level rows: every main window of the class, and of its descendants, gets them. */
 INSERT INTO Z_FORM (COD_APLICACION, CODIGO, NOMBRE, COD_FORM_TIPO, ES_FIJO, NOMBRE_CLASE)
@@ -81,5 +83,147 @@ INSERT INTO Z_FORM_COMPONENT (COD_APLICACION, COD_FORM, CODIGO, NOMBRE, PERTENEC
     COD_FORM_COMP_TIPO, ES_FIJO, ETIQUETA, ORDEN, SHORTCUT, ID_COMANDO, VISIBLE)
     VALUES ('KUZ', '[TFORMPRINCIPAL]', 'VACIO', NULL, 'FORMULARIOS', 'MENU_ITEM', 'N',
         'Vacío', 4, NULL, NULL, 'S');
+
+/* E-invoicing: the issuer, a confirmed numbering range valid a year each way, catalogues. */
+INSERT INTO KUZ_DATOS_EMISOR (CODIGO, TIPO_PERSONA, TIPO_REGIMEN, TIPOS_RESP_FISCAL,
+    TIPO_TRIBUTO, TIPO_IDENT, IDENT, IDENT_DIG_VERIF, RAZON_SOCIAL, NOMBRE_REGISTRADO,
+    DIRECCION, COD_PROVINCIA, PROVINCIA, COD_POSTAL, COD_POBLACION, CIUDAD, COD_PAIS,
+    CORREO_E, FAB_SOFT_IDENT, FAB_SOFT_RAZON_SOCIAL, NOMBRE_SOFTWARE, CORREO_E_PRUEBAS)
+    VALUES ('1', '1', '48', 'O-13;O-15', '01', '31', '900123456', '7',
+        'Cañas y Tapas de Málaga, S.L.', 'Cañas y Tapas', 'Calle 93 # 11-27', '11',
+        'Bogotá', '110221', '11001', 'Bogotá, D.C.', 'CO', 'facturacion@canasytapas.example',
+        '900123456', 'Vexor Software S.A.S.', 'VexorKuz', 'pruebas@canasytapas.example');
+
+INSERT INTO KUZ_NUMERACION_DIAN (NRO_APROB_DIAN, FECHA_APROB_DIAN, FECHA_INICIO, FECHA_FIN,
+    PREFIJO, NUM_INICIO, NUM_FIN, CLAVE_TECNICA, CONFIRMADO)
+    VALUES ('18760000001', DATEADD(-1 YEAR TO CURRENT_DATE), DATEADD(-1 YEAR TO CURRENT_DATE),
+        DATEADD(1 YEAR TO CURRENT_DATE), 'SETP', 990000000, 995000000,
+        'fc8eac422eba16e22ffd8c6f94b3f40a6e38162c', 'S');
+
+INSERT INTO KUZ_MEDIO_PAGO (CODIGO, DESCRIPCION) VALUES ('10', 'Efectivo');
+INSERT INTO KUZ_MEDIO_PAGO (CODIGO, DESCRIPCION) VALUES ('42', 'Consignación bancaria');
+INSERT INTO KUZ_MEDIO_PAGO (CODIGO, DESCRIPCION) VALUES ('48', 'Tarjeta crédito');
+INSERT INTO KUZ_TIPO_OP (CODIGO, DESCRIPCION) VALUES ('10', 'Estándar');
+INSERT INTO KUZ_TIPO_OP (CODIGO, DESCRIPCION) VALUES ('20', 'Nota crédito con referencia');
+INSERT INTO KUZ_TIPO_OP (CODIGO, DESCRIPCION) VALUES ('30', 'Nota débito con referencia');
+INSERT INTO KUZ_SUBTIPO_OP (CODIGO, COD_TIPO_OP, DESCRIPCION) VALUES ('1', '10', 'Genérico');
+INSERT INTO KUZ_SUBTIPO_OP (CODIGO, COD_TIPO_OP, DESCRIPCION) VALUES ('2', '10', 'Mandatos');
+INSERT INTO KUZ_TIPO_RESP_FISCAL (CODIGO, DESCRIPCION) VALUES ('O-13', 'Gran contribuyente');
+INSERT INTO KUZ_TIPO_RESP_FISCAL (CODIGO, DESCRIPCION) VALUES ('O-15', 'Autorretenedor');
+INSERT INTO KUZ_TIPO_RESP_FISCAL (CODIGO, DESCRIPCION) VALUES ('R-99-PN', 'No aplica, otros');
+INSERT INTO KUZ_TIPO_TRIBUTO (CODIGO, DESCRIPCION) VALUES ('01', 'IVA');
+INSERT INTO KUZ_TIPO_TRIBUTO (CODIGO, DESCRIPCION) VALUES ('04', 'INC');
+INSERT INTO KUZ_TIPO_TRIBUTO (CODIGO, DESCRIPCION) VALUES ('ZZ', 'No aplica');
+INSERT INTO KUZ_TIPO_RETENCION (CODIGO, DESCRIPCION) VALUES ('05', 'ReteIVA');
+INSERT INTO KUZ_TIPO_RETENCION (CODIGO, DESCRIPCION) VALUES ('06', 'ReteRenta');
+INSERT INTO KUZ_TIPO_RETENCION (CODIGO, DESCRIPCION) VALUES ('07', 'ReteICA');
+
+/* The access data of the demo: the provider's test service with the key, user, password
+   and tenant the loopback provider accepts by default. URL_BASE stays empty: the demo
+   script writes the address of the provider it starts. */
+INSERT INTO KUZ_DATOS_ACCESO (CODIGO, DESCRIPCION, ES_PRUEBA, EMISION_CLAVE_PRINCIPAL,
+    CTO_USUARIO, CTO_NOMBRE, CTO_CLAVE, CTO_TENANT_ID, URL_BASE, CORREO_E_PRUEBAS, SIMULACION)
+    VALUES ('DEMO', 'Servicio de pruebas del proveedor', 'S', 'demo-clave-emision', 'demo',
+        'Usuario de demostración', 'demo-clave', 'demo-tenant', '',
+        'pruebas@canasytapas.example', 1);
+
+/* Host catalogues. */
+INSERT INTO MOTIVO_ABONO_FRA_VTA (CODIGO, DESCRIPCION) VALUES ('1', 'Devolución de mercancía');
+INSERT INTO MOTIVO_ABONO_FRA_VTA (CODIGO, DESCRIPCION) VALUES ('2', 'Anulación de factura');
+INSERT INTO MOTIVO_ABONO_FRA_VTA (CODIGO, DESCRIPCION) VALUES ('3', 'Rebaja o descuento');
+INSERT INTO FORMA_PAGO (CODIGO, DESCRIPCION, DIAS, COD_MEDIO_PAGO)
+    VALUES ('CON', 'Contado', 0, '10');
+INSERT INTO FORMA_PAGO (CODIGO, DESCRIPCION, DIAS, COD_MEDIO_PAGO)
+    VALUES ('T30', 'Transferencia a 30 días', 30, '42');
+INSERT INTO FORMA_PAGO (CODIGO, DESCRIPCION, DIAS, COD_MEDIO_PAGO)
+    VALUES ('TAR', 'Tarjeta', 0, '48');
+INSERT INTO TIPO_IVA (CODIGO, DESCRIPCION, PORCENTAJE) VALUES ('G', 'General', 19);
+INSERT INTO TIPO_IVA (CODIGO, DESCRIPCION, PORCENTAJE) VALUES ('R', 'Reducido', 5);
+INSERT INTO TIPO_IVA (CODIGO, DESCRIPCION, PORCENTAJE) VALUES ('E', 'Exento', 0);
+INSERT INTO IVA_TERCERO (CODIGO, DESCRIPCION, COD_TIPO_IVA)
+    VALUES ('RC', 'Responsable de IVA', 'G');
+INSERT INTO IVA_TERCERO (CODIGO, DESCRIPCION, COD_TIPO_IVA) VALUES ('NR', 'No responsable', 'E');
+INSERT INTO TIPO_RETENCION (CODIGO, DESCRIPCION, PORCENTAJE)
+    VALUES ('RF', 'Retención en la fuente', 2.5);
+INSERT INTO TIPO_RETENCION (CODIGO, DESCRIPCION, PORCENTAJE)
+    VALUES ('RI', 'Retención de IVA', 15);
+INSERT INTO TIPO_IDENT (CODIGO, DESCRIPCION) VALUES ('13', 'Cédula de ciudadanía');
+INSERT INTO TIPO_IDENT (CODIGO, DESCRIPCION) VALUES ('22', 'Cédula de extranjería');
+INSERT INTO TIPO_IDENT (CODIGO, DESCRIPCION) VALUES ('31', 'NIT');
+INSERT INTO POBLACION (CODIGO, NOMBRE, COD_PROVINCIA, PROVINCIA, COD_POSTAL, COD_PAIS)
+    VALUES ('11001', 'Bogotá, D.C.', '11', 'Bogotá', '110111', 'CO');
+INSERT INTO POBLACION (CODIGO, NOMBRE, COD_PROVINCIA, PROVINCIA, COD_POSTAL, COD_PAIS)
+    VALUES ('05001', 'Medellín', '05', 'Antioquia', '050001', 'CO');
+INSERT INTO POBLACION (CODIGO, NOMBRE, COD_PROVINCIA, PROVINCIA, COD_POSTAL, COD_PAIS)
+    VALUES ('76001', 'Cali', '76', 'Valle del Cauca', '760001', 'CO');
+
+/* Host documents of today: four invoices, a credit and a debit note, a purchase that
+   becomes a support document, and an invoice whose customer has no identification, which
+   the import refuses. */
+INSERT INTO CAB_FACTURA_VENTA (NRO_FACTURA, TIPO_DOC, FECHA, VENCIMIENTO, HORA,
+    COD_FORMA_PAGO, COD_DIVISA, NRO_FACTURA_ASOCIADA, COD_MOTIVO_ABONO, CL_CODIGO,
+    CL_TIPO_PERSONA, CL_TIPO_IDENT, CL_IDENT, CL_IDENT_DIG_VERIF, CL_RAZON_SOCIAL,
+    CL_DIRECCION, CL_COD_POBLACION, CL_TELEFONO, CL_CORREO_E)
+    /* The literals of a union are padded to the longest: trimmed back. */
+    SELECT NRO, TIPO, CURRENT_DATE, DATEADD(DIAS DAY TO CURRENT_DATE), HORA, PAGO, 'COP',
+        ASOCIADA, MOTIVO, CLIENTE, PERSONA, TIPO_IDENT, TRIM(IDENT), DIGITO, TRIM(NOMBRE),
+        TRIM(DIRECCION), POBLACION, TRIM(TELEFONO), TRIM(CORREO)
+    FROM (
+        SELECT 'FV1001' NRO, 'FA' TIPO, 30 DIAS, TIME '09:15:00' HORA, 'T30' PAGO,
+            CAST(NULL AS VARCHAR(20)) ASOCIADA, CAST(NULL AS VARCHAR(10)) MOTIVO,
+            'C001' CLIENTE, '1' PERSONA, '31' TIPO_IDENT, '901234567' IDENT, '3' DIGITO,
+            'Panadería Núñez S.A.S.' NOMBRE, 'Carrera 7 # 45-10' DIRECCION,
+            '11001' POBLACION, '+57 601 555 0101' TELEFONO,
+            'compras@panaderianunez.example' CORREO
+        FROM RDB$DATABASE
+        UNION ALL SELECT 'FV1002', 'FA', 0, TIME '10:40:00', 'CON', NULL, NULL, 'C002', '2',
+            '13', '79456123', NULL, 'José Peña Ortíz', 'Calle 10 # 43-12', '05001',
+            '+57 604 555 0102', 'jose.pena@correo.example' FROM RDB$DATABASE
+        UNION ALL SELECT 'FV1003', 'FA', 30, TIME '12:05:00', 'TAR', NULL, NULL, 'C003', '1',
+            '31', '900765432', '1', 'Café Añoranza Ltda.', 'Avenida 6N # 23-50', '76001',
+            '+57 602 555 0103', 'pagos@cafeanoranza.example' FROM RDB$DATABASE
+        UNION ALL SELECT 'FV1004', 'FA', 30, TIME '16:30:00', 'T30', NULL, NULL, 'C004', '1',
+            '31', '830111222', '5', 'Distribuciones Güemes S.A.S.', 'Calle 80 # 69-70',
+            '11001', '+57 601 555 0104', 'cartera@guemes.example' FROM RDB$DATABASE
+        UNION ALL SELECT 'NC1001', 'NC', 0, TIME '17:00:00', 'CON', 'FV1001', '1', 'C001',
+            '1', '31', '901234567', '3', 'Panadería Núñez S.A.S.', 'Carrera 7 # 45-10',
+            '11001', '+57 601 555 0101', 'compras@panaderianunez.example' FROM RDB$DATABASE
+        UNION ALL SELECT 'ND1001', 'ND', 0, TIME '17:20:00', 'CON', 'FV1002', '3', 'C002',
+            '2', '13', '79456123', NULL, 'José Peña Ortíz', 'Calle 10 # 43-12', '05001',
+            '+57 604 555 0102', 'jose.pena@correo.example' FROM RDB$DATABASE
+        UNION ALL SELECT 'FV1005', 'FA', 0, TIME '18:45:00', 'CON', NULL, NULL, 'C005', '2',
+            '13', NULL, NULL, 'Begoña Íñiguez', 'Calle 19 # 4-88', '11001', NULL, NULL
+            FROM RDB$DATABASE) D;
+
+INSERT INTO LIN_FACTURA_VENTA (NRO_FACTURA, NRO_LINEA, COD_PRODUCTO, DESCRIPCION, CANTIDAD,
+    PRECIO, COD_TIPO_IVA)
+    SELECT NRO, LINEA, TRIM(PRODUCTO), TRIM(DESCRIPCION), CANTIDAD, PRECIO, IVA
+    FROM (
+        SELECT 'FV1001' NRO, 1 LINEA, 'PAN-01' PRODUCTO, 'Pan de bono (docena)' DESCRIPCION,
+            10 CANTIDAD, 12000 PRECIO, 'R' IVA FROM RDB$DATABASE
+        UNION ALL SELECT 'FV1001', 2, 'ACE-05', 'Aceite de oliva 5 l', 2, 98000, 'G'
+            FROM RDB$DATABASE
+        UNION ALL SELECT 'FV1002', 1, 'TAP-10', 'Surtido de tapas españolas', 3, 45000, 'G'
+            FROM RDB$DATABASE
+        UNION ALL SELECT 'FV1003', 1, 'CAF-01', 'Café de origen Huila 500 g', 24, 28000, 'R'
+            FROM RDB$DATABASE
+        UNION ALL SELECT 'FV1003', 2, 'JAM-02', 'Jamón serrano en lonchas', 5, 65000, 'G'
+            FROM RDB$DATABASE
+        UNION ALL SELECT 'FV1004', 1, 'VIN-12', 'Vino tinto Rioja (caja de 12)', 4, 540000, 'G'
+            FROM RDB$DATABASE
+        UNION ALL SELECT 'NC1001', 1, 'PAN-01', 'Devolución pan de bono', 2, 12000, 'R'
+            FROM RDB$DATABASE
+        UNION ALL SELECT 'ND1001', 1, 'POR-01', 'Portes de envío', 1, 15000, 'G' FROM RDB$DATABASE
+        UNION ALL SELECT 'FV1005', 1, 'TAP-10', 'Surtido de tapas españolas', 1, 45000, 'G'
+            FROM RDB$DATABASE) D;
+
+INSERT INTO CAB_FACTURA_COMPRA (NRO_FC, FECHA, VENCIMIENTO, COD_FORMA_PAGO, COD_DIVISA,
+    PR_CODIGO, PR_TIPO_PERSONA, PR_TIPO_IDENT, PR_IDENT, PR_RAZON_SOCIAL, PR_DIRECCION,
+    PR_COD_POBLACION, PR_TELEFONO)
+    VALUES ('FC2001', CURRENT_DATE, CURRENT_DATE, 'CON', 'COP', 'P001', '2', '13', '52333444',
+        'Artesanías Doña Inés', 'Vereda El Peñón', '05001', '+57 604 555 0201');
+INSERT INTO LIN_FACTURA_COMPRA (NRO_FC, NRO_LINEA, COD_PRODUCTO, DESCRIPCION, CANTIDAD,
+    PRECIO, COD_TIPO_IVA)
+    VALUES ('FC2001', 1, 'CES-01', 'Cestas de mimbre tejidas', 20, 18000, 'E');
 
 COMMIT;

@@ -15,7 +15,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VEX_BUILD_DIR:-$root/build}
 demo=${VEX_DEMO_DIR:-$build/demo}
-scripts=(framework.sql demo.sql)
+scripts=(framework.sql einvoice.sql demo.sql)
 
 args=()
 build_first=1
@@ -89,16 +89,24 @@ xml_escaped() {
     printf '%s' "${text//\"/&quot;}"
 }
 
-write_options() {
-    local file=$1 db
-    db=$(xml_escaped "$2")
-    cat >"$file" <<XML
+base_options() {
+    local db
+    db=$(xml_escaped "$1")
+    cat <<XML
 <?xml version="1.0" encoding="UTF-8"?>
 <CONFIG>
   <INSTALACION Instalaciones="DEMO|$db|Cañas y Tapas de Málaga, S.L."/>
-  <BASE_DE_DATOS Usuario="SYSDBA" Contrasena="masterkey"/>
+  <BASE_DE_DATOS Usuario="SYSDBA" Contrasena="masterkey" CodDatosAcceso="DEMO"/>
 </CONFIG>
 XML
+}
+
+# Written whenever its content is not the wanted one, so an older demo folder catches up.
+write_options() {
+    local file=$1 wanted
+    wanted=$(base_options "$2")
+    [[ -f "$file" && "$(cat "$file")" == "$wanted" ]] && return 0
+    (umask 077 && printf '%s\n' "$wanted" >"$file")
     chmod 600 "$file"
 }
 
@@ -121,7 +129,7 @@ if database_stale "$demo/DEMO.FDB"; then
     rm -f "$demo/DEMO.FDB"
     create_database "$demo/DEMO.FDB"
 fi
-[[ -f "$demo/vexorkuz.xml" ]] || write_options "$demo/vexorkuz.xml" "$demo/DEMO.FDB"
+write_options "$demo/vexorkuz.xml" "$demo/DEMO.FDB"
 
 program=$build/app/vexorkuz
 [[ -x "$program" ]] || { echo "The program is not built: $program" >&2; exit 1; }

@@ -55,14 +55,13 @@ void PostTexto(const QString& texto) {
     }
 }
 
-// The entries of the connection list; empty ones between two ";" count.
-QStringList Entradas(const QString& conexion) {
-    if (conexion.isEmpty())
-        return {};
-    return conexion.split(QLatin1Char(';'));
-}
-
 } // namespace
+
+QStringList EntradasLista(const QString& lista) {
+    if (lista.isEmpty())
+        return {};
+    return lista.split(QLatin1Char(';'));
+}
 
 TDMPrincipal::TDMPrincipal(QObject* owner)
     : TDataModule(owner), VexActions(new TActionList(this)), Salir(new TAction(this)),
@@ -317,7 +316,7 @@ void TDMPrincipal::AbrirBasesDeDatos() {
     QString usuario = bd->Usuario;
     QString grupo = bd->Grupo;
     QString contrasena = bd->Contrasena;
-    const QStringList entradas = Entradas(bd->Conexion);
+    const QStringList entradas = EntradasLista(bd->Conexion);
     QStringList nuevas;
     for (int k = 1; k <= entradas.size(); ++k) {
         if (k == 2)

@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 
@@ -104,3 +105,7 @@ private:
     QString ultimoErrorIdle_;
     TApplication::TShowMessageEvent mensajeAnterior_;
 };
+
+// The entries of a ";"-separated list such as the connection list: none for '', empty ones
+// between two ";" counted.
+QStringList EntradasLista(const QString& lista);

@@ -151,6 +151,14 @@ int VexMain(int argc, char** argv, const TVexMainClasses& clases) {
         InitApp = nullptr;
         return *fin;
     }
+    std::unique_ptr<QObject> instancia;
+    if (clases.InstanciaUnica) {
+        instancia = clases.InstanciaUnica();
+        if (!instancia) {
+            InitApp = nullptr;
+            return 0;
+        }
+    }
     int resultado = 0;
     QPointer<TFormPrincipal> ventana;
     TDMPrincipal* modulo = nullptr;

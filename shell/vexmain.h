@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 // What a program built on the framework gives its main body: its names, its start-up,
 // option, main-window and application-module classes.
@@ -26,6 +27,9 @@ struct TVexMainClasses {
     std::function<TDMPrincipal*(const QString& CodAplicacion)> CrearModulo;
     // Run once the main window has handled its after-creation message; may be empty.
     std::function<void(TFormPrincipal* Ventana)> AlCrear;
+    // Run after the self-update step, before the main window; may be empty. Null ends the
+    // program (exit 0, no window); any other object lives until the program ends.
+    std::function<std::unique_ptr<QObject>()> InstanciaUnica;
 };
 
 // The classes of a program: TInit a TInitAppBase, TMain a TFormPrincipal, TModulo a

@@ -478,7 +478,8 @@ int main(int argc, char** argv) {
     TVexApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("VexorKuz"));
     EmbeddedFirebird::Instance();
-    const TestDatabase db({QStringLiteral("framework.sql"), QStringLiteral("demo.sql")});
+    const TestDatabase db({QStringLiteral("framework.sql"), QStringLiteral("einvoice.sql"),
+                           QStringLiteral("demo.sql")});
     db.Isql(QString::fromUtf8(kFill));
     RegisterShellForms();
     const QTemporaryDir dir;

@@ -23,18 +23,31 @@ protected:
     Result Start(const QStringList& args,
                  const QString& program = QStringLiteral(VEXORKUZ_PROGRAM)) const {
         QProcess process;
+        Launch(process, args, program);
+        if (!whenTraced_.isEmpty()) {
+            Traced(process, Folder() + QStringLiteral("vexorkuz.log"), whenTraced_);
+            process.terminate();
+        }
+        return Finish(process);
+    }
+    // Starts the program with its configuration under root (the test's folder when empty).
+    void Launch(QProcess& process, const QStringList& args,
+                const QString& program = QStringLiteral(VEXORKUZ_PROGRAM),
+                const QString& root = {}) const {
+        const QDir base(root.isEmpty() ? dir_.path() : root);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QLatin1String(kProbeReport), Path(QStringLiteral("probe.out")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), Path(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), Path(QStringLiteral("xdg")));
-        env.insert(QStringLiteral("HOME"), Path(QStringLiteral("home")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), base.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), base.filePath(QStringLiteral("xdg")));
+        env.insert(QStringLiteral("HOME"), base.filePath(QStringLiteral("home")));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         process.setProcessEnvironment(env);
-        process.setWorkingDirectory(dir_.path());
+        process.setWorkingDirectory(base.path());
         process.start(program, args);
+    }
+    // Waits for the end, at most two minutes (then it is killed and the result is empty).
+    static Result Finish(QProcess& process) {
         Result run;
-        if (!whenTraced_.isEmpty() && !WaitForTrace(process))
-            return run;
         if (!process.waitForFinished(120000)) {
             process.kill();
             process.waitForFinished();
@@ -47,17 +60,15 @@ protected:
     }
     QString Path(const QString& relative) const { return dir_.filePath(relative); }
     QString Folder() const { return Path(QStringLiteral("config/vexorkuz/DEMO/")); }
-    // Until the trace holds the line, then SIGTERM; false when the program ended first.
-    bool WaitForTrace(QProcess& process) const {
-        const QString trace = Folder() + QStringLiteral("vexorkuz.log");
+    // Whether the trace comes to hold the text while the program runs (at most two minutes).
+    static bool Traced(QProcess& process, const QString& trace, const QByteArray& text) {
         for (int i = 0; i < 1200; ++i) {
-            if (Read(trace).contains(whenTraced_))
-                break;
-            if (process.waitForFinished(100))
+            if (Read(trace).contains(text))
                 return true;
+            if (process.waitForFinished(100))
+                return false;
         }
-        process.terminate();
-        return true;
+        return false;
     }
     // A base options file whose one installation DEMO is the database.
     QString BaseFile(const QString& database) const {
@@ -93,14 +104,16 @@ TEST_F(Program, HelpPrintsTheUsageAndCreatesNothing) {
 }
 
 TEST_F(Program, RunsOnTheDemoDatabaseUntilSigterm) {
-    const TestDatabase db({QStringLiteral("framework.sql"), QStringLiteral("demo.sql")});
+    const TestDatabase db({QStringLiteral("framework.sql"), QStringLiteral("einvoice.sql"),
+                           QStringLiteral("demo.sql")});
     whenTraced_ = "...TDM.DataModulCreate(";
     const Result run = Start(
         {BaseFile(db.Path()), QStringLiteral("-c"), QStringLiteral("DEMO"), QStringLiteral("-t")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QByteArray trace = Read(Folder() + QStringLiteral("vexorkuz.log"));
     EXPECT_TRUE(trace.contains("NombreApp: VexorKuz"));
-    EXPECT_TRUE(trace.contains("Closing form FormPrincipal [TFormPrincipal]")) << trace.constData();
+    EXPECT_TRUE(trace.contains("Closing form FormPrincipalKuz [TFormPrincipalKuz]"))
+        << trace.constData();
     EXPECT_TRUE(trace.contains("...TDM.DataModulDestroy("));
     EXPECT_FALSE(trace.contains("masterkey"));
 
@@ -148,6 +161,68 @@ TEST_F(Program, ANewerProgramInTheDatabaseIsStartedInItsPlace) {
     EXPECT_EQ(WaitForProbe(Path(QStringLiteral("probe.out"))),
               QStringList({QFileInfo(folder).canonicalFilePath(), QStringLiteral("-x"),
                            folder + QStringLiteral("vexorkuz.xml")}));
+}
+
+// The single instance, per user and configuration folder.
+class SingleInstance : public Program {
+protected:
+    QStringList Args() const {
+        return {BaseFile(db.Path()), QStringLiteral("-c"), QStringLiteral("DEMO"),
+                QStringLiteral("-t")};
+    }
+    QString Trace() const { return Folder() + QStringLiteral("vexorkuz.log"); }
+    static int Count(const QByteArray& text, const char* line) { return int(text.count(line)); }
+
+    const TestDatabase db{{QStringLiteral("framework.sql"), QStringLiteral("einvoice.sql"),
+                           QStringLiteral("demo.sql")}};
+};
+
+const char kOpened[] = "...TDM.DataModulCreate(";
+const char kRunning[] = "Ya estamos funcionando, cerrar.";
+
+TEST_F(SingleInstance, ASecondStartEndsQuietly) {
+    QProcess first;
+    Launch(first, Args());
+    ASSERT_TRUE(Traced(first, Trace(), kOpened));
+    const Result second = Start(Args());
+    EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
+    first.terminate();
+    EXPECT_EQ(Finish(first).exitCode, 0);
+    // The second start moved the first one's lines to an older file: these are its own,
+    // then the first one's end.
+    const QByteArray trace = Read(Trace());
+    EXPECT_EQ(Count(trace, kRunning), 1) << trace.constData();
+    EXPECT_EQ(Count(trace, kOpened), 0);
+    EXPECT_EQ(Count(trace, "Closing form FormPrincipalKuz"), 1);
+}
+
+TEST_F(SingleInstance, ASocketLeftByAKilledRunDoesNotBlock) {
+    QProcess killed;
+    Launch(killed, Args());
+    ASSERT_TRUE(Traced(killed, Trace(), kOpened));
+    killed.kill();
+    killed.waitForFinished();
+    QFile::remove(Trace());
+    whenTraced_ = kOpened;
+    const Result next = Start(Args());
+    EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
+    const QByteArray trace = Read(Trace());
+    EXPECT_EQ(Count(trace, kOpened), 1) << trace.constData();
+    EXPECT_EQ(Count(trace, kRunning), 0);
+}
+
+TEST_F(SingleInstance, OtherConfigurationFoldersRunSideBySide) {
+    const QTemporaryDir other;
+    QProcess first, second;
+    Launch(first, Args());
+    Launch(second, Args(), QStringLiteral(VEXORKUZ_PROGRAM), other.path());
+    EXPECT_TRUE(Traced(first, Trace(), kOpened));
+    EXPECT_TRUE(Traced(second, other.filePath(QStringLiteral("config/vexorkuz/DEMO/vexorkuz.log")),
+                       kOpened));
+    first.terminate();
+    second.terminate();
+    EXPECT_EQ(Finish(first).exitCode, 0);
+    EXPECT_EQ(Finish(second).exitCode, 0);
 }
 
 TEST_F(Program, StartUpErrorEndsWithOne) {

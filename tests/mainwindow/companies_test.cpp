@@ -74,7 +74,8 @@ protected:
         QStringList rutas;
         for (const QString& empresa : empresas) {
             bases.push_back(std::make_unique<TestDatabase>(
-                QStringList{QStringLiteral("framework.sql"), QStringLiteral("demo.sql")}));
+                QStringList{QStringLiteral("framework.sql"), QStringLiteral("einvoice.sql"),
+                            QStringLiteral("demo.sql")}));
             bases.back()->Isql(
                 QStringLiteral("UPDATE EMPRESA SET NOMBRE = '%1';\nCOMMIT;").arg(empresa));
             rutas << bases.back()->Path();

@@ -1,5 +1,3 @@
-#include "base/vexutilsbase/files.h"
-#include "data/vexdb.h"
 #include "fbaccess/IBSQL.h"
 #include "platform/forms/TMenus.h"
 #include "platform/forms/TStatusBar.h"
@@ -39,7 +37,9 @@ TMenuItem* PorCaption(TMenuItemList* menu, const QString& caption) {
 // folder; the test's checks run in the body's hook, which then closes the main window.
 class Demo : public ::testing::Test {
 protected:
-    Demo() : db({QStringLiteral("framework.sql"), QStringLiteral("demo.sql")}) {}
+    Demo()
+        : db({QStringLiteral("framework.sql"), QStringLiteral("einvoice.sql"),
+              QStringLiteral("demo.sql")}) {}
 
     QString Path(const QString& relative) const { return dir.filePath(relative); }
 
@@ -135,13 +135,6 @@ TEST_F(Demo, MainWindowShowsTheCompanyAndTheDatabaseMenus) {
         filas.ExecQuery();
         EXPECT_EQ(filas.Fields(0)->GetAsLong(), 1);
         filas.Close();
-
-        PorCaption(ventana->Formularios, QStringLiteral("Acerca de VexorKuz"))->Click();
-        ASSERT_EQ(messages.size(), 1) << errors.join(' ').toStdString();
-        EXPECT_EQ(messages[0], "VexorKuz versión " + ProgramVersion() +
-                                   "\r\n\r\nBase de datos Firebird (" + dm->VexDB->DBFullName() +
-                                   ") versión " + dm->VexDB->DBVersion() +
-                                   "\r\n(VexorControl NO está funcionando)");
     });
     EXPECT_TRUE(ran);
     EXPECT_EQ(rc, 0);

@@ -1,0 +1,8 @@
+#include "einvoice/registereinvoiceforms.h"
+
+#include "einvoice/unitformprincipalkuz.h"
+#include "shell/unitvexformbase.h"
+
+void RegisterEinvoiceForms() {
+    RegisterFormClass<TFormPrincipalKuz>();
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "base/datetime.h"
+#include "shell/unitdm.h"
+
+#include <QString>
+
+class TIBTransaction;
+class TStream;
+
+// The company module of the e-invoicing application: besides the company connection it holds
+// the access data of the provider's web service (a KUZ_DATOS_ACCESO row), the service's
+// token, and has the database render a document's XML.
+//
+// Seams for what builds on it: LogIn is the provider's login (the exchange fills it in);
+// SetCodDatosAcceso and SetAccessToken are virtual; GenerarXML takes the caller's
+// transaction and stream.
+class TDMKuz : public TDM {
+    Q_OBJECT
+
+public:
+    explicit TDMKuz(QObject* owner = nullptr);
+
+    // The access data, read by LeerDatosAcceso. The login password and the keys never reach
+    // the trace.
+    QString CodDatosAcceso; // '' = none
+    bool EsPrueba = false;  // the provider's test service
+    QString EmisionClavePrincipal;
+    QString EmisionClaveSecundaria;
+    QString RecepcionClavePrincipal;
+    QString RecepcionClaveSecundaria;
+    QString CtoUsuario;
+    QString CtoNombre;
+    QString CtoClave;
+    QString CtoTenantId;
+    QString UrlBase; // without a trailing "/"
+    QString CorreoEPruebas;
+    qint16 Simulacion = 1;
+    // The service's bearer token, in memory only, and when it was set (0 = none).
+    QString AccessToken;
+    QString RenewalToken;
+    TDateTime TokenTime = 0;
+
+    // Unlike TDM's, a ":" at the fourth character and an empty title still show.
+    void MostrarMensaje(QObject* Sender, const QString& Titulo, const QString& Texto) override;
+
+    // A different code is stored and its row read.
+    virtual void SetCodDatosAcceso(const QString& Codigo);
+    // A different token is stored; TokenTime becomes now, or 0 for no token.
+    virtual void SetAccessToken(const QString& Token);
+
+    // Clears the access data and the token (not RenewalToken) and reads the row of
+    // CodDatosAcceso; without a row everything stays cleared.
+    void LeerDatosAcceso();
+    // A usable AccessToken: the one set less than 2 hours ago is kept unless Forzar; else a
+    // login. A clock set back before TokenTime counts as expired.
+    void LeerORefrescarToken(const QString& NroDoc, bool Forzar);
+    // The document's XML as KUZ_XML_GEN_FICHERO_DOC renders it, written into Destino as
+    // UTF-8 (nothing for a null stream), on a query of Transaccion.
+    void GenerarXML(TIBTransaction* Transaccion, const QString& NroDoc, TStream* Destino);
+
+    // The current time is still within the token's 2 hours.
+    bool TokenVigente() const;
+
+protected:
+    // The provider's login for NroDoc: on success SetAccessToken and RenewalToken; on failure
+    // the exchange is recorded and an exception raised. Here the login is not available.
+    virtual void LogIn(const QString& NroDoc);
+
+private:
+    void BorrarDatosAcceso();
+};

@@ -1,0 +1,10 @@
+#include "einvoice/unitformprincipalkuz.h"
+
+TFormPrincipalKuz::TFormPrincipalKuz(QWidget* owner) : TFormPrincipal(owner) {
+    setObjectName(QStringLiteral("FormPrincipalKuz"));
+    SetCaption(QStringLiteral("VexorKuz"));
+}
+
+void TFormPrincipalKuz::FormCreate() {
+    TFormPrincipal::FormCreate();
+}

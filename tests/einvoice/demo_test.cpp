@@ -1,0 +1,97 @@
+#include "base/vexutilsbase/files.h"
+#include "data/vexdb.h"
+#include "einvoice/kuzmain.h"
+#include "einvoice/registereinvoiceforms.h"
+#include "einvoice/unitformprincipalkuz.h"
+#include "platform/forms/TMenus.h"
+#include "tests/einvoice/demoinstallation.h"
+#include "tests/einvoice/fixture.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+const QString kEmpresa = QStringLiteral("Cañas y Tapas de Málaga, S.L.");
+
+// The program's body with the e-invoicing classes on a copy of the demo database, the
+// options in a temporary folder; the checks run once the main window is up, then it closes.
+class KuzDemo : public ::testing::Test {
+protected:
+    KuzDemo()
+        : db_({QStringLiteral("framework.sql"), QStringLiteral("einvoice.sql"),
+               QStringLiteral("demo.sql")}) {}
+
+    int Run(const std::function<void(TFormPrincipal*)>& checks) {
+        const StartEnvironment env = DemoInstallation(dir_, db_.Path());
+
+        TVexMainClasses clases = KuzMainClasses();
+        clases.CrearInicio = [env]() -> TInitAppBase* {
+            return TInitAppBase::Crear<TInitApp>(QStringLiteral("VexorKuz"), QStringLiteral(".vkx"),
+                                                 &TVexAppOptKuz::staticMetaObject,
+                                                 &TVexAppOptKuz::staticMetaObject, false, false,
+                                                 env);
+        };
+        clases.AlCrear = [this, checks](TFormPrincipal* ventana) {
+            if (ventana->DMPrincipal)
+                ventana->DMPrincipal->SetOnExcepcion([this](QObject*, const std::exception& e) {
+                    errors_ << QString::fromUtf8(e.what());
+                });
+            Application()->OnShowMessage = [this](const QString& texto) { messages_ << texto; };
+            checks(ventana);
+            ventana->Close();
+        };
+        RegisterEinvoiceForms();
+        char name[] = "vexorkuz";
+        char* argv[] = {name, nullptr};
+        return VexMain(1, argv, clases);
+    }
+
+    TestDatabase db_;
+    QTemporaryDir dir_;
+    CaughtErrors caught_;
+    QStringList errors_;
+    QStringList messages_;
+};
+
+TMenuItem* PorCaption(TMenuItemList* menu, const QString& caption) {
+    for (TMenuItem* item : menu->ItemList())
+        if (item->Caption() == caption)
+            return item;
+    return nullptr;
+}
+
+TEST_F(KuzDemo, TheCompanyModuleHoldsTheDemoAccessDataAndTheAboutBoxShows) {
+    bool ran = false;
+    const int rc = Run([&](TFormPrincipal* ventana) {
+        ran = true;
+        EXPECT_NE(qobject_cast<TFormPrincipalKuz*>(ventana), nullptr);
+        EXPECT_EQ(ventana->objectName(), "FormPrincipalKuz");
+        ventana->PonerTitulo();
+        EXPECT_EQ(ventana->Caption(), "VexorKuz - " + kEmpresa);
+        ASSERT_NE(ventana->DMPrincipal, nullptr);
+        ASSERT_EQ(ventana->DMPrincipal->ListaDM->Count(), 1);
+        auto* dm = qobject_cast<TDMKuz*>(ventana->DMPrincipal->ListaDM->Objects(0));
+        ASSERT_NE(dm, nullptr);
+        EXPECT_EQ(dm->CodAplicacion, "KUZ");
+        EXPECT_EQ(dm->CodDatosAcceso, "DEMO");
+        EXPECT_TRUE(dm->EsPrueba);
+        EXPECT_EQ(dm->CtoUsuario, "demo");
+        EXPECT_EQ(dm->CtoTenantId, "demo-tenant");
+        EXPECT_EQ(dm->Simulacion, 1);
+
+        TMenuItem* acerca = PorCaption(ventana->Formularios, QStringLiteral("Acerca de VexorKuz"));
+        ASSERT_NE(acerca, nullptr);
+        acerca->Click();
+        ASSERT_EQ(messages_.size(), 1) << errors_.join(' ').toStdString();
+        EXPECT_EQ(messages_[0], "VexorKuz versión " + ProgramVersion() +
+                                    "\r\n\r\nBase de datos Firebird (" + dm->VexDB->DBFullName() +
+                                    ") versión " + dm->VexDB->DBVersion() +
+                                    "\r\n(VexorControl NO está funcionando)");
+    });
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(errors_, QStringList());
+    EXPECT_EQ(caught_.Errors(), QStringList());
+}
+
+} // namespace
