@@ -282,13 +282,6 @@ void TVexIBTable::DoBeforeInsert() {
         insercionManual_ = false;
 }
 
-void TVexIBTable::DoOnNewRecord() {
-    TFrameworkDataSet::DoOnNewRecord();
-    InicRegistro(this, false);
-    if (claveAuto_ && !postSoloAlCambiar_)
-        Post();
-}
-
 void TVexIBTable::Post() {
     if (State() != dsEdit && State() != dsInsert) {
         TFrameworkDataSet::Post();
