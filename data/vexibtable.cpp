@@ -54,7 +54,7 @@ TVexIBTable::~TVexIBTable() {
 // --- Settings ---
 
 int TVexIBTable::NroExcluir() const {
-    return Words(excluirCampos_).size();
+    return excluirCampos_.isEmpty() ? 0 : Words(excluirCampos_).size();
 }
 
 void TVexIBTable::SetDescFieldNames(const QString& value) {

@@ -56,6 +56,7 @@ protected:
 
 TEST_F(VexTableDb, ExclusionNarrowsTheSelectAndHidesItsFields) {
     auto t = NewTable("DOCUMENTOS", "CODIGO");
+    EXPECT_EQ(t->NroExcluir(), 0);
     t->SetExcluirCampos(QStringLiteral("EMPRESA;TIPO"));
     t->SetExcluirValores(QStringLiteral("1;A"));
     EXPECT_EQ(t->NroExcluir(), 2);
