@@ -195,11 +195,17 @@ public:
     TField* ControlField() const override { return field; }
 };
 
+// CODIGO and NOMBRE.
+struct CodigoNombre : TRxMemoryData {
+    CodigoNombre() {
+        FieldDefs().Add(QStringLiteral("CODIGO"), ftInteger);
+        FieldDefs().Add(QStringLiteral("NOMBRE"), ftString, 20);
+        Open();
+    }
+};
+
 TEST(ActiveControl, ActiveFieldThroughSelectedFieldFieldOrDataSource) {
-    TRxMemoryData data;
-    data.FieldDefs().Add(QStringLiteral("CODIGO"), ftInteger);
-    data.FieldDefs().Add(QStringLiteral("NOMBRE"), ftString, 20);
-    data.Open();
+    CodigoNombre data;
     TField* codigo = data.FieldByName(QStringLiteral("CODIGO"));
     TField* nombre = data.FieldByName(QStringLiteral("NOMBRE"));
     TDataSource source;
@@ -226,10 +232,7 @@ TEST(ActiveControl, ActiveFieldThroughSelectedFieldFieldOrDataSource) {
 }
 
 TEST(ActiveControl, FieldOfAGridIsItsSelectedField) {
-    TRxMemoryData data;
-    data.FieldDefs().Add(QStringLiteral("CODIGO"), ftInteger);
-    data.FieldDefs().Add(QStringLiteral("NOMBRE"), ftString, 20);
-    data.Open();
+    CodigoNombre data;
     data.AppendRecord({1, QStringLiteral("uno")});
     TDataSource source;
     source.SetDataSet(&data);
