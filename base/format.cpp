@@ -346,8 +346,12 @@ QString FormatFloat(const QString& mask, double value) {
     return FloatMask(sections[ownZero ? 2 : 0]).Render(DecimalDigits(), false);
 }
 
+// The largest 15-digit number below the largest double. Above it 15 digits may round past
+// the largest double, to a text that reads back as no number; 17 digits always read back.
+constexpr double kLargest15Digits = 1.79769313486231e308;
+
 QString FloatToStr(double value) {
-    return GeneralText(value, 15);
+    return GeneralText(value, std::abs(value) > kLargest15Digits ? 17 : 15);
 }
 
 // ---- Format -----------------------------------------------------------------------------

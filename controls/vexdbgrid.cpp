@@ -120,6 +120,10 @@ bool TVexDBGrid::eventFilter(QObject* watched, QEvent* event) {
     }
     if (EditorKeyPress(watched, event))
         return true;
+    // Only the cell editors hold the focus among what the grid watches: the grid never
+    // gets a focus-out when the focus leaves from one of them.
+    if (event->type() == QEvent::FocusOut)
+        Guard(this, [this] { DropEditorOptionOnLeaving(); });
     return TRxDBGrid::eventFilter(watched, event);
 }
 
@@ -554,15 +558,17 @@ void TVexDBGrid::focusInEvent(QFocusEvent* event) {
 }
 
 void TVexDBGrid::focusOutEvent(QFocusEvent* event) {
-    Guard(this, [this] {
-        // The cell editor taking the focus is no leaving of the grid.
-        const QWidget* focus = QApplication::focusWidget();
-        if (editorShownByUs_ && !(focus && isAncestorOf(focus))) {
-            editorShownByUs_ = false;
-            SetOptions(Options() & ~dgAlwaysShowEditor);
-        }
-    });
+    Guard(this, [this] { DropEditorOptionOnLeaving(); });
     TRxDBGrid::focusOutEvent(event);
+}
+
+// The focus moving between the grid and its cell editor is no leaving of the grid.
+void TVexDBGrid::DropEditorOptionOnLeaving() {
+    const QWidget* focus = QApplication::focusWidget();
+    if (!editorShownByUs_ || (focus && (focus == this || isAncestorOf(focus))))
+        return;
+    editorShownByUs_ = false;
+    SetOptions(Options() & ~dgAlwaysShowEditor);
 }
 
 TRxColumn* TVexDBGrid::ColumnOf(const TField* field) const {

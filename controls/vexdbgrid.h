@@ -136,6 +136,8 @@ private:
     // True when a key typed in the open editor was the grid's.
     bool EditorKeyPress(QObject* watched, QEvent* event);
     TRxColumn* ColumnOf(const TField* field) const;
+    // Removes the dgAlwaysShowEditor added on entry once the focus is outside the grid.
+    void DropEditorOptionOnLeaving();
     // A lone button editor sits at the right end of its cell, the cell's text beside it.
     void PlaceButtonEditor();
     // The open editor's line edit (null when none is shown).

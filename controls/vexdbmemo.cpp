@@ -93,7 +93,7 @@ void TVexDBMemo::ApplyReadOnly() {
     if (button_)
         button_->setEnabled(BotonHabilitado());
     link_.SetReadOnly(readOnly_);
-    setReadOnly(readOnly_ || (link_.Active() && !link_.Editing()));
+    ShowReadOnly(readOnly_ || (link_.Active() && !link_.Editing()));
 }
 
 void TVexDBMemo::SetAutoDisplay(bool on) {
@@ -145,9 +145,29 @@ void TVexDBMemo::ActualizarAyuda() {
 
 // --- Data link handlers ---
 
+namespace {
+
+// The text as the memo shows it: the document keeps line breaks of any kind as "\n".
+QString AsShown(QString text) {
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+}
+
+} // namespace
+
+// Only a text that differs is loaded: a reload would lose the caret and the selection, as
+// when the first typed character puts the record into edit mode.
 void TVexDBMemo::SetMemoText(const QString& text) {
+    if (AsShown(text) == toPlainText())
+        return;
     const QScopedValueRollback<bool> scope(settingText_, true);
     setPlainText(text);
+}
+
+// Read-only keeps the keyboard caret, so the arrows move between lines while browsing.
+void TVexDBMemo::ShowReadOnly(bool on) {
+    setReadOnly(on);
+    if (on)
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 }
 
 void TVexDBMemo::DataChange() {
@@ -179,17 +199,14 @@ void TVexDBMemo::CargarMemo() {
     if (loaded_)
         return;
     TField* field = Field();
-    if (field && field->IsBlob()) {
-        const QString text = field->AsString();
-        if (text != toPlainText())
-            SetMemoText(text);
-    }
+    if (field && field->IsBlob())
+        SetMemoText(field->AsString());
     loaded_ = true;
 }
 
 // Typing only once the record is being edited, which the key handling asks for.
 void TVexDBMemo::EditingChange() {
-    setReadOnly(!link_.Editing());
+    ShowReadOnly(!link_.Editing());
 }
 
 void TVexDBMemo::UpdateData() {
@@ -199,7 +216,7 @@ void TVexDBMemo::UpdateData() {
 }
 
 void TVexDBMemo::ActiveChange() {
-    setReadOnly(link_.Active() ? !link_.Editing() : readOnly_);
+    ShowReadOnly(link_.Active() ? !link_.Editing() : readOnly_);
     ResetMaxLength();
     ClearDictionaryCaptions(*labelCaptions_);
     FillDictionaryCaptions(*labelCaptions_, link_);

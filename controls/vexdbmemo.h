@@ -126,6 +126,7 @@ private:
     void ActiveChange();
     void TextChanged();
     void SetMemoText(const QString& text);
+    void ShowReadOnly(bool on);
     void ResetMaxLength();
     void Entering();
     void Leaving();

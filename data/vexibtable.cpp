@@ -54,7 +54,7 @@ TVexIBTable::~TVexIBTable() {
 // --- Settings ---
 
 int TVexIBTable::NroExcluir() const {
-    return Words(excluirCampos_).size();
+    return excluirCampos_.isEmpty() ? 0 : Words(excluirCampos_).size();
 }
 
 void TVexIBTable::SetDescFieldNames(const QString& value) {
@@ -280,13 +280,6 @@ void TVexIBTable::DoBeforeInsert() {
     // The manual placement serves one insert (the dataset keeps it until the post).
     if (!campoIncValor_.startsWith(QLatin1String("lastVal:")))
         insercionManual_ = false;
-}
-
-void TVexIBTable::DoOnNewRecord() {
-    TFrameworkDataSet::DoOnNewRecord();
-    InicRegistro(this, false);
-    if (claveAuto_ && !postSoloAlCambiar_)
-        Post();
 }
 
 void TVexIBTable::Post() {

@@ -84,7 +84,6 @@ public:
 protected:
     void InternalOpen() override;
     void DoBeforeInsert() override;
-    void DoOnNewRecord() override;
     void StatementGenerated(TIBSQL* statement) override;
     void ChooseInsertSQL(TRecordBuffer buffer) override;
     // Captions are taken when the table holds rows, wherever the cursor stands.

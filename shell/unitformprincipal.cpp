@@ -15,6 +15,7 @@
 #include "shell/unitdm.h"
 #include "shell/unitdmprincipal.h"
 #include "shell/unitinitappbase.h"
+#include "shell/vexappmenus.h"
 #include "shell/vexoption.h"
 
 #include <QCoreApplication>
@@ -213,7 +214,31 @@ void TFormPrincipal::EmpresaClick(QObject* Sender) {
 
 void TFormPrincipal::SetDataModule(QObject* dataModule) {
     TFormBase::SetDataModule(dataModule);
+    SeguirMenusEmpresa();
     MarcarEmpresaActual();
+}
+
+// The database menus and their clicks follow the current company: items made by another
+// company's catalogue would run that company's commands on its database.
+void TFormPrincipal::SeguirMenusEmpresa() {
+    TDM* dm = GetDM();
+    if (!dm || !dm->Menus || dm->Menus == menusEmpresa_)
+        return;
+    QuitarItemsDeBaseDatos();
+    FormMenu = AplicarMenus(dm->Menus, this);
+    menusEmpresa_ = dm->Menus;
+}
+
+void TFormPrincipal::QuitarItemsDeBaseDatos() {
+    QList<TMenuItem*> hechos;
+    for (TMenuItem* item : findChildren<TMenuItem*>(Qt::FindDirectChildrenOnly))
+        if (EsMenuItemDeBaseDatos(item))
+            hechos << item;
+    // All out of their lists first: a made item may hold others.
+    for (TMenuItem* item : hechos)
+        if (TMenuItemList* lista = MenuItemList(item->Parent()))
+            lista->Remove(item);
+    qDeleteAll(hechos);
 }
 
 // ---- title, status bar and showing ----

@@ -11,6 +11,7 @@ class TField;
 class TMainMenu;
 class TMenuItem;
 class TStatusBar;
+class TVexAppMenus;
 
 // What the messages window offers the main window: a text appended to its list.
 class TVexMessagesWindow {
@@ -96,11 +97,15 @@ private:
                        const TNotifyEvent& onClick = {});
     void CrearItemsEmpresa();
     void MarcarEmpresaActual();
+    // Replaces the database-made menu items with those of the current company's catalogue.
+    void SeguirMenusEmpresa();
+    void QuitarItemsDeBaseDatos();
     // The 5130 request: the focused field of the active framework window.
     void OjearCampoActivo();
     QString UsuarioOpciones() const;
 
     QPointer<TForm> mensajes_;
+    QPointer<TVexAppMenus> menusEmpresa_; // whose items the menus hold
 };
 
 // The text a look-up writes for one NAME==VALUE pair of a window's code: the value quoted

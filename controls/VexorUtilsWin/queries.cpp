@@ -16,6 +16,7 @@
 #include "platform/forms/TPanel.h"
 #include "platform/forms/TScreen.h"
 #include "platform/forms/controlfacts.h"
+#include "platform/grids/TCustomDBGrid.h"
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
@@ -175,8 +176,11 @@ TField* GetCampoActivo(const TForm* form) {
 }
 
 TField* GetCampoDeControl(const QObject* control) {
-    const auto* known = dynamic_cast<const TDBFieldControl*>(control);
-    return known ? known->ControlField() : nullptr;
+    if (const auto* known = dynamic_cast<const TDBFieldControl*>(control))
+        return known->ControlField();
+    if (const auto* grid = qobject_cast<const TCustomDBGrid*>(control))
+        return grid->SelectedField();
+    return nullptr;
 }
 
 bool EsVisible(const QObject* component) {

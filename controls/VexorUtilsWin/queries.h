@@ -28,7 +28,8 @@ bool CerrarFormularios();
 QWidget* GetControlActivo(const TForm* form);
 // The dataset field of GetControlActivo.
 TField* GetCampoActivo(const TForm* form);
-// The field of a known data-aware control; null for anything else.
+// The field of a known data-aware control, a database grid's selected one; null for
+// anything else.
 TField* GetCampoDeControl(const QObject* control);
 // The component and all its parents are Visible; a non-visual component always is.
 bool EsVisible(const QObject* component);

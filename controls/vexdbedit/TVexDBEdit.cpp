@@ -20,6 +20,8 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include <utility>
+
 namespace {
 
 constexpr int kNoLimit = 32767; // QLineEdit's own "no limit"
@@ -327,6 +329,15 @@ void TVexDBEdit::TextChanged() {
 
 // --- Entry and exit ---
 
+namespace {
+
+// A popup opening or closing, another window taking or giving back the activation.
+bool IsActivationOnly(const QFocusEvent& event) {
+    return event.reason() == Qt::PopupFocusReason || event.reason() == Qt::ActiveWindowFocusReason;
+}
+
+} // namespace
+
 bool TVexDBEdit::event(QEvent* event) {
     protection_.NotePolish(this, event);
     if (event->type() == VexEventType(vmDeferredFocus)) {
@@ -339,7 +350,11 @@ bool TVexDBEdit::event(QEvent* event) {
 void TVexDBEdit::focusInEvent(QFocusEvent* event) {
     Guard(this, [&] {
         QLineEdit::focusInEvent(event);
-        Entering();
+        // Back from a popup or another window: the field was never left, and the text typed
+        // (or put in by the long-text box) is still to be written.
+        const bool back = std::exchange(notLeft_, false) && IsActivationOnly(*event);
+        if (!back)
+            Entering();
     });
 }
 
@@ -361,8 +376,8 @@ void TVexDBEdit::Entering() {
 void TVexDBEdit::focusOutEvent(QFocusEvent* event) {
     Guard(this, [&] {
         QLineEdit::focusOutEvent(event);
-        if (event->reason() == Qt::PopupFocusReason ||
-            event->reason() == Qt::ActiveWindowFocusReason)
+        notLeft_ = IsActivationOnly(*event);
+        if (notLeft_)
             return;
         EditingDone();
         Leaving();

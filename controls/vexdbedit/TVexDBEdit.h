@@ -173,6 +173,7 @@ private:
     bool customEditMask_ = false;
     TEntryProtection protection_;
     bool highlighted_ = false;
+    bool notLeft_ = false; // the last focus-out was a popup's or another window's
     bool rememberColor_ = true;
     bool showHint_ = false;
     bool buttonOnlyWhenFocused_ = true;

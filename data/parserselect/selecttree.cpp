@@ -313,7 +313,10 @@ void TQuerySpec::AddSelectItem(TVexorFieldDescList& aFields, TParserObjectList* 
     const TColumnName* column = item->Column();
     if (!column) {
         step(" is anything else than a fieldName (eg. UDF)...");
-        aFields.Add(new TVexorFieldDesc);
+        // No column to name it: its alias, when it has one, is the dataset's field.
+        auto* field = new TVexorFieldDesc;
+        field->ColumnAlias = item->AliasName();
+        aFields.Add(field);
         return;
     }
     if (!column->ColumnName().isEmpty()) {

@@ -122,10 +122,14 @@ private:
 
 enum class WordKind { In, Logical, Field, Text };
 
+// Groups and the right side of AND, OR and NOT are evaluated one level down each; a stored
+// condition with thousands of them would overflow the stack.
+constexpr int kMaxDepth = 200;
+
 class ConditionEvaluator {
 public:
-    ConditionEvaluator(TDataSet* dataSet, const QString& condition)
-        : dataSet_(dataSet), condition_(condition), scanner_(condition_, false) {}
+    ConditionEvaluator(TDataSet* dataSet, const QString& condition, int depth = 0)
+        : dataSet_(dataSet), condition_(condition), scanner_(condition_, false), depth_(depth) {}
 
     QVariant Run() {
         for (ConditionToken token = scanner_.Next(); token.kind != TokenKind::End;
@@ -177,6 +181,13 @@ private:
         return ok;
     }
 
+    QVariant Nested(const QString& text) const {
+        if (depth_ >= kMaxDepth)
+            Fail(QStringLiteral("' (más de %1 niveles de paréntesis, AND, OR o NOT).")
+                     .arg(kMaxDepth));
+        return ConditionEvaluator(dataSet_, text, depth_ + 1).Run();
+    }
+
     QVariant FieldValue(const QString& name) const {
         const TField* field = dataSet_->FindField(name);
         if (!field)
@@ -189,7 +200,7 @@ private:
         QVariant value;
         switch (token.kind) {
         case TokenKind::Group:
-            value = EvaluateCondition(dataSet_, TrimText(token.text));
+            value = Nested(TrimText(token.text));
             break;
         case TokenKind::String:
             value = TextValue(token.text);
@@ -258,7 +269,7 @@ private:
         if (!VarIsEmpty(left_) || !VarIsEmpty(right_) || !op_.isEmpty())
             FailMisplaced(word);
         const QString rest = TrimText(scanner_.Rest());
-        const QVariant outcome = EvaluateCondition(dataSet_, rest);
+        const QVariant outcome = Nested(rest);
         if (outcome.typeId() != QMetaType::Bool)
             Fail(QStringLiteral("' (parte '") + rest + QStringLiteral("' no es boolean)."));
         if (word == QLatin1String("NOT")) {
@@ -338,6 +349,7 @@ private:
     TDataSet* dataSet_;
     const QString condition_;
     ConditionScanner scanner_;
+    const int depth_;
     QVariant result_, left_, right_;
     QString op_;
 };

@@ -80,17 +80,24 @@ QString IntegerTypeName(int type) {
     }
 }
 
+// "precision,scale)" of NUMERIC and DECIMAL; the catalogue keeps the scale negative.
+QString DigitsText(const ColumnType& c) {
+    constexpr int kMaxScale = 18; // the most digits an exact numeric holds
+    if (c.scale < -kMaxScale || c.scale > kMaxScale)
+        throw Exception(QStringLiteral("Escala de campo no válida (") + c.Numbers() + u')');
+    return QString::number(c.precision) + QLatin1Char(',') + QString::number(qAbs(c.scale)) +
+           QLatin1Char(')');
+}
+
 // The integer storages 7, 8 and 16: plain, NUMERIC or DECIMAL by sub-type.
 QString ExactNumericText(const ColumnType& c) {
-    const QString digits = QString::number(c.precision) + QLatin1Char(',') +
-                           QString::number(qAbs(c.scale)) + QLatin1Char(')');
     switch (c.subType) {
     case 0:
         return IntegerTypeName(c.type) + c.dimensions;
     case 1:
-        return QStringLiteral("NUMERIC(") + digits + c.dimensions;
+        return QStringLiteral("NUMERIC(") + DigitsText(c) + c.dimensions;
     case 2:
-        return QStringLiteral("DECIMAL(") + digits + c.dimensions;
+        return QStringLiteral("DECIMAL(") + DigitsText(c) + c.dimensions;
     default:
         throw Exception(QStringLiteral("UNKNOWN_FIELD_TYPE (") + c.Numbers() + u')');
     }

@@ -89,17 +89,19 @@ QStringList DataSetColumns(QObject* dataSet) {
     return names;
 }
 
+// By the column, else by the alias (an expression has only that).
 bool Matches(const QString& column, const TVexorFieldDesc& desc) {
     const QString quoted = QLatin1Char('"') + column + QLatin1Char('"');
-    return column.startsWith(desc.ColumnName) || quoted == desc.ColumnName ||
-           column == desc.ColumnAlias || quoted == desc.ColumnAlias;
+    const bool byColumn = !desc.ColumnName.isEmpty() &&
+                          (column.startsWith(desc.ColumnName) || quoted == desc.ColumnName);
+    return byColumn || column == desc.ColumnAlias || quoted == desc.ColumnAlias;
 }
 
 void CheckColumns(QObject* dataSet, const TVexorFieldDescList& fields, const QString& sql) {
     for (const QString& column : DataSetColumns(dataSet)) {
         bool found = false;
         for (int i = 0; i < fields.Count() && !found; ++i)
-            found = !fields[i]->ColumnName.isEmpty() && Matches(column, *fields[i]);
+            found = Matches(column, *fields[i]);
         if (!found)
             Trace(tlError, QStringLiteral("ParseSelect: Falta la entrada correspondiente para el "
                                           "campo ") +

@@ -15,8 +15,8 @@ namespace {
 
 const QString kTriggersSQL = QStringLiteral(
     "select RDB$TRIGGER_NAME, RDB$RELATION_NAME from RDB$TRIGGERS where "
-    "UPPER(RDB$TRIGGER_NAME) not like 'CHECK_%' and UPPER(RDB$TRIGGER_NAME) not like "
-    "'RDB$%' and UPPER(RDB$TRIGGER_NAME) not like 'IBE$%' and (RDB$SYSTEM_FLAG is "
+    "UPPER(RDB$TRIGGER_NAME) not like 'CHECK\\_%' escape '\\' and UPPER(RDB$TRIGGER_NAME) "
+    "not like 'RDB$%' and UPPER(RDB$TRIGGER_NAME) not like 'IBE$%' and (RDB$SYSTEM_FLAG is "
     "null or RDB$SYSTEM_FLAG = 0) order by RDB$TRIGGER_NAME ");
 // "%1" is " not " for views, a blank for tables.
 const QString kSystemTablesSQL =

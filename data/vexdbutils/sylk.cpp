@@ -6,6 +6,7 @@
 #include "platform/dataset/TDataSet.h"
 #include "platform/dataset/TField.h"
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -103,9 +104,14 @@ private:
         return start + QLatin1Char('X') + QString::number(k + 1);
     }
 
+    // NaN and the infinities have no number text a reader takes: they go as empty cells.
+    static bool HasValue(const TField* field, CellKind kind) {
+        return !field->IsNull() && (kind != CellKind::Number || std::isfinite(field->AsFloat()));
+    }
+
     void Cell(int y, std::size_t k, const TField* field, CellKind kind) {
         QString line = CellStart(y, k);
-        if (field->IsNull()) {
+        if (!HasValue(field, kind)) {
             Line(line);
             return;
         }

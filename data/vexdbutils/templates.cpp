@@ -212,6 +212,9 @@ struct Reference {
     }
 };
 
+// Far beyond any printed line; a larger width would only pad or build a format of that size.
+constexpr int kMaxWidth = 10000;
+
 int ParseWidth(const QString& text, const QString& variable) {
     if (text.isEmpty())
         return -1;
@@ -219,6 +222,11 @@ int ParseWidth(const QString& text, const QString& variable) {
     if (!TryStrToInt(text, &width))
         throw Exception(QStringLiteral("La longitud no es numérica en la variable ") + variable +
                         QLatin1Char('.'));
+    if (width > kMaxWidth)
+        throw Exception(QStringLiteral("La longitud %1 de la variable %2 supera el máximo de %3.")
+                            .arg(width)
+                            .arg(variable)
+                            .arg(kMaxWidth));
     return width;
 }
 
@@ -409,13 +417,13 @@ bool IsBlank(QChar c) {
 }
 
 // Word wrap at the width: at the last break within the first width + 1 characters when it
-// lies in the second half (the line right-trimmed, the overflow left-trimmed), else hard
-// at the width.
+// lies at or after half the width, counting from 1 (the line right-trimmed, the overflow
+// left-trimmed), else hard at the width.
 Cut Wrap(QStringView text, int width) {
     qsizetype at = qMin<qsizetype>(width + 1, text.size()) - 1;
     while (at >= 0 && !IsBreak(text[at]))
         --at;
-    if (at < 0 || at * 2 < width)
+    if (at < 0 || (at + 1) * 2 < width)
         return {text.left(width).toString(), width};
     qsizetype end = at;
     while (end > 0 && IsBlank(text[end - 1]))

@@ -133,20 +133,6 @@ void TVexIBDataSet::DoBeforeInsert() {
                        campoIncValor_);
 }
 
-void TVexIBDataSet::DoOnNewRecord() {
-    TFrameworkDataSet::DoOnNewRecord();
-    InicRegistro(this, false);
-    if (!claveAuto_ || postSoloAlCambiar_)
-        return;
-    try {
-        Post();
-    } catch (...) {
-        if (State() == dsInsert)
-            Cancel();
-        throw;
-    }
-}
-
 void TVexIBDataSet::Post() {
     if (State() != dsEdit && State() != dsInsert) {
         TFrameworkDataSet::Post();

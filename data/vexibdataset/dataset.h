@@ -71,7 +71,6 @@ protected:
     void DoAfterClose() override;
     void DoAfterPost() override;
     void DoBeforeInsert() override;
-    void DoOnNewRecord() override;
 
 private:
     void ReadDictionaryWhenAsked();

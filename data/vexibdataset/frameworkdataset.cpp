@@ -161,6 +161,21 @@ template <class Base> void TFrameworkDataSet<Base>::DoAfterDelete() {
 
 // --- Posting ---
 
+template <class Base> void TFrameworkDataSet<Base>::DoOnNewRecord() {
+    Base::DoOnNewRecord();
+    InicRegistro(this, false);
+    if (!claveAuto_ || postSoloAlCambiar_)
+        return;
+    try {
+        this->Post();
+    } catch (...) {
+        // No half record stays behind the error.
+        if (this->State() == dsInsert)
+            this->Cancel();
+        throw;
+    }
+}
+
 template <class Base> void TFrameworkDataSet<Base>::TakeCampoCausante() {
     if (!campoCausante_.isEmpty()) {
         const TCampo* e = GetCampoDic(this, campoCausante_);

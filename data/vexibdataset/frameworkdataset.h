@@ -91,6 +91,9 @@ protected:
     void DoAfterRefresh() override;
     void DoAfterInsert() override;
     void DoAfterDelete() override;
+    // The new record's initial values; with ClaveAuto the record is posted at once, and a
+    // failing post cancels the insert and raises.
+    void DoOnNewRecord() override;
 
     // Whether the after-open processing may take captions from the current row.
     virtual bool HasCaptionRow() const;

@@ -109,7 +109,7 @@ TDataSet* TVexFieldExtras::PrepareOjearTable(bool allRows) {
         table->SetExcluirCampos(allRows && OjearExcluir().isEmpty() ? OjearDatos()
                                                                     : OjearExcluir());
         QStringList values;
-        const int excluded = table->ExcluirCampos().isEmpty() ? 0 : table->NroExcluir();
+        const int excluded = table->NroExcluir();
         for (int i = 1; i <= excluded; ++i) {
             const TField* source = field_->DataSet()->FieldByName(
                 ExtractWord(OjearDatos(), i, QStringLiteral(";"), false));

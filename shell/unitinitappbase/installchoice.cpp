@@ -48,6 +48,7 @@ QString ElegirInstalacion(TVexAppOpt& Opciones, const TEleccionInstalacion& Elec
         PonerEntradaPorDefecto(lista, Eleccion.RutaPorDefecto);
         clave = QStringLiteral("INS");
     }
+    ComprobarClaveInstalacion(clave);
     if (!lista.BuscarClave(clave))
         throw Exception(QStringLiteral("Error interno: No existe ninguna entrada en "
                                        "FPrgOpt.INSTALACION para la clave ") +

@@ -33,23 +33,28 @@ bool NeedsQuotes(const QString& s, bool isName) {
     return TrimText(s) != s;
 }
 
-QString Quoted(const QString& s, bool isName = false) {
-    if (!NeedsQuotes(s, isName))
-        return s;
+QString QuotedAlways(const QString& s) {
     QString inner = s;
     inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + inner + QLatin1Char('"');
+}
+
+QString Quoted(const QString& s, bool isName = false) {
+    return NeedsQuotes(s, isName) ? QuotedAlways(s) : s;
 }
 
 QString PairText(const QString& name, const QString& value) {
     return name + QLatin1Char('=') + Quoted(value);
 }
 
-// A line of OtrosPares written so that it reads back unchanged.
+// A line of OtrosPares written so that it reads back unchanged. The reader keeps a pair
+// with an empty value as its name alone, so "X=" goes whole between quotes, as a name.
 QString LineText(const QString& line) {
     const qsizetype eq = line.indexOf(QLatin1Char('='));
     if (eq < 0)
         return Quoted(line, true);
+    if (eq == line.size() - 1)
+        return QuotedAlways(line);
     return Quoted(line.left(eq), true) + QLatin1Char('=') + Quoted(line.mid(eq + 1));
 }
 
@@ -134,13 +139,13 @@ void TVexComando::Parse(const QString& texto) {
     }
     if (prefixTipo != 0)
         SetFormTipo(prefixTipo);
-    for (int i = 0; i < items.Count(); ++i) {
-        const QString& item = items[i];
-        ApplyItem(ItemName(item), ItemValue(item));
-    }
+    for (int i = 0; i < items.Count(); ++i)
+        ApplyItem(items[i]);
 }
 
-void TVexComando::ApplyItem(const QString& name, const QString& value) {
+void TVexComando::ApplyItem(const QString& item) {
+    const QString name = ItemName(item);
+    const QString value = ItemValue(item);
     if (name == kIdComando)
         return;
     if (name == QLatin1String("APP"))
@@ -161,7 +166,7 @@ void TVexComando::ApplyItem(const QString& name, const QString& value) {
     else if (name == QLatin1String("MOSTRAR_TODO"))
         SetMostrarTodo(value == QLatin1String("S"));
     else
-        AddOtroPar(value.isEmpty() ? name : name + QLatin1Char('=') + value);
+        AddOtroPar(item);
 }
 
 void TVexComando::SetId(int id) {
@@ -231,6 +236,7 @@ QString TVexComando::Compose(bool corto) const {
     if (base == this)
         return kIdComando + QLatin1Char('=') + QString::number(id_);
     QString texto;
+    bool prefixed = false;
     auto differs = [&](auto mine, auto baseValue) { return !base || mine != baseValue; };
     if (base)
         Append(texto, kIdComando + QLatin1Char('=') + QString::number(id_));
@@ -243,10 +249,10 @@ QString TVexComando::Compose(bool corto) const {
     if (formTipo_ != 0 && differs(formTipo_, base ? base->formTipo_ : 0)) {
         if (!corto)
             Append(texto, QStringLiteral("FORM_TIPO=") + QString::number(formTipo_));
-        else if (formTipo_ == 1)
-            texto.prepend(QStringLiteral("G:"));
-        else if (formTipo_ == 2)
-            texto.prepend(QStringLiteral("T:"));
+        else if (formTipo_ == 1 || formTipo_ == 2) {
+            texto.prepend(formTipo_ == 1 ? QStringLiteral("G:") : QStringLiteral("T:"));
+            prefixed = true;
+        }
     }
     if (!nombreTabla_.isEmpty() && differs(nombreTabla_, base ? base->nombreTabla_ : QString()))
         Append(texto, PairText(QStringLiteral("NOMBRE_TABLA"), nombreTabla_));
@@ -264,5 +270,9 @@ QString TVexComando::Compose(bool corto) const {
     }
     if (!sql_.isEmpty() && differs(sql_, base ? base->sql_ : QString()))
         Append(texto, PairText(QStringLiteral("SQL"), sql_));
+    // The reader takes a ":" in second place for a kind prefix (an item "=:a" or a quoted
+    // ":a "); an empty first item, which it drops, keeps it from doing so.
+    if (!prefixed && texto.indexOf(QLatin1Char(':')) == 1)
+        texto.prepend(QLatin1Char(';'));
     return texto;
 }

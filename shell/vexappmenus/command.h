@@ -64,7 +64,7 @@ public:
 
 private:
     void Parse(const QString& texto);
-    void ApplyItem(const QString& name, const QString& value);
+    void ApplyItem(const QString& item);
     QString Compose(bool corto) const;
     void Changed() { texto_.clear(); }
 

@@ -1,6 +1,7 @@
 #include "shell/vexoption/installations.h"
 
 #include "base/asciicase.h"
+#include "base/exception.h"
 #include "base/properties.h"
 #include "base/vexutilsbase/texthelpers.h"
 
@@ -27,7 +28,23 @@ int PartsShown(const QStringList& parts) {
     return shown == 1 ? int(parts.size()) : shown;
 }
 
+bool EsNombreDeCarpetaSimple(const QString& nombre) {
+    constexpr qsizetype kLargoMaximo = 64;
+    if (nombre.isEmpty() || nombre.size() > kLargoMaximo || nombre.startsWith(QLatin1Char('.')) ||
+        nombre.contains(QStringLiteral("..")))
+        return false;
+    return std::none_of(nombre.begin(), nombre.end(), [](QChar c) {
+        return c == QLatin1Char('/') || c == QLatin1Char('\\') ||
+               c.category() == QChar::Other_Control;
+    });
+}
+
 } // namespace
+
+void ComprobarClaveInstalacion(const QString& clave) {
+    if (!EsNombreDeCarpetaSimple(clave))
+        throw Exception(QStringLiteral("Clave de instalación no válida: ") + clave);
+}
 
 TVexInstalacion::TVexInstalacion(TCollection* collection) : TCollectionItem(collection) {
     if (const auto* list = qobject_cast<TVexInstalaciones*>(collection))

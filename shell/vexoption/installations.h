@@ -43,6 +43,11 @@ private:
     QChar comilla_ = QLatin1Char('"');
 };
 
+// A key names the installation's folder inside the user's private configuration folder,
+// and the list may come from a shared file: only one plain folder name is taken. Raises
+// "Clave de instalación no válida: " + the key for anything else.
+void ComprobarClaveInstalacion(const QString& clave);
+
 // The list of installations, kept in the options as one text: the entries' texts joined
 // with SeparadorEntradas, an entry quoted when it holds the separator or the quote.
 class TVexInstalaciones : public TCollection {

@@ -142,6 +142,17 @@ TEST(FloatToStr, FifteenSignificantDigitsInGeneralForm) {
         EXPECT_EQ(FloatToStr(c.value), Utf8(c.expected)) << c.value;
 }
 
+TEST(FloatToStr, ValuesNextToTheLargestDoubleReadBack) {
+    const double largest = std::numeric_limits<double>::max();
+    for (double value : {largest, -largest, std::nextafter(largest, 0.0), 1.79769313486231e308}) {
+        double back = 0;
+        ASSERT_TRUE(TryStrToFloat(FloatToStr(value), &back)) << FloatToStr(value).toStdString();
+        EXPECT_EQ(back, value) << FloatToStr(value).toStdString();
+    }
+    EXPECT_EQ(FloatToStr(-largest), "-1,7976931348623157E308");
+    EXPECT_EQ(FloatToStr(1.79769313486231e308), "1,79769313486231E308");
+}
+
 TEST(Format, FillsDirectives) {
     struct Case {
         const char* format;

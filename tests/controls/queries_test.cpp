@@ -1,6 +1,7 @@
 #include "base/exception.h"
 #include "controls/VexorUtilsWin.h"
 #include "controls/dbfieldcontrol.h"
+#include "controls/vexdbgrid.h"
 #include "controls/vexmessages.h"
 #include "platform/dataset/TDataSource.h"
 #include "platform/dataset/TField.h"
@@ -11,6 +12,7 @@
 #include "platform/forms/TPageControl.h"
 #include "platform/forms/TPanel.h"
 #include "platform/forms/TScreen.h"
+#include "platform/grids/TRxDBGrid.h"
 #include "tests/support/widgets/widgettest.h"
 
 #include <QApplication>
@@ -193,11 +195,17 @@ public:
     TField* ControlField() const override { return field; }
 };
 
+// CODIGO and NOMBRE.
+struct CodigoNombre : TRxMemoryData {
+    CodigoNombre() {
+        FieldDefs().Add(QStringLiteral("CODIGO"), ftInteger);
+        FieldDefs().Add(QStringLiteral("NOMBRE"), ftString, 20);
+        Open();
+    }
+};
+
 TEST(ActiveControl, ActiveFieldThroughSelectedFieldFieldOrDataSource) {
-    TRxMemoryData data;
-    data.FieldDefs().Add(QStringLiteral("CODIGO"), ftInteger);
-    data.FieldDefs().Add(QStringLiteral("NOMBRE"), ftString, 20);
-    data.Open();
+    CodigoNombre data;
     TField* codigo = data.FieldByName(QStringLiteral("CODIGO"));
     TField* nombre = data.FieldByName(QStringLiteral("NOMBRE"));
     TDataSource source;
@@ -221,6 +229,25 @@ TEST(ActiveControl, ActiveFieldThroughSelectedFieldFieldOrDataSource) {
     unknown.field = codigo;
     EXPECT_EQ(GetCampoDeControl(&unknown), nullptr);
     EXPECT_EQ(GetCampoDeControl(nullptr), nullptr);
+}
+
+TEST(ActiveControl, FieldOfAGridIsItsSelectedField) {
+    CodigoNombre data;
+    data.AppendRecord({1, QStringLiteral("uno")});
+    TDataSource source;
+    source.SetDataSet(&data);
+    TForm form;
+    form.resize(400, 300);
+    TVexDBGrid vexGrid(&form);
+    TRxDBGrid plainGrid(&form);
+    for (TCustomDBGrid* grid :
+         {static_cast<TCustomDBGrid*>(&vexGrid), static_cast<TCustomDBGrid*>(&plainGrid)}) {
+        grid->SetDataSource(&source);
+        grid->SetSelectedIndex(1);
+        EXPECT_EQ(GetCampoDeControl(grid), data.FieldByName(QStringLiteral("NOMBRE")))
+            << grid->metaObject()->className();
+        EXPECT_EQ(GetCampoDeControl(grid), grid->SelectedField());
+    }
 }
 
 // A main window that answers the controls' questions.

@@ -1,3 +1,4 @@
+#include "controls/unitvexdlgsimpletextbox.h"
 #include "controls/vexdbedit.h"
 #include "data/vexdbdic.h"
 #include "platform/dataset/TFields.h"
@@ -8,6 +9,8 @@
 #include <QApplication>
 #include <QTest>
 #include <QToolButton>
+
+#include <functional>
 
 namespace {
 
@@ -102,6 +105,52 @@ TEST_F(EditForm, LeavingPostsUnlessTheUserStaysOnTheRecord) {
             ds.Cancel();
         ds.CampoCausante.clear();
     }
+    EXPECT_TRUE(caught.Errors().isEmpty());
+}
+
+// Another window taking the activation, or the long-text box, is no leaving of the field:
+// coming back must not reset the edit from the record.
+TEST_F(EditForm, TextSurvivesAnotherWindowsActivation) {
+    Open();
+    QWidget otherWindow;
+    otherWindow.resize(100, 50);
+    const struct {
+        const char* text;
+        std::function<void(const QString&)> change;
+    } cases[] = {
+        {"Sin guardar",
+         [&](const QString& text) {
+             Retype(nombre, text);
+             ASSERT_TRUE(ShowActive(&otherWindow));
+             otherWindow.hide();
+             ASSERT_TRUE(ShowActive(&form));
+         }},
+        {"Del cuadro",
+         [&](const QString& text) {
+             WhenBoxShows([text](TVexDlgSimpleTextBox* box) {
+                 box->TextBox->selectAll();
+                 QTest::keyClicks(box->TextBox, text);
+                 QTest::keyClick(box->TextBox, Qt::Key_Return);
+             });
+             nombre->EditarTextoLargo();
+             ASSERT_TRUE(ShowActive(&form)); // what the window manager does
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Focus(nombre);
+        c.change(c.text);
+        EXPECT_TRUE(nombre->hasFocus());
+        EXPECT_EQ(nombre->text(), c.text);
+        Key(nombre, Qt::Key_Tab);
+        EXPECT_TRUE(importe->hasFocus());
+        EXPECT_EQ(ds.F("NOMBRE")->AsString(), c.text);
+    }
+    // A real entry still shows the record's value again.
+    const QString cantidadText = cantidad->text();
+    cantidad->setText("99999");
+    Focus(cantidad);
+    EXPECT_EQ(cantidad->text(), cantidadText);
     EXPECT_TRUE(caught.Errors().isEmpty());
 }
 

@@ -303,6 +303,7 @@ TEST(VexDBGrid, ScrollPassesToTheSyncGridOneWay) {
 }
 
 TEST(VexDBGrid, EditorShownOnlyWhileFocused) {
+    CaughtErrors caught;
     GridSetup s;
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
@@ -317,6 +318,20 @@ TEST(VexDBGrid, EditorShownOnlyWhileFocused) {
     other->setFocus();
     QTRY_VERIFY(other->hasFocus());
     EXPECT_FALSE(s.grid.HasOption(dgAlwaysShowEditor));
+
+    // Straight from an open cell editor to a control outside the grid.
+    s.grid.setFocus();
+    QTRY_VERIFY(s.grid.hasFocus());
+    ASSERT_TRUE(s.grid.HasOption(dgAlwaysShowEditor));
+    s.grid.edit(s.grid.model()->index(0, 1));
+    QWidget* editor = s.grid.CellEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->setFocus();
+    QTRY_VERIFY(editor->hasFocus());
+    QTest::mouseClick(other, Qt::LeftButton);
+    QTRY_VERIFY(other->hasFocus());
+    EXPECT_FALSE(s.grid.HasOption(dgAlwaysShowEditor));
+    EXPECT_TRUE(caught.Errors().isEmpty());
     s.grid.setParent(nullptr);
 }
 

@@ -79,6 +79,52 @@ TEST_F(MemoForm, TypingEditsTheRecordUnlessTheFieldIsReadOnly) {
     EXPECT_EQ(ds.State(), dsBrowse);
 }
 
+// The first character puts the record into edit mode; the shown text must not be reloaded
+// under the caret then.
+TEST_F(MemoForm, FirstTypedCharacterLandsAtTheCaret) {
+    memo->SetDataField("NOMBRE");
+    Open();
+    const QString name = QString::fromUtf8("Café de Nariño");
+    const struct {
+        const char* where;
+        int anchor;
+        int position;
+        const char* expected;
+    } cases[] = {
+        {"end", 14, 14, "Café de Nariñox"},
+        {"middle", 4, 4, "Caféx de Nariño"},
+        {"all selected", 0, 14, "x"},
+        {"part selected", 5, 7, "Café x Nariño"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        Focus(memo);
+        ASSERT_EQ(memo->toPlainText(), name);
+        QTextCursor cursor = memo->textCursor();
+        cursor.setPosition(c.anchor);
+        cursor.setPosition(c.position, QTextCursor::KeepAnchor);
+        memo->setTextCursor(cursor);
+        QTest::keyClicks(memo, "x");
+        EXPECT_EQ(ds.State(), dsEdit);
+        EXPECT_EQ(memo->toPlainText(), QString::fromUtf8(c.expected));
+        ds.Cancel();
+    }
+    EXPECT_TRUE(caught.Errors().isEmpty());
+}
+
+TEST_F(MemoForm, UpAndDownMoveBetweenLinesWhileBrowsing) {
+    Open();
+    Focus(memo);
+    ASSERT_EQ(memo->toPlainText(), QString::fromUtf8("Primera línea\nSegunda línea"));
+    memo->moveCursor(QTextCursor::Start);
+    QTest::keyClick(memo, Qt::Key_Down);
+    EXPECT_EQ(memo->textCursor().blockNumber(), 1);
+    QTest::keyClick(memo, Qt::Key_Up);
+    EXPECT_EQ(memo->textCursor().blockNumber(), 0);
+    EXPECT_EQ(ds.State(), dsBrowse);
+    EXPECT_TRUE(caught.Errors().isEmpty());
+}
+
 TEST_F(MemoForm, EscWhileEditingRestoresTheTextOnly) {
     Open();
     ds.Edit();

@@ -4,6 +4,8 @@
 #include "shell/unitdm.h"
 #include "shell/unitdmprincipal.h"
 #include "shell/unitformprincipal.h"
+#include "shell/unitvexformbase.h"
+#include "shell/vexappmenus.h"
 #include "shell/vexoption.h"
 #include "tests/frameworkform/startup.h"
 #include "tests/support/firebird_fixture.h"
@@ -78,6 +80,11 @@ protected:
                             QStringLiteral("demo.sql")}));
             bases.back()->Isql(
                 QStringLiteral("UPDATE EMPRESA SET NOMBRE = '%1';\nCOMMIT;").arg(empresa));
+            if (rutas.size() < comandos.size())
+                bases.back()->Isql(
+                    QStringLiteral("UPDATE Z_COMANDO SET COD_FORM_TIPO = '%1', "
+                                   "NOMBRE_TABLA = '%2' WHERE ID = 1;\nCOMMIT;")
+                        .arg(comandos[rutas.size()].tipo, comandos[rutas.size()].tabla));
             rutas << bases.back()->Path();
         }
         TVexAppOptBaseDeDatos* bd = startUp.App()->PrgOpt()->BaseDeDatos;
@@ -132,6 +139,12 @@ protected:
 
     TestStartUp startUp;
     CaughtErrors caught;
+    // Per company, the kind of window and the table of the command behind Configuración >
+    // Empresas.
+    struct Comando {
+        QString tipo, tabla;
+    };
+    QList<Comando> comandos;
     std::vector<std::unique_ptr<TestDatabase>> bases;
     QPointer<TFormPrincipal> ventana;
     TDMPrincipal* modulo = nullptr;
@@ -194,6 +207,63 @@ TEST_F(Companies, ThreeCompaniesGetRadioItemsInReverseOrderAndSwitchTheWindow) {
             configuracion << item->Caption();
     EXPECT_EQ(configuracion, QStringList({"Empresas", "Usuarios"}));
     EXPECT_EQ(errores, QStringList());
+}
+
+// The windows a database menu item opens: stand-ins for the grid and the query window.
+class TRejillaPrueba : public TFormBase {
+    Q_OBJECT
+
+public:
+    using TFormBase::TFormBase;
+};
+class TConsultaPrueba : public TFormBase {
+    Q_OBJECT
+
+public:
+    using TFormBase::TFormBase;
+};
+
+template <class T> void RegistrarComo(const QString& clase) {
+    RegisterFormClass(
+        TFormClass{clase, [](QWidget* owner) -> TForm* { return CreateForm<T>(owner); }});
+}
+
+QList<TFormBase*> Abiertas() {
+    QList<TFormBase*> abiertas;
+    for (TForm* form : Screen()->Forms())
+        if (qobject_cast<TRejillaPrueba*>(form) || qobject_cast<TConsultaPrueba*>(form))
+            abiertas << static_cast<TFormBase*>(form);
+    return abiertas;
+}
+
+// Every company database has a command of its own behind the same item: after a switch
+// the item runs the chosen company's, on that company's database.
+TEST_F(Companies, DatabaseMenusFollowTheChosenCompany) {
+    RegistrarComo<TRejillaPrueba>(QStringLiteral("TFormCabLinDet"));
+    RegistrarComo<TConsultaPrueba>(QStringLiteral("TFormConsulta"));
+    comandos = {{"CABLINDET", "EMPRESA"}, {"INFORME", "USUARIO"}, {"CABLINDET", "Z_FORM"}};
+    Abrir({QStringLiteral("Cañas y Tapas"), QStringLiteral("Distribuciones Andinas"),
+           QStringLiteral("Panadería La Candelaria")});
+    for (int i : {1, 2, 0, 1}) {
+        SCOPED_TRACE(i);
+        Item(i)->trigger();
+        QList<TMenuItem*> items;
+        for (TMenuItem* item : ventana->Configuracion->ItemList())
+            if (item->Caption() == QLatin1String("Empresas"))
+                items << item;
+        ASSERT_EQ(items.size(), 1);
+        items[0]->trigger();
+        const QList<TFormBase*> abiertas = Abiertas();
+        ASSERT_EQ(abiertas.size(), 1) << errores.join(' ').toStdString();
+        TFormBase* abierta = abiertas[0];
+        EXPECT_EQ(QString::fromLatin1(abierta->metaObject()->className()),
+                  comandos[i].tipo == "INFORME" ? "TConsultaPrueba" : "TRejillaPrueba");
+        EXPECT_EQ(abierta->DataModule, Empresa(i));
+        EXPECT_EQ(TVexComando(Empresa(i)->Menus, abierta->Code()).NombreTabla(), comandos[i].tabla);
+        delete abierta;
+    }
+    EXPECT_EQ(errores, QStringList());
+    EXPECT_EQ(caught.Errors(), QStringList());
 }
 
 TEST_F(Companies, OneCompanyGetsNoItem) {

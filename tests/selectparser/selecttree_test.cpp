@@ -124,9 +124,9 @@ TEST_F(ResolutionTest, ColumnsOfASelectList) {
               QStringLiteral("T1|A|X|"));
     // SELECT Z.A FROM T: an unknown qualifier finds nothing and raises nothing.
     EXPECT_EQ(Fields(Select(List({Col("Z.A")}), List({Table(kT)}))), QStringLiteral("||A|"));
-    // SELECT A + B AS TOTAL, :V FROM T: no names, the alias not carried over.
+    // SELECT A + B AS TOTAL, :V FROM T: no table or column, only an alias names them.
     EXPECT_EQ(Fields(Select(List({Other("TOTAL"), Other()}), List({Table(kT)}))),
-              QStringLiteral("|||; |||"));
+              QStringLiteral("|||TOTAL; |||"));
     // SELECT D.A, ID FROM (SELECT A FROM T) D, T1
     TSelectExpr* inner = Select(List({Col("A")}), List({Table(kT)}));
     EXPECT_EQ(

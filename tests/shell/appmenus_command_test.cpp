@@ -106,6 +106,14 @@ const Case kCorpus[] = {
      "Id=-1|App=a;b|Form=|Comp=|Tipo=0|Tabla=|SQL=|SL=0|MT=0|NOTA= dos |CITA=di \"hola\"|X='q'",
      "APP=\"a;b\";NOTA=\" dos \";CITA=di \"hola\";X=\"'q'\"",
      "APP=\"a;b\";NOTA=\" dos \";CITA=di \"hola\";X=\"'q'\""},
+    // What would read as a kind prefix or lose the "=" of an empty value is written so that
+    // it reads back the same.
+    {"ColonSecondInAnEmptyName", "SQL=x;=:a", Fields(-1, "Tipo=0|Tabla=", "SQL=x|SL=0|MT=0|=:a"),
+     ";=:a;SQL=x", ";=:a;SQL=x"},
+    {"ColonSecondInAQuotedName", ";\":a \"", Fields(-1, "Tipo=0|Tabla=", "SQL=|SL=0|MT=0|:a "),
+     ";\":a \"", ";\":a \""},
+    {"PairWithAnEmptyValue", "\"X=\";Y=", Fields(-1, "Tipo=0|Tabla=", "SQL=|SL=0|MT=0|X=|Y"),
+     "\"X=\";Y", "\"X=\";Y"},
     {"QuotedNameAlone", "\"a;b\";T:=\"\"\"x\"",
      "Id=-1|App=|Form=|Comp=|Tipo=0|Tabla=|SQL=|SL=0|MT=0|a;b|T:=\"x", "\"a;b\";\"T:\"=\"\"\"x\"",
      "\"a;b\";\"T:\"=\"\"\"x\""},

@@ -136,3 +136,22 @@ TEST(Instalaciones, LookUpCopyAndSeparators) {
 }
 
 } // namespace
+
+TEST(Instalaciones, KeyIsOnePlainFolderName) {
+    const struct {
+        QString clave;
+        bool valida;
+    } cases[] = {
+        {"DEMO", true},     {"a.b", true},   {QString(64, u'K'), true},
+        {"..", false},      {"../x", false}, {"../../fuera", false},
+        {"a/b", false},     {"a\\b", false}, {"/abs", false},
+        {".hidden", false}, {"a..b", false}, {QString(65, u'K'), false},
+        {"", false},        {"A\tB", false}, {QStringLiteral("A") + QChar(0x7F), false},
+    };
+    for (const auto& c : cases) {
+        const QString error = ErrorOf([&] { ComprobarClaveInstalacion(c.clave); });
+        EXPECT_EQ(error, c.valida ? QStringLiteral("<no error>")
+                                  : QString::fromUtf8("Clave de instalación no válida: ") + c.clave)
+            << c.clave.toStdString();
+    }
+}

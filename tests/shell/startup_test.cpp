@@ -6,6 +6,7 @@
 #include "tests/support/lockservice_peer.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -310,6 +311,41 @@ TEST_F(StartUp, FailuresStopTheStartUp) {
     WriteBase("<INSTALACION CarpetaFicheros=\"" + Path("prog").toUtf8() + "\"/>");
     EXPECT_EQ(StartError(), "Error de instalación: No se ha definido ninguna empresa en el "
                             "fichero de configuración.");
+}
+
+// Everything under the temporary folder, files and folders, as relative paths.
+QStringList Listing(const QString& root) {
+    QStringList paths;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        paths << QDir(root).relativeFilePath(it.next());
+    paths.sort();
+    return paths;
+}
+
+// The key comes from a base file that may sit on a share: joined to the user's folder
+// unchecked, it would put the installation's options, password included, anywhere.
+TEST_F(StartUp, KeyThatIsNoPlainFolderNameStopsTheStartWritingNothing) {
+    const QStringList claves{"..",   "../x",    "../../fuera",     "a/b",   "a\\b",
+                             "/abs", ".hidden", QString(65, u'K'), "A&#9;B"};
+    for (const QString& clave : claves) {
+        WriteBase("<INSTALACION Instalaciones=\"" + clave.toUtf8() +
+                  "|/datos/x.fdb|X\"/><BASE_DE_DATOS ClaveInstalacion=\"" + clave.toUtf8() +
+                  "\" Contrasena=\"secreta\"/>");
+        const QStringList before = Listing(dir_.path());
+        const QString read = QString(clave).replace("&#9;", "\t");
+        EXPECT_EQ(StartError(), QString::fromUtf8("Clave de instalación no válida: ") + read)
+            << clave.toStdString();
+        // Only the program's own private folder, named before any key is read.
+        const QStringList made{"home/.config", "home/.config/vexorkuz"};
+        QStringList expected = before;
+        for (const QString& path : made)
+            if (!expected.contains(path))
+                expected << path;
+        expected.sort();
+        EXPECT_EQ(Listing(dir_.path()), expected) << clave.toStdString();
+    }
 }
 
 // The older files were loaded into the tree when the broken one failed: saving it would

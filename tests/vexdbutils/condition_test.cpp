@@ -149,6 +149,17 @@ TEST_F(Conditions, OtherErrorsComeFromTheirOwnRoutines) {
               QStringLiteral("String abierto en 'ESTADO = 'A'"));
     EXPECT_EQ(ErrorOf([&] { EvaluateCondition(data, QStringLiteral("(ESTADO = 'A'")); }),
               QString::fromUtf8("Paréntesis sin cerrar en '(ESTADO = 'A''"));
+    // Deep nesting is refused before it can exhaust the stack; 200 levels still evaluate.
+    const QString deep = QString::fromUtf8(" (más de 200 niveles de paréntesis, AND, OR o NOT).");
+    for (const QString& text : {QStringLiteral("NOT ").repeated(1216) + "CODIGO = 5",
+                                QString(1500, u'(') + "CODIGO = 5" + QString(1500, u')')}) {
+        const QString error = ErrorOf([&] { EvaluateCondition(data, text); });
+        EXPECT_TRUE(error.startsWith(kSyntax) && error.endsWith(deep))
+            << error.left(80).toStdString();
+    }
+    EXPECT_EQ(EvaluateCondition(data, QStringLiteral("NOT ").repeated(200) + "CODIGO = 5"), true);
+    EXPECT_EQ(EvaluateCondition(data, QString(200, u'(') + "CODIGO = 5" + QString(200, u')')),
+              true);
     // A text that is no number against a number: the variant error, for the caller to trace.
     EXPECT_THROW(EvaluateCondition(data, QStringLiteral("ESTADO < 5")), EVariantError);
 }

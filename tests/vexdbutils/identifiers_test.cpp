@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 struct QuoteCase {
@@ -163,6 +165,14 @@ TEST(FieldTypeDDL, RefusesTypesWithoutADefinition) {
         const Column column{.type = c.type, .subType = c.subType, .precision = 9, .scale = -2};
         EXPECT_EQ(ErrorOf([&] { column.DDL(); }), QString::fromUtf8(c.message)) << c.type;
     }
+    // A crafted catalogue row: a scale no exact numeric can have.
+    for (const int scale : {INT_MIN, -19, 19}) {
+        const Column column{.type = 16, .subType = 1, .precision = 18, .scale = scale};
+        EXPECT_EQ(ErrorOf([&] { column.DDL(); }),
+                  QString::fromUtf8("Escala de campo no válida (16,1,4,18,%1)").arg(scale));
+    }
+    EXPECT_EQ((Column{.type = 16, .subType = 2, .precision = 18, .scale = -18}.DDL()),
+              QStringLiteral("DECIMAL(18,18)"));
     EXPECT_EQ(trace.Messages(), QStringList());
 }
 

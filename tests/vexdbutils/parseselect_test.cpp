@@ -132,13 +132,30 @@ TEST_F(ParseSelectTest, ARefusedTextIsTracedAndRecordedInTheTransaction) {
 
 TEST_F(ParseSelectTest, AFieldWithoutEntryIsTracedNotRefused) {
     TraceCapture trace;
-    EXPECT_TRUE(Parse("select CODIGO, 1 as UNO from CLIENTES", true));
+    EXPECT_TRUE(Parse("select CODIGO, 1 from CLIENTES", true));
     const QString text = trace.Text();
-    EXPECT_TRUE(
-        text.contains("(error  , 65001): ParseSelect: Falta la entrada correspondiente "
-                      "para el campo UNO en el sql 'select CODIGO, 1 as UNO from CLIENTES"));
+    EXPECT_TRUE(text.contains("(error  , 65001): ParseSelect: Falta la entrada correspondiente "
+                              "para el campo CONSTANT en el sql 'select CODIGO, 1 from CLIENTES"));
     EXPECT_FALSE(text.contains("el campo CODIGO"));
     EXPECT_TRUE(text.contains("SelectParser success: select CODIGO"));
+}
+
+TEST_F(ParseSelectTest, AnExpressionIsDescribedByItsAlias) {
+    const struct {
+        const char* sql;
+        const char* fields;
+    } cases[] = {
+        {"select 1 as UNO from RDB$DATABASE", "UNO= . as UNO"},
+        {"select CODIGO + 1 as S, CODIGO from CLIENTES", "S= . as S; CODIGO=CLIENTES .CODIGO as "},
+        {"select CODIGO || NOMBRE CODIGO from CLIENTES", "CODIGO= . as CODIGO"},
+    };
+    for (const auto& c : cases) {
+        TraceCapture trace;
+        EXPECT_TRUE(Parse(c.sql, true)) << c.sql;
+        EXPECT_EQ(Describe(fields), c.fields) << c.sql;
+        EXPECT_FALSE(trace.Text().contains("Falta la entrada")) << c.sql;
+        ds.Close();
+    }
 }
 
 TEST_F(ParseSelectTest, AStatementIsCheckedAgainstItsOutputColumns) {
@@ -149,9 +166,9 @@ TEST_F(ParseSelectTest, AStatementIsCheckedAgainstItsOutputColumns) {
     statement.Prepare();
     TraceCapture trace;
     EXPECT_TRUE(ParseSelect(&statement, &fields, &tables, nullptr));
-    EXPECT_EQ(Describe(fields), "C=CLIENTES .CODIGO as C; NOMBRE=CLIENTES .NOMBRE as ; = . as ");
-    EXPECT_TRUE(trace.Text().contains("para el campo DOS"));
-    EXPECT_FALSE(trace.Text().contains("para el campo C "));
+    EXPECT_EQ(Describe(fields),
+              "C=CLIENTES .CODIGO as C; NOMBRE=CLIENTES .NOMBRE as ; DOS= . as DOS");
+    EXPECT_FALSE(trace.Text().contains("Falta la entrada"));
 }
 
 TEST_F(ParseSelectTest, OneLexerAndParserServeEveryCall) {

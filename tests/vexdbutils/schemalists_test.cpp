@@ -55,9 +55,12 @@ TEST_F(SchemaLists, TriggersWithoutCheckTriggersAndTheirTables) {
     TStringList pairs;
     pairs.Add("old");
     GetTriggerNames(Db(), &names, &pairs);
-    EXPECT_EQ(Lines(names), QStringList({"MT_BITACORA_BI", "MT_CLIENTES_BI"}));
+    // Only CHECK_ followed by anything is a generated check trigger's name.
+    EXPECT_EQ(Lines(names),
+              QStringList({"CHECK1", "CHECKER_A", "CHECKX1", "MT_BITACORA_BI", "MT_CLIENTES_BI"}));
     EXPECT_EQ(Lines(pairs),
-              QStringList({"MT_BITACORA_BI=MT_BITACORA", "MT_CLIENTES_BI=MT_CLIENTES"}));
+              QStringList({"CHECK1=MT_BITACORA", "CHECKER_A=MT_BITACORA", "CHECKX1=MT_BITACORA",
+                           "MT_BITACORA_BI=MT_BITACORA", "MT_CLIENTES_BI=MT_CLIENTES"}));
     EXPECT_TRUE(pairs.Sorted());
     EXPECT_EQ(pairs.Duplicates(), TDuplicates::dupIgnore);
 }
@@ -112,8 +115,9 @@ TEST_F(SchemaLists, StatementTexts) {
     } cases[] = {
         {[](TStringList* l) { GetTriggerNames(Db(), l); },
          "select RDB$TRIGGER_NAME, RDB$RELATION_NAME from RDB$TRIGGERS where "
-         "UPPER(RDB$TRIGGER_NAME) not like 'CHECK_%' and UPPER(RDB$TRIGGER_NAME) not like 'RDB$%' "
-         "and UPPER(RDB$TRIGGER_NAME) not like 'IBE$%' and (RDB$SYSTEM_FLAG is null or "
+         "UPPER(RDB$TRIGGER_NAME) not like 'CHECK\\_%' escape '\\' and UPPER(RDB$TRIGGER_NAME) "
+         "not like 'RDB$%' and UPPER(RDB$TRIGGER_NAME) not like 'IBE$%' and (RDB$SYSTEM_FLAG is "
+         "null or "
          "RDB$SYSTEM_FLAG = 0) order by RDB$TRIGGER_NAME "},
         {[](TStringList* l) { GetTableNames(Db(), l, true, false); },
          "select RDB$RELATION_ID   as recno, ''                     as schema_name, "

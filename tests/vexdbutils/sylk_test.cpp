@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 QByteArray Lines(const QStringList& lines) {
@@ -61,6 +63,18 @@ TEST_F(SylkTable, EveryKindOfCell) {
                                 "C;K36527", "F;P0;X3", "C;K36526.5", "C;X4", "C;X5;K\"False\"",
                                 "C;X6", "E"}));
     EXPECT_TRUE(table.Eof());
+}
+
+TEST(Sylk, NonFiniteFloatsAreEmptyCells) {
+    TRxMemoryData table;
+    table.FieldDefs().Add(QStringLiteral("F"), ftFloat);
+    table.Open();
+    for (double value : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1.5})
+        table.AppendRecord({value});
+    TMemoryStream stream;
+    EXPECT_EQ(ExportSylk(&table, &stream, false, {}), 4);
+    EXPECT_EQ(stream.Bytes(), Lines({"ID;PWXL;N;E", "P;Pdd/mm/yyyy", "C;Y1;X1;K\"F\"", "C;Y2;X1",
+                                     "C;Y3;X1", "C;Y4;X1", "C;Y5;X1;K1.5", "E"}));
 }
 
 TEST_F(SylkTable, EmptyDataSet) {

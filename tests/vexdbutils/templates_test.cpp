@@ -178,6 +178,23 @@ TEST_F(TemplateTest, WrappedValuesContinueAtTheirColumn) {
               QStringLiteral("- linea uno\r\n  linea dos\r\n"));
 }
 
+TEST_F(TemplateTest, WrapCutsAtABlankFromHalfTheWidth) {
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        // The blank at position 5 of 10 is a cut point.
+        {"tres cuatro", "tres      \r\ncuatro    "},
+        {"uno dos tres cuatro cinco seis", "uno dos   \r\ntres      \r\ncuatro    \r\ncinco seis"},
+        // At position 4 it lies before half the width: a hard cut.
+        {"abc defghijkl", "abc defghi\r\njkl       "},
+    };
+    for (const auto& c : cases) {
+        Set(QStringLiteral("OBS"), QString::fromUtf8(c.text));
+        EXPECT_EQ(ExpandData(QStringLiteral("{OBS|<10}")), QString::fromUtf8(c.expected)) << c.text;
+    }
+}
+
 TEST_F(TemplateTest, ALongTextAtWidthOneNeedsNoDeepStack) {
     const int length = 100000;
     Set(QStringLiteral("OBS"), QString(length, QLatin1Char('x')));
@@ -199,6 +216,22 @@ TEST_F(TemplateTest, Errors) {
               QString::fromUtf8("La longitud no es numérica en la variable TOTAL|L1a."));
     EXPECT_EQ(ErrorOf([&] { ExpandData(QStringLiteral("#TOTAL|Dx")); }),
               QString::fromUtf8("La longitud no es numérica en la variable TOTAL|Dx."));
+    // Such a width would pad or build a format of gigabytes.
+    const struct {
+        const char* templ;
+        const char* error;
+    } huge[] = {
+        {"{CLIENTE|L2000000000}",
+         "La longitud 2000000000 de la variable CLIENTE|L2000000000 supera el máximo de 10000."},
+        {"{IMPORTE|R1166666666|0_.00}", "La longitud 1166666666 de la variable "
+                                        "IMPORTE|R1166666666|0_.00 supera el máximo de 10000."},
+        {"#TOTAL|I2000000000",
+         "La longitud 2000000000 de la variable TOTAL|I2000000000 supera el máximo de 10000."},
+    };
+    for (const auto& c : huge)
+        EXPECT_EQ(ErrorOf([&] { ExpandData(QString::fromUtf8(c.templ)); }),
+                  QString::fromUtf8(c.error));
+    EXPECT_EQ(ExpandData(QStringLiteral("{CLIENTE|L10000}")).size(), 10000);
     EXPECT_EQ(ErrorOf([&] { ExpandData(QStringLiteral("{CLIENTE||%d}")); }),
               QStringLiteral("Error al aplicar el formato '%D'."));
     // The written line's reference takes the one carried value; the wrapped one finds none.

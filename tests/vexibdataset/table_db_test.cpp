@@ -1,3 +1,4 @@
+#include "base/exception.h"
 #include "base/properties.h"
 #include "base/stringlist.h"
 #include "base/variants.h"
@@ -55,6 +56,7 @@ protected:
 
 TEST_F(VexTableDb, ExclusionNarrowsTheSelectAndHidesItsFields) {
     auto t = NewTable("DOCUMENTOS", "CODIGO");
+    EXPECT_EQ(t->NroExcluir(), 0);
     t->SetExcluirCampos(QStringLiteral("EMPRESA;TIPO"));
     t->SetExcluirValores(QStringLiteral("1;A"));
     EXPECT_EQ(t->NroExcluir(), 2);
@@ -159,6 +161,18 @@ TEST_F(VexTableDb, InsertCarriesTheKeyTypedValuesAndKeptDefaults) {
     tr->StartTransaction();
     session->Exec(tr, QStringLiteral("delete from DOCUMENTOS where EMPRESA = 3"));
     tr->Commit();
+}
+
+TEST_F(VexTableDb, AFailingAutomaticPostCancelsTheInsert) {
+    auto t = NewTable("DOCUMENTOS", "CODIGO");
+    t->SetClaveAuto(true);
+    t->Open();
+    const QString before = Codes(*t);
+    const int count = t->RecordCount();
+    EXPECT_THROW(t->Insert(), Exception); // the new record's keys are null
+    EXPECT_EQ(t->State(), dsBrowse);
+    EXPECT_EQ(t->RecordCount(), count);
+    EXPECT_EQ(Codes(*t), before);
 }
 
 TEST_F(VexTableDb, CounterRules) {
