@@ -103,13 +103,15 @@ inline Spread RatioOf(const std::vector<double>& a, const std::vector<double>& b
     return SpreadOf(ratios);
 }
 
-// The rounds to run: the given count, or a third of it (at least 3) when VEX_BENCH_QUICK is
-// set, as scripts/bench.sh --quick does.
-inline int Rounds(int full) {
+// Whether VEX_BENCH_QUICK asks for a short run, as scripts/bench.sh --quick does.
+inline bool Quick() {
     const char* quick = std::getenv("VEX_BENCH_QUICK");
-    if (!quick || !*quick || *quick == '0')
-        return full;
-    return std::max(3, full / 3);
+    return quick && *quick && *quick != '0';
+}
+
+// The rounds to run: the given count, or a third of it (at least 3) in a short run.
+inline int Rounds(int full) {
+    return Quick() ? std::max(3, full / 3) : full;
 }
 
 // What a figure must be: at most (or at least) a bound; no bound for a figure printed only to

@@ -129,7 +129,9 @@ void PaintBench() {
     for (std::size_t c = 0; c < contenders.size(); ++c)
         std::printf("  %-36s %9.2f ms\n", contenders[c].name.c_str(),
                     bench::SpreadOf(times[c]).median);
-    bench::Report("ratio prepared / cached", bench::RatioOf(times[1], times[0]), bench::AtMost(3));
+    // The cache must spare most of the work: preparing every time costs at least three times
+    // as much.
+    bench::Report("ratio prepared / cached", bench::RatioOf(times[1], times[0]), bench::AtLeast(3));
 }
 
 } // namespace

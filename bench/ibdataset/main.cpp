@@ -241,7 +241,10 @@ int main(int argc, char** argv) {
     std::printf("open and read to the end (ID integer, NAME varchar(40), AMOUNT "
                 "numeric(15,2), CREATED timestamp, RATIO double); median of per-round ratios "
                 "against the raw loop (min..max, rounds):\n");
-    std::vector<int> sizes = {10000, 100000, 1000000};
+    // A short run leaves out the million rows, which have no aim.
+    std::vector<int> sizes = {10000, 100000};
+    if (!bench::Quick())
+        sizes.push_back(1000000);
     if (argc > 2)
         sizes = {QByteArray(argv[2]).toInt()};
     for (const int rows : sizes) {

@@ -28,7 +28,6 @@ const int kRounds = bench::Rounds(5);
 enum Step { Fill, Scan, Rows, Sort, StepCount };
 const char* const kStepNames[] = {"fill", "scan (cursor, 4 fields)", "row access (4 fields)",
                                   "sort (NAME desc, ID)"};
-const bench::Aim kAims[] = {{}, {}, {}, {}};
 using StepTimes = std::array<double, StepCount>;
 
 size_t HeapInUse() {
@@ -165,7 +164,7 @@ int main(int argc, char** argv) {
         std::printf("%-24s dataset %8.1f ms, vector %8.1f ms\n", kStepNames[s],
                     bench::SpreadOf(dataset[s]).median, bench::SpreadOf(vector[s]).median);
         bench::Report(std::string("  ") + kStepNames[s] + " dataset / vector",
-                      bench::RatioOf(dataset[s], vector[s]), kAims[s]);
+                      bench::RatioOf(dataset[s], vector[s]));
     }
     std::printf("%-24s dataset %8.1f, vector %8.1f bytes/row (heap)\n", "memory",
                 static_cast<double>(dataSetBytes) / kRows,
