@@ -22,8 +22,9 @@ struct IBColumnFacts {
 
 // Kept by a connection (TIBDatabase::Catalogue): the facts of each table's columns, read in
 // the caller's transaction by one statement, prepared once per attachment, that takes eight
-// relations at a time. The connection drops them (Forget) when it disconnects and when a statement of the
-// program changes metadata; a change made by another connection is seen after reconnecting.
+// relations at a time. The connection drops them (Forget) when it disconnects and when a
+// statement of the program changes metadata; a change made by another connection is seen
+// after reconnecting.
 class IBCatalogueCache {
 public:
     using Columns = QHash<QString, IBColumnFacts>;
