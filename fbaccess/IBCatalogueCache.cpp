@@ -4,52 +4,109 @@
 #include "fbaccess/transactionscope.h"
 
 namespace {
-// Columns of a relation that have a computed expression or a default value. The column's
+
+constexpr int kRelationsPerRead = 8;
+
+// Columns of the relations that have a computed expression or a default value. The column's
 // own default (RDB$RELATION_FIELDS) counts as well as its domain's.
-const char* const kRelationSQL =
+const char* const kRelationsSQL =
     "Select F.RDB$COMPUTED_BLR, coalesce(R.RDB$DEFAULT_VALUE, F.RDB$DEFAULT_VALUE), "
-    "R.RDB$FIELD_NAME from RDB$RELATION_FIELDS R, RDB$FIELDS F where R.RDB$RELATION_NAME = "
-    ":RELATION and R.RDB$FIELD_SOURCE = F.RDB$FIELD_NAME and ((not F.RDB$COMPUTED_BLR is NULL) "
-    "or      (not F.RDB$DEFAULT_VALUE is NULL) or (not R.RDB$DEFAULT_VALUE is NULL)) ";
+    "R.RDB$FIELD_NAME, R.RDB$RELATION_NAME from RDB$RELATION_FIELDS R, RDB$FIELDS F where "
+    "R.RDB$RELATION_NAME in (:R0, :R1, :R2, :R3, :R4, :R5, :R6, :R7) and R.RDB$FIELD_SOURCE = "
+    "F.RDB$FIELD_NAME and ((not F.RDB$COMPUTED_BLR is NULL) or (not F.RDB$DEFAULT_VALUE is "
+    "NULL) or (not R.RDB$DEFAULT_VALUE is NULL)) ";
+
+bool ReadsCommitted(const TIBTransaction* transaction) {
+    return transaction->Params()->IndexOf(QStringLiteral("read_committed")) >= 0;
+}
+
+quintptr HandleOf(TIBTransaction* transaction) {
+    return quintptr(*transaction->Handle());
+}
+
 } // namespace
 
 IBCatalogueCache::IBCatalogueCache(TIBDatabase* database) : database_(database) {}
 
 IBCatalogueCache::~IBCatalogueCache() = default;
 
-const IBCatalogueCache::Columns& IBCatalogueCache::ColumnsOf(const QString& relation) {
-    auto it = relations_.constFind(relation);
-    if (it == relations_.constEnd())
-        it = relations_.insert(relation, Read(relation));
-    return *it;
+void IBCatalogueCache::Learn(const QStringList& relations, TIBTransaction* transaction) {
+    QStringList unknown;
+    for (const QString& relation : relations)
+        if (!relations_.contains(relation) && !unknown.contains(relation))
+            unknown << relation;
+    if (unknown.isEmpty())
+        return;
+    if (transaction && transaction->InTransaction() && SeesTheLatest(transaction)) {
+        Read(unknown, transaction);
+        return;
+    }
+    TIBTransaction* internal = database_->InternalTransaction();
+    TransactionScope scope(internal);
+    Read(unknown, internal);
+    scope.Commit();
 }
 
-IBCatalogueCache::Columns IBCatalogueCache::Read(const QString& relation) {
-    TransactionScope scope(database_->InternalTransaction());
+const IBCatalogueCache::Columns& IBCatalogueCache::ColumnsOf(const QString& relation) const {
+    static const Columns none;
+    const auto it = relations_.constFind(relation);
+    return it != relations_.constEnd() ? *it : none;
+}
+
+// The statement stays: it reads only system tables, and a disconnect drops its handle.
+void IBCatalogueCache::Forget() {
+    relations_.clear();
+    ++drops_;
+    olderSnapshots_.clear();
+    for (int i = 0; i < database_->TransactionSlots(); ++i) {
+        TIBTransaction* transaction = database_->Transactions(i);
+        if (transaction && transaction->InTransaction() && !ReadsCommitted(transaction))
+            olderSnapshots_.append({transaction, HandleOf(transaction)});
+    }
+}
+
+// A snapshot taken before the last drop may not show the change that caused it; one
+// started since then has another handle.
+bool IBCatalogueCache::SeesTheLatest(TIBTransaction* transaction) const {
+    return !olderSnapshots_.contains({transaction, HandleOf(transaction)});
+}
+
+TIBSQL& IBCatalogueCache::Statement() {
     if (!statement_) {
         statement_ = std::make_unique<TIBSQL>(nullptr);
         statement_->SetDatabase(database_);
-        statement_->SetTransaction(database_->InternalTransaction());
         statement_->GoToFirstRecordOnExecute = false;
-        statement_->SQL()->SetText(QString::fromLatin1(kRelationSQL));
+        statement_->SQL()->SetText(QString::fromLatin1(kRelationsSQL));
     }
-    Columns columns;
-    statement_->ParamByName(QStringLiteral("RELATION"))->SetAsString(relation);
-    ++reads_;
-    try {
-        statement_->ExecQuery();
-        while (const TIBSQLDA* row = statement_->Next())
-            columns.insert(row->Vars(2)->AsString().trimmed(),
-                           {!row->Vars(0)->IsNull(), !row->Vars(1)->IsNull()});
-        statement_->Close();
-    } catch (...) {
+    return *statement_;
+}
+
+void IBCatalogueCache::Read(const QStringList& relations, TIBTransaction* transaction) {
+    TIBSQL& statement = Statement();
+    statement.SetTransaction(transaction);
+    for (qsizetype first = 0; first < relations.size(); first += kRelationsPerRead) {
+        // Unused places repeat the first relation of the batch.
+        for (int k = 0; k < kRelationsPerRead; ++k)
+            statement.Params()->Vars(k)->SetAsString(
+                relations[first + k < relations.size() ? first + k : first]);
+        QHash<QString, Columns> read;
+        ++reads_;
         try {
-            statement_->Close();
+            statement.ExecQuery();
+            while (const TIBSQLDA* row = statement.Next())
+                read[row->Vars(3)->AsString().trimmed()].insert(
+                    row->Vars(2)->AsString().trimmed(),
+                    {!row->Vars(0)->IsNull(), !row->Vars(1)->IsNull()});
+            statement.Close();
         } catch (...) {
-            // the error of the read is the one to report
+            try {
+                statement.Close();
+            } catch (...) {
+                // the error of the read is the one to report
+            }
+            throw;
         }
-        throw;
+        for (qsizetype k = first; k < relations.size() && k < first + kRelationsPerRead; ++k)
+            relations_.insert(relations[k], read.value(relations[k]));
     }
-    scope.Commit();
-    return columns;
 }

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
+#include <utility>
 
 class TIBDatabase;
 class TIBSQL;
+class TIBTransaction;
 
 // What the Firebird dataset needs to know of a table column beyond the select's
 // description: whether it is computed, and whether it has a default (its own or its
@@ -16,11 +20,11 @@ struct IBColumnFacts {
     bool hasDefault = false;
 };
 
-// Kept by a connection (TIBDatabase::Catalogue): the facts of each table's columns, read
-// once per table through one catalogue statement that is prepared once, in the
-// connection's internal transaction (started for the read when it is inactive). The
-// connection drops it when it disconnects and when a statement of the program changes
-// metadata; a change made by another connection is seen after reconnecting.
+// Kept by a connection (TIBDatabase::Catalogue): the facts of each table's columns, read in
+// the caller's transaction by one statement, prepared once per attachment, that takes eight
+// relations at a time. The connection drops them (Forget) when it disconnects and when a
+// statement of the program changes metadata; a change made by another connection is seen
+// after reconnecting.
 class IBCatalogueCache {
 public:
     using Columns = QHash<QString, IBColumnFacts>;
@@ -30,17 +34,32 @@ public:
     IBCatalogueCache(const IBCatalogueCache&) = delete;
     IBCatalogueCache& operator=(const IBCatalogueCache&) = delete;
 
-    // The columns of the relation that are computed or have a default, by name; the
-    // others are missing. Reads the catalogue on the first question about the relation.
-    const Columns& ColumnsOf(const QString& relation);
+    // Reads the facts of the relations not known yet, in the transaction when it is active
+    // and sees the latest metadata (else in the connection's internal one, started for the
+    // read).
+    void Learn(const QStringList& relations, TIBTransaction* transaction);
+    // The columns of a relation given to Learn that are computed or have a default, by
+    // name; the others are missing.
+    const Columns& ColumnsOf(const QString& relation) const;
+    // Drops every fact.
+    void Forget();
+    // How many times the facts were dropped: a statement prepared before the last drop may
+    // describe metadata that has changed since.
+    quint64 Drops() const { return drops_; }
     // Catalogue statements run so far (for the benchmarks).
     int Reads() const { return reads_; }
 
 private:
-    Columns Read(const QString& relation);
+    void Read(const QStringList& relations, TIBTransaction* transaction);
+    TIBSQL& Statement();
+    bool SeesTheLatest(TIBTransaction* transaction) const;
 
     TIBDatabase* database_;
     std::unique_ptr<TIBSQL> statement_;
     QHash<QString, Columns> relations_;
+    // The snapshot transactions active at the last drop, by handle: they may not see the
+    // change that caused it.
+    QList<std::pair<const TIBTransaction*, quintptr>> olderSnapshots_;
+    quint64 drops_ = 0;
     int reads_ = 0;
 };

@@ -4,6 +4,7 @@
 
 #include "base/trace.h"
 #include "fbaccess/IB.h"
+#include "fbaccess/IBCatalogueCache.h"
 #include "fbaccess/IBClient.h"
 #include "platform/dataset/TDataSource.h"
 
@@ -34,6 +35,8 @@ public:
         Fire(ds_->BeforeTransactionEnd);
     }
     void DoAfterTransactionEnd() override { Fire(ds_->AfterTransactionEnd); }
+    // The connection catalogue's Drops() when the select was last prepared here.
+    quint64 preparedAt = 0;
     void DoTransactionFree() override {
         Fire(ds_->TransactionFree);
         TIBBase::DoTransactionFree();
@@ -186,19 +189,32 @@ void TIBCustomDataSet::RunInTransaction(const std::function<void()>& work) {
         DeactivateTransaction();
 }
 
+// The field definitions describe the select being run only while its handle is kept (a
+// transaction's end drops it) and no metadata changed through the connection since.
 void TIBCustomDataSet::InternalPrepare() {
-    if (prepared_)
+    quint64& preparedAt = static_cast<Binding&>(*base_).preparedAt;
+    TIBDatabase* database = Database();
+    const bool current =
+        qSelect_->Prepared() && database && preparedAt == database->Catalogue().Drops();
+    // An open dataset keeps what its cursor was opened with.
+    if (prepared_ && (Active() || current))
         return;
-    RunInTransaction([this] {
+    RunInTransaction([this, &preparedAt] {
         base_->CheckDatabase();
         base_->CheckTransaction();
         CheckSelectText();
+        const quint64 drops = Database()->Catalogue().Drops();
+        if (preparedAt != drops) // prepared before a metadata change
+            ForEachStatement([](TIBSQL* s) {
+                if (s->HasHandle())
+                    s->FreeHandle();
+            });
+        prepared_ = false;
         qSelect_->ParamCheck = paramCheck_;
+        // The other statements are prepared when first sent: an open prepares only what it runs.
         if (!qSelect_->Prepared())
             qSelect_->Prepare();
-        for (TIBSQL* s : {qDelete_, qInsert_, qRefresh_, qModify_, qPrint_})
-            if (HasText(s) && !s->Prepared())
-                s->Prepare();
+        preparedAt = drops;
         prepared_ = true;
         InternalInitFieldDefs();
     });

@@ -47,6 +47,18 @@ ColumnType TypeOfColumn(const XSQLVAR& var) {
         return {}; // ARRAY, QUAD, D_FLOAT and the rest: no field
     }
 }
+
+// The relations of the table columns of the description.
+QStringList RelationsOf(const XSQLDA* da, const TIBBase& base) {
+    QStringList relations;
+    for (int i = 0; da && i < da->sqld; ++i) {
+        const XSQLVAR& var = da->sqlvar[i];
+        if (var.relname_length > 0 && var.sqlname_length > 0)
+            relations << base.ConvertToSys(QByteArray(var.relname, var.relname_length));
+    }
+    return relations;
+}
+
 } // namespace
 
 void TIBCustomDataSet::InternalInitFieldDefs() {
@@ -68,6 +80,11 @@ void TIBCustomDataSet::InternalInitFieldDefs() {
         mappedPositions_.resize(static_cast<std::size_t>(columns));
     Trace(tlAll, QStringLiteral("TIBCustomDataSet.InternalInitFieldDefs(") + objectName() +
                      QStringLiteral("): Codepage=") + QString::number(base_->GetCodePage()));
+    // The catalogue facts of every relation of the columns, read at once in the dataset's
+    // own transaction.
+    const QStringList relations = RelationsOf(da, *base_);
+    if (!relations.isEmpty())
+        Database()->Catalogue().Learn(relations, Transaction());
     int counter = 0;
     for (int i = 0; i < columns; ++i)
         AddFieldDef(da->sqlvar[i], i, counter);

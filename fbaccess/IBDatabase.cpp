@@ -318,12 +318,12 @@ IBCatalogueCache& TIBDatabase::Catalogue() {
 }
 
 void TIBDatabase::ForgetCatalogue() {
-    catalogue_.reset();
+    Catalogue().Forget();
 }
 
 void TIBDatabase::InternalClose(bool force) {
     CheckActive();
-    catalogue_.reset();
+    ForgetCatalogue();
     for (int i = 0; i < transactions_.Slots(); ++i) {
         TIBTransaction* transaction = transactions_.At(i);
         if (!transaction)

@@ -17,6 +17,7 @@ namespace {
 struct VariableStore {
     TStringList list; // unsorted; names found without regard to case
     TVariableProvider provider;
+    quint64 version = 1;
 
     VariableStore() = default;
     VariableStore(const VariableStore&) = delete;
@@ -27,6 +28,7 @@ struct VariableStore {
         for (int i = 0; i < list.Count(); ++i)
             delete list.Objects(i);
         list.Clear();
+        ++version;
     }
 };
 
@@ -38,6 +40,7 @@ VariableStore& Store() {
 } // namespace
 
 void SetVariable(const QString& name, const QString& value, QObject* obj) {
+    ++Store().version;
     TStringList& list = Store().list;
     const QString upper = UpperCaseAscii(name);
     const QString item = upper + QLatin1Char('=') + TrimText(value);
@@ -72,6 +75,11 @@ void ClearVariables() {
 
 void SetVariableProvider(TVariableProvider provider) {
     Store().provider = std::move(provider);
+    ++Store().version;
+}
+
+quint64 VariablesVersion() {
+    return Store().provider ? 0 : Store().version;
 }
 
 namespace {

@@ -21,6 +21,10 @@ void ClearVariables();
 using TVariableProvider = std::function<bool(const QString& name, QString& value)>;
 // Installs the provider (an empty function removes it).
 void SetVariableProvider(TVariableProvider provider);
+// Moves on whenever a variable is set or the list is emptied, so that a value read from the
+// list can be kept until then; 0 while a provider is installed (what it computes may change
+// at any time).
+quint64 VariablesVersion();
 
 // The text with every "@" + name (letters, digits, "_") replaced by that variable's value and
 // every "@FECHA_ACTUAL(day/month/year)" by the date it denotes relative to today, as

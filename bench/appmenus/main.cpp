@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kRounds = 5;
+const int kRounds = bench::Rounds(5);
 constexpr int kTopItems = 20;
 constexpr int kChildren = 19;
 
@@ -191,7 +191,8 @@ int main(int argc, char** argv) {
     std::printf("Loading %lld commands and 20000 menu rows over 500 window codes\n",
                 static_cast<long long>(loaded));
     PrintFigures("  TVexAppMenus::Create", "  the two statements into strings", load);
-    bench::PrintRatio("  ratio catalogue / plain (aim <= 1.5)", bench::RatioOf(load[0], load[1]));
+    bench::Report("  ratio catalogue / plain", bench::RatioOf(load[0], load[1]),
+                  bench::AtMost(1.5));
 
     TVexAppMenus cat;
     cat.UsarAtajos = true;
@@ -214,7 +215,7 @@ int main(int argc, char** argv) {
     std::printf("Applying a %d-item combined menu onto a new window\n",
                 kTopItems * (kChildren + 1));
     PrintFigures("  AplicarMenus (combined anew each time)", "  the same actions by hand", apply);
-    bench::PrintRatio("  ratio apply / by hand (aim <= 2)", bench::RatioOf(apply[0], apply[1]));
+    bench::Report("  ratio apply / by hand", bench::RatioOf(apply[0], apply[1]), bench::AtMost(2));
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <malloc.h>
@@ -102,8 +103,51 @@ inline Spread RatioOf(const std::vector<double>& a, const std::vector<double>& b
     return SpreadOf(ratios);
 }
 
-inline void PrintRatio(const char* what, const Spread& s) {
-    std::printf("%-44s %6.3f  (%.3f..%.3f, %d rounds)\n", what, s.median, s.min, s.max, s.rounds);
+// Whether VEX_BENCH_QUICK asks for a short run, as scripts/bench.sh --quick does.
+inline bool Quick() {
+    const char* quick = std::getenv("VEX_BENCH_QUICK");
+    return quick && *quick && *quick != '0';
+}
+
+// The rounds to run: the given count, or a third of it (at least 3) in a short run.
+inline int Rounds(int full) {
+    return Quick() ? std::max(3, full / 3) : full;
+}
+
+// What a figure must be: at most (or at least) a bound; no bound for a figure printed only to
+// be read beside the others.
+struct Aim {
+    char sense = 0; // '<' at most, '>' at least, 0 none
+    double bound = 0;
+};
+inline Aim AtMost(double bound) {
+    return {'<', bound};
+}
+inline Aim AtLeast(double bound) {
+    return {'>', bound};
+}
+
+inline bool Meets(const Spread& s, Aim aim) {
+    return aim.sense == '<' ? s.median <= aim.bound : aim.sense != '>' || s.median >= aim.bound;
+}
+
+// Prints a figure for people and, for scripts/bench.sh, the tab-separated line
+// "@figure name median min max rounds aim" (aim "<=1.5", ">=10" or "-").
+inline void Report(const std::string& name, const Spread& s, Aim aim = {}) {
+    char aimText[32] = "-";
+    if (aim.sense)
+        std::snprintf(aimText, sizeof aimText, "%s%g", aim.sense == '<' ? "<=" : ">=", aim.bound);
+    std::printf("%-44s %6.3f  (%.3f..%.3f, %d rounds)%s%s%s\n", name.c_str(), s.median, s.min,
+                s.max, s.rounds, aim.sense ? "  aim " : "", aim.sense ? aimText : "",
+                aim.sense ? (Meets(s, aim) ? "  meets" : "  MISSES") : "");
+    const std::string key = name.substr(std::min(name.find_first_not_of(' '), name.size()));
+    std::printf("@figure\t%s\t%.4f\t%.4f\t%.4f\t%d\t%s\n", key.c_str(), s.median, s.min, s.max,
+                s.rounds, aimText);
+}
+
+// One measured value (no rounds of its own to spread over).
+inline Spread Single(double value) {
+    return {value, value, value, 1};
 }
 
 } // namespace bench

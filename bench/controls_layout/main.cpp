@@ -1,7 +1,7 @@
 // Field layout from a dataset against placing the same controls where it put them, and the
 // speed button's painting with its glyph cache against preparing the glyph every time.
 
-#include "../common/rounds.h"
+#include "bench/common/rounds.h"
 #include "controls/VexorUtilsWin.h"
 #include "controls/vexbuttons.h"
 #include "controls/vexdbedit.h"
@@ -20,7 +20,7 @@
 namespace {
 
 constexpr int kFields = 200;
-constexpr int kRounds = 15;
+const int kRounds = bench::Rounds(15);
 constexpr int kPaintings = 1000;
 
 std::unique_ptr<TPanel> NewPanel() {
@@ -96,7 +96,8 @@ void LayoutBench() {
     for (std::size_t c = 0; c < contenders.size(); ++c)
         std::printf("  %-36s %9.2f ms\n", contenders[c].name.c_str(),
                     bench::SpreadOf(times[c]).median);
-    bench::PrintRatio("ratio layout / known places (aim 1.5)", bench::RatioOf(times[0], times[1]));
+    bench::Report("ratio layout / known places", bench::RatioOf(times[0], times[1]),
+                  bench::AtMost(1.5));
     table.Close();
 }
 
@@ -128,7 +129,9 @@ void PaintBench() {
     for (std::size_t c = 0; c < contenders.size(); ++c)
         std::printf("  %-36s %9.2f ms\n", contenders[c].name.c_str(),
                     bench::SpreadOf(times[c]).median);
-    bench::PrintRatio("ratio prepared / cached (aim 3)", bench::RatioOf(times[1], times[0]));
+    // The cache must spare most of the work: preparing every time costs at least three times
+    // as much.
+    bench::Report("ratio prepared / cached", bench::RatioOf(times[1], times[0]), bench::AtLeast(3));
 }
 
 } // namespace

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kRounds = 5;
+const int kRounds = bench::Rounds(5);
 constexpr int kId = 1000;
 
 // About 2 MB of lines of text.
@@ -98,7 +98,8 @@ int main(int argc, char** argv) {
     for (std::size_t c = 0; c < contenders.size(); ++c)
         std::printf("  %-36s %9.2f ms\n", contenders[c].name.c_str(),
                     bench::SpreadOf(times[c]).median);
-    bench::PrintRatio("ratio memo / setPlainText (aim 1.2)", bench::RatioOf(times[0], times[1]));
+    bench::Report("ratio memo / setPlainText", bench::RatioOf(times[0], times[1]),
+                  bench::AtMost(1.2));
     if (!same)
         std::printf("WARNING: the memo did not hold the whole text\n");
     return 0;

@@ -43,7 +43,7 @@
 namespace {
 
 constexpr int kRows = 100000;
-constexpr int kRounds = 5;
+const int kRounds = bench::Rounds(5);
 const char* const kSelect = "select ID, NAME, AMOUNT, CREATED from IBD_BENCH order by ID";
 
 double Ms(const std::function<void()>& f) {
@@ -74,13 +74,11 @@ void CtrlEnd(QWidget* view) {
 struct Figures {
     std::map<std::string, std::vector<double>> ms;
     void Add(const std::string& name, double value) { ms[name].push_back(value); }
-    void Ratio(const char* label, const std::string& a, const std::string& b) {
+    void Ratio(const char* label, const std::string& a, const std::string& b, bench::Aim aim = {}) {
         std::vector<double> ratios;
         for (size_t i = 0; i < ms[a].size(); ++i)
             ratios.push_back(ms[a][i] / std::max(ms[b][i], 1e-6));
-        std::sort(ratios.begin(), ratios.end());
-        std::printf("  %-46s %8.2fx  (%.2f .. %.2f)\n", label, Median(ratios), ratios.front(),
-                    ratios.back());
+        bench::Report(std::string("  ") + label, bench::SpreadOf(ratios), aim);
     }
     void Print(const std::string& name) {
         std::printf("  %-46s %10.2f ms\n", name.c_str(), Median(ms[name]));
@@ -289,10 +287,10 @@ void FrameworkGrid(TIBDatabase& db, TIBTransaction& tr) {
     std::printf("  %-46s %10.2f ms\n", "CopiarFilas", bench::SpreadOf(copy[0]).median);
     std::printf("  %-46s %10.2f ms\n", "plain loop", bench::SpreadOf(copy[1]).median);
     std::printf("  %-46s %10.2f ms\n", "first screen, colours", bench::SpreadOf(paint[0]).median);
-    bench::PrintRatio("copy: CopiarFilas / plain loop (aim <= 1.3)",
-                      bench::RatioOf(copy[0], copy[1]));
-    bench::PrintRatio("first screen: colours / none (aim <= 1.2)",
-                      bench::RatioOf(paint[0], paint[1]));
+    bench::Report("copy: CopiarFilas / plain loop", bench::RatioOf(copy[0], copy[1]),
+                  bench::AtMost(1.3));
+    bench::Report("first screen: colours / none", bench::RatioOf(paint[0], paint[1]),
+                  bench::AtMost(1.2));
     query.Close();
 }
 
@@ -328,18 +326,18 @@ int main(int argc, char** argv) {
     for (const auto& [name, values] : fig.ms)
         fig.Print(name);
     std::printf("ratios (median of rounds, spread):\n");
-    fig.Ratio("first screen: grid / QSqlQueryModel (aim <= 1.5)", "grid/query first screen",
-              "QSqlQueryModel first screen");
-    fig.Ratio("first screen: QStandardItemModel / grid (aim >= 10)",
-              "QStandardItemModel/query first screen", "grid/query first screen");
-    fig.Ratio("to the end: grid / QSqlQueryModel (aim <= 1.2)", "grid/query to the end",
-              "QSqlQueryModel to the end");
+    fig.Ratio("first screen: grid / QSqlQueryModel", "grid/query first screen",
+              "QSqlQueryModel first screen", bench::AtMost(1.5));
+    fig.Ratio("first screen: QStandardItemModel / grid", "QStandardItemModel/query first screen",
+              "grid/query first screen", bench::AtLeast(10));
+    fig.Ratio("to the end: grid / QSqlQueryModel", "grid/query to the end",
+              "QSqlQueryModel to the end", bench::AtMost(1.2));
     fig.Ratio("memory first screen: QStandardItemModel / grid",
               "QStandardItemModel/memory first screen", "grid/memory first screen");
     fig.Ratio("memory to the end: grid / QStandardItemModel", "grid/memory to the end",
               "QStandardItemModel/memory to the end");
-    fig.Ratio("filter: row / plain loop (aim <= 2)", "filter row, one character",
-              "plain loop, same condition");
+    fig.Ratio("filter: row / plain loop", "filter row, one character", "plain loop, same condition",
+              bench::AtMost(2));
 
     // The view's own memory: what showing and scrolling the grid adds, per row.
     TDataSource source;

@@ -26,8 +26,8 @@
 
 namespace {
 
-constexpr int kRounds = 7;
-constexpr int kRebuildRounds = 21; // a rebuild is short: more rounds steady its median
+const int kRounds = bench::Rounds(7);
+const int kRebuildRounds = bench::Rounds(21); // a rebuild is short: more rounds steady its median
 constexpr int kMoves = 2000;
 constexpr int kKeys = 100000;
 
@@ -133,8 +133,9 @@ void TreeFigures(TIBDatabase& db, TIBTransaction& tr) {
     for (std::size_t c = 0; c < contenders.size(); ++c)
         std::printf("  %-36s %9.2f ms\n", contenders[c].name.c_str(),
                     bench::SpreadOf(times[c]).median);
-    bench::PrintRatio("ratio RecargarArbol / plain (aim 1.5)", bench::RatioOf(times[0], times[1]));
-    bench::PrintRatio("ratio RecargarArbol / bare plain loop", bench::RatioOf(times[0], times[2]));
+    bench::Report("ratio RecargarArbol / plain", bench::RatioOf(times[0], times[1]),
+                  bench::AtMost(1.5));
+    bench::Report("ratio RecargarArbol / bare plain loop", bench::RatioOf(times[0], times[2]));
 
     // One selection per dataset move, over records spread through the tree.
     tree.SetKeyFieldName(key);
@@ -163,9 +164,8 @@ void TreeFigures(TIBDatabase& db, TIBTransaction& tr) {
                                   ds.MoveBy(-*it);
                           }) /
                           (2 * kMoves));
-    const bench::Spread s = bench::SpreadOf(perMove);
-    std::printf("  %-36s %9.4f ms  (%.4f..%.4f, aim under 1 ms)\n",
-                "SeleccionarNodoActual per move", s.median, s.min, s.max);
+    bench::Report("  SeleccionarNodoActual per move, ms", bench::SpreadOf(perMove),
+                  bench::AtMost(1));
     if (!selected)
         std::printf("WARNING: a move did not select its node\n");
 }
@@ -201,7 +201,7 @@ void HashFigures() {
     for (std::size_t c = 0; c < contenders.size(); ++c)
         std::printf("  %-36s %9.2f ms\n", contenders[c].name.c_str(),
                     bench::SpreadOf(times[c]).median);
-    bench::PrintRatio("ratio THashTable / QHash (aim 2)", bench::RatioOf(times[0], times[1]));
+    bench::Report("ratio THashTable / QHash", bench::RatioOf(times[0], times[1]), bench::AtMost(2));
     if (found != 2 * kKeys * (kRounds + 1))
         std::printf("WARNING: keys were not found\n");
 }

@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int kRounds = 15;
+const int kRounds = bench::Rounds(15);
 const QString kExtension = QStringLiteral("from z_get_dic_campos_ext");
 
 // One statement the load executed, with its parameters as the monitor prints them.
@@ -109,7 +109,8 @@ void Compare(const char* title, TIBDatabase& db, TIBTransaction& tr,
     std::printf("%s: %d entries, %zu statements\n", title, entries, statements.size());
     std::printf("  load                   %9.2f ms\n", bench::SpreadOf(times[0]).median);
     std::printf("  raw statements         %9.2f ms\n", bench::SpreadOf(times[1]).median);
-    bench::PrintRatio("  load / raw (aim <= 1.3)", bench::RatioOf(times[0], times[1]));
+    bench::Report(std::string("  load / raw, ") + title, bench::RatioOf(times[0], times[1]),
+                  bench::AtMost(1.3));
 }
 
 QString JoinSelect() {

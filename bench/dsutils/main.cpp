@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr int kRounds = 7;
+const int kRounds = bench::Rounds(7);
 
 void Open(TIBDatabase& db, TIBTransaction& tr, const QString& path) {
     db.LoginPrompt = false;
@@ -84,8 +84,8 @@ void BenchMemoryTable(TIBTransaction& tr) {
     std::printf("memory table, %d rows of 8 columns (plain loop: %d)\n", copied, plainCopied);
     std::printf("  CrearMemTabFromDataset %9.1f ms\n", bench::SpreadOf(times[0]).median);
     std::printf("  plain loop             %9.1f ms\n", bench::SpreadOf(times[1]).median);
-    bench::PrintRatio("  CrearMemTabFromDataset / plain (aim <= 1.3)",
-                      bench::RatioOf(times[0], times[1]));
+    bench::Report("  CrearMemTabFromDataset / plain", bench::RatioOf(times[0], times[1]),
+                  bench::AtMost(1.3));
 }
 
 QString EightyColumns() {
@@ -129,7 +129,7 @@ void BenchParseSelect(TIBTransaction& tr) {
                 fields.Count(), tables.Count(), described);
     std::printf("  ParseSelect            %9.2f ms\n", bench::SpreadOf(times[0]).median);
     std::printf("  server prepare         %9.2f ms\n", bench::SpreadOf(times[1]).median);
-    bench::PrintRatio("  ParseSelect / prepare (aim <= 2)", bench::RatioOf(times[0], times[1]));
+    bench::Report("  ParseSelect / prepare", bench::RatioOf(times[0], times[1]), bench::AtMost(2));
 }
 
 const QString kLine =
@@ -203,7 +203,8 @@ void BenchTemplates() {
                 same ? "identical" : "DIFFERENT");
     std::printf("  ExpandTemplate         %9.1f ms\n", bench::SpreadOf(times[0]).median);
     std::printf("  by hand                %9.1f ms\n", bench::SpreadOf(times[1]).median);
-    bench::PrintRatio("  ExpandTemplate / by hand (aim <= 5)", bench::RatioOf(times[0], times[1]));
+    bench::Report("  ExpandTemplate / by hand", bench::RatioOf(times[0], times[1]),
+                  bench::AtMost(5));
 }
 
 } // namespace

@@ -34,12 +34,13 @@
 
 namespace {
 
-constexpr int kRounds = 5;
+const int kRounds = bench::Rounds(5);
 
 // An operation at a size: Prepare builds what it works on (not timed) and gives the run.
 struct Operation {
     const char* name;
     std::function<std::function<void()>(int n)> prepare;
+    bench::Aim aim = bench::AtMost(1.2); // above it the work grows faster than it needs to
 };
 
 QStringList RandomNames(int n) {
@@ -246,10 +247,12 @@ void Measure(const Operation& op, int n) {
         }
     }
     const bench::Spread ratio = bench::RatioOf(large, small);
-    const double exponent = std::log(ratio.median) / std::log(4.0);
-    std::printf("%-46s %9.1f ms %9.1f ms  exponent %5.2f  (ratio %.2f..%.2f, %d rounds)%s\n",
-                op.name, bench::SpreadOf(small).median, bench::SpreadOf(large).median, exponent,
-                ratio.min, ratio.max, ratio.rounds, exponent > 1.2 ? "  <-- grows too fast" : "");
+    const auto exponent = [](double r) { return std::log(r) / std::log(4.0); };
+    std::printf("%-46s %9.1f ms %9.1f ms\n", op.name, bench::SpreadOf(small).median,
+                bench::SpreadOf(large).median);
+    bench::Report(std::string("  exponent, ") + op.name,
+                  {exponent(ratio.median), exponent(ratio.min), exponent(ratio.max), ratio.rounds},
+                  op.aim);
 }
 
 } // namespace
@@ -264,7 +267,7 @@ int main(int argc, char** argv) {
     FirebirdRows firebird;
 
     const std::vector<Operation> operations = {
-        {"yardstick: std::stable_sort of the strings", PlainSort},
+        {"yardstick: std::stable_sort of the strings", PlainSort, {}},
         {"string list: sorted Add (random order)", SortedAdds},
         {"string list: Delete(0) until empty", DeletesFromTheFront},
         {"string list: SetText into a sorted list", SortedSetText},

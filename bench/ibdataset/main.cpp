@@ -34,7 +34,17 @@
 
 namespace {
 
-constexpr int kRounds = 7;
+const int kRounds = bench::Rounds(7);
+
+// What the query may cost beside the raw loop: more on a small select, where the fixed cost
+// of an open weighs more.
+bench::Aim QueryAim(int rows) {
+    if (rows == 10000)
+        return bench::AtMost(1.3);
+    if (rows == 100000)
+        return bench::AtMost(1.15);
+    return {};
+}
 
 // The select of n rows: the table holds 100 000; more repeat it through a cross join.
 QByteArray SelectOf(int rows) {
@@ -231,7 +241,10 @@ int main(int argc, char** argv) {
     std::printf("open and read to the end (ID integer, NAME varchar(40), AMOUNT "
                 "numeric(15,2), CREATED timestamp, RATIO double); median of per-round ratios "
                 "against the raw loop (min..max, rounds):\n");
-    std::vector<int> sizes = {10000, 100000, 1000000};
+    // A short run leaves out the million rows, which have no aim.
+    std::vector<int> sizes = {10000, 100000};
+    if (!bench::Quick())
+        sizes.push_back(1000000);
     if (argc > 2)
         sizes = {QByteArray(argv[2]).toInt()};
     for (const int rows : sizes) {
@@ -255,10 +268,11 @@ int main(int argc, char** argv) {
         const int rounds = rows >= 1000000 ? 3 : kRounds;
         const auto times = bench::RunRounds(readers, rounds);
         std::printf("%d rows: raw loop %.1f ms (median)\n", rows, bench::SpreadOf(times[0]).median);
-        bench::PrintRatio("  TIBCustomDataSet / raw", bench::RatioOf(times[1], times[0]));
-        bench::PrintRatio("  TIBQuery / raw", bench::RatioOf(times[2], times[0]));
-        bench::PrintRatio("  Qt QIBASE driver / raw", bench::RatioOf(times[3], times[0]));
-        bench::PrintRatio("  TIBQuery / Qt QIBASE driver", bench::RatioOf(times[2], times[3]));
+        bench::Report("  TIBCustomDataSet / raw", bench::RatioOf(times[1], times[0]));
+        bench::Report("  TIBQuery / raw, " + std::to_string(rows) + " rows",
+                      bench::RatioOf(times[2], times[0]), QueryAim(rows));
+        bench::Report("  Qt QIBASE driver / raw", bench::RatioOf(times[3], times[0]));
+        bench::Report("  TIBQuery / Qt QIBASE driver", bench::RatioOf(times[2], times[3]));
         if (!(tRaw == tDataSet) || !(tRaw == tQt) || !(tRaw == tQuery))
             std::printf("WARNING: the readers disagree (rows %lld / %lld / %lld / %lld)\n",
                         static_cast<long long>(tRaw.rows), static_cast<long long>(tDataSet.rows),

@@ -44,7 +44,7 @@
 
 namespace {
 
-constexpr int kRounds = 5;
+const int kRounds = bench::Rounds(5);
 const QString kMainWindowCode = QStringLiteral("[TFORMPRINCIPAL]");
 
 // The demo holds 5 commands and 11 rows of the main window. Added: commands 6 to 2000; 189
@@ -508,7 +508,7 @@ int main(int argc, char** argv) {
     PrintPath("bare: QMainWindow, client attach, plain fetch", times[1]);
     PrintSteps(bare.clock);
     const double best = bench::SpreadOf(times[0]).min / bench::SpreadOf(times[1]).min;
-    std::printf("  %-54s %8.3f\n", "ratio program / bare, best of each (aim <= 2)", best);
-    bench::PrintRatio("  ratio program / bare, per round", bench::RatioOf(times[0], times[1]));
+    bench::Report("  ratio program / bare, best of each", bench::Single(best), bench::AtMost(2));
+    bench::Report("  ratio program / bare, per round", bench::RatioOf(times[0], times[1]));
     return 0;
 }

@@ -23,7 +23,7 @@
 namespace {
 
 constexpr int kRows = 100000;
-constexpr int kRounds = 5;
+const int kRounds = bench::Rounds(5);
 
 enum Step { Fill, Scan, Rows, Sort, StepCount };
 const char* const kStepNames[] = {"fill", "scan (cursor, 4 fields)", "row access (4 fields)",
@@ -161,10 +161,10 @@ int main(int argc, char** argv) {
                 "dataset / vector of structs, median of per-round ratios (min..max, rounds):\n",
                 kRows);
     for (int s = 0; s < StepCount; ++s) {
-        std::printf("%-24s dataset %8.1f ms, vector %8.1f ms  ", kStepNames[s],
+        std::printf("%-24s dataset %8.1f ms, vector %8.1f ms\n", kStepNames[s],
                     bench::SpreadOf(dataset[s]).median, bench::SpreadOf(vector[s]).median);
-        const bench::Spread r = bench::RatioOf(dataset[s], vector[s]);
-        std::printf("%6.2fx (%.2f..%.2f, %d rounds)\n", r.median, r.min, r.max, r.rounds);
+        bench::Report(std::string("  ") + kStepNames[s] + " dataset / vector",
+                      bench::RatioOf(dataset[s], vector[s]));
     }
     std::printf("%-24s dataset %8.1f, vector %8.1f bytes/row (heap)\n", "memory",
                 static_cast<double>(dataSetBytes) / kRows,

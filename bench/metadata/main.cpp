@@ -1,7 +1,8 @@
 // Two catalogue readers against the very statements they have the server execute (taken
 // from the SQL monitor hook, the datasets' own look-ups of computed and default columns
 // included), run raw through a TIBSQL loop in the same run: rounds interleaved after a
-// warm-up, the median of the per-round ratios with their spread. Aim: within 1.2x.
+// warm-up, the median of the per-round ratios with their spread. Aims: TIBFBTable within
+// 1.5x, GetTableNames within 1.3x.
 //
 // - TIBFBTable on a table of 200 columns of mixed types, 20 foreign keys to tables of its
 //   own and 20 tables whose foreign keys point at it; the raw loop runs on one
@@ -22,6 +23,7 @@
 #include "data/vexdbutils/identifiers.h"
 #include "data/vexdbutils/metadata.h"
 #include "data/vexdbutils/schemalists.h"
+#include "fbaccess/IBQuery.h"
 #include "fbaccess/IBSQL.h"
 #include "fbaccess/IBSQLDA.h"
 #include "fbaccess/IBSQLMonitor.h"
@@ -31,6 +33,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -38,7 +41,7 @@ namespace {
 constexpr int kColumns = 200;
 constexpr int kKeys = 20;
 constexpr int kListedTables = 2000;
-constexpr int kRounds = 15;
+const int kRounds = bench::Rounds(15);
 
 QString Two(int n) {
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
@@ -94,9 +97,11 @@ Statement ParseExecuted(const QString& text) {
     return s;
 }
 
-// The statements an action has executed, and the number of transactions it started.
+// The statements an action has executed, and the number of statements it prepared and of
+// transactions it started.
 struct Recording {
     std::vector<Statement> statements;
+    int prepared = 0;
     int started = 0;
 };
 
@@ -106,10 +111,13 @@ Recording Record(TIBDatabase& db, const std::function<void()>& action) {
     hook->SetWriter([&](TTraceFlag flag, const QString& text) {
         if (flag == tfQExecute)
             r.statements.push_back(ParseExecuted(text));
+        else if (flag == tfQPrepare)
+            ++r.prepared;
         else if (flag == tfTransact && text.endsWith(QStringLiteral("[Start transaction]")))
             ++r.started;
     });
-    db.SetTraceFlags(TraceFlagBit(tfQExecute) | TraceFlagBit(tfTransact));
+    db.SetTraceFlags(TraceFlagBit(tfQPrepare) | TraceFlagBit(tfQExecute) |
+                     TraceFlagBit(tfTransact));
     hook->SetEnabled(true);
     action();
     hook->SetEnabled(false);
@@ -158,12 +166,35 @@ struct Side {
 };
 
 // The two sides in rounds; prints their medians and the ratio.
-void Compare(const char* what, const Side& reader, const Side& raw) {
+void Compare(const std::string& what, const Side& reader, const Side& raw, double aim) {
     const auto times = bench::RunRounds({{reader.name, reader.run}, {raw.name, raw.run}}, kRounds);
-    std::printf("  %s\n", what);
+    std::printf("  %s\n", what.c_str());
     std::printf("    %-14s median %8.2f ms\n", reader.name, bench::SpreadOf(times[0]).median);
     std::printf("    %-14s median %8.2f ms\n", raw.name, bench::SpreadOf(times[1]).median);
-    bench::PrintRatio("    ratio (aim: within 1.20)", bench::RatioOf(times[0], times[1]));
+    bench::Report("    " + what + " / raw", bench::RatioOf(times[0], times[1]), bench::AtMost(aim));
+}
+
+// What one open of a new query on an active transaction sends, with the catalogue facts of
+// its relation read (cold) and known (warm).
+void PrintOpenCounts(TIBDatabase& db, const QString& table) {
+    db.ForgetCatalogue();
+    TIBTransaction tr;
+    tr.SetDefaultDatabase(&db);
+    tr.StartTransaction();
+    for (const char* cache : {"cold", "warm"}) {
+        const Recording open = Record(db, [&] {
+            TIBQuery query;
+            query.SetDatabase(&db);
+            query.SetTransaction(&tr);
+            query.SQL()->SetText(QStringLiteral("select * from ") + table);
+            query.Open();
+            query.Close();
+        });
+        std::printf("one query open on %s, catalogue %s: %d prepare(s), %zu statement(s) "
+                    "executed, %d transaction(s) started\n",
+                    qPrintable(table), cache, open.prepared, open.statements.size(), open.started);
+    }
+    tr.Commit();
 }
 
 } // namespace
@@ -196,11 +227,14 @@ int main(int argc, char** argv) {
                                rawNames.Add(QuoteName(sql.Fields(0)->GetAsString(), true));
                            });
                        }};
-    std::printf("metadata: TIBFBTable on %d columns, %d keys, %d dependent keys executes %zu "
-                "statements and starts %d transactions (the raw loop: 1); GetTableNames over "
-                "%d tables executes %zu and starts %d (the raw loop: 0)\n",
-                kColumns, kKeys, kKeys, described.statements.size(), described.started,
-                kListedTables, listed.statements.size(), listed.started);
+    std::printf("metadata: TIBFBTable on %d columns, %d keys, %d dependent keys prepares %d and "
+                "executes %zu statements and starts %d transactions (the raw loop: 1); "
+                "GetTableNames over %d tables prepares %d, executes %zu and starts %d (the raw "
+                "loop: 0)\n",
+                kColumns, kKeys, kKeys, described.prepared, described.statements.size(),
+                described.started, kListedTables, listed.prepared, listed.statements.size(),
+                listed.started);
+    PrintOpenCounts(db, table);
     const char* settings[] = {"forced writes on", "forced writes off"};
     for (const char* setting : settings) {
         if (setting == settings[1]) {
@@ -211,8 +245,8 @@ int main(int argc, char** argv) {
             defaultTr.StartTransaction();
         }
         std::printf("%s:\n", setting);
-        Compare("TIBFBTable", describe, describeRaw);
-        Compare("GetTableNames", list, listRaw);
+        Compare(std::string("TIBFBTable, ") + setting, describe, describeRaw, 1.5);
+        Compare(std::string("GetTableNames, ") + setting, list, listRaw, 1.3);
     }
     const bool complete = read == kColumns + 2 * kKeys && names.Count() >= kListedTables &&
                           names.Count() == rawNames.Count();

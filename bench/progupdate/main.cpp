@@ -4,6 +4,7 @@
 // warm-up; prints the median of the per-round ratios and their spread.
 
 #include "base/datetime.h"
+#include "bench/common/rounds.h"
 #include "data/vexdbutils/programupdate.h"
 #include "fbaccess/IB.h"
 #include "fbaccess/IBClient.h"
@@ -30,7 +31,7 @@
 namespace {
 
 constexpr qint64 kFileSize = 30 * 1024 * 1024;
-constexpr int kRounds = 7;
+const int kRounds = bench::Rounds(7);
 
 double Ms(const std::function<void()>& f) {
     const auto start = std::chrono::steady_clock::now();
@@ -158,12 +159,10 @@ int main(int argc, char** argv) {
     written.open(QIODevice::ReadOnly);
     reference.open(QIODevice::ReadOnly);
     const bool same = written.readAll() == content && reference.readAll() == content;
-    std::sort(ratios.begin(), ratios.end());
     std::printf("progupdate: %lld-byte file, %d rounds, contents %s\n",
                 static_cast<long long>(kFileSize), kRounds, same ? "equal" : "DIFFER");
     std::printf("  UpdateProgramFile  mean %8.1f ms\n", updateMs / kRounds);
     std::printf("  plain blob + zlib  mean %8.1f ms\n", plainMs / kRounds);
-    std::printf("  ratio median %.2fx (min %.2fx, max %.2fx); aim: within 1.20x\n",
-                ratios[ratios.size() / 2], ratios.front(), ratios.back());
+    bench::Report("  ratio UpdateProgramFile / plain", bench::SpreadOf(ratios), bench::AtMost(1.2));
     return same ? 0 : 1;
 }

@@ -12,6 +12,7 @@
 // Contenders run in one process, rounds interleaved after a warm-up; the figures are the
 // medians over the rounds, with the lowest and highest per-round ratio as the spread.
 
+#include "bench/common/rounds.h"
 #include "bench/sqlparser/rawstatement.h"
 #include "bench/sqlparser/statement.h"
 #include "data/parserselect.h"
@@ -31,7 +32,7 @@
 
 namespace {
 
-constexpr int kRounds = 15;
+const int kRounds = bench::Rounds(15);
 
 // The statement without its line comment, which this lexer does not know.
 QString Statement() {
@@ -58,15 +59,8 @@ double Time(int calls, const std::function<void()>& call) {
     return double(timer.nsecsElapsed()) / 1000.0 / calls;
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-void Print(const char* what, const std::vector<double>& values) {
-    std::printf("%-34s %9.2f  (spread %.2f .. %.2f)\n", what, Median(values),
-                *std::min_element(values.begin(), values.end()),
-                *std::max_element(values.begin(), values.end()));
+void Print(const char* what, const std::vector<double>& values, bench::Aim aim = {}) {
+    bench::Report(what, bench::SpreadOf(values), aim);
 }
 
 void PrintLexer() {
@@ -101,10 +95,10 @@ void PrintLexer() {
     }
     Print("lexer, 2 KB statement (us)", lexer2k);
     Print("SQL tokenizer, same text (us)", tokenizer2k);
-    Print("lexer / tokenizer (aim <= 0.50)", ratio);
+    Print("lexer / tokenizer", ratio, bench::AtMost(0.5));
     Print("lexer per KB, 2 KB text (us)", perKb2k);
     Print("lexer per KB, 64 KB text (us)", perKb64k);
-    Print("per KB 64 KB / 2 KB (aim ~1.0)", flatness);
+    Print("lexer per KB 64 KB / 2 KB", flatness, bench::AtMost(1.5));
 }
 
 // One lexer and one parser over the statements, as the dataset utilities keep them.
@@ -217,14 +211,14 @@ void PrintParser(TIBDatabase& db, TIBTransaction& tr) {
     }
     Print("parse, 2 KB statement (us)", parse);
     Print("server prepare, same text (us)", prepare);
-    Print("parse / prepare (aim <= 0.15)", parseRatio);
+    Print("parse / prepare", parseRatio, bench::AtMost(0.15));
     Print("analysis, 6-table join (us)", analysis);
     Print("catalogue SQL per table (us)", directTimes);
-    Print("analysis / direct (aim <= 2)", analysisRatio);
+    Print("analysis / direct", analysisRatio, bench::AtMost(2));
     Print("parse per KB, 2 KB (us)", perKb[0]);
     Print("parse per KB, 20 KB (us)", perKb[1]);
     Print("parse per KB, 200 KB (us)", perKb[2]);
-    Print("per KB 200 KB / 2 KB (aim <= 1.5)", flatness);
+    Print("parse per KB 200 KB / 2 KB", flatness, bench::AtMost(1.5));
 }
 
 int Run() {

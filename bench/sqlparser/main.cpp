@@ -1,6 +1,7 @@
 // Prints the time to tokenize and rewrite a 2 KB SELECT, the time the embedded Firebird
-// server takes to prepare the same text, and their ratio (the aim is a rewrite that costs
-// under a fifth of the prepare); then the tokenizer's time per KB at 0.5, 2, 8 and 32 KB.
+// server takes to prepare the same text, and their ratio in interleaved rounds (the aim is a
+// rewrite that costs under a fifth of the prepare); then the tokenizer's time per KB at 0.5,
+// 2, 8 and 32 KB, whose ratio 32 KB / 0.5 KB must stay near 1.
 //
 // With --profile each of the three is called a few times only, for a run under
 // valgrind --tool=callgrind (instruction counts do not depend on the machine's load):
@@ -64,6 +65,11 @@ double MicrosecondsPerCall(int rounds, int calls, const std::function<void()>& c
     return best;
 }
 
+void Repeat(int calls, const std::function<void()>& call) {
+    for (int i = 0; i < calls; ++i)
+        call();
+}
+
 // Tokenizing must cost the same per character in a long text as in a short one, also for
 // text that is not SQL: block comments that are never closed, and line comments on a last
 // line that has no line feed. Each text is cut to 0.5, 2, 8 and 32 KB; the sizes run in
@@ -85,14 +91,18 @@ void PrintLinearity(const QString& sql) {
                                 for (int i = 0; i < 20; ++i)
                                     CreateSQLTokenList()->Tokenize(input);
                             }});
-        const auto times = bench::RunRounds(cuts, 7);
+        auto times = bench::RunRounds(cuts, bench::Rounds(7));
         std::printf("%-14s", names[t]);
         for (size_t k = 0; k < cuts.size(); ++k) {
-            const double usPerCall = bench::SpreadOf(times[k]).median * 1000.0 / 20;
             const double kb = static_cast<double>(inputs[k].size()) / 1024.0;
-            std::printf("  %4.1f KB %7.2f us/KB", kb, usPerCall / kb);
+            for (double& ms : times[k])
+                ms /= kb;
+            std::printf("  %4.1f KB %7.2f us/KB", kb,
+                        bench::SpreadOf(times[k]).median * 1000.0 / 20);
         }
         std::printf("\n");
+        bench::Report(std::string("  per KB 32 KB / 0.5 KB, ") + names[t],
+                      bench::RatioOf(times.back(), times.front()), bench::AtMost(1.5));
     }
 }
 
@@ -132,12 +142,17 @@ int Run(bool profile) {
 
     const double tokenize =
         MicrosecondsPerCall(5, 400, [&] { CreateSQLTokenList()->Tokenize(sql); });
-    const double rewrite = MicrosecondsPerCall(5, 400, [&] { Rewrite(sql); });
-    const double prepare = MicrosecondsPerCall(5, 100, [&] { stmt.Prepare(tr, bytes); });
     std::printf("tokenize:            %9.1f us\n", tokenize);
-    std::printf("tokenize + rewrite:  %9.1f us\n", rewrite);
-    std::printf("server prepare:      %9.1f us\n", prepare);
-    std::printf("rewrite / prepare:   %9.3f (aim: below 0.200)\n", rewrite / prepare);
+    constexpr int kCalls = 40; // per round, each
+    const auto times =
+        bench::RunRounds({{"rewrite", [&] { Repeat(kCalls, [&] { Rewrite(sql); }); }},
+                          {"prepare", [&] { Repeat(kCalls, [&] { stmt.Prepare(tr, bytes); }); }}},
+                         bench::Rounds(15));
+    std::printf("tokenize + rewrite:  %9.1f us\n",
+                bench::SpreadOf(times[0]).median * 1000.0 / kCalls);
+    std::printf("server prepare:      %9.1f us\n",
+                bench::SpreadOf(times[1]).median * 1000.0 / kCalls);
+    bench::Report("rewrite / prepare", bench::RatioOf(times[0], times[1]), bench::AtMost(0.2));
     PrintLinearity(sql);
     return 0;
 }

@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int kRounds = 15;
+const int kRounds = bench::Rounds(15);
 constexpr int kWindows = 200;
 
 void WriteFile(const QString& path, const QByteArray& content) {
@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
     std::printf("start-up with %d window-state elements, %d rounds\n", kWindows, kRounds);
     for (std::size_t c = 0; c < contenders.size(); ++c)
         Print(contenders[c].name.c_str(), times[c]);
-    bench::PrintRatio("start-up / bare attach (aim: 1.5)", bench::RatioOf(times[1], times[0]));
-    bench::PrintRatio("start-up, trace none / bare attach", bench::RatioOf(times[2], times[0]));
+    bench::Report("start-up / bare attach", bench::RatioOf(times[1], times[0]), bench::AtMost(1.5));
+    bench::Report("start-up, trace none / bare attach", bench::RatioOf(times[2], times[0]));
     return 0;
 }

@@ -1,9 +1,10 @@
 // Exports 100 000 rows of 8 mixed columns from a memory dataset with ExportSylk and with a
-// hand-written loop that writes the same bytes, rounds interleaved after a warm-up, and
-// prints the median of the per-round time ratios with their spread.
+// hand-written loop that writes the same bytes, rounds interleaved in rotating order after a
+// warm-up, and prints the median of the per-round time ratios with their spread.
 
 #include "base/format.h"
 #include "base/streams.h"
+#include "bench/common/rounds.h"
 #include "data/vexdbutils.h"
 #include "platform/dataset/TFields.h"
 #include "platform/dataset/TRxMemoryData.h"
@@ -12,19 +13,13 @@
 #include <QDateTime>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
 namespace {
 
 constexpr int kRows = 100000;
-constexpr int kRounds = 7;
-
-double Ms(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
-}
+const int kRounds = bench::Rounds(7);
 
 void Fill(TRxMemoryData& table) {
     table.FieldDefs().Add(QStringLiteral("ID"), ftInteger);
@@ -92,25 +87,20 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::vector<double> ratios;
-    double exportMs = 0, loopMs = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        auto start = std::chrono::steady_clock::now();
-        TMemoryStream stream;
-        ExportSylk(&table, &stream, false, {});
-        const double a = Ms(start);
-        start = std::chrono::steady_clock::now();
-        TMemoryStream loopStream;
-        loopStream.WriteBytes(HandWritten(table));
-        const double b = Ms(start);
-        exportMs += a;
-        loopMs += b;
-        ratios.push_back(a / b);
-    }
-    std::sort(ratios.begin(), ratios.end());
-    std::printf("ExportSylk      %9.1f ms per round\n", exportMs / kRounds);
-    std::printf("hand-written    %9.1f ms per round\n", loopMs / kRounds);
-    std::printf("ratio (median)  %9.2f  spread %.2f .. %.2f  (%d rounds, %d rows, 8 columns)\n",
-                ratios[ratios.size() / 2], ratios.front(), ratios.back(), kRounds, kRows);
+    const auto times = bench::RunRounds({{"ExportSylk",
+                                          [&] {
+                                              TMemoryStream stream;
+                                              ExportSylk(&table, &stream, false, {});
+                                          }},
+                                         {"hand-written",
+                                          [&] {
+                                              TMemoryStream stream;
+                                              stream.WriteBytes(HandWritten(table));
+                                          }}},
+                                        kRounds);
+    std::printf("%d rows, 8 columns\n", kRows);
+    std::printf("ExportSylk      %9.1f ms per round\n", bench::SpreadOf(times[0]).median);
+    std::printf("hand-written    %9.1f ms per round\n", bench::SpreadOf(times[1]).median);
+    bench::Report("ExportSylk / hand-written", bench::RatioOf(times[0], times[1]));
     return 0;
 }

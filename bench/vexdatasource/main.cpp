@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int kRounds = 15;
+const int kRounds = bench::Rounds(15);
 constexpr int kRepeats = 10; // sequences per contender and round
 
 QString SelectText() {
@@ -121,8 +121,8 @@ void Report(int n, const std::vector<std::vector<double>>& t) {
     std::printf("  %-42s %8.2f ms\n", "SetParsedSQLPart directly", bench::SpreadOf(t[1]).median);
     std::printf("  %-42s %8.2f ms\n", "bare TIBQuery: close, text, open",
                 bench::SpreadOf(t[2]).median);
-    bench::PrintRatio("  data source / direct (aim <= 1.1)", bench::RatioOf(t[0], t[1]));
-    bench::PrintRatio("  data source / bare query", bench::RatioOf(t[0], t[2]));
+    bench::Report("  data source / direct", bench::RatioOf(t[0], t[1]), bench::AtMost(1.1));
+    bench::Report("  data source / bare query", bench::RatioOf(t[0], t[2]));
 }
 
 } // namespace

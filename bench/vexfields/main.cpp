@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kRows = 100000;
 constexpr int kColumns = 5;
-constexpr int kRounds = 5;
+const int kRounds = bench::Rounds(5);
 
 const QDateTime kDay(QDate(2024, 3, 5), QTime(0, 0), Qt::UTC);
 
@@ -108,12 +108,13 @@ int main(int argc, char** argv) {
     std::printf("%-44s framework %7.1f ns, platform %7.1f ns\n", "DisplayText per cell",
                 bench::SpreadOf(read[0]).median * 1e6 / cells,
                 bench::SpreadOf(read[1]).median * 1e6 / cells);
-    bench::PrintRatio("read ratio framework / platform (aim <= 1.15)",
-                      bench::RatioOf(read[0], read[1]));
+    bench::Report("read ratio framework / platform", bench::RatioOf(read[0], read[1]),
+                  bench::AtMost(1.15));
     std::printf("%-44s framework %7.1f ns, platform %7.1f ns\n", "code + date by Text per record",
                 bench::SpreadOf(write[0]).median * 1e6 / kRows,
                 bench::SpreadOf(write[1]).median * 1e6 / kRows);
-    bench::PrintRatio("write ratio framework / platform", bench::RatioOf(write[0], write[1]));
+    bench::Report("write ratio framework / platform", bench::RatioOf(write[0], write[1]),
+                  bench::AtMost(2));
     std::printf("%-44s %s\n", "check", frameworkChars == platformChars ? "ok" : "MISMATCH");
     return 0;
 }

@@ -20,10 +20,10 @@
 
 namespace {
 
-constexpr int kRounds = 9;
+const int kRounds = bench::Rounds(9);
 // A later open takes a tenth of a millisecond: more rounds keep its median steady on a busy
 // machine.
-constexpr int kLaterRounds = 61;
+const int kLaterRounds = bench::Rounds(61);
 const char* const kSelect = "select * from VEXDS_BENCH order by ID";
 
 // A bare dataset that makes the framework's field classes, to tell their share of the time.
@@ -136,16 +136,16 @@ int main(int argc, char** argv) {
                 bench::SpreadOf(loader[0]).median);
     std::printf("%-44s %8.2f ms\n", "  first open's extra time",
                 bench::SpreadOf(first[0]).median - bench::SpreadOf(first[1]).median);
-    bench::PrintRatio("first open ratio framework / bare", bench::RatioOf(first[0], first[1]));
+    bench::Report("first open ratio framework / bare", bench::RatioOf(first[0], first[1]),
+                  bench::AtMost(1.25));
     PrintTimes("later open + close", later[0], later[1]);
-    bench::PrintRatio("later open ratio (aim <= 1.25)", bench::RatioOf(later[0], later[1]));
-    bench::PrintRatio("  bare with the framework's field classes",
-                      bench::RatioOf(later[2], later[1]));
+    bench::Report("later open ratio", bench::RatioOf(later[0], later[1]), bench::AtMost(1.25));
+    bench::Report("  bare with the framework's field classes", bench::RatioOf(later[2], later[1]));
     PrintTimes("walk all rows with Next", walk[0], walk[1]);
     std::printf("%-44s %8.2f ms\n", "  framework with DelayCommit",
                 bench::SpreadOf(walk[2]).median);
-    bench::PrintRatio("walk ratio framework / bare", bench::RatioOf(walk[0], walk[1]));
-    bench::PrintRatio("walk ratio DelayCommit / bare", bench::RatioOf(walk[2], walk[1]));
+    bench::Report("walk ratio framework / bare", bench::RatioOf(walk[0], walk[1]));
+    bench::Report("walk ratio DelayCommit / bare", bench::RatioOf(walk[2], walk[1]));
     std::printf("%-44s %s\n", "check",
                 sums[0] == sums[1] && sums[1] == sums[2] ? "ok" : "MISMATCH");
     return 0;

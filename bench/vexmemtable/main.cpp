@@ -21,7 +21,7 @@
 namespace {
 
 constexpr int kRecords = 100000;
-constexpr int kRounds = 7;
+const int kRounds = bench::Rounds(7);
 
 struct Row {
     int id;
@@ -109,7 +109,8 @@ int main(int argc, char** argv) {
     for (std::size_t c = 0; c < contenders.size(); ++c)
         std::printf("%-16s %8.1f ns per record\n", contenders[c].name.c_str(),
                     bench::SpreadOf(times[c]).median * 1e6 / kRecords);
-    bench::PrintRatio("Filtros / hand-written OnFilterRecord", bench::RatioOf(times[0], times[1]));
-    bench::PrintRatio("Filtros / vector loop", bench::RatioOf(times[0], times[2]));
+    bench::Report("Filtros / hand-written OnFilterRecord", bench::RatioOf(times[0], times[1]),
+                  bench::AtMost(1.5));
+    bench::Report("Filtros / vector loop", bench::RatioOf(times[0], times[2]));
     return 0;
 }

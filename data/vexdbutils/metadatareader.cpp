@@ -3,11 +3,20 @@
 #include "data/vexdbutils/connection.h"
 #include "data/vexdbutils/metadata.h"
 
-#include <functional>
-#include <memory>
+#include "fbaccess/IBSQL.h"
 
-// Reading a TIBFBTable from the catalogue: two queries on one read-committed transaction,
-// all freed (the transaction rolled back) whichever way the reading ends.
+#include <QVariant>
+
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <utility>
+
+// Reading a TIBFBTable from the catalogue: plain statements, each prepared once, on one
+// read-committed transaction of the reading's own, all freed (the transaction rolled back)
+// whichever way the reading ends. Plain statements rather than queries: a query's open
+// would build fields and read the catalogue facts of the system tables besides.
 
 namespace {
 
@@ -96,53 +105,107 @@ const char* const kChecksSQL =
     "RDB$TRIGGERS c on b.RDB$TRIGGER_NAME = c.RDB$TRIGGER_NAME where a.RDB$RELATION_NAME = "
     ":tableName group by a.RDB$CONSTRAINT_NAME ";
 
-QString Text(TIBQuery* q, int column) {
-    return q->Fields()[column]->AsString().trimmed();
+QString Text(const TIBSQL& q, int column) {
+    return q.Fields(column)->AsString().trimmed();
 }
-QString RawText(TIBQuery* q, int column) {
-    return q->Fields()[column]->AsString();
+QString RawText(const TIBSQL& q, int column) {
+    return q.Fields(column)->AsString();
 }
-int Number(TIBQuery* q, int column) {
-    TField* f = q->Fields()[column];
-    return f->IsNull() ? 0 : f->AsInteger();
+int Number(const TIBSQL& q, int column) {
+    const TIBSQLVAR* f = q.Fields(column);
+    return f->IsNull() ? 0 : f->AsLong();
+}
+
+// The statements of one reading, each prepared once on the reader's transaction and run
+// again with new values.
+class Statements {
+public:
+    Statements(TIBDatabase* database, TIBTransaction* transaction)
+        : database_(database), transaction_(transaction) {}
+
+    // The statement of the text, run with the values bound by name; its first row current.
+    TIBSQL& Run(const QString& sql,
+                std::initializer_list<std::pair<const char*, QVariant>> values) {
+        TIBSQL& q = Prepared(sql);
+        for (const auto& [name, value] : values) {
+            TIBSQLVAR* param = q.ParamByName(QLatin1String(name));
+            if (value.typeId() == QMetaType::Int)
+                param->SetAsLong(value.toInt());
+            else
+                param->SetAsString(value.toString());
+        }
+        q.ExecQuery();
+        return q;
+    }
+
+private:
+    TIBSQL& Prepared(const QString& sql) {
+        std::unique_ptr<TIBSQL>& q = statements_[sql];
+        if (!q) {
+            q = std::make_unique<TIBSQL>();
+            q->SetDatabase(database_);
+            q->SetTransaction(transaction_);
+            q->SQL()->SetText(sql);
+            q->Prepare();
+        }
+        return *q;
+    }
+
+    TIBDatabase* database_;
+    TIBTransaction* transaction_;
+    std::map<QString, std::unique_ptr<TIBSQL>> statements_;
+};
+
+// A read-committed transaction of the reader's own, rolled back whichever way the reading
+// ends.
+std::unique_ptr<TIBTransaction> ReadTransaction(TIBDatabase* database) {
+    if (!database->Connected())
+        database->Open();
+    auto transaction = std::make_unique<TIBTransaction>();
+    transaction->SetDefaultDatabase(database);
+    transaction->Params()->AddStrings(DBTransactionParams(true, false));
+    transaction->StartTransaction();
+    return transaction;
 }
 
 } // namespace
 
-// The reading steps over the shared queries; each step leaves the queries closed.
+// The reading steps; each step leaves its statements closed.
 class TIBFBTable::Reader {
 public:
-    Reader(TIBFBTable& table, TIBDatabase* database) : t_(table) {
-        TIBDatabase* db = database;
-        CreateDBComponents(QString(), QString(), QString(), QString(), db, scope_.Transaction,
-                           scope_.Query, true, true, false);
-        TIBTransaction* tr = scope_.Transaction;
-        CreateDBComponents(QString(), QString(), QString(), QString(), db, tr, second_, false, true,
-                           false);
+    Reader(TIBFBTable& table, TIBDatabase* database)
+        : t_(table), transaction_(ReadTransaction(database)),
+          statements_(std::make_unique<Statements>(database, transaction_.get())) {}
+    ~Reader() {
+        statements_.reset(); // before the transaction they run on
+        try {
+            transaction_->Rollback();
+        } catch (const std::exception& e) {
+            Trace(tlError, QStringLiteral("TIBFBTable.ReadInfo: ") + QString::fromUtf8(e.what()));
+        }
     }
-    ~Reader() { FreeDBComponent(second_); }
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 
     int Kind() {
-        Open(kKindSQL);
-        const int kind = q()->Eof() ? 0 : (Number(q(), 0) == 1 ? 1 : 2);
-        q()->Close();
+        TIBSQL& q = ByTable(QString::fromLatin1(kKindSQL));
+        const int kind = q.Eof() ? 0 : (Number(q, 0) == 1 ? 1 : 2);
+        q.Close();
         return kind;
     }
 
     void ReadProcedure() {
         ReadFields(ParamsSQL(), 0, [this] { return t_.AddParam(); });
         ReadFields(ParamsSQL(), 1, [this] { return t_.AddField(); });
-        Open(kSourceSQL);
-        if (q()->Eof())
+        TIBSQL& q = ByTable(QString::fromLatin1(kSourceSQL));
+        if (q.Eof())
             throw Exception(QStringLiteral("Procedure ") + t_.TableName() +
                             QStringLiteral(" not found in RDB$PROCEDURES"));
-        const QString source = RawText(q(), 0);
-        const bool typeKnown = !q()->Fields()[1]->IsNull();
+        const QString source = RawText(q, 0);
+        const bool typeKnown = !q.Fields(1)->IsNull();
         const bool selectable =
-            typeKnown ? Number(q(), 1) == 1 : t_.FieldCount() > 0 && SourceHasSuspend(source);
-        q()->Close();
+            typeKnown ? Number(q, 1) == 1 : t_.FieldCount() > 0 && SourceHasSuspend(source);
+        q.Close();
         t_.SetProcedure(source, selectable);
     }
 
@@ -162,97 +225,87 @@ public:
     }
 
 private:
-    TIBQuery* q() const { return scope_.Query; }
-
-    void Open(const QString& sql) {
-        q()->SQL()->SetText(sql);
-        q()->ParamByName(QStringLiteral("tableName"))->SetAsString(t_.TableName());
-        q()->Open();
+    TIBSQL& ByTable(const QString& sql) {
+        return statements_->Run(sql, {{"tableName", t_.TableName()}});
     }
-    void Open(const char* sql) { Open(QString::fromLatin1(sql)); }
 
     // One field per row; paramType < 0 reads a table's columns.
     void ReadFields(const QString& sql, int paramType, const std::function<TIBFBField*()>& add) {
-        q()->SQL()->SetText(sql);
-        if (paramType >= 0)
-            q()->ParamByName(QStringLiteral("paramType"))->SetAsInteger(paramType);
-        q()->ParamByName(QStringLiteral("tableName"))->SetAsString(t_.TableName());
-        q()->Open();
-        for (; !q()->Eof(); q()->Next()) {
+        TIBSQL& q =
+            paramType >= 0
+                ? statements_->Run(sql, {{"paramType", paramType}, {"tableName", t_.TableName()}})
+                : ByTable(sql);
+        for (; !q.Eof(); q.Next()) {
             TIBFBField* f = add();
-            FillField(f);
-            if (!q()->Fields()[12]->IsNull())
+            FillField(q, f);
+            if (!q.Fields(12)->IsNull())
                 ReadDimensions(f);
         }
-        q()->Close();
+        q.Close();
     }
 
-    void FillField(TIBFBField* f) {
-        f->Name = Text(q(), 0);
-        f->Domain = Text(q(), 1);
-        f->FieldDefaultSource = RawText(q(), 2);
-        f->FieldNotNull = Number(q(), 3) == 1;
-        f->DomainDefaultSource = RawText(q(), 4);
-        f->DomainNotNull = Number(q(), 5) == 1;
-        f->FieldType = Number(q(), 6);
-        f->SubType = Number(q(), 7);
-        f->Length = Number(q(), 8);
-        f->Precision = Number(q(), 9);
-        f->Scale = Number(q(), 10);
-        f->SegmentLength = Number(q(), 11);
-        f->ValidationSource = RawText(q(), 13);
+    static void FillField(const TIBSQL& q, TIBFBField* f) {
+        f->Name = Text(q, 0);
+        f->Domain = Text(q, 1);
+        f->FieldDefaultSource = RawText(q, 2);
+        f->FieldNotNull = Number(q, 3) == 1;
+        f->DomainDefaultSource = RawText(q, 4);
+        f->DomainNotNull = Number(q, 5) == 1;
+        f->FieldType = Number(q, 6);
+        f->SubType = Number(q, 7);
+        f->Length = Number(q, 8);
+        f->Precision = Number(q, 9);
+        f->Scale = Number(q, 10);
+        f->SegmentLength = Number(q, 11);
+        f->ValidationSource = RawText(q, 13);
         f->ValidationSource.replace(QStringLiteral("value"), f->Name, Qt::CaseInsensitive);
-        f->ComputedSource = RawText(q(), 14);
-        f->FieldCollation = Text(q(), 15);
-        f->DomainCollation = Text(q(), 16);
-        f->CharacterSet = Text(q(), 17);
-        f->CharacterLength = Number(q(), 18);
+        f->ComputedSource = RawText(q, 14);
+        f->FieldCollation = Text(q, 15);
+        f->DomainCollation = Text(q, 16);
+        f->CharacterSet = Text(q, 17);
+        f->CharacterLength = Number(q, 18);
     }
 
     void ReadDimensions(TIBFBField* f) {
-        second_->SQL()->SetText(QString::fromLatin1(kDimensionsSQL));
-        second_->ParamByName(QStringLiteral("fieldName"))->SetAsString(f->Domain);
-        second_->Open();
-        for (; !second_->Eof(); second_->Next())
-            f->Dimensions << Number(second_, 0) << Number(second_, 1);
-        second_->Close();
+        TIBSQL& q =
+            statements_->Run(QString::fromLatin1(kDimensionsSQL), {{"fieldName", f->Domain}});
+        for (; !q.Eof(); q.Next())
+            f->Dimensions << Number(q, 0) << Number(q, 1);
+        q.Close();
     }
 
     using AddKey = std::function<TIBFBFK*(const QString&, const QString&)>;
 
     void ReadDeclaredKeys(const QString& sql, int otherColumn, const AddKey& add) {
-        Open(sql);
+        TIBSQL& q = ByTable(sql);
         TIBFBFK* key = nullptr;
-        for (; !q()->Eof(); q()->Next()) {
-            const QString name = Text(q(), 0);
+        for (; !q.Eof(); q.Next()) {
+            const QString name = Text(q, 0);
             if (!key || key->Name != name)
-                key = add(name, Text(q(), otherColumn));
-            key->Pairs << Text(q(), 2) + u'=' + Text(q(), 5);
+                key = add(name, Text(q, otherColumn));
+            key->Pairs << Text(q, 2) + u'=' + Text(q, 5);
         }
-        q()->Close();
+        q.Close();
     }
 
     bool HasVirtualKeys() {
-        q()->SQL()->SetText(QString::fromLatin1(kVirtualColumnsSQL));
-        q()->Open();
-        const bool found = !q()->Eof() && Number(q(), 0) == 6;
-        q()->Close();
+        TIBSQL& q = statements_->Run(QString::fromLatin1(kVirtualColumnsSQL), {});
+        const bool found = !q.Eof() && Number(q, 0) == 6;
+        q.Close();
         return found;
     }
 
     bool ColumnExists(const QString& table, const QString& column) {
-        second_->SQL()->SetText(QString::fromLatin1(kColumnExistsSQL));
-        second_->ParamByName(QStringLiteral("tableName"))->SetAsString(table);
-        second_->ParamByName(QStringLiteral("fieldName"))->SetAsString(column);
-        second_->Open();
-        const bool found = !second_->Eof();
-        second_->Close();
+        TIBSQL& q = statements_->Run(QString::fromLatin1(kColumnExistsSQL),
+                                     {{"tableName", table}, {"fieldName", column}});
+        const bool found = !q.Eof();
+        q.Close();
         return found;
     }
 
     // Rows of one ID make one key; a bad row drops its whole key.
     void ReadVirtualKeys(bool detailSide) {
-        Open(VirtualKeysSQL(detailSide ? "NOMBRE_TABLA_DET" : "NOMBRE_TABLA_CAB"));
+        TIBSQL& q = ByTable(VirtualKeysSQL(detailSide ? "NOMBRE_TABLA_DET" : "NOMBRE_TABLA_CAB"));
         std::unique_ptr<TIBFBFK> key;
         QString currentId;
         bool dropped = false;
@@ -261,31 +314,31 @@ private:
                 detailSide ? t_.AddVirtualFK(key.release()) : t_.AddVirtualDepFK(key.release());
             key.reset();
         };
-        for (; !q()->Eof(); q()->Next()) {
-            const QString id = Text(q(), 0);
+        for (; !q.Eof(); q.Next()) {
+            const QString id = Text(q, 0);
             if (!key || id != currentId) {
                 finish();
                 currentId = id;
                 dropped = false;
-                key = std::make_unique<TIBFBFK>(&t_, id, Text(q(), detailSide ? 3 : 6));
+                key = std::make_unique<TIBFBFK>(&t_, id, Text(q, detailSide ? 3 : 6));
             }
             if (dropped)
                 continue;
-            if (!AddVirtualRow(*key, detailSide)) {
+            if (!AddVirtualRow(q, *key, detailSide)) {
                 Trace(tlWarning, QStringLiteral("Ignorar FK virtual nº ") + id);
                 dropped = true;
             }
         }
         finish();
-        q()->Close();
+        q.Close();
     }
 
-    bool AddVirtualRow(TIBFBFK& key, bool detailSide) {
-        const QString detailColumn = Text(q(), 2);
-        const QString masterTable = Text(q(), 3);
-        const QString masterColumn = Text(q(), 4);
-        const QString condition = RawText(q(), 5);
-        const QString detailTable = Text(q(), 6);
+    bool AddVirtualRow(const TIBSQL& q, TIBFBFK& key, bool detailSide) {
+        const QString detailColumn = Text(q, 2);
+        const QString masterTable = Text(q, 3);
+        const QString masterColumn = Text(q, 4);
+        const QString condition = RawText(q, 5);
+        const QString detailTable = Text(q, 6);
         const bool conditionOnly = detailColumn.isEmpty() && !condition.trimmed().isEmpty();
         bool valid;
         if (detailSide)
@@ -309,24 +362,23 @@ private:
     }
 
     void ReadPrimaryKey() {
-        Open(kPrimaryKeySQL);
-        for (; !q()->Eof(); q()->Next())
-            t_.AddPKField(Text(q(), 0));
-        q()->Close();
+        TIBSQL& q = ByTable(QString::fromLatin1(kPrimaryKeySQL));
+        for (; !q.Eof(); q.Next())
+            t_.AddPKField(Text(q, 0));
+        q.Close();
     }
 
     void ReadChecks() {
-        Open(kChecksSQL);
-        for (; !q()->Eof(); q()->Next())
-            t_.AddCheck(Text(q(), 0), RawText(q(), 1));
-        q()->Close();
+        TIBSQL& q = ByTable(QString::fromLatin1(kChecksSQL));
+        for (; !q.Eof(); q.Next())
+            t_.AddCheck(Text(q, 0), RawText(q, 1));
+        q.Close();
     }
 
     TIBFBTable& t_;
-    DBComponentsScope scope_; // the first query and the transaction; never the database
-    TIBQuery* second_ = nullptr;
+    std::unique_ptr<TIBTransaction> transaction_;
+    std::unique_ptr<Statements> statements_;
 };
-
 TIBFBTable::TIBFBTable(TIBDatabase* database, const QString& name) : TIBFBTable(name) {
     ReadInfo(database);
 }

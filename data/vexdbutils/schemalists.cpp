@@ -4,7 +4,7 @@
 #include "base/stringlist.h"
 #include "data/vexdbutils/cataloguequery.h"
 #include "data/vexdbutils/identifiers.h"
-#include "platform/dataset/TField.h"
+#include "fbaccess/IBSQL.h"
 
 #include <QList>
 #include <QStringList>
@@ -52,24 +52,27 @@ void CheckParams(const TIBDatabase* database, const TStringList* names) {
 }
 
 // Runs the statement on the database's default transaction and hands every row's columns,
-// quoted as names, to the reader.
+// quoted as names, to the reader. A plain statement reads the rows: a query's open would
+// build fields and look up the catalogue facts of the system tables besides.
 void ReadNames(TIBDatabase* database, const QString& sql, const QStringList& columns,
                const std::function<void(const QStringList& names)>& each) {
     CatalogueQuery catalogue(database, database->DefaultTransaction());
-    catalogue.Prepare(sql);
-    TIBQuery* query = catalogue.Query();
-    query->Open();
-    QList<TField*> fields;
+    TIBSQL statement;
+    statement.SetDatabase(catalogue.Query()->Database());
+    statement.SetTransaction(catalogue.Query()->Transaction());
+    statement.SQL()->SetText(sql);
+    statement.ExecQuery();
+    QList<const TIBSQLVAR*> fields;
     for (const QString& column : columns)
-        fields << query->FieldByName(column);
+        fields << statement.FieldByName(column);
     QStringList names;
-    for (; !query->Eof(); query->Next()) {
+    for (; !statement.Eof(); statement.Next()) {
         names.clear();
-        for (const TField* field : fields)
+        for (const TIBSQLVAR* field : fields)
             names << QuoteName(field->AsString(), true);
         each(names);
     }
-    query->Close();
+    statement.Close();
     catalogue.Finish(false);
 }
 

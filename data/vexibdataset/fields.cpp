@@ -14,6 +14,8 @@
 
 #include <QScopeGuard>
 
+#include <optional>
+
 namespace {
 
 void RegisterFieldEventTypes() {
@@ -26,12 +28,20 @@ void RegisterFieldEventTypes() {
 }
 
 // The date short entries complete against: FECHA_TRABAJO, or today when it is empty or
-// not a date.
+// not a date. It is looked up and read as a date again only after the variables changed,
+// not on every write.
 TDateTime WorkingDate() {
-    TDateTime date = 0;
-    if (TryStrToDateTime(GetVariable(QStringLiteral("FECHA_TRABAJO")), &date))
-        return date;
-    return Date();
+    static quint64 readAt = 0;
+    static std::optional<TDateTime> working;
+    const quint64 version = VariablesVersion();
+    if (version == 0 || version != readAt) {
+        TDateTime date = 0;
+        working = TryStrToDateTime(GetVariable(QStringLiteral("FECHA_TRABAJO")), &date)
+                      ? std::optional(date)
+                      : std::nullopt;
+        readAt = version;
+    }
+    return working ? *working : Date();
 }
 
 // The platform's settings AsignaCampo copies, by their published names; a format setting

@@ -27,17 +27,30 @@ struct DateParts {
     QString day, month, year;
 };
 
-DateParts PartsOf(TDateTime date) {
-    const QStringList parts = DateToStr(date).split(QLatin1Char('/'));
-    return {parts.value(0), parts.value(1), parts.value(2)};
+// The texts of the last date asked for: a run of writes completes against one working date.
+const DateParts& PartsOf(TDateTime date) {
+    static TDateTime last = 0;
+    static DateParts parts;
+    static bool known = false;
+    if (!known || date != last) {
+        const QStringList texts = DateToStr(date).split(QLatin1Char('/'));
+        parts = {texts.value(0), texts.value(1), texts.value(2)};
+        last = date;
+        known = true;
+    }
+    return parts;
 }
 
-QString Join(const QString& day, const QString& month, const QString& year) {
-    return day + QLatin1Char('/') + month + QLatin1Char('/') + year;
+// Built in one piece: a short date is typed into every record of a grid.
+QString Join(QStringView day, QStringView month, QStringView year) {
+    QString date;
+    date.reserve(day.size() + month.size() + year.size() + 2);
+    date.append(day).append(QLatin1Char('/')).append(month).append(QLatin1Char('/')).append(year);
+    return date;
 }
 
 QString CompleteOneCharacter(QChar c, TDateTime workingDate, TDateTime now) {
-    const DateParts w = PartsOf(workingDate);
+    const DateParts& w = PartsOf(workingDate);
     switch (c.toUpper().unicode()) {
     case 'T':
         return DateToStr(workingDate);
@@ -125,7 +138,8 @@ bool IsZeroDateText(const QString& text) {
 QString CompleteShortDate(const QString& text, TDateTime workingDate, TDateTime now) {
     if (text.contains(QLatin1Char('/')))
         return text;
-    const DateParts w = PartsOf(workingDate);
+    const DateParts& w = PartsOf(workingDate);
+    const QStringView t(text);
     switch (text.size()) {
     case 1:
         return CompleteOneCharacter(text.at(0), workingDate, now);
@@ -134,15 +148,15 @@ QString CompleteShortDate(const QString& text, TDateTime workingDate, TDateTime 
         return Join(digits.isEmpty() ? w.day : digits, w.month, w.year);
     }
     case 3:
-        return Join(text.left(1), text.mid(1, 2), w.year);
+        return Join(t.left(1), t.mid(1, 2), w.year);
     case 4:
-        return Join(text.left(2), text.mid(2, 2), w.year);
+        return Join(t.left(2), t.mid(2, 2), w.year);
     case 5:
-        return Join(text.left(1), text.mid(1, 2), FullYear(text.mid(3, 2)));
+        return Join(t.left(1), t.mid(1, 2), FullYear(text.mid(3, 2)));
     case 6:
-        return Join(text.left(2), text.mid(2, 2), FullYear(text.mid(4, 2)));
+        return Join(t.left(2), t.mid(2, 2), FullYear(text.mid(4, 2)));
     case 8:
-        return Join(text.left(2), text.mid(2, 2), text.mid(4, 4));
+        return Join(t.left(2), t.mid(2, 2), t.mid(4, 4));
     default:
         return text;
     }

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
 namespace {
 
 template <class F> F* AddField(TDataSet* ds, const QString& name, int size = 0) {
@@ -172,6 +174,70 @@ TEST_F(FieldRules, ShortDatesCompleteAgainstTheWorkingDate) {
         SetVariable(QStringLiteral("FECHA_TRABAJO"), QString::fromLatin1(working));
         date->SetText(QStringLiteral("t"));
         EXPECT_EQ(date->Text(), QStringLiteral("09/07/2026")) << working;
+    }
+}
+
+// Writes by Text in a row, as a grid's typing does, with the working date changed between
+// them: every write reads the date it completes against as it is now.
+TEST_F(FieldRules, TextWritesInARowFollowTheWorkingDate) {
+    auto* code = AddField<TVexIBStringField>(&table, QStringLiteral("CODE"), 10);
+    auto* date = AddField<TVexDateField>(&table, QStringLiteral("D"));
+    code->SetCodigo(true);
+    Begin();
+    const struct {
+        const char* working;
+        const char* typed;
+        const char* stored; // nullptr: the write raises
+    } cases[] = {
+        {"15/03/2024", "0503", "05/03/2024"},
+        {"15/03/2024", "5", "05/03/2024"},
+        {"15/03/2024", "1x", "01/03/2024"},
+        {"15/03/2024", "xx", "15/03/2024"},
+        {"15/03/2024", "503", "05/03/2024"},
+        {"15/03/2024", "50324", "05/03/2024"},
+        {"15/03/2024", "050399", "05/03/1999"},
+        {"15/03/2024", "05032030", "05/03/2030"},
+        {"15/03/2024", "t", "15/03/2024"},
+        {"15/03/2024", "M", "31/03/2024"},
+        {"15/03/2024", "a", "31/12/2024"},
+        {"15/03/2024", "7/8/2021", "07/08/2021"},
+        {"15/03/2024", "x", ""},
+        {"15/03/2024", "", ""},
+        {"15/03/2024", "3203", nullptr},
+        {"15/03/2024", "53", nullptr},
+        {"15/03/2024", "1234567", nullptr},
+        {"01/12/2025", "t", "01/12/2025"},
+        {"01/12/2025", "0503", "05/03/2025"},
+        {"01/12/2025", "3", "03/12/2025"},
+        {"29/02/2028", "m", "29/02/2028"},
+        {"29/02/2028", "3002", nullptr},
+    };
+    for (const auto& c : cases) {
+        SetVariable(QStringLiteral("FECHA_TRABAJO"), QString::fromLatin1(c.working));
+        if (*c.typed) { // a code of blanks only is kept as typed
+            code->SetText(QString::fromLatin1(c.typed) + QStringLiteral(" \t"));
+            EXPECT_EQ(code->AsString(), QString::fromLatin1(c.typed).toUpper()) << c.typed;
+        }
+        date->SetAsDateTime(EncodeDate(2000, 1, 1));
+        if (!c.stored) {
+            EXPECT_THROW(date->SetText(QString::fromLatin1(c.typed)), EConvertError) << c.typed;
+            EXPECT_EQ(date->Text(), QStringLiteral("01/01/2000")) << c.typed;
+            continue;
+        }
+        date->SetText(QString::fromLatin1(c.typed));
+        EXPECT_EQ(date->Text(), QString::fromLatin1(c.stored)) << c.working << " " << c.typed;
+    }
+    // A computed working date may change with no variable set.
+    QString provided = QStringLiteral("10/10/2020");
+    SetVariableProvider([&provided](const QString& name, QString& value) {
+        value = provided;
+        return name == QLatin1String("FECHA_TRABAJO");
+    });
+    const auto removeProvider = qScopeGuard([] { SetVariableProvider({}); });
+    for (const char* working : {"10/10/2020", "11/11/2021"}) {
+        provided = QString::fromLatin1(working);
+        date->SetText(QStringLiteral("t"));
+        EXPECT_EQ(date->Text(), provided);
     }
 }
 
