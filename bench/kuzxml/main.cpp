@@ -15,7 +15,7 @@
 namespace {
 
 constexpr int kLineas = 500;
-constexpr int kRounds = 15;
+const int kRounds = bench::Rounds(15);
 
 // Document 1 with kLineas lines, each with its tax row.
 const char kDocumento[] = R"(
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     const bench::Spread plano = bench::SpreadOf(times[1]);
     std::printf("  GenerarXML median %.2f ms, plain fetch median %.2f ms\n", modulo_.median,
                 plano.median);
-    bench::PrintRatio("  ratio GenerarXML / plain fetch (aim <= 1.5)",
-                      bench::RatioOf(times[0], times[1]));
+    bench::Report("  ratio GenerarXML / plain fetch", bench::RatioOf(times[0], times[1]),
+                  bench::AtMost(1.5));
     return 0;
 }

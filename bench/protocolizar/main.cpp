@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int kRounds = 15;
+const int kRounds = bench::Rounds(15);
 constexpr int kTop = 12;
 constexpr int kMiddle = 4;
 constexpr int kLeaves = 5;
@@ -225,10 +225,9 @@ int main(int argc, char** argv) {
     PrintMedian("  ProtocolizarFormulario", first[0]);
     PrintMedian("  selects and writes prepared once", first[1]);
     PrintMedian("  the same plus one removal per parent", first[2]);
-    bench::PrintRatio("  ratio registration / bare (aim <= 1.5)",
-                      bench::RatioOf(first[0], first[1]));
-    bench::PrintRatio("  ratio registration / bare with removals",
-                      bench::RatioOf(first[0], first[2]));
+    bench::Report("  ratio registration / bare", bench::RatioOf(first[0], first[1]),
+                  bench::AtMost(1.5));
+    bench::Report("  ratio registration / bare with removals", bench::RatioOf(first[0], first[2]));
 
     window.setObjectName(QStringLiteral("Primera1"));
     const QString key = QStringLiteral("KUZ\\Formularios\\Primera1");
@@ -244,8 +243,8 @@ int main(int argc, char** argv) {
     std::printf("Second registration (version held)\n");
     PrintMedian("  ProtocolizarFormulario", second[0]);
     PrintMedian("  the registry read", second[1]);
-    bench::PrintRatio("  ratio registration / read (aim <= 1.2)",
-                      bench::RatioOf(second[0], second[1]));
+    bench::Report("  ratio registration / read", bench::RatioOf(second[0], second[1]),
+                  bench::AtMost(1.2));
     return 0;
 }
 
