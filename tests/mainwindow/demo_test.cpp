@@ -119,6 +119,8 @@ TEST_F(Demo, MainWindowShowsTheCompanyAndTheDatabaseMenus) {
         TMenuItem* empresas = PorCaption(ventana->Configuracion, QStringLiteral("Empresas"));
         ASSERT_NE(empresas, nullptr);
         EXPECT_EQ(empresas->shortcut(), QKeySequence(QStringLiteral("Ctrl+E")));
+        // The text the menu shows, through the program's translations.
+        EXPECT_EQ(empresas->shortcut().toString(QKeySequence::NativeText), "Ctrl+E");
         EXPECT_EQ(Visibles(ventana->Formularios), QStringList({"Catálogo", "Acerca de VexorKuz"}));
         TMenuItem* catalogo = PorCaption(ventana->Formularios, QStringLiteral("Catálogo"));
         ASSERT_NE(catalogo, nullptr);
