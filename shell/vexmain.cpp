@@ -100,17 +100,35 @@ void CerrarVentanas(QPointer<TFormPrincipal>& ventana) {
     delete ventana.data();
 }
 
-void MostrarErrorModulo(const std::exception& e) {
+// A failure the program ends on: in the trace, on standard error and, where a display
+// exists, in the program's message box (nobody can answer one on the offscreen platform).
+void MostrarErrorFatal(const std::exception& e) {
     const QString texto = QString::fromUtf8(e.what());
     Trace(tlError, texto);
     Escribir(stderr, texto);
-    // Nobody can answer a dialog on the offscreen platform.
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         return;
     try {
-        DlgMensaje(texto);
+        DlgError(texto);
     } catch (const std::exception& error) {
         Trace(tlError, QString::fromUtf8(error.what()));
+    }
+}
+
+// Saves the options the start-up object saves when it is released, so that a failure
+// reaches the user: the release itself only traces it.
+void GuardarOpciones(TInitAppBase* inicio) {
+    TVexAppOpt* opciones = inicio ? inicio->PrgOpt() : nullptr;
+    if (!opciones || !opciones->Modificado())
+        return;
+    try {
+        for (int i = 0; i < opciones->Ficheros().Count(); ++i)
+            opciones->SaveToFile(opciones->Ficheros().ValueFromIndex(i));
+        opciones->SetModificado(false);
+    } catch (const std::exception& e) {
+        AvisarFalloAlGuardar(e);
+        // The release would only fail again.
+        opciones->SetModificado(false);
     }
 }
 
@@ -119,7 +137,7 @@ std::optional<int> Arrancar(const TVexMainClasses& clases) {
     try {
         InitApp = clases.CrearInicio();
     } catch (const std::exception& e) {
-        Escribir(stderr, QString::fromUtf8(e.what()));
+        MostrarErrorFatal(e);
         return 1;
     }
     try {
@@ -130,7 +148,7 @@ std::optional<int> Arrancar(const TVexMainClasses& clases) {
             return 0;
         }
     } catch (const std::exception& e) {
-        Escribir(stderr, QString::fromUtf8(e.what()));
+        MostrarErrorFatal(e);
         return 1;
     }
     return std::nullopt;
@@ -157,10 +175,13 @@ int VexMain(int argc, char** argv, const TVexMainClasses& clases) {
     try {
         ventana = clases.CrearVentana();
         Application()->SetMainForm(ventana);
-        ventana->show();
         modulo = clases.CrearModulo(clases.CodAplicacion);
+        // Shown once it has its title and the menus of the database: its first frame is
+        // the finished window.
+        ventana->PonerTitulo();
+        ventana->show();
     } catch (const std::exception& e) {
-        MostrarErrorModulo(e);
+        MostrarErrorFatal(e);
         resultado = 2;
     }
     if (resultado == 0) {
@@ -181,6 +202,7 @@ int VexMain(int argc, char** argv, const TVexMainClasses& clases) {
     }
     CerrarVentanas(ventana);
     Liberar(modulo);
+    GuardarOpciones(inicio.get());
     InitApp = nullptr;
     return resultado;
 }

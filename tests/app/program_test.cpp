@@ -7,7 +7,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -29,13 +33,34 @@ protected:
         env.insert(QStringLiteral("XDG_CONFIG_DIRS"), Path(QStringLiteral("xdg")));
         env.insert(QStringLiteral("HOME"), Path(QStringLiteral("home")));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (withoutConfigHome_)
+            env.remove(QStringLiteral("XDG_CONFIG_HOME"));
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(dir_.path());
-        process.start(program, args);
+        if (!readOnly_.isEmpty() && ::geteuid() == 0) {
+            // Root writes anywhere: the folder is mounted read-only for the program alone.
+            process.start(QStringLiteral("unshare"),
+                          QStringList{QStringLiteral("--mount"), QStringLiteral("sh"),
+                                      QStringLiteral("-c"),
+                                      QStringLiteral("mount --bind \"$1\" \"$1\" && mount -o "
+                                                     "remount,bind,ro \"$1\" && shift && "
+                                                     "exec \"$@\""),
+                                      QStringLiteral("sh"), readOnly_, program} +
+                              args);
+        } else if (unprivileged_ && ::geteuid() == 0) {
+            // Root writes anywhere: as the owner without privileges, folder permissions hold.
+            process.start(
+                QStringLiteral("unshare"),
+                QStringList{QStringLiteral("--user"), QStringLiteral("--map-user=1000"), program} +
+                    args);
+        } else {
+            process.start(program, args);
+        }
         Result run;
         if (!whenTraced_.isEmpty() && !WaitForTrace(process))
             return run;
-        if (!process.waitForFinished(120000)) {
+        // A program that ended while the trace was watched has nothing left to wait for.
+        if (process.state() != QProcess::NotRunning && !process.waitForFinished(120000)) {
             process.kill();
             process.waitForFinished();
             return run;
@@ -45,13 +70,15 @@ protected:
         run.err = QString::fromUtf8(process.readAllStandardError());
         return run;
     }
-    QString Path(const QString& relative) const { return dir_.filePath(relative); }
+    QString Path(const QString& relative) const { return dir_.filePath(root_ + relative); }
     QString Folder() const { return Path(QStringLiteral("config/vexorkuz/DEMO/")); }
     // Until the trace holds the line, then SIGTERM; false when the program ended first.
     bool WaitForTrace(QProcess& process) const {
-        const QString trace = Folder() + QStringLiteral("vexorkuz.log");
+        // The trace starts above the installation's folder and moves there when it can.
+        const QString traces[] = {Folder() + QStringLiteral("vexorkuz.log"),
+                                  Path(QStringLiteral("config/vexorkuz/vexorkuz.log"))};
         for (int i = 0; i < 1200; ++i) {
-            if (Read(trace).contains(whenTraced_))
+            if (Read(traces[0]).contains(whenTraced_) || Read(traces[1]).contains(whenTraced_))
                 break;
             if (process.waitForFinished(100))
                 return true;
@@ -62,6 +89,7 @@ protected:
     // A base options file whose one installation DEMO is the database.
     QString BaseFile(const QString& database) const {
         const QString path = Path(QStringLiteral("vexorkuz.xml"));
+        QDir().mkpath(QFileInfo(path).path());
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CONFIG>\n"
@@ -78,7 +106,11 @@ protected:
     }
 
     QTemporaryDir dir_;
-    QByteArray whenTraced_; // Start sends SIGTERM once the trace holds it
+    QByteArray whenTraced_;          // Start sends SIGTERM once the trace holds it
+    bool withoutConfigHome_ = false; // the configuration under $HOME/.config
+    QString root_;                   // the folder of the case inside the temporary one
+    bool unprivileged_ = false;      // folder permissions hold even when the tests run as root
+    QString readOnly_;               // a folder the program cannot write
 };
 
 TEST_F(Program, HelpPrintsTheUsageAndCreatesNothing) {
@@ -156,6 +188,121 @@ TEST_F(Program, StartUpErrorEndsWithOne) {
     // Qt may say something about the platform first.
     EXPECT_TRUE(run.err.endsWith("Parametro \"-c\" sin clave de instalación\n"))
         << run.err.toStdString();
+}
+
+void Write(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// Bytes that are no XML, the same on every run.
+QByteArray RandomBytes() {
+    QByteArray bytes;
+    quint32 x = 12345;
+    for (int i = 0; i < 300; ++i) {
+        x = x * 1103515245u + 12345u;
+        bytes.append(char(x >> 24));
+    }
+    return bytes;
+}
+
+TEST_F(Program, AFailedStartIsExplainedEndsWithOneAndLeavesTheFilesAlone) {
+    const auto base = [this] { return Path(QStringLiteral("vexorkuz.xml")); };
+    const auto damaged = [](const QString& path) {
+        return QStringLiteral("El fichero de opciones ") + path +
+               QStringLiteral(" está dañado y no se ha modificado:\n");
+    };
+    struct Case {
+        const char* name;
+        std::function<QString()> prepare; // gives the file to keep as it was
+        std::function<QString()> expected;
+    };
+    const Case cases[] = {
+        {"truncated base file",
+         [this] {
+             const QString path = BaseFile(QStringLiteral("/nada/DEMO.FDB"));
+             QFile::resize(path, 60);
+             return path;
+         },
+         [&] { return damaged(base()) + QStringLiteral("Error al leer"); }},
+        {"random bytes as base file",
+         [this] {
+             Write(Path(QStringLiteral("vexorkuz.xml")), RandomBytes());
+             return Path(QStringLiteral("vexorkuz.xml"));
+         },
+         [&] { return damaged(base()) + QStringLiteral("Error al leer"); }},
+        {"empty base file",
+         [this] {
+             Write(Path(QStringLiteral("vexorkuz.xml")), QByteArray());
+             return Path(QStringLiteral("vexorkuz.xml"));
+         },
+         [&] { return damaged(base()) + QStringLiteral("está vacío."); }},
+        {"damaged installation file",
+         [this] {
+             BaseFile(QStringLiteral("/nada/DEMO.FDB"));
+             const QString path = Folder() + QStringLiteral("vexorkuz.xml");
+             Write(path, "<?xml version=\"1.0\"?>\n<CONFIG>\n  <BASE_DE_DATOS Usu");
+             return path;
+         },
+         [&] {
+             return damaged(Folder() + QStringLiteral("vexorkuz.xml")) +
+                    QStringLiteral("Error al leer");
+         }},
+        {"home folder not writable",
+         [this] {
+             withoutConfigHome_ = true;
+             unprivileged_ = true;
+             const QString path = BaseFile(QStringLiteral("/nada/DEMO.FDB"));
+             QDir().mkpath(Path(QStringLiteral("home")));
+             QFile::setPermissions(Path(QStringLiteral("home")),
+                                   QFile::ReadOwner | QFile::ExeOwner);
+             return path;
+         },
+         [this] {
+             return QStringLiteral("No se puede crear la carpeta ") +
+                    Path(QStringLiteral("home/.config")) + QStringLiteral(": permiso denegado");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case in a folder of its own.
+        root_ = QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('_')) + '/';
+        const QString kept = c.prepare();
+        const QByteArray before = Read(kept);
+        const Result run = Start({base(), QStringLiteral("-c"), QStringLiteral("DEMO")});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(c.expected())) << run.err.toStdString();
+        EXPECT_EQ(Read(kept), before);
+        QFile::setPermissions(Path(QStringLiteral("home")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        withoutConfigHome_ = false;
+        unprivileged_ = false;
+    }
+}
+
+TEST_F(Program, AnOptionsFolderThatRefusesTheSaveIsReportedAtTheEnd) {
+    const TestDatabase db({QStringLiteral("framework.sql"), QStringLiteral("demo.sql")});
+    whenTraced_ = "...TDM.DataModulCreate(";
+    const QStringList args{BaseFile(db.Path()), QStringLiteral("-c"), QStringLiteral("DEMO"),
+                           QStringLiteral("-t")};
+    ASSERT_EQ(Start(args).exitCode, 0);
+    const QString options = Folder() + QStringLiteral("vexorkuz.xml");
+    const QByteArray before = Read(options);
+    // The second run is watched in the same trace file.
+    QFile::resize(Folder() + QStringLiteral("vexorkuz.log"), 0);
+    QFile::setPermissions(Folder(), QFile::ReadOwner | QFile::ExeOwner);
+    readOnly_ = Folder();
+    const Result run = Start(args);
+    QFile::setPermissions(Folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    // Refused by the permissions, or by the read-only mount when the tests run as root.
+    const QString refused = QStringLiteral("No se puede escribir el fichero ") + options + ": ";
+    EXPECT_TRUE(run.err.contains(refused + QStringLiteral("permiso denegado")) ||
+                run.err.contains(refused + QStringLiteral("sistema de ficheros de solo lectura")))
+        << run.err.toStdString();
+    EXPECT_EQ(Read(options), before);
 }
 
 } // namespace
