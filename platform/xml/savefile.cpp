@@ -16,7 +16,10 @@ namespace {
 // temporary file that could not be made names a missing file instead.
 QString Reason(const QString& fileName, const QString& qtReason) {
     const QFileInfo info(fileName);
-    if (::access(QFile::encodeName(info.absolutePath()).constData(), W_OK) != 0 ||
+    const QFileInfo folder(info.absolutePath());
+    if (folder.exists() && !folder.isDir())
+        return RazonDelSistema(ENOTDIR);
+    if (::access(QFile::encodeName(folder.filePath()).constData(), W_OK) != 0 ||
         (info.exists() && ::access(QFile::encodeName(fileName).constData(), W_OK) != 0))
         return RazonDelSistema(errno);
     return qtReason;

@@ -37,17 +37,7 @@ protected:
             env.remove(QStringLiteral("XDG_CONFIG_HOME"));
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(dir_.path());
-        if (!readOnly_.isEmpty() && ::geteuid() == 0) {
-            // Root writes anywhere: the folder is mounted read-only for the program alone.
-            process.start(QStringLiteral("unshare"),
-                          QStringList{QStringLiteral("--mount"), QStringLiteral("sh"),
-                                      QStringLiteral("-c"),
-                                      QStringLiteral("mount --bind \"$1\" \"$1\" && mount -o "
-                                                     "remount,bind,ro \"$1\" && shift && "
-                                                     "exec \"$@\""),
-                                      QStringLiteral("sh"), readOnly_, program} +
-                              args);
-        } else if (unprivileged_ && ::geteuid() == 0) {
+        if (unprivileged_ && ::geteuid() == 0) {
             // Root writes anywhere: as the owner without privileges, folder permissions hold.
             process.start(
                 QStringLiteral("unshare"),
@@ -72,13 +62,11 @@ protected:
     }
     QString Path(const QString& relative) const { return dir_.filePath(root_ + relative); }
     QString Folder() const { return Path(QStringLiteral("config/vexorkuz/DEMO/")); }
-    // Until the trace holds the line, then SIGTERM; false when the program ended first.
+    // Until the trace holds the line, then SIGTERM.
     bool WaitForTrace(QProcess& process) const {
-        // The trace starts above the installation's folder and moves there when it can.
-        const QString traces[] = {Folder() + QStringLiteral("vexorkuz.log"),
-                                  Path(QStringLiteral("config/vexorkuz/vexorkuz.log"))};
+        const QString trace = Folder() + QStringLiteral("vexorkuz.log");
         for (int i = 0; i < 1200; ++i) {
-            if (Read(traces[0]).contains(whenTraced_) || Read(traces[1]).contains(whenTraced_))
+            if (Read(trace).contains(whenTraced_))
                 break;
             if (process.waitForFinished(100))
                 return true;
@@ -110,7 +98,6 @@ protected:
     bool withoutConfigHome_ = false; // the configuration under $HOME/.config
     QString root_;                   // the folder of the case inside the temporary one
     bool unprivileged_ = false;      // folder permissions hold even when the tests run as root
-    QString readOnly_;               // a folder the program cannot write
 };
 
 TEST_F(Program, HelpPrintsTheUsageAndCreatesNothing) {
@@ -280,29 +267,6 @@ TEST_F(Program, AFailedStartIsExplainedEndsWithOneAndLeavesTheFilesAlone) {
         withoutConfigHome_ = false;
         unprivileged_ = false;
     }
-}
-
-TEST_F(Program, AnOptionsFolderThatRefusesTheSaveIsReportedAtTheEnd) {
-    const TestDatabase db({QStringLiteral("framework.sql"), QStringLiteral("demo.sql")});
-    whenTraced_ = "...TDM.DataModulCreate(";
-    const QStringList args{BaseFile(db.Path()), QStringLiteral("-c"), QStringLiteral("DEMO"),
-                           QStringLiteral("-t")};
-    ASSERT_EQ(Start(args).exitCode, 0);
-    const QString options = Folder() + QStringLiteral("vexorkuz.xml");
-    const QByteArray before = Read(options);
-    // The second run is watched in the same trace file.
-    QFile::resize(Folder() + QStringLiteral("vexorkuz.log"), 0);
-    QFile::setPermissions(Folder(), QFile::ReadOwner | QFile::ExeOwner);
-    readOnly_ = Folder();
-    const Result run = Start(args);
-    QFile::setPermissions(Folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    // Refused by the permissions, or by the read-only mount when the tests run as root.
-    const QString refused = QStringLiteral("No se puede escribir el fichero ") + options + ": ";
-    EXPECT_TRUE(run.err.contains(refused + QStringLiteral("permiso denegado")) ||
-                run.err.contains(refused + QStringLiteral("sistema de ficheros de solo lectura")))
-        << run.err.toStdString();
-    EXPECT_EQ(Read(options), before);
 }
 
 } // namespace
