@@ -15,8 +15,10 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace {
@@ -74,6 +76,25 @@ public:
 
 private:
     std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+// Holds SIGTERM and SIGINT back while it lives. Firebird puts its own handler in place
+// while the databases open, which cuts the connections instead of closing the window; the
+// threads started meanwhile keep them blocked, so a held signal reaches our handler.
+class SenalesRetenidas {
+public:
+    SenalesRetenidas() {
+        sigemptyset(&senales_);
+        sigaddset(&senales_, SIGTERM);
+        sigaddset(&senales_, SIGINT);
+        ::pthread_sigmask(SIG_BLOCK, &senales_, nullptr);
+    }
+    ~SenalesRetenidas() { ::pthread_sigmask(SIG_UNBLOCK, &senales_, nullptr); }
+    SenalesRetenidas(const SenalesRetenidas&) = delete;
+    SenalesRetenidas& operator=(const SenalesRetenidas&) = delete;
+
+private:
+    sigset_t senales_;
 };
 
 // Ends the event loop when the main window is hidden for good (closed, not minimised).
@@ -172,6 +193,7 @@ int VexMain(int argc, char** argv, const TVexMainClasses& clases) {
     int resultado = 0;
     QPointer<TFormPrincipal> ventana;
     TDMPrincipal* modulo = nullptr;
+    std::optional<SenalesRetenidas> retenidas(std::in_place);
     try {
         ventana = clases.CrearVentana();
         Application()->SetMainForm(ventana);
@@ -194,12 +216,14 @@ int VexMain(int argc, char** argv, const TVexMainClasses& clases) {
                 },
                 Qt::QueuedConnection);
         const TerminationSignals senales(ventana);
+        retenidas.reset();
         const QuitWhenClosed fin(ventana);
         const bool quitOnLast = QGuiApplication::quitOnLastWindowClosed();
         QGuiApplication::setQuitOnLastWindowClosed(false);
         QApplication::exec();
         QGuiApplication::setQuitOnLastWindowClosed(quitOnLast);
     }
+    retenidas.reset();
     CerrarVentanas(ventana);
     Liberar(modulo);
     GuardarOpciones(inicio.get());

@@ -131,6 +131,16 @@ TEST_F(Program, RunsOnTheDemoDatabaseUntilSigterm) {
     EXPECT_EQ(QFileInfo(options).permissions() & 0x7077, QFile::Permissions(0x6000));
 }
 
+TEST_F(Program, ASigtermWhileTheCompanyOpensEndsTheProgramCleanly) {
+    const TestDatabase db({QStringLiteral("framework.sql"), QStringLiteral("demo.sql")});
+    whenTraced_ = "TDM.DataModulCreate("; // the company module has only begun
+    const Result run = Start(
+        {BaseFile(db.Path()), QStringLiteral("-c"), QStringLiteral("DEMO"), QStringLiteral("-t")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(
+        Read(Folder() + QStringLiteral("vexorkuz.log")).contains("...TDM.DataModulDestroy("));
+}
+
 TEST_F(Program, DatabaseThatCannotBeOpenedEndsWithTwo) {
     EmbeddedFirebird::Instance();
     const Result run = Start({BaseFile(Path(QStringLiteral("missing/NODB.FDB"))),
