@@ -6,9 +6,13 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VEX_BUILD_DIR:-$root/build}
-# shellcheck disable=SC2086
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${VEX_BUILD_TYPE:-RelWithDebInfo} \
-    ${VEX_CMAKE_ARGS:-} >/dev/null
+# Configured once, or again for new settings; afterwards the build itself re-runs CMake
+# when a list file or a globbed folder changed.
+if [[ ! -f "$build/build.ninja" || -n "${VEX_CMAKE_ARGS:-}" || -n "${VEX_BUILD_TYPE:-}" ]]; then
+    # shellcheck disable=SC2086
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${VEX_BUILD_TYPE:-RelWithDebInfo} \
+        ${VEX_CMAKE_ARGS:-} >/dev/null
+fi
 targets=()
 for target in "$@"; do
     targets+=(--target "$target")
