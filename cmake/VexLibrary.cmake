@@ -19,6 +19,17 @@ function(vex_uses_widgets deps result)
     endforeach()
 endfunction()
 
+# Moc looks for new headers only when its rule is out of date, and a glob that finds a new
+# file reconfigures without touching anything that rule depends on. The listing of the
+# target's sources is read as a list file, which moc's rule depends on, and rewritten only
+# when it changes: a new or removed file reruns moc's scan, an unchanged tree runs nothing.
+function(vex_moc_follows_sources name sources)
+    list(JOIN sources "\n# " listing)
+    set(file ${CMAKE_CURRENT_BINARY_DIR}/${name}_sources.cmake)
+    file(CONFIGURE OUTPUT ${file} CONTENT "# ${listing}\n")
+    include(${file})
+endfunction()
+
 function(vex_library name)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS
@@ -34,6 +45,7 @@ function(vex_library name)
         return()
     endif()
     add_library(${name} STATIC ${sources})
+    vex_moc_follows_sources(${name} "${sources}")
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_compile_options(${name} PRIVATE ${VEX_WARNINGS})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
@@ -51,6 +63,7 @@ function(vex_test name)
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
          ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     add_executable(${name} ${sources})
+    vex_moc_follows_sources(${name} "${sources}")
     target_compile_options(${name} PRIVATE ${VEX_WARNINGS} ${VEX_PROGRAM_DEBUG_INFO})
     if(ARG_WIDGETS)
         set(main vex_widgettestsupport)
@@ -67,6 +80,7 @@ function(vex_bench name)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     add_executable(${name} ${sources})
+    vex_moc_follows_sources(${name} "${sources}")
     target_compile_options(${name} PRIVATE ${VEX_WARNINGS} ${VEX_PROGRAM_DEBUG_INFO})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS})
 endfunction()

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the program (as scripts/test.sh does; --no-build skips it) and starts it on a demo
+# Builds the program alone (--no-build skips it) and starts it on a demo
 # company. The demo folder ($VEX_DEMO_DIR, default build/demo) is prepared when missing:
 #   firebird/   a Firebird root of its own, so the embedded engine opens the database in
 #               the program's process (firebird.conf, the character sets, the plugins,
@@ -29,7 +29,7 @@ for arg in "$@"; do
 done
 if ((build_first)); then
     "$root/scripts/setup.sh"
-    "$root/scripts/build.sh"
+    "$root/scripts/build.sh" vexorkuz
 fi
 
 # The installed Firebird root: where the character sets and the embedded engine are.

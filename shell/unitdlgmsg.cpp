@@ -1,5 +1,6 @@
 #include "shell/unitdlgmsg.h"
 
+#include "base/trace.h"
 #include "controls/vexbuttons.h"
 #include "platform/forms/TAlignLayout.h"
 #include "platform/forms/TPanel.h"
@@ -7,27 +8,62 @@
 #include "platform/forms/TScrollBox.h"
 #include "platform/forms/keycodes.h"
 
-#include <QLabel>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <utility>
 
 namespace {
 
 constexpr int kCenterBorder = 10;
 constexpr int kPictureSize = 48;
-constexpr int kMessageFontSize = 16;
 constexpr Qt::Alignment kMessageAlignment = Qt::AlignHCenter | Qt::AlignVCenter;
+constexpr double kScreenShare = 0.8;
 
-QPixmap Picture(const QWidget* widget, int tipo) {
-    const QStyle::StandardPixmap kind =
-        tipo == 0 ? QStyle::SP_MessageBoxQuestion : QStyle::SP_MessageBoxInformation;
+struct TMsgKind {
+    const char* titulo;
+    QStyle::StandardPixmap imagen;
+};
+
+TMsgKind Kind(int tipo) {
+    switch (tipo) {
+    case kMsgConfirmar:
+        return {"Confirmar", QStyle::SP_MessageBoxQuestion};
+    case kMsgAviso:
+        return {"Aviso", QStyle::SP_MessageBoxWarning};
+    case kMsgError:
+        return {"Error", QStyle::SP_MessageBoxCritical};
+    default:
+        return {"Información", QStyle::SP_MessageBoxInformation};
+    }
+}
+
+QPixmap Picture(const QWidget* widget, QStyle::StandardPixmap kind) {
     return widget->style()->standardIcon(kind).pixmap(kPictureSize, kPictureSize);
 }
 
 } // namespace
 
+int TLabelMensaje::AlturaPara(int width) const {
+    const QMargins margins = contentsMargins();
+    const QRect area(0, 0, width - margins.left() - margins.right(), INT_MAX);
+    return fontMetrics().boundingRect(area, int(alignment()) | kFlags, text()).height() +
+           margins.top() + margins.bottom();
+}
+
+void TLabelMensaje::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    painter.drawText(contentsRect(), int(alignment()) | kFlags, text());
+}
+
 TDlgMsg::TDlgMsg(QWidget* owner) : TDlgBase(owner) {
-    SetCaption(QStringLiteral("Mensaje"));
     SetPosition(poScreenCenter);
     resize(560, 260);
     PanelTop->hide();
@@ -37,7 +73,10 @@ TDlgMsg::TDlgMsg(QWidget* owner) : TDlgBase(owner) {
 
     Imagen = new QLabel(PanelCenter);
     Imagen->setObjectName(QStringLiteral("Imagen"));
-    Imagen->setFixedWidth(kPictureSize + kCenterBorder);
+    // The aligned children fill the panel to its edge: the margins keep the picture and the
+    // text off the frame.
+    Imagen->setContentsMargins(kCenterBorder, kCenterBorder, 0, 0);
+    Imagen->setFixedWidth(kPictureSize + 2 * kCenterBorder);
     Imagen->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     SetAlign(Imagen, alLeft);
 
@@ -46,21 +85,21 @@ TDlgMsg::TDlgMsg(QWidget* owner) : TDlgBase(owner) {
     SBCenter->setFrameShape(QFrame::NoFrame);
     SetAlign(SBCenter, alClient);
 
-    LblMsg = new QLabel(SBCenter->Content());
+    LblMsg = new TLabelMensaje(SBCenter->Content());
     LblMsg->setObjectName(QStringLiteral("LblMsg"));
     LblMsg->setWordWrap(true);
     LblMsg->setAlignment(kMessageAlignment);
     LblMsg->setTextFormat(Qt::PlainText);
-    QFont font = LblMsg->font();
-    font.setPointSize(kMessageFontSize);
-    LblMsg->setFont(font);
-    SetTipo(1);
+    LblMsg->setContentsMargins(0, kCenterBorder, kCenterBorder, kCenterBorder);
+    SetTipo(kMsgAviso);
 }
 
 void TDlgMsg::SetTipo(int Tipo) {
     tipo_ = Tipo;
-    BtnCancelar->setVisible(Tipo == 0);
-    Imagen->setPixmap(Picture(this, Tipo));
+    BtnCancelar->setVisible(Tipo == kMsgConfirmar);
+    const TMsgKind kind = Kind(Tipo);
+    SetCaption(QString::fromUtf8(kind.titulo));
+    Imagen->setPixmap(Picture(this, kind.imagen));
 }
 
 void TDlgMsg::FiltroTecla(QWidget* Control, int Key, Qt::KeyboardModifiers Shift, bool& UsarAtajos,
@@ -80,27 +119,38 @@ void TDlgMsg::FiltroTecla(QWidget* Control, int Key, Qt::KeyboardModifiers Shift
 }
 
 void TDlgMsg::showEvent(QShowEvent* event) {
+    AjustarTamano();
     TDlgBase::showEvent(event);
     AjustarMensaje();
 }
 
+void TDlgMsg::AjustarTamano() {
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    PlaceChildrenNow(this);
+    const QSize most = screen->availableGeometry().size() * kScreenShare;
+    const QSize frame = size() - SBCenter->viewport()->size();
+    const QFontMetrics metrics = LblMsg->fontMetrics();
+    const int lineWidth =
+        metrics.boundingRect(QRect(0, 0, INT_MAX, INT_MAX), int(kMessageAlignment), LblMsg->text())
+            .width();
+    const int width =
+        std::clamp(lineWidth + frame.width(), this->width(), std::max(this->width(), most.width()));
+    const int height = LblMsg->AlturaPara(width - frame.width()) + frame.height();
+    resize(width, std::clamp(height, this->height(), std::max(this->height(), most.height())));
+}
+
 void TDlgMsg::AjustarMensaje() {
     const QSize view = SBCenter->viewport()->size();
-    const int flags = int(kMessageAlignment) | Qt::TextWordWrap;
-    const int needed = LblMsg->fontMetrics()
-                           .boundingRect(QRect(0, 0, view.width(), INT_MAX), flags, LblMsg->text())
-                           .height();
-    if (needed <= view.height()) {
+    if (LblMsg->AlturaPara(view.width()) <= view.height()) {
         LblMsg->setAlignment(kMessageAlignment);
         LblMsg->setGeometry(0, 0, view.width(), view.height());
     } else {
         // The vertical bar takes its width from the view.
         const int width = view.width() - SBCenter->verticalScrollBar()->sizeHint().width();
-        const int height = LblMsg->fontMetrics()
-                               .boundingRect(QRect(0, 0, width, INT_MAX), flags, LblMsg->text())
-                               .height();
         LblMsg->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        LblMsg->setGeometry(0, 0, width, height + 6);
+        LblMsg->setGeometry(0, 0, width, LblMsg->AlturaPara(width) + 6);
     }
     SBCenter->UpdateContentSize();
 }
@@ -109,7 +159,7 @@ TDlgMsg* CrearDlgMsg(const QString& Texto, int Tipo) {
     TDlgMsg* dlg = CreateForm<TDlgMsg>(Screen()->ActiveForm());
     dlg->LblMsg->setText(Texto);
     dlg->SetTipo(Tipo);
-    if (Tipo == 0) {
+    if (Tipo == kMsgConfirmar) {
         dlg->BtnCancelar->setText(QStringLiteral("No"));
         dlg->BtnAceptar->setText(QStringLiteral("Si"));
     }
@@ -126,13 +176,32 @@ TModalResult MostrarMensaje(const QString& texto, int tipo) {
 } // namespace
 
 void DlgAviso(const QString& Texto) {
-    MostrarMensaje(Texto, 1);
+    MostrarMensaje(Texto, kMsgAviso);
 }
 
 void DlgMensaje(const QString& Texto) {
-    MostrarMensaje(Texto, 2);
+    MostrarMensaje(Texto, kMsgMensaje);
+}
+
+void DlgError(const QString& Texto) {
+    MostrarMensaje(Texto, kMsgError);
 }
 
 bool DlgConfirmar(const QString& Texto) {
-    return MostrarMensaje(Texto, 0) == mrOk;
+    return MostrarMensaje(Texto, kMsgConfirmar) == mrOk;
+}
+
+void AvisarFalloAlGuardar(const std::exception& Error) {
+    static bool mostrado = false;
+    const QString texto = QString::fromUtf8(Error.what());
+    Trace(tlError, texto);
+    std::fprintf(stderr, "%s\n", texto.toUtf8().constData());
+    if (std::exchange(mostrado, true) ||
+        QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return;
+    try {
+        DlgError(QStringLiteral("No se han podido guardar los cambios:\n") + texto);
+    } catch (const std::exception& e) {
+        Trace(tlError, QString::fromUtf8(e.what()));
+    }
 }

@@ -29,7 +29,27 @@
 #include <QThread>
 #include <QTranslator>
 
+#include <cstring>
+
 namespace {
+
+// Menus write short-cuts as the program does everywhere else ("Ctrl+E"): the modifier
+// names keep their own text over the Spanish translation's ("Control").
+class TAtajosDelSistema : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+
+    QString translate(const char* context, const char* sourceText, const char* = nullptr,
+                      int = -1) const override {
+        if (std::strcmp(context, "QShortcut") != 0)
+            return QString();
+        for (const char* name : {"Ctrl", "Shift", "Alt", "Meta"})
+            if (std::strcmp(sourceText, name) == 0)
+                return QString::fromLatin1(name);
+        return QString();
+    }
+    bool isEmpty() const override { return false; }
+};
 
 const QString kCRLF = QStringLiteral("\r\n");
 
@@ -240,7 +260,7 @@ void TDMPrincipal::MostrarExcepcion(QObject*, const std::exception& E) {
         while (QGuiApplication::overrideCursor())
             QGuiApplication::restoreOverrideCursor();
         Trace(tlTrace, "Mostrar excepción");
-        DlgMensaje(texto);
+        DlgError(texto);
         Trace(tlTrace, "Excepción mostrada");
     } catch (const std::exception& inner) {
         Trace(tlError, MessageOf(inner));
@@ -292,7 +312,7 @@ void TDMPrincipal::DataModuleCreate() {
     AppProps->SetOnIdle([this](QObject* sender, bool& done) { AppIdle(sender, done); });
     SetOnExcepcion({});
     mensajeAnterior_ = Application()->OnShowMessage;
-    Application()->OnShowMessage = [](const QString& texto) { DlgAviso(texto); };
+    Application()->OnShowMessage = [](const QString& texto) { DlgMensaje(texto); };
     hooksPuestos_ = true;
     if (auto* principal = qobject_cast<TFormBase*>(Application()->MainForm()))
         principal->SetDMPrincipal(this);
@@ -305,6 +325,7 @@ void TDMPrincipal::CargarTraducciones() {
     const QString carpeta = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     if (traductor->load(QStringLiteral("qtbase_es"), carpeta)) {
         QCoreApplication::installTranslator(traductor);
+        QCoreApplication::installTranslator(new TAtajosDelSistema(this));
         return;
     }
     Trace(tlTrace, QStringLiteral("No se encuentra la traducción qtbase_es en ") + carpeta);

@@ -18,6 +18,7 @@
 #include "platform/forms/TMenus.h"
 #include "platform/forms/controlfacts.h"
 #include "platform/forms/keycodes.h"
+#include "shell/unitdlgmsg.h"
 #include "shell/unitdm.h"
 #include "shell/unitdmprincipal.h"
 #include "shell/unitinitappbase/initappbase.h"
@@ -352,7 +353,7 @@ void TFormBase::DoClose(TCloseAction& action) {
         XMLPropStorage->Save();
     } catch (const std::exception& e) {
         // The window state is no reason to keep a window open.
-        Trace(tlError, QString::fromUtf8(e.what()));
+        AvisarFalloAlGuardar(e);
     }
 }
 

@@ -395,12 +395,8 @@ void TFormPrincipal::MostrarMensajes(const QString& Texto) {
     const QPointer<TForm> anterior = Screen()->ActiveForm();
     if (!mensajes_)
         mensajes_ = FindFormByClassName(QStringLiteral("TDlgMensajes"));
-    if (!mensajes_) {
-        try {
-            mensajes_ = AbrirPorClase(this, QStringLiteral("TDlgMensajes"));
-        } catch (const EClassNotFound&) {
-        }
-    }
+    if (!mensajes_)
+        mensajes_ = AbrirPorClase(this, QStringLiteral("TDlgMensajes"));
     if (!mensajes_)
         throw Exception(QStringLiteral("No se puede crear el formulario."));
     TraerAlFrente(mensajes_);

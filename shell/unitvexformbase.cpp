@@ -523,14 +523,22 @@ void TVexFormBase::HabilitarVentanas() {
 
 // ---- window classes ----
 
+QString SVentanaNoDisponible(const QString& className) {
+    const QString ventana = className.startsWith(QLatin1Char('T')) ? className.mid(1) : className;
+    return QStringLiteral("La ventana «%1» no está disponible en este programa.").arg(ventana);
+}
+
 void RegisterFormClass(const TFormClass& formClass) {
     FormClasses().insert(UpperCaseAscii(formClass.ClassName), formClass);
 }
 
 const TFormClass& FindFormClass(const QString& className) {
     const auto found = FormClasses().constFind(UpperCaseAscii(className));
-    if (found == FormClasses().constEnd())
-        throw EClassNotFound(QStringLiteral("Class \"%1\" not found").arg(className));
+    if (found == FormClasses().constEnd()) {
+        // The user knows the window, not the class: the trace keeps the class name.
+        Trace(tlError, QStringLiteral("Class \"%1\" not found").arg(className));
+        throw EClassNotFound(SVentanaNoDisponible(className));
+    }
     return *found;
 }
 

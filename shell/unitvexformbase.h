@@ -175,7 +175,11 @@ template <class T> void RegisterFormClass() {
     RegisterFormClass(TFormClass{QString::fromLatin1(T::staticMetaObject.className()),
                                  [](QWidget* owner) -> TForm* { return CreateForm<T>(owner); }});
 }
-// Raises EClassNotFound for a name never registered.
+// "La ventana «X» no está disponible en este programa.", X the class name without its
+// leading T.
+QString SVentanaNoDisponible(const QString& className);
+// Raises EClassNotFound (the message above, the class name in the trace) for a name never
+// registered.
 const TFormClass& FindFormClass(const QString& className);
 // The windows of this library.
 void RegisterShellForms();

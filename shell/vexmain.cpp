@@ -15,8 +15,10 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace {
@@ -76,6 +78,25 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 
+// Holds SIGTERM and SIGINT back while it lives. Firebird puts its own handler in place
+// while the databases open, which cuts the connections instead of closing the window; the
+// threads started meanwhile keep them blocked, so a held signal reaches our handler.
+class SenalesRetenidas {
+public:
+    SenalesRetenidas() {
+        sigemptyset(&senales_);
+        sigaddset(&senales_, SIGTERM);
+        sigaddset(&senales_, SIGINT);
+        ::pthread_sigmask(SIG_BLOCK, &senales_, nullptr);
+    }
+    ~SenalesRetenidas() { ::pthread_sigmask(SIG_UNBLOCK, &senales_, nullptr); }
+    SenalesRetenidas(const SenalesRetenidas&) = delete;
+    SenalesRetenidas& operator=(const SenalesRetenidas&) = delete;
+
+private:
+    sigset_t senales_;
+};
+
 // Ends the event loop when the main window is hidden for good (closed, not minimised).
 class QuitWhenClosed : public QObject {
 public:
@@ -100,17 +121,35 @@ void CerrarVentanas(QPointer<TFormPrincipal>& ventana) {
     delete ventana.data();
 }
 
-void MostrarErrorModulo(const std::exception& e) {
+// A failure the program ends on: in the trace, on standard error and, where a display
+// exists, in the program's message box (nobody can answer one on the offscreen platform).
+void MostrarErrorFatal(const std::exception& e) {
     const QString texto = QString::fromUtf8(e.what());
     Trace(tlError, texto);
     Escribir(stderr, texto);
-    // Nobody can answer a dialog on the offscreen platform.
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         return;
     try {
-        DlgMensaje(texto);
+        DlgError(texto);
     } catch (const std::exception& error) {
         Trace(tlError, QString::fromUtf8(error.what()));
+    }
+}
+
+// Saves the options the start-up object saves when it is released, so that a failure
+// reaches the user: the release itself only traces it.
+void GuardarOpciones(TInitAppBase* inicio) {
+    TVexAppOpt* opciones = inicio ? inicio->PrgOpt() : nullptr;
+    if (!opciones || !opciones->Modificado())
+        return;
+    try {
+        for (int i = 0; i < opciones->Ficheros().Count(); ++i)
+            opciones->SaveToFile(opciones->Ficheros().ValueFromIndex(i));
+        opciones->SetModificado(false);
+    } catch (const std::exception& e) {
+        AvisarFalloAlGuardar(e);
+        // The release would only fail again.
+        opciones->SetModificado(false);
     }
 }
 
@@ -119,7 +158,7 @@ std::optional<int> Arrancar(const TVexMainClasses& clases) {
     try {
         InitApp = clases.CrearInicio();
     } catch (const std::exception& e) {
-        Escribir(stderr, QString::fromUtf8(e.what()));
+        MostrarErrorFatal(e);
         return 1;
     }
     try {
@@ -130,7 +169,7 @@ std::optional<int> Arrancar(const TVexMainClasses& clases) {
             return 0;
         }
     } catch (const std::exception& e) {
-        Escribir(stderr, QString::fromUtf8(e.what()));
+        MostrarErrorFatal(e);
         return 1;
     }
     return std::nullopt;
@@ -162,13 +201,17 @@ int VexMain(int argc, char** argv, const TVexMainClasses& clases) {
     int resultado = 0;
     QPointer<TFormPrincipal> ventana;
     TDMPrincipal* modulo = nullptr;
+    std::optional<SenalesRetenidas> retenidas(std::in_place);
     try {
         ventana = clases.CrearVentana();
         Application()->SetMainForm(ventana);
-        ventana->show();
         modulo = clases.CrearModulo(clases.CodAplicacion);
+        // Shown once it has its title and the menus of the database: its first frame is
+        // the finished window.
+        ventana->PonerTitulo();
+        ventana->show();
     } catch (const std::exception& e) {
-        MostrarErrorModulo(e);
+        MostrarErrorFatal(e);
         resultado = 2;
     }
     if (resultado == 0) {
@@ -181,14 +224,17 @@ int VexMain(int argc, char** argv, const TVexMainClasses& clases) {
                 },
                 Qt::QueuedConnection);
         const TerminationSignals senales(ventana);
+        retenidas.reset();
         const QuitWhenClosed fin(ventana);
         const bool quitOnLast = QGuiApplication::quitOnLastWindowClosed();
         QGuiApplication::setQuitOnLastWindowClosed(false);
         QApplication::exec();
         QGuiApplication::setQuitOnLastWindowClosed(quitOnLast);
     }
+    retenidas.reset();
     CerrarVentanas(ventana);
     Liberar(modulo);
+    GuardarOpciones(inicio.get());
     InitApp = nullptr;
     return resultado;
 }

@@ -11,6 +11,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 QString GetModuleFileNameStr(const void* addressInModule) {
@@ -72,4 +74,25 @@ QString GetUserNameEnv() {
 
 QString GetComputerNameStr() {
     return QSysInfo::machineHostName();
+}
+
+QString RazonDelSistema(int error) {
+    switch (error) {
+    case EACCES:
+        return QStringLiteral("permiso denegado");
+    case EPERM:
+        return QStringLiteral("operación no permitida");
+    case EROFS:
+        return QStringLiteral("sistema de ficheros de solo lectura");
+    case ENOSPC:
+        return QStringLiteral("no queda espacio en el dispositivo");
+    case ENOENT:
+        return QStringLiteral("no existe el fichero o la carpeta");
+    case ENOTDIR:
+        return QStringLiteral("no es una carpeta");
+    case EEXIST:
+        return QStringLiteral("ya existe");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
 }

@@ -23,3 +23,7 @@ QObject* FindComponentByName(const QObject* owner, const QString& name,
 QString GetUserNameEnv();
 // The computer's host name; empty on failure.
 QString GetComputerNameStr();
+
+// The operating system's reason for a failed call (an errno value), in Spanish for the
+// reasons a user meets with files and folders ("permiso denegado"), else the system's own.
+QString RazonDelSistema(int error);

@@ -2,6 +2,7 @@
 
 #include "base/exception.h"
 #include "base/vexutilsbase/files.h"
+#include "base/vexutilsbase/system.h"
 #include "data/vexdbutils/lockservice.h"
 #include "shell/unitinitappbase/commandline.h"
 #include "shell/unitinitappbase/installchoice.h"
@@ -15,6 +16,10 @@
 
 #include <utility>
 
+#include <cerrno>
+
+#include <sys/stat.h>
+
 TInitAppBase* InitApp = nullptr;
 
 namespace {
@@ -26,15 +31,17 @@ QString ConBarra(const QString& folder) {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
-// Creates the folder and every missing level above it, readable by the user alone.
+// Creates the folder and every missing level above it, readable by the user alone; raises
+// with the system's reason when a level cannot be made.
 void CrearCarpetaPrivada(const QString& folder) {
     QStringList missing;
     for (QString level = QDir::cleanPath(folder); !QFileInfo::exists(level);
          level = QFileInfo(level).path())
-        missing.append(level);
-    ForceFolders(folder);
+        missing.prepend(level);
     for (const QString& level : missing)
-        QFile::setPermissions(level, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (::mkdir(QFile::encodeName(level).constData(), 0700) != 0 && errno != EEXIST)
+            throw EInOutError(QStringLiteral("No se puede crear la carpeta %1: %2")
+                                  .arg(level, RazonDelSistema(errno)));
 }
 
 // The name with "_patron" before its extension.
@@ -45,6 +52,12 @@ QString NombrePatron(const QString& fileName) {
     if (!info.suffix().isEmpty())
         name += QLatin1Char('.') + info.suffix();
     return name;
+}
+
+// The options file could not be read; the start-up writes nothing over it.
+QString SOpcionesDanadas(const QString& fileName, const QString& detalle) {
+    return QStringLiteral("El fichero de opciones %1 está dañado y no se ha modificado:\n%2")
+        .arg(fileName, detalle);
 }
 
 void TraceLine(TTraceLevel level, const QString& text) {
@@ -167,13 +180,26 @@ void TInitAppBase::CrearOpciones(const QMetaObject* OptClass, const QMetaObject*
     if (QFileInfo::exists(iniFileNameIni_)) {
         TraceLine(tlTrace, QStringLiteral("Leer fichero de configuración ") +
                                Quoted(iniFileNameIni_) + QLatin1Char('.'));
-        prgOpt_->LoadFromFile(iniFileNameIni_);
+        // A first start has no base file; an empty one was cut short.
+        if (QFileInfo(iniFileNameIni_).size() == 0)
+            throw Exception(SOpcionesDanadas(iniFileNameIni_, QStringLiteral("está vacío.")));
+        CargarOpciones(iniFileNameIni_);
         carpetaInstal_ = ConBarra(prgOpt_->Instalacion->CarpetaFicheros);
     } else {
         TraceLine(tlTrace, QStringLiteral("NO EXISTE EL FICHERO DE CONFIGURACIÓN ") +
                                Quoted(iniFileNameIni_) + QLatin1Char('.'));
     }
     prgOpt_->Instalacion->NodoExcluido = true;
+}
+
+void TInitAppBase::CargarOpciones(const QString& FileName) {
+    // A file of an unknown kind is not a damaged one.
+    prgOpt_->CheckExtension(FileName);
+    try {
+        prgOpt_->LoadFromFile(FileName);
+    } catch (const Exception& e) {
+        throw Exception(SOpcionesDanadas(FileName, e.Message()));
+    }
 }
 
 void TInitAppBase::ElegirClave() {
@@ -194,7 +220,7 @@ void TInitAppBase::CargarFicheroInstalacion() {
     if (iniFileName_ != iniFileNameIni_) {
         if (!QFileInfo::exists(iniFileName_))
             BuscarConfiguracionAntigua(entrada);
-        prgOpt_->LoadFromFile(iniFileName_);
+        CargarOpciones(iniFileName_);
     }
     TVexAppOptBaseDeDatos& bd = *prgOpt_->BaseDeDatos;
     if (bd.ClaveInstalacion != claveInstalacion_) {
@@ -220,7 +246,7 @@ void TInitAppBase::BuscarConfiguracionAntigua(const TVexInstalacion& entrada) {
         folder.entryList({QStringLiteral("*.xml")}, QDir::Files | QDir::Hidden, QDir::Name);
     for (const QString& file : files) {
         const QString path = folder.filePath(file);
-        prgOpt_->LoadFromFile(path);
+        CargarOpciones(path);
         if (prgOpt_->BaseDeDatos->Conexion.contains(entrada.BaseDeDatos)) {
             TraceLine(tlTrace, QStringLiteral("Base de datos ") + Quoted(entrada.BaseDeDatos) +
                                    QStringLiteral(" encontrado en el fichero de configuración "
@@ -305,7 +331,7 @@ void TInitAppBase::GuardarModificado() {
 
 void TInitAppBase::CargarFicheroUltimoArgumento() {
     if (!vxkFileName_.isEmpty() && QFileInfo::exists(vxkFileName_))
-        prgOpt_->LoadFromFile(vxkFileName_);
+        CargarOpciones(vxkFileName_);
 }
 
 void TInitAppBase::BuscarEulaReadme() {
@@ -347,7 +373,7 @@ void TInitAppBase::TrazarResumen(const QString& commandLine) const {
 void TInitAppBase::CargarEnCarpetaPrograma() {
     iniFileName_ = carpetaPrograma_ + nombreBase_ + QStringLiteral(".xml");
     if (iniFileName_ != iniFileNameIni_ && QFileInfo::exists(iniFileName_))
-        prgOpt_->LoadFromFile(iniFileName_);
+        CargarOpciones(iniFileName_);
 }
 
 QString TInitAppBase::GetClaveInstalacion() {

@@ -127,6 +127,8 @@ private:
     void BuscarFicheroBase();
     void IniciarTraza(const QString& folder);
     void CrearOpciones(const QMetaObject* OptClass, const QMetaObject* BaseOptClass);
+    // Loads an options file into the tree; a damaged one raises naming the file.
+    void CargarOpciones(const QString& FileName);
     void ElegirClave();
     void CargarFicheroInstalacion();
     void BuscarConfiguracionAntigua(const TVexInstalacion& entrada);

@@ -82,6 +82,9 @@ public:
     const QMetaObject* ClaseBase = nullptr; // whose properties are saved; none: own class
     bool NodoExcluido = false;
 
+    // The file's extension; raises for one this tree does not know.
+    QString CheckExtension(const QString& FileName) const;
+
 protected:
     // Loads element E into object O; this node is the one whose LoadXML runs.
     void InternalLoadXML(const TXmlNode& E, QObject* O);
@@ -92,7 +95,6 @@ private:
     void CrearSubopciones();
     void LiberarPropiedades() noexcept;
     bool Excluida(const QString& name) const;
-    QString CheckExtension(const QString& FileName) const;
 
     // Loading and saving of the kinds that are not a single text.
     void LoadProperty(const TXmlNode& E, QObject* O, const QMetaProperty& prop,

@@ -7,7 +7,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -34,21 +38,32 @@ protected:
     void Launch(QProcess& process, const QStringList& args,
                 const QString& program = QStringLiteral(VEXORKUZ_PROGRAM),
                 const QString& root = {}) const {
-        const QDir base(root.isEmpty() ? dir_.path() : root);
+        const QDir base(root.isEmpty() ? Path(QString()) : root);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QLatin1String(kProbeReport), Path(QStringLiteral("probe.out")));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), base.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_CONFIG_DIRS"), base.filePath(QStringLiteral("xdg")));
         env.insert(QStringLiteral("HOME"), base.filePath(QStringLiteral("home")));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (withoutConfigHome_)
+            env.remove(QStringLiteral("XDG_CONFIG_HOME"));
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(base.path());
-        process.start(program, args);
+        if (unprivileged_ && ::geteuid() == 0) {
+            // Root writes anywhere: as the owner without privileges, folder permissions hold.
+            process.start(
+                QStringLiteral("unshare"),
+                QStringList{QStringLiteral("--user"), QStringLiteral("--map-user=1000"), program} +
+                    args);
+        } else {
+            process.start(program, args);
+        }
     }
     // Waits for the end, at most two minutes (then it is killed and the result is empty).
     static Result Finish(QProcess& process) {
         Result run;
-        if (!process.waitForFinished(120000)) {
+        // A program that ended while the trace was watched has nothing left to wait for.
+        if (process.state() != QProcess::NotRunning && !process.waitForFinished(120000)) {
             process.kill();
             process.waitForFinished();
             return run;
@@ -58,7 +73,7 @@ protected:
         run.err = QString::fromUtf8(process.readAllStandardError());
         return run;
     }
-    QString Path(const QString& relative) const { return dir_.filePath(relative); }
+    QString Path(const QString& relative) const { return dir_.filePath(root_ + relative); }
     QString Folder() const { return Path(QStringLiteral("config/vexorkuz/DEMO/")); }
     // Whether the trace comes to hold the text while the program runs (at most two minutes).
     static bool Traced(QProcess& process, const QString& trace, const QByteArray& text) {
@@ -73,6 +88,7 @@ protected:
     // A base options file whose one installation DEMO is the database.
     QString BaseFile(const QString& database) const {
         const QString path = Path(QStringLiteral("vexorkuz.xml"));
+        QDir().mkpath(QFileInfo(path).path());
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CONFIG>\n"
@@ -89,7 +105,10 @@ protected:
     }
 
     QTemporaryDir dir_;
-    QByteArray whenTraced_; // Start sends SIGTERM once the trace holds it
+    QByteArray whenTraced_;          // Start sends SIGTERM once the trace holds it
+    bool withoutConfigHome_ = false; // the configuration under $HOME/.config
+    QString root_;                   // the folder of the case inside the temporary one
+    bool unprivileged_ = false;      // folder permissions hold even when the tests run as root
 };
 
 TEST_F(Program, HelpPrintsTheUsageAndCreatesNothing) {
@@ -123,6 +142,17 @@ TEST_F(Program, RunsOnTheDemoDatabaseUntilSigterm) {
     EXPECT_TRUE(saved.contains("Conexion=\"" + db.Path().toUtf8() + "\""));
     EXPECT_TRUE(saved.contains("FormPrincipal")) << saved.constData();
     EXPECT_EQ(QFileInfo(options).permissions() & 0x7077, QFile::Permissions(0x6000));
+}
+
+TEST_F(Program, ASigtermWhileTheCompanyOpensEndsTheProgramCleanly) {
+    const TestDatabase db({QStringLiteral("framework.sql"), QStringLiteral("einvoice.sql"),
+                           QStringLiteral("demo.sql")});
+    whenTraced_ = "TDM.DataModulCreate("; // the company module has only begun
+    const Result run = Start(
+        {BaseFile(db.Path()), QStringLiteral("-c"), QStringLiteral("DEMO"), QStringLiteral("-t")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(
+        Read(Folder() + QStringLiteral("vexorkuz.log")).contains("...TDM.DataModulDestroy("));
 }
 
 TEST_F(Program, DatabaseThatCannotBeOpenedEndsWithTwo) {
@@ -231,6 +261,98 @@ TEST_F(Program, StartUpErrorEndsWithOne) {
     // Qt may say something about the platform first.
     EXPECT_TRUE(run.err.endsWith("Parametro \"-c\" sin clave de instalación\n"))
         << run.err.toStdString();
+}
+
+void Write(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// Bytes that are no XML, the same on every run.
+QByteArray RandomBytes() {
+    QByteArray bytes;
+    quint32 x = 12345;
+    for (int i = 0; i < 300; ++i) {
+        x = x * 1103515245u + 12345u;
+        bytes.append(char(x >> 24));
+    }
+    return bytes;
+}
+
+TEST_F(Program, AFailedStartIsExplainedEndsWithOneAndLeavesTheFilesAlone) {
+    const auto base = [this] { return Path(QStringLiteral("vexorkuz.xml")); };
+    const auto damaged = [](const QString& path) {
+        return QStringLiteral("El fichero de opciones ") + path +
+               QStringLiteral(" está dañado y no se ha modificado:\n");
+    };
+    struct Case {
+        const char* name;
+        std::function<QString()> prepare; // gives the file to keep as it was
+        std::function<QString()> expected;
+    };
+    const Case cases[] = {
+        {"truncated base file",
+         [this] {
+             const QString path = BaseFile(QStringLiteral("/nada/DEMO.FDB"));
+             QFile::resize(path, 60);
+             return path;
+         },
+         [&] { return damaged(base()) + QStringLiteral("Error al leer"); }},
+        {"random bytes as base file",
+         [this] {
+             Write(Path(QStringLiteral("vexorkuz.xml")), RandomBytes());
+             return Path(QStringLiteral("vexorkuz.xml"));
+         },
+         [&] { return damaged(base()) + QStringLiteral("Error al leer"); }},
+        {"empty base file",
+         [this] {
+             Write(Path(QStringLiteral("vexorkuz.xml")), QByteArray());
+             return Path(QStringLiteral("vexorkuz.xml"));
+         },
+         [&] { return damaged(base()) + QStringLiteral("está vacío."); }},
+        {"damaged installation file",
+         [this] {
+             BaseFile(QStringLiteral("/nada/DEMO.FDB"));
+             const QString path = Folder() + QStringLiteral("vexorkuz.xml");
+             Write(path, "<?xml version=\"1.0\"?>\n<CONFIG>\n  <BASE_DE_DATOS Usu");
+             return path;
+         },
+         [&] {
+             return damaged(Folder() + QStringLiteral("vexorkuz.xml")) +
+                    QStringLiteral("Error al leer");
+         }},
+        {"home folder not writable",
+         [this] {
+             withoutConfigHome_ = true;
+             unprivileged_ = true;
+             const QString path = BaseFile(QStringLiteral("/nada/DEMO.FDB"));
+             QDir().mkpath(Path(QStringLiteral("home")));
+             QFile::setPermissions(Path(QStringLiteral("home")),
+                                   QFile::ReadOwner | QFile::ExeOwner);
+             return path;
+         },
+         [this] {
+             return QStringLiteral("No se puede crear la carpeta ") +
+                    Path(QStringLiteral("home/.config")) + QStringLiteral(": permiso denegado");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case in a folder of its own.
+        root_ = QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('_')) + '/';
+        const QString kept = c.prepare();
+        const QByteArray before = Read(kept);
+        const Result run = Start({base(), QStringLiteral("-c"), QStringLiteral("DEMO")});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(c.expected())) << run.err.toStdString();
+        EXPECT_EQ(Read(kept), before);
+        QFile::setPermissions(Path(QStringLiteral("home")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        withoutConfigHome_ = false;
+        unprivileged_ = false;
+    }
 }
 
 } // namespace

@@ -8,7 +8,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 
 #include <gtest/gtest.h>
 
@@ -145,25 +147,78 @@ TEST_F(DlgConfirmarTest, ShiftedLettersDoNotAnswer) {
     EXPECT_FALSE(DlgConfirmar(QStringLiteral("¿Seguro?")));
 }
 
-TEST_F(DlgMsg, NoticeAndMessageShowOnlyAceptar) {
-    for (auto routine : {&DlgAviso, &DlgMensaje}) {
-        int tipo = -1;
-        bool cancelShown = true;
-        QString text;
+struct KindCase {
+    void (*routine)(const QString&);
+    int tipo;
+    const char* caption;
+    QStyle::StandardPixmap picture;
+};
+
+TEST_F(DlgMsg, EachKindHasItsTitlePictureAndOnlyAceptar) {
+    const KindCase cases[] = {
+        {&DlgAviso, 1, "Aviso", QStyle::SP_MessageBoxWarning},
+        {&DlgMensaje, 2, "Información", QStyle::SP_MessageBoxInformation},
+        {&DlgError, 3, "Error", QStyle::SP_MessageBoxCritical},
+    };
+    for (const KindCase& c : cases) {
+        SCOPED_TRACE(c.caption);
         const ModalWatch watch = WhenModal<TDlgMsg>([&](TDlgMsg* dlg) {
-            tipo = dlg->Tipo();
-            cancelShown = dlg->BtnCancelar->isVisible();
-            text = dlg->LblMsg->text();
-            EXPECT_EQ(dlg->Caption(), QStringLiteral("Mensaje"));
+            EXPECT_EQ(dlg->Tipo(), c.tipo);
+            EXPECT_EQ(dlg->Caption(), QString::fromUtf8(c.caption));
+            EXPECT_EQ(dlg->Imagen->pixmap().toImage(),
+                      dlg->style()->standardIcon(c.picture).pixmap(48, 48).toImage());
+            EXPECT_EQ(dlg->LblMsg->text(), QStringLiteral("Hecho."));
+            EXPECT_EQ(dlg->LblMsg->font(), dlg->font());
+            EXPECT_FALSE(dlg->BtnCancelar->isVisible());
             EXPECT_EQ(dlg->BtnAceptar->text(), QStringLiteral("Acep&tar"));
             EXPECT_TRUE(dlg->BtnAceptar->isVisible());
             QTest::keyClick(KeyTarget(dlg), Qt::Key_Return);
         });
-        routine(QStringLiteral("Hecho."));
-        EXPECT_EQ(tipo, routine == &DlgAviso ? 1 : 2);
-        EXPECT_FALSE(cancelShown);
-        EXPECT_EQ(text, QStringLiteral("Hecho."));
+        c.routine(QStringLiteral("Hecho."));
     }
+}
+
+TEST_F(DlgMsg, AQuestionAsksConfirmar) {
+    const ModalWatch watch = WhenModal<TDlgMsg>([](TDlgMsg* dlg) {
+        EXPECT_EQ(dlg->Caption(), QStringLiteral("Confirmar"));
+        EXPECT_EQ(
+            dlg->Imagen->pixmap().toImage(),
+            dlg->style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(48, 48).toImage());
+        dlg->BtnAceptar->click();
+    });
+    EXPECT_TRUE(DlgConfirmar(QStringLiteral("¿Seguro?")));
+}
+
+TEST_F(DlgMsg, APictureStandsInsideTheFrame) {
+    const ModalWatch watch = WhenModal<TDlgMsg>([](TDlgMsg* dlg) {
+        // Where the label draws the picture, in the framed panel.
+        const QRect drawn = QStyle::alignedRect(Qt::LeftToRight, dlg->Imagen->alignment(),
+                                                QSize(48, 48), dlg->Imagen->contentsRect());
+        const QRect picture(dlg->Imagen->mapTo(dlg->PanelCenter, drawn.topLeft()), drawn.size());
+        EXPECT_GE(picture.left(), 10);
+        EXPECT_GE(picture.top(), 10);
+        dlg->BtnAceptar->click();
+    });
+    DlgMensaje(QStringLiteral("Hecho."));
+}
+
+TEST_F(DlgMsg, ALongPathWrapsInsideTheBox) {
+    const QString path = QStringLiteral("/home/usuario/") + QString(286, QLatin1Char('x'));
+    const ModalWatch watch = WhenModal<TDlgMsg>([&](TDlgMsg* dlg) {
+        const QRect available = dlg->screen()->availableGeometry();
+        EXPECT_LE(dlg->width(), available.width() * 0.8 + 1);
+        const QRect text = dlg->LblMsg->fontMetrics().boundingRect(
+            dlg->LblMsg->contentsRect(), int(dlg->LblMsg->alignment()) | TLabelMensaje::kFlags,
+            path);
+        // Inside the framed panel, clear of its border.
+        const QRect inPanel(dlg->LblMsg->mapTo(dlg->PanelCenter, text.topLeft()), text.size());
+        EXPECT_TRUE(dlg->PanelCenter->rect().adjusted(1, 1, -1, -1).contains(inPanel))
+            << inPanel.right() << " " << dlg->PanelCenter->width();
+        EXPECT_TRUE(dlg->SBCenter->viewport()->rect().contains(
+            QRect(dlg->LblMsg->mapTo(dlg->SBCenter->viewport(), text.topLeft()), text.size())));
+        dlg->BtnAceptar->click();
+    });
+    DlgMensaje(path);
 }
 
 TEST_F(DlgMsg, OwnedByTheActiveForm) {
@@ -181,20 +236,26 @@ TEST_F(DlgMsg, OwnedByTheActiveForm) {
 
 TEST_F(DlgMsg, LongTextScrollsFromTheTop) {
     QStringList lines;
-    for (int i = 1; i <= 40; ++i)
+    // Taller than the box may grow (80% of the screen).
+    for (int i = 1; i <= 200; ++i)
         lines << QStringLiteral("Línea %1 del mensaje").arg(i);
     struct Seen {
         Qt::Alignment alignment;
         int labelHeight = 0;
         int viewHeight = 0;
         int scrollMaximum = 0;
+        int height = 0;
+        int most = 0;
     };
     const auto show = [](const QString& text) {
         Seen seen;
         const ModalWatch watch = WhenModal<TDlgMsg>([&](TDlgMsg* dlg) {
-            seen = {dlg->LblMsg->alignment(), dlg->LblMsg->height(),
+            seen = {dlg->LblMsg->alignment(),
+                    dlg->LblMsg->height(),
                     dlg->SBCenter->viewport()->height(),
-                    dlg->SBCenter->verticalScrollBar()->maximum()};
+                    dlg->SBCenter->verticalScrollBar()->maximum(),
+                    dlg->height(),
+                    int(dlg->screen()->availableGeometry().height() * 0.8)};
             dlg->BtnAceptar->click();
         });
         DlgMensaje(text);
@@ -204,6 +265,7 @@ TEST_F(DlgMsg, LongTextScrollsFromTheTop) {
     EXPECT_TRUE(longOne.alignment & Qt::AlignTop);
     EXPECT_GT(longOne.labelHeight, longOne.viewHeight);
     EXPECT_GT(longOne.scrollMaximum, 0);
+    EXPECT_LE(longOne.height, longOne.most);
     const Seen shortOne = show(QStringLiteral("Corto"));
     EXPECT_TRUE(shortOne.alignment & Qt::AlignVCenter);
     EXPECT_EQ(shortOne.scrollMaximum, 0);

@@ -5,11 +5,15 @@
 #include "shell/vexmain.h"
 #include "shell/vexoption.h"
 #include "tests/support/firebird_fixture.h"
+#include "tests/support/redirect.h"
 #include "tests/support/widgets/widgettest.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +46,10 @@ protected:
               QStringLiteral("demo.sql")}) {}
 
     QString Path(const QString& relative) const { return dir.filePath(relative); }
+    static QByteArray ReadAll(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
 
     TVexMainClasses Clases(const QString& usuario = QStringLiteral("SYSDBA")) {
         // Each run starts from the base file alone.
@@ -87,6 +95,7 @@ protected:
         };
         char name[] = "vexorkuz";
         char* argv[] = {name, nullptr};
+        const RedirectedFd err(STDERR_FILENO, Path(QStringLiteral("stderr.txt")));
         return VexMain(1, argv, clases);
     }
 
@@ -119,6 +128,8 @@ TEST_F(Demo, MainWindowShowsTheCompanyAndTheDatabaseMenus) {
         TMenuItem* empresas = PorCaption(ventana->Configuracion, QStringLiteral("Empresas"));
         ASSERT_NE(empresas, nullptr);
         EXPECT_EQ(empresas->shortcut(), QKeySequence(QStringLiteral("Ctrl+E")));
+        // The text the menu shows, through the program's translations.
+        EXPECT_EQ(empresas->shortcut().toString(QKeySequence::NativeText), "Ctrl+E");
         EXPECT_EQ(Visibles(ventana->Formularios), QStringList({"Catálogo", "Acerca de VexorKuz"}));
         TMenuItem* catalogo = PorCaption(ventana->Formularios, QStringLiteral("Catálogo"));
         ASSERT_NE(catalogo, nullptr);
@@ -141,6 +152,23 @@ TEST_F(Demo, MainWindowShowsTheCompanyAndTheDatabaseMenus) {
     EXPECT_EQ(errors, QStringList());
     EXPECT_EQ(caught.Errors(), QStringList());
     EXPECT_EQ(db.Scalar(QStringLiteral("select count(*) from TPV_DATOS_CONEXION")), "0");
+}
+
+TEST_F(Demo, ASaveRefusedAtTheEndIsReportedAndTheProgramStillEnds) {
+    QString folder;
+    const int rc = Run(Clases(), [&](TFormPrincipal*) {
+        // The installation's folder turns into a file: nothing can be written into it.
+        folder = QFileInfo(InitApp->IniFileName()).path();
+        ASSERT_TRUE(QDir().rename(folder, folder + QStringLiteral(".aparte")));
+        QFile tapon(folder);
+        ASSERT_TRUE(tapon.open(QIODevice::WriteOnly));
+        InitApp->PrgOpt()->SetModificado(true);
+    });
+    EXPECT_EQ(rc, 0);
+    const QString err = QString::fromUtf8(ReadAll(Path(QStringLiteral("stderr.txt"))));
+    EXPECT_TRUE(err.contains(QStringLiteral("No se puede escribir el fichero ") + folder +
+                             QStringLiteral("/vexorkuz.xml: no es una carpeta")))
+        << err.toStdString();
 }
 
 TEST_F(Demo, HerramientasFollowsTheOptionsUserExactly) {

@@ -6,6 +6,7 @@
 #include "platform/forms/TStatusBar.h"
 #include "shell/unitdmprincipal.h"
 #include "shell/unitformprincipal.h"
+#include "tests/support/tracecapture.h"
 #include "tests/support/widgets/widgettest.h"
 
 #include <QLineEdit>
@@ -164,13 +165,25 @@ TEST(ParCodigo, EveryValueReadsBackAsOnePair) {
     }
 }
 
+TEST_F(MainWindow, AMenuItemOfAMissingWindowSaysSoInTheUsersTerms) {
+    const TraceCapture trace(tlError);
+    try {
+        ventana->AbrirDesdeMenu(ventana->Disenadorformularios);
+        ADD_FAILURE();
+    } catch (const EClassNotFound& e) {
+        EXPECT_EQ(e.Message(), "La ventana «FormDesigner» no está disponible en este programa.");
+    }
+    EXPECT_TRUE(trace.Text().contains(QStringLiteral("TFormDesigner")))
+        << trace.Text().toStdString();
+}
+
 TEST_F(MainWindow, MensajesOpensTheMessagesWindowOnceAndGivesTheFocusBack) {
     // Before the class is registered.
-    EXPECT_THROW(ventana->MostrarMensajes(QStringLiteral("hola")), Exception);
     try {
-        ventana->MostrarMensajes(QString());
+        ventana->MostrarMensajes(QStringLiteral("hola"));
+        ADD_FAILURE();
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), "No se puede crear el formulario.");
+        EXPECT_EQ(e.Message(), "La ventana «DlgMensajes» no está disponible en este programa.");
     }
     RegisterFormClass(TFormClass{QStringLiteral("TDlgMensajes"), [](QWidget* owner) -> TForm* {
                                      return CreateForm<TMensajesPrueba>(owner);

@@ -45,8 +45,24 @@ QList<Scene> DialogScenes() {
                               QStringLiteral("Cliente"), QStringLiteral("Ñandú Café"), 40});
          }},
         {QStringLiteral("dlgconfirmar"),
-         [] { return CrearDlgMsg(QStringLiteral("¿Desea anular la factura FE-1024?"), 0); }},
-        {QStringLiteral("dlgmensaje_long"), [] { return CrearDlgMsg(LongText(), 2); }},
+         [] {
+             return CrearDlgMsg(QStringLiteral("¿Desea anular la factura FE-1024?"), kMsgConfirmar);
+         }},
+        {QStringLiteral("dlgmensaje_long"), [] { return CrearDlgMsg(LongText(), kMsgMensaje); }},
+        {QStringLiteral("dlgaviso"),
+         [] {
+             return CrearDlgMsg(QStringLiteral("Tiene que reiniciar la aplicación para que sus "
+                                               "cambios tengan efecto."),
+                                kMsgAviso);
+         }},
+        {QStringLiteral("dlgerror_ruta_larga"),
+         [] {
+             return CrearDlgMsg(QStringLiteral("No se puede escribir el fichero /home/usuario/"
+                                               ".config/vexorkuz/DEMO/") +
+                                    QString(200, QLatin1Char('x')) +
+                                    QStringLiteral("/vexorkuz.xml: permiso denegado"),
+                                kMsgError);
+         }},
         {QStringLiteral("dlgabrirbd_error"),
          [] {
              return CrearDlgAbrirBD(

@@ -1,14 +1,15 @@
 #include "menuentries.h"
+#include "platform/forms/TApplication.h"
 #include "platform/forms/TMenus.h"
 #include "platform/forms/TStatusBar.h"
 #include "scenes.h"
+#include "shell/unitdlgmsg.h"
 #include "shell/unitdm.h"
 #include "shell/unitdmprincipal.h"
 #include "shell/unitformprincipal.h"
 #include "shell/vexappmenus.h"
 
 #include <QLabel>
-#include <QMessageBox>
 
 namespace {
 
@@ -131,14 +132,19 @@ QWidget* ArchivoConTresEmpresas() {
     return ventana;
 }
 
-// The about box as the main window shows it for the demo's embedded database.
+// The about box as its menu command shows it (here without a database).
 QWidget* AcercaDe() {
-    auto* box =
-        new QMessageBox(QMessageBox::Information, QStringLiteral("VexorKuz"),
-                        QStringLiteral("VexorKuz versión 1.0.0.0\r\n\r\nBase de datos Firebird "
-                                       "(/home/demo/DEMO.FDB) versión LI-V3.0.11\r\n"
-                                       "(VexorControl NO está funcionando)"),
-                        QMessageBox::Ok);
+    QWidget* scene = Escena();
+    TFormPrincipal* ventana = VentanaDemo(scene);
+    QWidget* box = nullptr;
+    const TApplication::TShowMessageEvent anterior = Application()->OnShowMessage;
+    Application()->OnShowMessage = [&box](const QString& texto) {
+        box = CrearDlgMsg(texto, kMsgMensaje);
+    };
+    ventana->AcercaDe->Click();
+    Application()->OnShowMessage = anterior;
+    // Freed with the scene, and the main window with it.
+    box->setParent(scene, box->windowFlags());
     return box;
 }
 

@@ -75,7 +75,8 @@ TEST_F(FormBaseTest, ClassesAreFoundByNameAndInstancesNumbered) {
         FindFormClass(QStringLiteral("TNoExiste"));
         ADD_FAILURE();
     } catch (const EClassNotFound& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Class \"TNoExiste\" not found"));
+        EXPECT_EQ(e.Message(),
+                  QStringLiteral("La ventana «NoExiste» no está disponible en este programa."));
     }
     const TFormClass& clase = FindFormClass(QStringLiteral("TFormPrueba"));
     QPointer<TForm> first = clase.Create(nullptr);
