@@ -6,7 +6,6 @@
 #include <QRegularExpression>
 
 #include <array>
-#include <limits>
 #include <utility>
 
 namespace {
@@ -304,7 +303,8 @@ void ReadBand(const TXmlNode& node, TReportPage& page) {
     band->Name = in.Text("name");
     band->Height = in.Int("height", 0, 0, page.PrintHeight());
     band->DataSet = in.Text("dataSet");
-    band->RecordCount = in.Int("records", 0, 0, std::numeric_limits<int>::max());
+    // Copies of a band of no height add no pages: the page limit would never stop them.
+    band->RecordCount = in.Int("records", 0, 0, kMaxRecordCount);
     band->SetNewPageAfter(in.Word("newPageAfter", false, kBooleans));
     band->Stretch = in.Word("stretch", false, kBooleans);
     band->SetGroupCondition(in.Text("condition"));

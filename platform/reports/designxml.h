@@ -21,6 +21,8 @@ private:
 constexpr int kDesignVersion = 1;
 // Longest design text read, in characters.
 constexpr qsizetype kMaxDesignSize = 16777216;
+// Most copies a band may ask for.
+constexpr int kMaxRecordCount = 1000000;
 
 // The design as XML text; an unchanged design always gives the same text.
 QString WriteDesign(const TReportDesign& design);

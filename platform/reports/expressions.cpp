@@ -307,22 +307,31 @@ private:
         return node;
     }
 
-    std::unique_ptr<TExprNode> Or() {
-        auto left = And();
-        while (IsWord("or")) {
+    // The operator among these at the current token, or none.
+    const char* Match(std::initializer_list<const char*> operators) const {
+        for (const char* op : operators)
+            if (IsOp(op) || IsWord(op))
+                return op;
+        return nullptr;
+    }
+
+    // A left-associative run of operators of one precedence.
+    template <class Next>
+    std::unique_ptr<TExprNode> Chain(std::initializer_list<const char*> operators, Next next) {
+        auto left = next();
+        while (const char* op = Match(operators)) {
             Advance();
-            left = Binary(QStringLiteral("or"), std::move(left), And());
+            left = Binary(QLatin1String(op), std::move(left), next());
         }
         return left;
     }
 
+    std::unique_ptr<TExprNode> Or() {
+        return Chain({"or"}, [this] { return And(); });
+    }
+
     std::unique_ptr<TExprNode> And() {
-        auto left = Not();
-        while (IsWord("and")) {
-            Advance();
-            left = Binary(QStringLiteral("and"), std::move(left), Not());
-        }
-        return left;
+        return Chain({"and"}, [this] { return Not(); });
     }
 
     std::unique_ptr<TExprNode> Not() {
@@ -334,35 +343,22 @@ private:
         return node;
     }
 
+    // Comparisons do not chain: "a < b < c" is refused.
     std::unique_ptr<TExprNode> Comparison() {
         auto left = Additive();
-        for (const char* op : {"=", "<>", "<", "<=", ">", ">="})
-            if (IsOp(op)) {
-                const QString text = token_.Text;
-                Advance();
-                return Binary(text, std::move(left), Additive());
-            }
+        if (const char* op = Match({"=", "<>", "<", "<=", ">", ">="})) {
+            Advance();
+            return Binary(QLatin1String(op), std::move(left), Additive());
+        }
         return left;
     }
 
     std::unique_ptr<TExprNode> Additive() {
-        auto left = Multiplicative();
-        while (IsOp("+") || IsOp("-")) {
-            const QString op = token_.Text;
-            Advance();
-            left = Binary(op, std::move(left), Multiplicative());
-        }
-        return left;
+        return Chain({"+", "-"}, [this] { return Multiplicative(); });
     }
 
     std::unique_ptr<TExprNode> Multiplicative() {
-        auto left = Unary();
-        while (IsOp("*") || IsOp("/")) {
-            const QString op = token_.Text;
-            Advance();
-            left = Binary(op, std::move(left), Unary());
-        }
-        return left;
+        return Chain({"*", "/"}, [this] { return Unary(); });
     }
 
     std::unique_ptr<TExprNode> Unary() {

@@ -21,21 +21,9 @@ QString RunTool(const QString& program, const QStringList& arguments) {
 // The invoice sample with a bar code per row, to PDF: searchable text in order, and every
 // code readable on the pages rendered at 100 dpi.
 TEST(ReportPdf, InvoiceTextsInOrderAndCodesDecode) {
-    ReportFixture fixture;
-    TRxMemoryData* lines = fixture.AddTable("frLineas", InvoiceFields(), InvoiceRows());
-    fixture.Load("invoice.xml");
-    TfrReport& report = fixture.Report();
+    InvoiceReport invoice;
+    TfrReport& report = invoice.Report();
     report.SetTitle("Facturas");
-    report.OnEnterRect = [&](QStringList& text, TReportObject* view) {
-        if (auto* picture = dynamic_cast<TfrPictureView*>(view)) {
-            text.clear();
-            picture->SetBarCode(lines->FieldByName("CODIGO")->AsString(),
-                                lines->FieldByName("TIPO")->AsString());
-        }
-    };
-    report.OnGetValue = [](const QString&, QVariant& value) {
-        value = QString(4000, QLatin1Char('x')).replace(QStringLiteral("xxxxxxxx"), "texto ");
-    };
     ASSERT_TRUE(report.PrepareReport()) << report.LastError().toStdString();
     const int pages = int(report.PreparedPages().size());
     QTemporaryDir dir;

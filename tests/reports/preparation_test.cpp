@@ -7,41 +7,15 @@
 #include "tests/support/tracecapture.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-QString LongConditions() {
-    QStringList words;
-    for (int i = 1; i <= 900; ++i)
-        words << QStringLiteral("cláusula%1").arg(i);
-    return words.join(' ');
-}
-
-// The invoice sample with its handlers: a code per row and the conditions text.
-struct Invoice : ReportFixture {
-    explicit Invoice(const std::vector<QVariantList>& rows = InvoiceRows()) {
-        lines = AddTable("frLineas", InvoiceFields(), rows);
-        Load("invoice.xml");
-        Report().OnEnterRect = [this](QStringList& text, TReportObject* view) {
-            auto* picture = dynamic_cast<TfrPictureView*>(view);
-            if (!picture)
-                return;
-            text.clear();
-            picture->SetBarCode(lines->FieldByName("CODIGO")->AsString(),
-                                lines->FieldByName("TIPO")->AsString());
-        };
-        Report().OnGetValue = [](const QString& name, QVariant& value) {
-            if (name == "CONDICIONES")
-                value = LongConditions();
-        };
-    }
-    TRxMemoryData* lines;
-};
-
 TEST(ReportPreparation, GroupsAndTotals) {
-    Invoice invoice;
+    InvoiceReport invoice;
     ASSERT_TRUE(invoice.Report().PrepareReport()) << invoice.Report().LastError().toStdString();
     const QStringList texts = AllTexts(invoice.Report());
     QStringList wanted = {"Facturas del mes",
@@ -72,10 +46,10 @@ TEST(ReportPreparation, GroupsAndTotals) {
     }
     EXPECT_EQ(texts.count("Cliente: Ana Pérez"), 1);
     EXPECT_TRUE(texts.join(' ').contains("cláusula899 cláusula900"));
-    EXPECT_EQ(invoice.lines->RecNo(), 1); // back on its record
+    EXPECT_EQ(invoice.Lines->RecNo(), 1); // back on its record
 
     // An empty link prints no group at all; the totals read zero.
-    Invoice empty(std::vector<QVariantList>{});
+    InvoiceReport empty(std::vector<QVariantList>{});
     ASSERT_TRUE(empty.Report().PrepareReport());
     const QStringList none = AllTexts(empty.Report());
     EXPECT_FALSE(none.join('|').contains("Cliente:"));
@@ -102,7 +76,7 @@ TEST(ReportPreparation, PageFooterSumsTheRowsOfItsPage) {
 }
 
 TEST(ReportPreparation, TotalPagesTakesTwoPassesWithTheEventsInBoth) {
-    Invoice invoice;
+    InvoiceReport invoice;
     std::vector<bool> passes;
     invoice.Report().OnBeginDoc = [&] { passes.push_back(invoice.Report().FinalPass()); };
     ASSERT_TRUE(invoice.Report().PrepareReport());
@@ -339,10 +313,44 @@ TEST(ReportPreparation, PrintTimeCopiesLeaveTheDesignAlone) {
     }
     EXPECT_EQ(fixture.Report().SaveToXMLStream(), loaded);
     EXPECT_EQ(picture->Lines(), QStringList({"[frFotos.LOGO]"}));
+
+    // Any other text keeps the stored picture, traced once.
+    TraceCapture trace(tlWarning);
+    fixture.Report().OnEnterRect = nullptr;
+    picture->Lines() = QStringList{"logo.png"};
+    picture->Picture = QImage::fromData(Png(Qt::yellow));
+    ASSERT_TRUE(fixture.Report().PrepareReport());
+    EXPECT_EQ(colours(), QList<QColor>({Qt::yellow, Qt::yellow, Qt::yellow}));
+    EXPECT_EQ(trace.Text().count("no reconoce su texto «logo.png»"), 1);
+}
+
+TEST(ReportPreparation, PicturesFromFiles) {
+    QTemporaryDir dir;
+    const QString png = dir.filePath("logo.png");
+    QFile file(png);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(Png(Qt::cyan));
+    file.close();
+    TfrPictureView view;
+    EXPECT_FALSE(view.LoadPicture(dir.filePath("no.png")));
+    EXPECT_FALSE(view.LoadPicture(DesignPath("list.xml")));
+    EXPECT_TRUE(view.Picture.isNull());
+    EXPECT_TRUE(view.LoadPicture(png));
+    EXPECT_EQ(view.Picture.pixelColor(0, 0), QColor(Qt::cyan));
+}
+
+// A link whose dataset is closed has no rows: its bands print nothing, traced.
+TEST(ReportPreparation, ClosedLinkHasNoRows) {
+    TraceCapture trace(tlWarning);
+    InvoiceReport invoice;
+    invoice.Lines->Close();
+    ASSERT_TRUE(invoice.Report().PrepareReport());
+    EXPECT_FALSE(AllTexts(invoice.Report()).join('|').contains("Cliente:"));
+    EXPECT_TRUE(trace.Text().contains("El enlace de datos frLineas del informe no tiene datos"));
 }
 
 TEST(ReportPreparation, FieldLookupForHandlers) {
-    Invoice invoice;
+    InvoiceReport invoice;
     QStringList seen;
     invoice.Report().OnEnterRect = [&](QStringList& lines, TReportObject* view) {
         TfrDBDataSet* link = nullptr;

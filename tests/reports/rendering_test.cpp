@@ -63,6 +63,16 @@ TEST(ReportRendering, FirstPageAgainstItsGoldenTable) {
     EXPECT_EQ(PageTexts(list.Report(), 2).last(), "Página 3");
 }
 
+TEST(ReportRendering, PlainListOfTenThousandRows) {
+    ListReport list(10000);
+    ASSERT_TRUE(list.Report().PrepareReport());
+    const int pages = int(list.Report().PreparedPages().size());
+    EXPECT_EQ(pages, 103); // 98 rows a page
+    const QStringList last = PageTexts(list.Report(), pages - 1);
+    EXPECT_EQ(last.mid(last.size() - 4),
+              QStringList({"10000", "Nombre 10000", "15000", "Página 103"}));
+}
+
 // Lines are broken once, at preparation: every resolution draws the same lines.
 TEST(ReportRendering, SameLinesAtEveryResolution) {
     ReportFixture fixture;
