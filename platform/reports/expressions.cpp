@@ -83,6 +83,9 @@ QString TReportValue::Print() const {
         return text_;
     switch (kind_) {
     case Number:
+        // Whole numbers (line and page numbers) print the same, without the general path.
+        if (std::trunc(number_) == number_ && std::fabs(number_) < 1e15)
+            return QString::number(qint64(number_));
         return FloatToStr(number_);
     case Date:
         return DateToStr(number_);

@@ -87,7 +87,7 @@ struct TReportPreparation::Accumulator {
 };
 
 struct TReportPreparation::FontInfo {
-    QFont Font;
+    std::shared_ptr<const QFont> Font;
     int Ascent = 0;
     int LineHeight = 0;
     qreal SpaceWidth = 0;
@@ -204,6 +204,7 @@ private:
 TReportPreparation::TReportPreparation(TfrReport& report) : report_(report) {
     for (const auto& band : report_.Design().Page().Bands())
         bands_.push_back(band.get());
+    expressions_.resize(bands_.size());
 }
 
 TReportPreparation::~TReportPreparation() = default;
@@ -303,11 +304,18 @@ int TReportPreparation::Index(const TReportBand* band) const {
 }
 
 const TExpression& TReportPreparation::Expression(int band, const QString& text) {
-    const QString key = QString::number(band) + QLatin1Char(':') + text;
-    auto found = expressions_.find(key);
-    if (found == expressions_.end())
-        found = expressions_.insert(key, std::make_shared<TExpression>(text));
+    auto& expressions = expressions_[size_t(band)];
+    auto found = expressions.find(text);
+    if (found == expressions.end())
+        found = expressions.insert(text, std::make_shared<TExpression>(text));
     return **found;
+}
+
+const std::vector<TTextPart>& TReportPreparation::Parts(const QString& line) {
+    auto found = parts_.find(line);
+    if (found == parts_.end())
+        found = parts_.insert(line, SplitText(line));
+    return *found;
 }
 
 int TReportPreparation::DefaultTarget(int owner) const {
@@ -355,7 +363,7 @@ void TReportPreparation::RegisterAggregates() {
             continue;
         for (const auto& object : bands_[b]->Objects())
             for (const QString& line : object->Lines())
-                for (const TTextPart& part : SplitText(line))
+                for (const TTextPart& part : Parts(line))
                     if (part.IsExpression)
                         for (const TExprNode* call : Expression(int(b), part.Text).Aggregates())
                             if (call->Slot < 0)
@@ -607,18 +615,21 @@ TReportPreparation::LaidBand TReportPreparation::LayOut(const TReportBand& band)
 
 QString TReportPreparation::Expand(int band, const QString& line) {
     QString out;
-    for (const TTextPart& part : SplitText(line))
+    for (const TTextPart& part : Parts(line))
         out += part.IsExpression ? Expression(band, part.Text).Evaluate(*this).Print() : part.Text;
     return out;
 }
 
-const TReportPreparation::FontInfo& TReportPreparation::Font(const QFont& font) {
-    const QString key = font.key();
+const TReportPreparation::FontInfo& TReportPreparation::Font(const TReportText& text) {
+    const QString key = text.FontFamily + QLatin1Char('/') + QString::number(text.FontSize) +
+                        (text.Bold ? QLatin1Char('b') : QLatin1Char('-')) +
+                        (text.Italic ? QLatin1Char('i') : QLatin1Char('-'));
     auto found = fonts_.find(key);
     if (found == fonts_.end()) {
         auto info = std::make_shared<FontInfo>();
-        info->Font = font;
-        info->Metrics = std::make_unique<QFontMetricsF>(font);
+        info->Font = std::make_shared<const QFont>(
+            ReportFont(text.FontFamily, text.FontSize, text.Bold, text.Italic));
+        info->Metrics = std::make_unique<QFontMetricsF>(*info->Font);
         info->Ascent = int(std::lround(info->Metrics->ascent()));
         info->LineHeight = int(std::ceil(info->Metrics->lineSpacing()));
         info->SpaceWidth = info->Metrics->horizontalAdvance(QLatin1Char(' '));
@@ -629,38 +640,44 @@ const TReportPreparation::FontInfo& TReportPreparation::Font(const QFont& font) 
 
 namespace {
 
-// Greedy breaking at blanks, which are kept; a word wider than the line is broken between
-// characters. Widths add up because kerning is off.
-QStringList BreakParagraph(const QString& paragraph, const QFontMetricsF& metrics, qreal spaceWidth,
-                           qreal width) {
-    QStringList lines;
-    QString line;
-    qreal lineWidth = 0;
+struct MeasuredLine {
+    QString Text;
+    qreal Width = 0;
+};
+
+// A paragraph that fits (or does not wrap) is one line. Otherwise greedy breaking at
+// blanks, which are kept; a word wider than the line is broken between characters. Widths
+// add up because kerning is off.
+std::vector<MeasuredLine> BreakParagraph(const QString& paragraph, const QFontMetricsF& metrics,
+                                         qreal spaceWidth, qreal width, bool wrap) {
+    const qreal whole = metrics.horizontalAdvance(paragraph);
+    if (!wrap || whole <= width)
+        return {{paragraph, whole}};
+    std::vector<MeasuredLine> lines;
+    MeasuredLine line;
     bool started = false;
     for (const QString& word : paragraph.split(QLatin1Char(' '))) {
         const qreal wordWidth = metrics.horizontalAdvance(word);
-        if (started && lineWidth + spaceWidth + wordWidth <= width) {
-            line += QLatin1Char(' ') + word;
-            lineWidth += spaceWidth + wordWidth;
+        if (started && line.Width + spaceWidth + wordWidth <= width) {
+            line.Text += QLatin1Char(' ') + word;
+            line.Width += spaceWidth + wordWidth;
             continue;
         }
         if (started)
-            lines << line;
+            lines.push_back(line);
         started = true;
-        line.clear();
-        lineWidth = 0;
+        line = MeasuredLine();
         for (const QChar c : word) {
             const qreal charWidth = metrics.horizontalAdvance(c);
-            if (!line.isEmpty() && lineWidth + charWidth > width) {
-                lines << line;
-                line.clear();
-                lineWidth = 0;
+            if (!line.Text.isEmpty() && line.Width + charWidth > width) {
+                lines.push_back(line);
+                line = MeasuredLine();
             }
-            line += c;
-            lineWidth += charWidth;
+            line.Text += c;
+            line.Width += charWidth;
         }
     }
-    lines << line;
+    lines.push_back(line);
     return lines;
 }
 
@@ -668,7 +685,7 @@ QStringList BreakParagraph(const QString& paragraph, const QFontMetricsF& metric
 
 void TReportPreparation::LayOutText(LaidObject& object, const TReportBand& band, int bandIndex) {
     const auto& text = static_cast<const TReportText&>(*object.Copy);
-    const FontInfo& font = Font(ReportFont(text.FontFamily, text.FontSize, text.Bold, text.Italic));
+    const FontInfo& font = Font(text);
     object.Font = &font;
     const qreal width = std::max(0, text.Width - 2 * kTextPadding);
     QStringList paragraphs;
@@ -677,12 +694,9 @@ void TReportPreparation::LayOutText(LaidObject& object, const TReportBand& band,
     int y = 0;
     for (const QString& paragraph : paragraphs) {
         const QString clean = QString(paragraph).remove(QLatin1Char('\r'));
-        const QStringList lines = text.WordWrap
-                                      ? BreakParagraph(clean, *font.Metrics, font.SpaceWidth, width)
-                                      : QStringList{clean};
-        for (const QString& line : lines) {
-            LaidObject::Line laid{line, 0, y,
-                                  int(std::ceil(font.Metrics->horizontalAdvance(line)))};
+        for (const MeasuredLine& line :
+             BreakParagraph(clean, *font.Metrics, font.SpaceWidth, width, text.WordWrap)) {
+            LaidObject::Line laid{line.Text, 0, y, int(std::ceil(line.Width))};
             if (text.HAlign == THAlign::Right)
                 laid.X = int(width) - laid.Width;
             else if (text.HAlign == THAlign::Center)
@@ -897,16 +911,18 @@ TReportValue TReportPreparation::AggregateValue(const TExprNode& call) {
 }
 
 TReportValue TReportPreparation::NameValue(const QString& name) {
-    const QString upper = name.toUpper();
-    if (upper == QLatin1String("PAGE#"))
+    const auto is = [&](const char* variable) {
+        return name.compare(QLatin1String(variable), Qt::CaseInsensitive) == 0;
+    };
+    if (is("PAGE#"))
         return TReportValue::FromNumber(pageNumber_);
-    if (upper == QLatin1String("TOTALPAGES"))
+    if (is("TOTALPAGES"))
         return TReportValue::FromNumber(totalPages_);
-    if (upper == QLatin1String("LINE#"))
+    if (is("LINE#"))
         return TReportValue::FromNumber(currentLine_);
-    if (upper == QLatin1String("DATE"))
+    if (is("DATE"))
         return date_;
-    if (upper == QLatin1String("TIME"))
+    if (is("TIME"))
         return time_;
     TfrDBDataSet* link = nullptr;
     TField* field = nullptr;
@@ -940,14 +956,22 @@ TReportValue TReportPreparation::EvaluateText(const QString& text) {
 }
 
 bool TReportPreparation::FindField(const QString& text, TfrDBDataSet*& link, TField*& field) const {
-    const QString name = text.trimmed();
-    const qsizetype dot = LinkDot(name);
-    link = dot < 0 ? currentLink_ : report_.FindLink(Unquoted(name.left(dot)));
+    auto found = fieldNames_.find(text);
+    if (found == fieldNames_.end()) {
+        const QString name = text.trimmed();
+        const qsizetype dot = LinkDot(name);
+        FieldName parsed;
+        parsed.Qualified = dot >= 0;
+        parsed.Link = parsed.Qualified ? report_.FindLink(Unquoted(name.left(dot))) : nullptr;
+        parsed.Field = Unquoted(parsed.Qualified ? name.mid(dot + 1) : name);
+        found = fieldNames_.insert(text, parsed);
+    }
+    link = found->Qualified ? found->Link : currentLink_;
     field = nullptr;
     const TDataSource* source = link ? link->DataSource() : nullptr;
     const TDataSet* dataSet = source ? source->DataSet() : nullptr;
     if (!dataSet || !dataSet->Active())
         return false;
-    field = dataSet->FindField(Unquoted(dot < 0 ? name : name.mid(dot + 1)));
+    field = dataSet->FindField(found->Field);
     return field != nullptr;
 }

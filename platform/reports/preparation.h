@@ -17,6 +17,7 @@ class TfrDBDataSet;
 class TfrReport;
 class TReportBand;
 class TReportObject;
+class TReportText;
 
 // One preparation of a report's design into pages: the bands over their links, groups,
 // totals, page flow and the report's events. Lives for one PrepareReport call; while it
@@ -80,7 +81,8 @@ private:
     void LayOutText(LaidObject& object, const TReportBand& band, int bandIndex);
     void ResolvePicture(LaidObject& object);
     QString Expand(int band, const QString& line);
-    const FontInfo& Font(const QFont& font);
+    const FontInfo& Font(const TReportText& text);
+    const std::vector<TTextPart>& Parts(const QString& line);
     static bool CanSplit(const LaidBand& band, int room);
     static LaidBand SplitOff(LaidBand& band, int room);
     void Clip(LaidBand& band, int room);
@@ -99,9 +101,18 @@ private:
     const TReportBand* pageFooter_ = nullptr;
     std::vector<TDataSet*> bandDataSets_; // by band index; none for a copies band
     std::unique_ptr<LinkGuard> linkGuard_;
-    QHash<QString, std::shared_ptr<TExpression>> expressions_;
+    // Parsed once per preparation: expressions by band (aggregates are the band's own),
+    // lines cut into parts, fonts and field names.
+    std::vector<QHash<QString, std::shared_ptr<TExpression>>> expressions_;
+    QHash<QString, std::vector<TTextPart>> parts_;
     std::vector<Accumulator> accumulators_;
     QHash<QString, std::shared_ptr<FontInfo>> fonts_;
+    struct FieldName {
+        TfrDBDataSet* Link = nullptr; // none: the link of the band being printed
+        QString Field;
+        bool Qualified = false;
+    };
+    mutable QHash<QString, FieldName> fieldNames_;
     QSet<QString> tracedPictures_;
 
     TReportValue date_;

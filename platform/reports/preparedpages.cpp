@@ -42,8 +42,11 @@ void DrawItem(QPainter& painter, const TPreparedItem& item) {
         painter.fillRect(item.Rect, item.Color);
         break;
     case TItemKind::Text:
-        painter.setFont(item.Font);
-        painter.setPen(item.Color);
+        // Setting the same font or pen again is not free.
+        if (painter.font() != *item.Font)
+            painter.setFont(*item.Font);
+        if (painter.pen().color() != item.Color)
+            painter.setPen(item.Color);
         painter.drawText(QPointF(item.Rect.left(), item.Rect.top() + item.Ascent), item.Text);
         break;
     case TItemKind::Picture:

@@ -24,7 +24,7 @@ struct TPreparedItem {
     int Printing = 0;
     // Text: one laid-out line, drawn from its baseline at Rect.top() + Ascent.
     QString Text;
-    QFont Font;
+    std::shared_ptr<const QFont> Font;
     int Ascent = 0;
     QColor Color;
     // Frame: sides and width.

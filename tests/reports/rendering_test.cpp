@@ -106,7 +106,7 @@ TEST(ReportRendering, UnknownFamiliesUseDejaVuSansTracedOnce) {
     ASSERT_TRUE(fixture.Report().PrepareReport());
     QStringList families;
     for (const TPreparedItem& item : fixture.Report().PreparedPages().at(0).Items)
-        families << QFontInfo(item.Font).family();
+        families << QFontInfo(*item.Font).family();
     EXPECT_EQ(families, QStringList({"DejaVu Sans", "DejaVu Sans", "DejaVu Serif"}));
     EXPECT_EQ(trace.Text().count("La fuente «Arial» no está disponible"), 1);
 }
