@@ -337,13 +337,20 @@ private:
         return Chain({"and"}, [this] { return Not(); });
     }
 
-    std::unique_ptr<TExprNode> Not() {
-        if (!IsWord("not"))
-            return Comparison();
+    // A prefix operator, any number of times, over the next precedence.
+    template <class Self, class Next>
+    std::unique_ptr<TExprNode> Prefix(const char* op, Self self, Next next) {
+        if (!Match({op}))
+            return next();
         Advance();
-        auto node = MakeNode(TExprNode::Unary, QStringLiteral("not"));
-        node->Args.push_back(Not());
+        auto node = MakeNode(TExprNode::Unary, QLatin1String(op));
+        node->Args.push_back(self());
         return node;
+    }
+
+    std::unique_ptr<TExprNode> Not() {
+        return Prefix(
+            "not", [this] { return Not(); }, [this] { return Comparison(); });
     }
 
     // Comparisons do not chain: "a < b < c" is refused.
@@ -365,12 +372,8 @@ private:
     }
 
     std::unique_ptr<TExprNode> Unary() {
-        if (!IsOp("-"))
-            return Primary();
-        Advance();
-        auto node = MakeNode(TExprNode::Unary, QStringLiteral("-"));
-        node->Args.push_back(Unary());
-        return node;
+        return Prefix(
+            "-", [this] { return Unary(); }, [this] { return Primary(); });
     }
 
     std::unique_ptr<TExprNode> Primary() {
