@@ -53,6 +53,10 @@ TEST(ReportDesign, RefusedTextsLeaveTheReportAsItWas) {
          "El atributo «size» del elemento «Text» vale 0 y debe estar entre 1 y 200 (línea 1)."},
         {Wrapped("<Band kind=\"Sideways\"/>"),
          "Valor desconocido «Sideways» del atributo «kind» del elemento «Band» (línea 1)."},
+        // Copies of a band without height would never reach the page limit.
+        {Wrapped("<Band kind=\"MasterData\" records=\"1000001\"/>"),
+         "El atributo «records» del elemento «Band» vale 1000001 y debe estar entre 0 y "
+         "1000000 (línea 1)."},
         {Wrapped("<Band height=\"alto\"/>"),
          "El atributo «height» del elemento «Band» no es un número: «alto» (línea 1)."},
     };
