@@ -42,6 +42,7 @@ void AppendText(TXmlNode* parent, const QString& text) {
 
 TXmlNode* ReadStartElement(QXmlStreamReader& reader, TXmlNode* parent) {
     TXmlNode* element = parent->AppendElement(reader.qualifiedName().toString());
+    element->SetLine(int(reader.lineNumber()));
     for (const QXmlStreamAttribute& a : reader.attributes())
         element->SetAttribute(a.qualifiedName().toString(), a.value().toString());
     return element;
@@ -55,11 +56,24 @@ void ReadCharacters(QXmlStreamReader& reader, TXmlNode* parent, bool topLevel) {
         AppendText(parent, text);
 }
 
+// The reader stops at a DOCTYPE before it expands any entity it declares.
+void CheckRefused(QXmlStreamReader& reader, QXmlStreamReader::TokenType token) {
+    if (token == QXmlStreamReader::DTD)
+        reader.raiseError(QStringLiteral("declaración DOCTYPE no admitida"));
+    else if (token == QXmlStreamReader::EntityReference)
+        reader.raiseError(QStringLiteral("entidad no resuelta &%1;").arg(reader.name().toString()));
+}
+
 // Reads every token into the tree under top.
-void ReadTokens(QXmlStreamReader& reader, TXmlNode* top) {
+void ReadTokens(QXmlStreamReader& reader, TXmlNode* top, bool refuseDoctype) {
     TXmlNode* current = top;
     while (!reader.atEnd()) {
-        switch (reader.readNext()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (refuseDoctype)
+            CheckRefused(reader, token);
+        if (reader.hasError())
+            break;
+        switch (token) {
         case QXmlStreamReader::StartElement:
             current = ReadStartElement(reader, current);
             break;
@@ -136,19 +150,36 @@ void WriteNode(QXmlStreamWriter& writer, const TXmlNode& node, int depth) {
 
 TXmlDocument::TXmlDocument() : node_(TXmlNodeType::Document, QString()) {}
 
-void TXmlDocument::LoadFromFile(const QString& fileName) {
+void TXmlDocument::LoadFromFile(const QString& fileName, const TXmlReadOptions& options) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EInOutError(QStringLiteral("Error al leer el fichero XML %1: %2")
                               .arg(fileName, file.errorString()));
-    LoadFromBytes(file.readAll(), fileName);
+    LoadFromBytes(file.readAll(), fileName, options);
 }
 
-void TXmlDocument::LoadFromBytes(const QByteArray& bytes, const QString& sourceName) {
-    node_.RemoveChildren();
+void TXmlDocument::LoadFromBytes(const QByteArray& bytes, const QString& sourceName,
+                                 const TXmlReadOptions& options) {
     QXmlStreamReader reader(bytes);
+    Load(reader, bytes.size(), sourceName, options);
+}
+
+void TXmlDocument::LoadFromText(const QString& text, const QString& sourceName,
+                                const TXmlReadOptions& options) {
+    QXmlStreamReader reader(text);
+    Load(reader, text.size(), sourceName, options);
+}
+
+void TXmlDocument::Load(QXmlStreamReader& reader, qsizetype size, const QString& sourceName,
+                        const TXmlReadOptions& options) {
+    node_.RemoveChildren();
+    if (options.MaxSize > 0 && size > options.MaxSize)
+        throw Exception(
+            QStringLiteral("Error al leer el fichero XML %1: su tamaño (%2) supera "
+                           "el máximo (%3)")
+                .arg(sourceName, QString::number(size), QString::number(options.MaxSize)));
     reader.setNamespaceProcessing(false); // namespace declarations stay plain attributes
-    ReadTokens(reader, &node_);
+    ReadTokens(reader, &node_, options.RefuseDoctype);
     if (reader.hasError()) {
         node_.RemoveChildren();
         throw Exception(QStringLiteral("Error al leer el fichero XML %1 (línea %2, columna %3): %4")

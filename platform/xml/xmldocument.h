@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QXmlStreamReader;
+
 // An XML document as an ordered tree (xmlnode.h), read with QXmlStreamReader and written
 // with QXmlStreamWriter. Unlike QDomDocument it keeps attributes in their order, so saving
 // a file that a user edits by hand changes only what the program changed.
@@ -13,6 +15,15 @@
 // the elements of an element is layout and is dropped, a leaf element keeps its text as it
 // is. Writing is always UTF-8 with the declaration, two blanks of indentation per level, LF
 // line ends and a final newline; an element holding text is written exactly, unindented.
+// Guards for a text from an untrusted source; all off by default.
+struct TXmlReadOptions {
+    // Refuse a DOCTYPE (and so any entity declaration) and any entity reference the
+    // reader cannot resolve, naming the line and column.
+    bool RefuseDoctype = false;
+    // Refuse a text of more characters (bytes for LoadFromBytes); 0 means no limit.
+    qsizetype MaxSize = 0;
+};
+
 class TXmlDocument {
 public:
     TXmlDocument();
@@ -21,8 +32,12 @@ public:
 
     // Replace the content. A malformed text raises an Exception naming the source, the line
     // and the column; the document is then empty.
-    void LoadFromFile(const QString& fileName);
-    void LoadFromBytes(const QByteArray& bytes, const QString& sourceName);
+    void LoadFromFile(const QString& fileName, const TXmlReadOptions& options = {});
+    void LoadFromBytes(const QByteArray& bytes, const QString& sourceName,
+                       const TXmlReadOptions& options = {});
+    // A text already decoded: any encoding its declaration names is ignored.
+    void LoadFromText(const QString& text, const QString& sourceName,
+                      const TXmlReadOptions& options = {});
 
     QByteArray ToBytes() const;
     // Through SaveFileWhole: the previous file stays whole when the save fails.
@@ -37,5 +52,8 @@ public:
     TXmlNode* CreateDocumentElement(const QString& name);
 
 private:
+    void Load(QXmlStreamReader& reader, qsizetype size, const QString& sourceName,
+              const TXmlReadOptions& options);
+
     TXmlNode node_;
 };

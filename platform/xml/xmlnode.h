@@ -29,6 +29,9 @@ public:
     const QString& Value() const { return value_; }
     void SetValue(const QString& value) { value_ = value; }
     TXmlNode* Parent() const { return parent_; }
+    // The line of the source text where a read element starts; 0 for a node built in code.
+    int Line() const { return line_; }
+    void SetLine(int line) { line_ = line; }
 
     // Attributes, matched by exact name.
     const std::vector<Attribute>& Attributes() const { return attributes_; }
@@ -60,6 +63,7 @@ private:
     QString name_;
     QString value_;
     TXmlNode* parent_ = nullptr;
+    int line_ = 0;
     std::vector<Attribute> attributes_;
     std::vector<std::unique_ptr<TXmlNode>> children_;
 };

@@ -60,5 +60,6 @@ int main(int argc, char** argv) {
           DataModuleScenes(), MainWindowScenes(), EinvoiceScenes()})
         for (const Scene& scene : scenes)
             failures += Render(scene, folder) ? 0 : 1;
+    failures += WriteReportScreens(folder) ? 0 : 1;
     return failures == 0 ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDir>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -27,3 +28,6 @@ QList<Scene> DialogScenes();
 QList<Scene> DataModuleScenes();
 QList<Scene> MainWindowScenes();
 QList<Scene> EinvoiceScenes();
+
+// The invoice report sample as a PDF with its first and last pages as PNG files.
+bool WriteReportScreens(const QDir& folder);

@@ -168,3 +168,35 @@ TEST(SaveFileWhole, NewFileIsPrivateToItsOwner) {
 }
 
 } // namespace
+
+// Untrusted texts: with the guards on, a DOCTYPE stops the reader before any entity it
+// declares is expanded; without them the options files read as they always have.
+TEST(XmlDocument, ReadOptionsRefuseDoctypeEntitiesAndSize) {
+    const QByteArray doctype = "<?xml version=\"1.0\"?>\n"
+                               "<!DOCTYPE R [<!ENTITY a \"aaaaaaaaaa\">]>\n<R>x</R>";
+    TXmlDocument doc;
+    doc.LoadFromBytes(doctype, "plain.xml");
+    EXPECT_EQ(doc.DocumentElement()->Text(), "x");
+
+    TXmlReadOptions guarded;
+    guarded.RefuseDoctype = true;
+    guarded.MaxSize = 100;
+    const QString refused = ErrorOf([&] { doc.LoadFromBytes(doctype, "d.xml", guarded); });
+    EXPECT_TRUE(refused.startsWith("Error al leer el fichero XML d.xml (línea 2, columna "))
+        << refused.toStdString();
+    EXPECT_TRUE(refused.endsWith("declaración DOCTYPE no admitida")) << refused.toStdString();
+    EXPECT_EQ(doc.DocumentElement(), nullptr);
+
+    EXPECT_EQ(ErrorOf([&] { doc.LoadFromText(QString(101, 'x'), "t", guarded); }),
+              "Error al leer el fichero XML t: su tamaño (101) supera el máximo (100)");
+    EXPECT_NE(ErrorOf([&] { doc.LoadFromText("<R>&nada;</R>", "t", guarded); }), "<no error>");
+}
+
+// A text is already decoded: its declaration names an encoding that no longer applies.
+TEST(XmlDocument, LoadFromTextIgnoresTheDeclaredEncoding) {
+    TXmlDocument doc;
+    doc.LoadFromText("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<R a=\"€ñ\">Ω</R>", "t");
+    EXPECT_EQ(doc.DocumentElement()->AttributeValue("a"), "€ñ");
+    EXPECT_EQ(doc.DocumentElement()->Text(), "Ω");
+    EXPECT_EQ(doc.DocumentElement()->Line(), 2);
+}

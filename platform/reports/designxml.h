@@ -1,0 +1,31 @@
+#pragma once
+
+#include "base/exception.h"
+#include "platform/reports/design.h"
+
+#include <QString>
+
+// A design text refused by the reader; the message names what was found.
+class EReportDesignError : public Exception {
+public:
+    explicit EReportDesignError(const QString& message, bool laterVersion = false)
+        : Exception(message), laterVersion_(laterVersion) {}
+    // The text was written by a later version of the program.
+    bool LaterVersion() const { return laterVersion_; }
+
+private:
+    bool laterVersion_;
+};
+
+// The version this program writes and the latest it reads.
+constexpr int kDesignVersion = 1;
+// Longest design text read, in characters.
+constexpr qsizetype kMaxDesignSize = 16777216;
+// Most copies a band may ask for.
+constexpr int kMaxRecordCount = 1000000;
+
+// The design as XML text; an unchanged design always gives the same text.
+QString WriteDesign(const TReportDesign& design);
+// A new design from the text, or EReportDesignError. The text is untrusted: a DOCTYPE,
+// unresolved entities, unknown elements or attributes and values out of range are refused.
+TReportDesign ReadDesign(const QString& text);

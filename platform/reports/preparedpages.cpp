@@ -1,0 +1,77 @@
+#include "platform/reports/preparedpages.h"
+
+#include "platform/reports/barcodes.h"
+#include "platform/reports/design.h"
+
+#include <QPaintDevice>
+#include <QPainter>
+
+namespace {
+
+constexpr qreal kUnitsPerInch = 2540.0;
+
+void DrawFrame(QPainter& painter, const TPreparedItem& item) {
+    const QRectF r(item.Rect);
+    const qreal w = item.FrameWidth;
+    painter.setPen(QPen(Qt::black, w, Qt::SolidLine, Qt::SquareCap));
+    if (item.Sides & fsLeft)
+        painter.drawLine(r.topLeft(), r.bottomLeft());
+    if (item.Sides & fsTop)
+        painter.drawLine(r.topLeft(), r.topRight());
+    if (item.Sides & fsRight)
+        painter.drawLine(r.topRight(), r.bottomRight());
+    if (item.Sides & fsBottom)
+        painter.drawLine(r.bottomLeft(), r.bottomRight());
+}
+
+// Keeping the picture's aspect, centred.
+void DrawPicture(QPainter& painter, const TPreparedItem& item) {
+    if (item.Image.isNull() || item.Rect.isEmpty())
+        return;
+    QSizeF size = item.Image.size();
+    size.scale(item.Rect.size(), Qt::KeepAspectRatio);
+    const QRectF target(item.Rect.center().x() + 0.5 - size.width() / 2,
+                        item.Rect.center().y() + 0.5 - size.height() / 2, size.width(),
+                        size.height());
+    painter.drawImage(target, item.Image);
+}
+
+void DrawItem(QPainter& painter, const TPreparedItem& item) {
+    switch (item.Kind) {
+    case TItemKind::Fill:
+        painter.fillRect(item.Rect, item.Color);
+        break;
+    case TItemKind::Text:
+        // Setting the same font or pen again is not free.
+        if (painter.font() != *item.Font)
+            painter.setFont(*item.Font);
+        if (painter.pen().color() != item.Color)
+            painter.setPen(item.Color);
+        painter.drawText(QPointF(item.Rect.left(), item.Rect.top() + item.Ascent), item.Text);
+        break;
+    case TItemKind::Picture:
+        DrawPicture(painter, item);
+        break;
+    case TItemKind::BarCode:
+        if (item.Symbol)
+            DrawBarcode(painter, *item.Symbol, item.Rect);
+        break;
+    case TItemKind::Frame:
+        DrawFrame(painter, item);
+        break;
+    }
+}
+
+} // namespace
+
+void DrawPage(const TPreparedPage& page, QPainter& painter) {
+    const QPaintDevice* device = painter.device();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.scale(device->logicalDpiX() / kUnitsPerInch, device->logicalDpiY() / kUnitsPerInch);
+    for (const TPreparedItem& item : page.Items)
+        DrawItem(painter, item);
+    painter.restore();
+}

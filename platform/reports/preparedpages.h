@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class QPainter;
+class TBarcodeSymbol;
+
+enum class TItemKind { Fill, Text, Picture, BarCode, Frame };
+
+// One positioned item of a prepared page, in hundredths of a millimetre from the page's
+// top left corner. It knows the band it came from (its index in the design) and which
+// printing of that band (counted from 1 within the pass), never a live design object.
+struct TPreparedItem {
+    TItemKind Kind = TItemKind::Text;
+    QRect Rect;
+    int Band = -1;
+    int Printing = 0;
+    // Text: one laid-out line, drawn from its baseline at Rect.top() + Ascent.
+    QString Text;
+    std::shared_ptr<const QFont> Font;
+    int Ascent = 0;
+    QColor Color;
+    // Frame: sides and width.
+    int Sides = 0;
+    int FrameWidth = 0;
+    QImage Image;
+    std::shared_ptr<const TBarcodeSymbol> Symbol;
+};
+
+struct TPreparedPage {
+    int Width = 0;
+    int Height = 0;
+    std::vector<TPreparedItem> Items;
+};
+
+// Draws the page on the painter at its device's resolution; the painter's own transform
+// (a zoom) applies on top.
+void DrawPage(const TPreparedPage& page, QPainter& painter);

@@ -1,0 +1,91 @@
+#include "platform/reports/report.h"
+
+#include "base/trace.h"
+#include "platform/reports/barcodes.h"
+#include "platform/reports/datalinks.h"
+#include "platform/reports/designxml.h"
+#include "platform/reports/exportfilters.h"
+#include "platform/reports/functions.h"
+#include "platform/reports/preparation.h"
+
+#include <QFile>
+#include <QPainter>
+
+TfrReport::TfrReport(QObject* owner) : QObject(owner) {}
+
+TfrReport::~TfrReport() = default;
+
+void TfrReport::Assign(const TfrReport& other) {
+    design_ = other.design_;
+}
+
+void TfrReport::LoadFromXMLStream(const QString& text) {
+    design_ = ReadDesign(text);
+}
+
+QString TfrReport::SaveToXMLStream() const {
+    return WriteDesign(design_);
+}
+
+bool TfrReport::PrepareReport() {
+    pages_.clear();
+    lastError_.clear();
+    try {
+        TReportPreparation preparation(*this);
+        pages_ = preparation.Run();
+        return true;
+    } catch (const EReportError& e) {
+        lastError_ = e.Message();
+        Trace(tlError, QStringLiteral("Error al preparar el informe: ") + lastError_);
+        return false;
+    }
+}
+
+void TfrReport::DrawPreparedPage(int index, QPainter& painter) const {
+    DrawPage(pages_.at(size_t(index)), painter);
+}
+
+void TfrReport::ExportTo(TReportExportFilter& filter, const QString& fileName) const {
+    filter.Export(*this, fileName);
+}
+
+TfrDBDataSet* TfrReport::FindLink(const QString& name) const {
+    if (!parent())
+        return nullptr;
+    for (QObject* child : parent()->children()) {
+        auto* link = qobject_cast<TfrDBDataSet*>(child);
+        if (link && link->objectName().compare(name, Qt::CaseInsensitive) == 0)
+            return link;
+    }
+    return nullptr;
+}
+
+// ---- What the libraries and the picture objects reach through the preparation ----
+
+QVariant TfrFunctionLibrary::EvaluateArgument(const QString& text) {
+    TReportPreparation* preparation = TReportPreparation::Current();
+    if (!preparation)
+        throw Exception(QStringLiteral("No se está preparando ningún informe."));
+    return preparation->EvaluateText(text).ToVariant();
+}
+
+bool frGetDataSetAndField(const QString& text, TfrDBDataSet*& link, TField*& field) {
+    link = nullptr;
+    field = nullptr;
+    const TReportPreparation* preparation = TReportPreparation::Current();
+    return preparation && preparation->FindField(text, link, field);
+}
+
+void TfrPictureView::SetBarCode(const QString& value, const QString& kind) {
+    Symbol = MakeBarcode(value, kind);
+}
+
+bool TfrPictureView::LoadPicture(const QString& fileName) {
+    QFile file(fileName);
+    QImage image;
+    if (!file.open(QIODevice::ReadOnly) || !image.loadFromData(file.readAll()))
+        return false;
+    Picture = image;
+    Symbol.reset();
+    return true;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "platform/reports/design.h"
+#include "platform/reports/preparedpages.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <vector>
+
+class QPainter;
+class TField;
+class TfrDBDataSet;
+class TReportExportFilter;
+
+// A banded report: one design, its preparation into pages, their drawing and export.
+// The owner (parent) holds the report's data links.
+class TfrReport : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TfrReport(QObject* owner = nullptr);
+    ~TfrReport() override;
+
+    TReportDesign& Design() { return design_; }
+    const TReportDesign& Design() const { return design_; }
+    TReportPage& Page() { return design_.Page(); }
+    // Copies the other report's design.
+    void Assign(const TfrReport& other);
+
+    // The preview's caption, the PDF's title and the print job's name.
+    const QString& Title() const { return title_; }
+    void SetTitle(const QString& title) { title_ = title; }
+
+    // The design as text. A refused text raises EReportDesignError and leaves the design
+    // as it was.
+    void LoadFromXMLStream(const QString& text);
+    QString SaveToXMLStream() const;
+
+    // Prepares the pages. The engine's own errors give false, with the reason traced and in
+    // LastError(); an exception from a handler or a function library passes on. Either way
+    // the links' controls are enabled again and their datasets back on their records.
+    bool PrepareReport();
+    const QString& LastError() const { return lastError_; }
+    int MaxPages() const { return maxPages_; }
+    void SetMaxPages(int pages) { maxPages_ = pages; }
+    // True in the pass that makes the pages (the second when the design asks for TOTALPAGES).
+    bool FinalPass() const { return finalPass_; }
+
+    const std::vector<TPreparedPage>& PreparedPages() const { return pages_; }
+    void DrawPreparedPage(int index, QPainter& painter) const;
+    // Raises the filter's Exception; a failed export leaves the file as it was.
+    void ExportTo(TReportExportFilter& filter, const QString& fileName) const;
+
+    // The links a design can name: the report owner's TfrDBDataSet children.
+    TfrDBDataSet* FindLink(const QString& name) const;
+
+    // Events; each "assigned" when not empty.
+    std::function<void()> OnBeginDoc;
+    std::function<void(int pageNumber)> OnBeginPage;
+    std::function<void(QStringList& lines, TReportObject* view)> OnEnterRect;
+    std::function<void(const TReportBand* band)> OnEndBand;
+    std::function<void(const QString& name, QVariant& value)> OnGetValue;
+
+private:
+    friend class TReportPreparation;
+
+    TReportDesign design_;
+    QString title_;
+    QString lastError_;
+    int maxPages_ = 100000;
+    bool finalPass_ = true;
+    std::vector<TPreparedPage> pages_;
+};
