@@ -51,16 +51,6 @@ QString BoolText(bool value) {
     return value ? QStringLiteral("True") : QStringLiteral("False");
 }
 
-QRect WorkArea(const QWidget* widget) {
-    const QScreen* screen = widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect();
-}
-
-QRect Desktop(const QWidget* widget) {
-    const QScreen* screen = widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
-    return screen ? screen->virtualGeometry() : QRect();
-}
-
 // ---- the application-wide key filter ----
 
 // Hands every key press aimed at a widget of a framework form to the form's FormKeyDown
@@ -227,6 +217,16 @@ void TracePostedField(const TField* field) {
 }
 
 } // namespace
+
+QRect WorkArea(const QWidget* widget) {
+    const QScreen* screen = widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+QRect Desktop(const QWidget* widget) {
+    const QScreen* screen = widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->virtualGeometry() : QRect();
+}
 
 // ---- construction ----
 

@@ -8,6 +8,7 @@
 #include "shell/vexappmenus/formmenu.h"
 
 #include <QPointer>
+#include <QRect>
 #include <QString>
 
 class TDataSet;
@@ -92,3 +93,7 @@ private:
     bool RunKeyAction(TDMPrincipal* module, QWidget* control, int& Key,
                       Qt::KeyboardModifiers Shift);
 };
+
+// The screen area the window is on, without the task bars; the whole desktop.
+QRect WorkArea(const QWidget* widget);
+QRect Desktop(const QWidget* widget);
