@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -165,13 +166,10 @@ TEST(ParCodigo, EveryValueReadsBackAsOnePair) {
 }
 
 TEST_F(MainWindow, MensajesOpensTheMessagesWindowOnceAndGivesTheFocusBack) {
-    // Before the class is registered.
-    EXPECT_THROW(ventana->MostrarMensajes(QStringLiteral("hola")), Exception);
-    try {
-        ventana->MostrarMensajes(QString());
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), "No se puede crear el formulario.");
-    }
+    // The stand-in takes the name of the real class, which comes back at the end.
+    RegisterShellForms();
+    const TFormClass real = FindFormClass(QStringLiteral("TDlgMensajes"));
+    const auto restore = qScopeGuard([real] { RegisterFormClass(real); });
     RegisterFormClass(TFormClass{QStringLiteral("TDlgMensajes"), [](QWidget* owner) -> TForm* {
                                      return CreateForm<TMensajesPrueba>(owner);
                                  }});

@@ -1,0 +1,28 @@
+#include "tests/toolwindows/toolwindowtest.h"
+
+void ToolWindowTest::SetUp() {
+    RegisterShellForms();
+    ventana = CreateForm<TFormPrincipal>(nullptr);
+    Application()->SetMainForm(ventana);
+    ventana->SetDataModule(&modulo);
+    ASSERT_TRUE(ShowActive(ventana));
+}
+
+void ToolWindowTest::TearDown() {
+    QList<QPointer<TForm>> otras;
+    for (TForm* form : Screen()->Forms())
+        if (form != ventana)
+            otras << form;
+    for (const QPointer<TForm>& form : otras)
+        delete form.data();
+    Application()->SetMainForm(nullptr);
+    delete ventana.data();
+    EXPECT_EQ(caught.Errors(), QStringList());
+}
+
+TDlgMensajes* ToolWindowTest::Mensajes() {
+    for (TForm* form : Screen()->Forms())
+        if (auto* mensajes = qobject_cast<TDlgMensajes*>(form))
+            return mensajes;
+    return nullptr;
+}
