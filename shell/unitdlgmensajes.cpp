@@ -2,6 +2,7 @@
 
 #include "platform/forms/TAlignLayout.h"
 #include "platform/forms/TPanel.h"
+#include "shell/screenarea.h"
 
 #include <QPlainTextEdit>
 

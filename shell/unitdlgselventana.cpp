@@ -43,19 +43,22 @@ void TDlgSelVentana::CrearCampos() {
 
 void TDlgSelVentana::FormAbrirDatasets(QObject*, bool&) {
     MTCab->Open();
-    TField* titulo = MTCab->FieldByName(kTitulo);
-    TField* nombre = MTCab->FieldByName(kNombre);
-    const QList<TForm*> forms = Screen()->Forms();
-    for (const TForm* form : forms) {
-        if (form->objectName() == objectName())
-            continue;
-        MTCab->Append();
-        titulo->SetAsString(form->Caption());
-        nombre->SetAsString(form->objectName());
-        MTCab->Post();
-    }
-    MTCab->SortOnFields(kTitulo);
-    MTCab->First();
+    // The grid redraws once, after the sort, instead of after every row.
+    MTCab->WithControlsDisabled([this] {
+        TField* titulo = MTCab->FieldByName(kTitulo);
+        TField* nombre = MTCab->FieldByName(kNombre);
+        const QList<TForm*> forms = Screen()->Forms();
+        for (const TForm* form : forms) {
+            if (form->objectName() == objectName())
+                continue;
+            MTCab->Append();
+            titulo->SetAsString(form->Caption());
+            nombre->SetAsString(form->objectName());
+            MTCab->Post();
+        }
+        MTCab->SortOnFields(kTitulo);
+        MTCab->First();
+    });
 }
 
 void TDlgSelVentana::VexDBGrid1DblClick(QObject*) {

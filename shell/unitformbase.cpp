@@ -18,6 +18,7 @@
 #include "platform/forms/TMenus.h"
 #include "platform/forms/controlfacts.h"
 #include "platform/forms/keycodes.h"
+#include "shell/screenarea.h"
 #include "shell/unitdm.h"
 #include "shell/unitdmprincipal.h"
 #include "shell/unitinitappbase/initappbase.h"
@@ -26,13 +27,11 @@
 #include "shell/vexicons.h"
 
 #include <QAbstractButton>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
-#include <QScreen>
 #include <QTableView>
 #include <QTextEdit>
 #include <QTreeView>
@@ -217,16 +216,6 @@ void TracePostedField(const TField* field) {
 }
 
 } // namespace
-
-QRect WorkArea(const QWidget* widget) {
-    const QScreen* screen = widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect();
-}
-
-QRect Desktop(const QWidget* widget) {
-    const QScreen* screen = widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
-    return screen ? screen->virtualGeometry() : QRect();
-}
 
 // ---- construction ----
 

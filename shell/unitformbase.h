@@ -8,7 +8,6 @@
 #include "shell/vexappmenus/formmenu.h"
 
 #include <QPointer>
-#include <QRect>
 #include <QString>
 
 class TDataSet;
@@ -93,7 +92,3 @@ private:
     bool RunKeyAction(TDMPrincipal* module, QWidget* control, int& Key,
                       Qt::KeyboardModifiers Shift);
 };
-
-// The screen area the window is on, without the task bars; the whole desktop.
-QRect WorkArea(const QWidget* widget);
-QRect Desktop(const QWidget* widget);

@@ -6,6 +6,7 @@
 #include "platform/forms/TStatusBar.h"
 #include "shell/unitdmprincipal.h"
 #include "shell/unitformprincipal.h"
+#include "tests/support/widgets/freeforms.h"
 #include "tests/support/widgets/widgettest.h"
 
 #include <QLineEdit>
@@ -55,12 +56,7 @@ protected:
         Application()->SetMainForm(ventana);
     }
     void TearDown() override {
-        QList<QPointer<TForm>> otras;
-        for (TForm* form : Screen()->Forms())
-            if (form != ventana)
-                otras << form;
-        for (const QPointer<TForm>& form : otras)
-            delete form.data();
+        FreeFormsBut(ventana);
         Application()->SetMainForm(nullptr);
         delete ventana.data();
     }

@@ -9,12 +9,7 @@ void ToolWindowTest::SetUp() {
 }
 
 void ToolWindowTest::TearDown() {
-    QList<QPointer<TForm>> otras;
-    for (TForm* form : Screen()->Forms())
-        if (form != ventana)
-            otras << form;
-    for (const QPointer<TForm>& form : otras)
-        delete form.data();
+    FreeFormsBut(ventana);
     Application()->SetMainForm(nullptr);
     delete ventana.data();
     EXPECT_EQ(caught.Errors(), QStringList());

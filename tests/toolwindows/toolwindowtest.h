@@ -8,6 +8,7 @@
 #include "shell/unitformprincipal.h"
 #include "tests/dialogs/dialogtest.h"
 #include "tests/frameworkform/startup.h"
+#include "tests/support/widgets/freeforms.h"
 #include "tests/support/widgets/widgettest.h"
 
 #include <QPointer>
