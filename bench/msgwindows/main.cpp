@@ -98,10 +98,13 @@ std::vector<std::vector<double>> ListRounds(TVexFormBase* main) {
     bool abrir = true;
     auto times = bench::RunRounds({{"window list",
                                     [&] {
-                                        for (int i = 0; i < kListCalls; ++i) {
-                                            dlg->MTCab->EmptyTable();
-                                            dlg->FormAbrirDatasets(dlg, abrir);
-                                        }
+                                        for (int i = 0; i < kListCalls; ++i)
+                                            // The grid hears of the emptied table and the
+                                            // new rows once, as on a fresh dialog.
+                                            dlg->MTCab->WithControlsDisabled([&] {
+                                                dlg->MTCab->EmptyTable();
+                                                dlg->FormAbrirDatasets(dlg, abrir);
+                                            });
                                     }},
                                    {"bare",
                                     [&] {
