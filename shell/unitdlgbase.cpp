@@ -176,6 +176,8 @@ void TDlgBase::showEvent(QShowEvent* event) {
 }
 
 void TDlgBase::PlaceOnShow() {
+    if (position_ == poDesigned)
+        return;
     const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
     QRect area;
     if (position_ == poOwnerFormCenter && owner && owner->isVisible())

@@ -16,8 +16,9 @@ class TDlgBase : public TFormBase {
     Q_OBJECT
 
 public:
-    // Where the dialog opens each time it is shown.
-    enum TPosition { poOwnerFormCenter, poScreenCenter };
+    // Where the dialog opens each time it is shown; as designed keeps the geometry it was
+    // given.
+    enum TPosition { poDesigned, poOwnerFormCenter, poScreenCenter };
 
     explicit TDlgBase(QWidget* owner = nullptr);
 

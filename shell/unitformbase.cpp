@@ -18,6 +18,7 @@
 #include "platform/forms/TMenus.h"
 #include "platform/forms/controlfacts.h"
 #include "platform/forms/keycodes.h"
+#include "shell/screenarea.h"
 #include "shell/unitdlgmsg.h"
 #include "shell/unitdm.h"
 #include "shell/unitdmprincipal.h"
@@ -27,13 +28,11 @@
 #include "shell/vexicons.h"
 
 #include <QAbstractButton>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
-#include <QScreen>
 #include <QTableView>
 #include <QTextEdit>
 #include <QTreeView>
@@ -50,16 +49,6 @@ QString ClassNameOf(const QObject* object) {
 
 QString BoolText(bool value) {
     return value ? QStringLiteral("True") : QStringLiteral("False");
-}
-
-QRect WorkArea(const QWidget* widget) {
-    const QScreen* screen = widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect();
-}
-
-QRect Desktop(const QWidget* widget) {
-    const QScreen* screen = widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
-    return screen ? screen->virtualGeometry() : QRect();
 }
 
 // ---- the application-wide key filter ----

@@ -13,6 +13,8 @@
 #include "platform/forms/TScreen.h"
 #include "platform/forms/controlfacts.h"
 #include "platform/grids/TCustomDBGrid.h"
+#include "shell/unitdlgmensajes.h"
+#include "shell/unitdlgselventana.h"
 
 #include <QHash>
 #include <QToolBar>
@@ -544,6 +546,8 @@ const TFormClass& FindFormClass(const QString& className) {
 
 void RegisterShellForms() {
     RegisterFormClass<TVexFormBase>();
+    RegisterFormClass<TDlgMensajes>();
+    RegisterFormClass<TDlgSelVentana>();
 }
 
 // ---- opening a window from another ----

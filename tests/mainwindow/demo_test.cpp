@@ -1,9 +1,13 @@
 #include "fbaccess/IBSQL.h"
 #include "platform/forms/TMenus.h"
+#include "platform/forms/TScreen.h"
 #include "platform/forms/TStatusBar.h"
+#include "shell/unitdlgmensajes.h"
+#include "shell/unitdlgselventana.h"
 #include "shell/unitdm.h"
 #include "shell/vexmain.h"
 #include "shell/vexoption.h"
+#include "tests/dialogs/dialogtest.h"
 #include "tests/support/firebird_fixture.h"
 #include "tests/support/redirect.h"
 #include "tests/support/widgets/widgettest.h"
@@ -180,6 +184,30 @@ TEST_F(Demo, HerramientasFollowsTheOptionsUserExactly) {
         EXPECT_EQ(rc, 0) << usuario;
         EXPECT_EQ(visible, !std::strcmp(usuario, "SYSDBA")) << usuario;
     }
+}
+
+TEST_F(Demo, AyudaOpensTheMessagesWindowAndTheWindowList) {
+    bool listada = false;
+    const int rc = Run(Clases(), [&](TFormPrincipal* ventana) {
+        ventana->Mensajes->Click();
+        TForm* mensajes = nullptr;
+        for (TForm* form : Screen()->Forms())
+            if (qobject_cast<TDlgMensajes*>(form))
+                mensajes = form;
+        ASSERT_NE(mensajes, nullptr);
+        EXPECT_TRUE(mensajes->isVisible());
+        // Shown, it would take the main window's first close: it only hides itself.
+        mensajes->Close();
+        const ModalWatch watch = WhenModal<TDlgSelVentana>([&](TDlgSelVentana* dlg) {
+            listada = true;
+            QTest::keyClick(KeyTarget(dlg), Qt::Key_Escape);
+        });
+        ventana->Listadeventanas->Click();
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(listada);
+    EXPECT_EQ(errors, QStringList());
+    EXPECT_EQ(caught.Errors(), QStringList());
 }
 
 } // namespace

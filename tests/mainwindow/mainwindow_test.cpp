@@ -7,11 +7,13 @@
 #include "shell/unitdmprincipal.h"
 #include "shell/unitformprincipal.h"
 #include "tests/support/tracecapture.h"
+#include "tests/support/widgets/freeforms.h"
 #include "tests/support/widgets/widgettest.h"
 
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -55,12 +57,7 @@ protected:
         Application()->SetMainForm(ventana);
     }
     void TearDown() override {
-        QList<QPointer<TForm>> otras;
-        for (TForm* form : Screen()->Forms())
-            if (form != ventana)
-                otras << form;
-        for (const QPointer<TForm>& form : otras)
-            delete form.data();
+        FreeFormsBut(ventana);
         Application()->SetMainForm(nullptr);
         delete ventana.data();
     }
@@ -178,13 +175,10 @@ TEST_F(MainWindow, AMenuItemOfAMissingWindowSaysSoInTheUsersTerms) {
 }
 
 TEST_F(MainWindow, MensajesOpensTheMessagesWindowOnceAndGivesTheFocusBack) {
-    // Before the class is registered.
-    try {
-        ventana->MostrarMensajes(QStringLiteral("hola"));
-        ADD_FAILURE();
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), "La ventana «DlgMensajes» no está disponible en este programa.");
-    }
+    // The stand-in takes the name of the real class, which comes back at the end.
+    RegisterShellForms();
+    const TFormClass real = FindFormClass(QStringLiteral("TDlgMensajes"));
+    const auto restore = qScopeGuard([real] { RegisterFormClass(real); });
     RegisterFormClass(TFormClass{QStringLiteral("TDlgMensajes"), [](QWidget* owner) -> TForm* {
                                      return CreateForm<TMensajesPrueba>(owner);
                                  }});

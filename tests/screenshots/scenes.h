@@ -28,6 +28,7 @@ QList<Scene> DialogScenes();
 QList<Scene> DataModuleScenes();
 QList<Scene> MainWindowScenes();
 QList<Scene> EinvoiceScenes();
+QList<Scene> ToolWindowScenes();
 
 // The invoice report sample as a PDF with its first and last pages as PNG files.
 bool WriteReportScreens(const QDir& folder);
