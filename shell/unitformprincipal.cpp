@@ -445,10 +445,8 @@ void TFormPrincipal::OjearCampoActivo() {
 
 int TFormPrincipal::Ojear(QObject* control, bool filtrar) {
     if (DMPrincipal)
-        if (TAction* accion = DMPrincipal->VexActions->FindAction(
-                filtrar ? QStringLiteral("DBOjearFiltrar") : QStringLiteral("DBOjear"));
-            accion && accion->OnExecute)
-            accion->OnExecute(control);
+        DMPrincipal->EjecutarAccion(
+            filtrar ? QStringLiteral("DBOjearFiltrar") : QStringLiteral("DBOjear"), control);
     return 1;
 }
 

@@ -534,10 +534,6 @@ const TFormClass& FindFormClass(const QString& className) {
     return *found;
 }
 
-void RegisterShellForms() {
-    RegisterFormClass<TVexFormBase>();
-}
-
 // ---- opening a window from another ----
 
 namespace {

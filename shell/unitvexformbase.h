@@ -177,7 +177,8 @@ template <class T> void RegisterFormClass() {
 }
 // Raises EClassNotFound for a name never registered.
 const TFormClass& FindFormClass(const QString& className);
-// The windows of this library.
+// The windows of this library (shell/registershellforms.cpp: every shell window adds its
+// line there).
 void RegisterShellForms();
 
 // Opens a window of the class from another one (see the notes on ownership and showing).

@@ -46,6 +46,16 @@ TAlign TAlignLayout::Align(const QWidget* child) const {
     return at >= 0 ? items_[at].align : alNone;
 }
 
+QWidget* TAlignLayout::PlacedBefore(const QWidget* child) const {
+    const int at = IndexOf(child);
+    for (int i = at - 1; i >= 0; --i) {
+        QWidget* other = items_[i].item->widget();
+        if (items_[i].align == items_[at].align && other && !other->isHidden())
+            return other;
+    }
+    return nullptr;
+}
+
 void TAlignLayout::addItem(QLayoutItem* item) {
     // addWidget() without an alignment: the child keeps its own geometry.
     if (QWidget* child = item->widget()) {

@@ -21,6 +21,9 @@ public:
     // Aligns a child of the parent widget (alNone takes it out of the layout's care).
     void SetAlign(QWidget* child, TAlign align);
     TAlign Align(const QWidget* child) const;
+    // The nearest visible child before this one, in the layout's order, aligned on the same
+    // side (the one placed just before it, against which it sits); null when none.
+    QWidget* PlacedBefore(const QWidget* child) const;
 
     void addItem(QLayoutItem* item) override;
     QLayoutItem* itemAt(int index) const override;

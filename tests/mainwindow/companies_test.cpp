@@ -5,8 +5,8 @@
 #include "shell/unitdmprincipal.h"
 #include "shell/unitformprincipal.h"
 #include "shell/vexoption.h"
-#include "tests/frameworkform/startup.h"
 #include "tests/support/firebird_fixture.h"
+#include "tests/support/shell/startup.h"
 #include "tests/support/widgets/widgettest.h"
 
 #include <QEventLoop>

@@ -8,8 +8,8 @@
 #include "platform/forms/TScreen.h"
 #include "shell/unitdm.h"
 #include "shell/unitformprincipal.h"
-#include "tests/frameworkform/startup.h"
 #include "tests/support/firebird_fixture.h"
+#include "tests/support/shell/startup.h"
 #include "tests/support/widgets/widgettest.h"
 
 #include <QCoreApplication>

@@ -214,6 +214,10 @@ TEST_F(MainWindow, LookUpServicesRunTheActionsWithTheControl) {
     EXPECT_EQ(SendOjear(&edit, true), 1);
     EXPECT_EQ(ojear, QList<QObject*>({&edit}));
     EXPECT_EQ(filtrar, QList<QObject*>({&edit}));
+    // Mended: the handler was called directly, so a disabled action still ran.
+    accion->Enabled = false;
+    EXPECT_EQ(SendOjear(&edit, false), 1);
+    EXPECT_EQ(ojear.size(), 1);
     EXPECT_EQ(SendTieneOjear(&edit), 0);
     EXPECT_EQ(SendControlCreado(&edit), 0);
     ventana->DMPrincipal = nullptr;

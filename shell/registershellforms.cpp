@@ -1,0 +1,5 @@
+#include "shell/unitvexformbase.h"
+
+void RegisterShellForms() {
+    RegisterFormClass<TVexFormBase>();
+}
