@@ -9,7 +9,8 @@
 
 // Counts the times an existing file is rewritten whole (a new file moved over it, as our
 // saves do) while the counter lives: the kernel reports each such move to the folder's
-// watch.
+// watch. The moves out of the temporary names are watched too: the kernel merges equal
+// events in a row, and two moves to the same name would read as one.
 class RewriteCounter {
 public:
     explicit RewriteCounter(const QString& file)
@@ -17,7 +18,7 @@ public:
           fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
         if (fd_ >= 0)
             inotify_add_watch(fd_, QFileInfo(file).absolutePath().toLocal8Bit().constData(),
-                              IN_MOVED_TO);
+                              IN_MOVED_FROM | IN_MOVED_TO);
     }
     ~RewriteCounter() {
         if (fd_ >= 0)
@@ -33,7 +34,7 @@ public:
         for (ssize_t n; fd_ >= 0 && (n = read(fd_, buffer, sizeof buffer)) > 0;)
             for (char* at = buffer; at < buffer + n;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(at);
-                if (event->len > 0 && name_ == event->name)
+                if ((event->mask & IN_MOVED_TO) && event->len > 0 && name_ == event->name)
                     ++count;
                 at += sizeof(inotify_event) + event->len;
             }
