@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     for (const QList<Scene>& scenes :
          {FormScenes(), GridScenes(), ControlScenes(), FormBaseScenes(), DBGridScenes(),
           ButtonScenes(), TreeViewScenes(), AppMenuScenes(), FrameworkFormScenes(), DialogScenes(),
-          DataModuleScenes(), MainWindowScenes()})
+          DataModuleScenes(), MainWindowScenes(), FormChildScenes()})
         for (const Scene& scene : scenes)
             failures += Render(scene, folder) ? 0 : 1;
     return failures == 0 ? 0 : 1;

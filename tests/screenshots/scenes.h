@@ -26,3 +26,4 @@ QList<Scene> FrameworkFormScenes();
 QList<Scene> DialogScenes();
 QList<Scene> DataModuleScenes();
 QList<Scene> MainWindowScenes();
+QList<Scene> FormChildScenes();
