@@ -314,7 +314,8 @@ void TFormChild::PositionFilter(TVexDBGrid* grid, TDataSet* dataSet, const TFilt
             ->findChild<TVexDBGrid*>(QStringLiteral("GridFiltro") + grid->objectName());
     TDataSet* filter =
         filterGrid && filterGrid->DataSource() ? filterGrid->DataSource()->DataSet() : nullptr;
-    if (!filter)
+    // Without a column for every field there is no row to go to and nothing to filter.
+    if (!filter || !lookUp.SameWordCounts())
         return;
     QStringList keys;
     QVariantList values;

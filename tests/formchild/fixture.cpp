@@ -67,12 +67,7 @@ void TFormArticulos::DoAbrirDatasets() {
 }
 
 void FreeWindows() {
-    QList<QPointer<TForm>> forms;
-    for (TForm* form : Screen()->Forms())
-        forms << form;
-    for (const QPointer<TForm>& form : forms)
-        delete form.data();
-    Application()->SetMainForm(nullptr);
+    FreeForms();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

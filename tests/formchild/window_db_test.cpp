@@ -2,6 +2,7 @@
 #include "controls/vexbuttons/TVexBitBtn.h"
 #include "controls/vexdbtreeview.h"
 #include "data/vexdbutils/registry.h"
+#include "data/vexibdataset/fields.h"
 #include "platform/forms/TMenus.h"
 #include "platform/forms/TPanel.h"
 #include "platform/forms/TSplitter.h"
@@ -243,6 +244,25 @@ TEST_F(WindowDbTest, MovingQuicklyThroughTheFilterFiltersOnceAfterTheLastMove) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->Aperturas > 0; }, 1000));
     QTest::qWait(350);
     EXPECT_EQ(form->Aperturas, 1);
+}
+
+TEST_F(WindowDbTest, DifferentWordCountsShowThePanelButNeverFilter) {
+    TFormArticulos* form = Abrir();
+    form->Todos();
+    auto* categoria =
+        qobject_cast<TVexIBStringField*>(form->Articulos->FieldByName(QStringLiteral("CATEGORIA")));
+    ASSERT_NE(categoria, nullptr);
+    categoria->SetOjearDatos(QStringLiteral("NOMBRE;ID"));
+    categoria->SetOjearExcluir(QStringLiteral("NOMBRE"));
+    form->ConfigurarPanelFiltro(form->Grid);
+    EXPECT_FALSE(form->findChild<TPanel*>(QStringLiteral("PanelFiltroGrid"))->isHidden());
+    TDataSet* categorias =
+        form->findChild<TVexDBGrid*>(QStringLiteral("GridFiltroGrid"))->DataSource()->DataSet();
+    form->Aperturas = 0;
+    categorias->Next();
+    QTest::qWait(400);
+    EXPECT_EQ(form->Aperturas, 0);
+    EXPECT_EQ(form->Fuente->FiltroList()->Count(), 0);
 }
 
 // Mended: the registry value was read and stored on the window's transaction, whose

@@ -110,12 +110,7 @@ protected:
         ventana->SetDataModule(modulo.get());
     }
     void TearDown() override {
-        QList<QPointer<TForm>> formularios;
-        for (TForm* form : Screen()->Forms())
-            formularios << form;
-        for (const QPointer<TForm>& form : formularios)
-            delete form.data();
-        Application()->SetMainForm(nullptr);
+        FreeForms();
         modulo.reset();
         testDb->Isql(QStringLiteral("update MW_PEDIDOS set NOTA = 'uno' where ID = 1;"));
     }
