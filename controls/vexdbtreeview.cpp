@@ -291,6 +291,15 @@ void TVexDBTreeView::SetDataSource(TDataSource* source) {
         grid_ = nullptr;
 }
 
+void TVexDBTreeView::SetReadOnly(bool on) {
+    readOnly_ = on;
+    setDragEnabled(!on);
+}
+
+bool TVexDBTreeView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    return !readOnly_ && QTreeWidget::edit(index, trigger, event);
+}
+
 void TVexDBTreeView::SetDefaultValues(const TIBFBDefaultValues* values) {
     defaultValues_->Assign(values);
 }
@@ -977,6 +986,8 @@ void TVexDBTreeView::GoToInsertAnchor(QTreeWidgetItem* reference, bool asChild) 
 
 bool TVexDBTreeView::InsertarNodo(int x, int y, bool asChild, const QVariant& id,
                                   const QString& caption) {
+    if (readOnly_)
+        return false;
     TVexDBTVNodeData data;
     data.Id = Null();
     data.Ref = Null();
@@ -1237,7 +1248,7 @@ void TVexDBTreeView::MoveByCode(QTreeWidgetItem* source, QTreeWidgetItem* target
 bool TVexDBTreeView::MoveNode(int x, int y, bool beside) {
     QTreeWidgetItem* source = currentItem();
     QTreeWidgetItem* target = NodeAt(x, y);
-    if (!NodeData(source) || !NodeData(target) || busy_ || !link_.Active() ||
+    if (readOnly_ || !NodeData(source) || !NodeData(target) || busy_ || !link_.Active() ||
         keyFieldName_.isEmpty() || labelFieldName_.isEmpty())
         return false;
     // A subtree cannot go into itself.

@@ -102,6 +102,7 @@ class TVexDBTreeView : public QTreeWidget {
     Q_PROPERTY(QString NodeSeparator READ NodeSeparator WRITE SetNodeSeparator)
     Q_PROPERTY(bool JoinIdAndLabel READ JoinIdAndLabel WRITE SetJoinIdAndLabel)
     Q_PROPERTY(QString IdAndLabelSeparator READ IdAndLabelSeparator WRITE SetIdAndLabelSeparator)
+    Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
 
 public:
     // The user's drawing of a node, before the tree's colours; clearing DefaultDraw leaves
@@ -140,6 +141,10 @@ public:
     void SetJoinIdAndLabel(bool on) { joinIdAndLabel_ = on; }
     QString IdAndLabelSeparator() const { return idAndLabelSeparator_; }
     void SetIdAndLabelSeparator(const QString& value) { idAndLabelSeparator_ = value; }
+    // Read-only: no caption editing, no node inserted (InsertarNodo answers false) and no
+    // node moved (MoveNode answers false); choosing a node still moves the dataset.
+    bool ReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool on);
     TIBFBDefaultValues* DefaultValues() const { return defaultValues_; }
     virtual void SetDefaultValues(const TIBFBDefaultValues* values);
 
@@ -182,6 +187,7 @@ protected:
     void selectionChanged(const QItemSelection& selected,
                           const QItemSelection& deselected) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 private:
     friend class TVexDBTVRecordLink;
@@ -250,6 +256,7 @@ private:
     THashTable index_;
     TVexDBTVNodeStore store_;
     bool busy_ = false;
+    bool readOnly_ = false;
     bool justRebuilt_ = false;
     bool lastRebuildBuilt_ = false;
     QTreeWidgetItem* contextNode_ = nullptr;

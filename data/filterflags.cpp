@@ -14,3 +14,12 @@ QObject* FilterFlagObject(bool on) {
 bool FilterFlagOf(const TStringList& list, int index) {
     return list.Objects(index) == FilterFlagObject(true);
 }
+
+QObject* FilterLiteralObject() {
+    static QObject* const literal = new QObject;
+    return literal;
+}
+
+bool FilterLiteralOf(const TStringList& list, int index) {
+    return list.Objects(index) == FilterLiteralObject();
+}

@@ -99,14 +99,17 @@ void TFiltrosEvaluator::Resolve(TDataSet* dataSet, const TStringList& filtros, i
                                 Line& line) const {
     line.field = dataSet->FindField(filtros.Names(index));
     line.insensitive = FilterFlagOf(filtros, index);
-    QString operand;
-    line.op = SplitCondition(filtros.ValueFromIndex(index), operand);
+    const bool literal = FilterLiteralOf(filtros, index);
+    QString operand = filtros.ValueFromIndex(index);
+    line.op = literal ? Op::Equal : SplitCondition(operand, operand);
     if (!line.field) {
         line.kind = Kind::Ignored;
         return;
     }
     const TFieldType type = line.field->DataType();
-    if (operand == QLatin1String("''")) {
+    if (literal && !IsTextType(type)) {
+        ResolveLiteral(type, operand, line);
+    } else if (operand == QLatin1String("''") && !literal) {
         // "FIELD=''" without an operator reads as "=": a null or blank value.
         if (line.op == Op::None)
             line.op = Op::Equal;
@@ -125,9 +128,23 @@ void TFiltrosEvaluator::Resolve(TDataSet* dataSet, const TStringList& filtros, i
     }
 }
 
+// A literal value that the field's type cannot read equals no record.
+void TFiltrosEvaluator::ResolveLiteral(TFieldType type, const QString& value, Line& line) {
+    TDateTime date = 0;
+    line.kind = Kind::Nothing;
+    if (IsNumberType(type) && TryStrToFloat(value, &line.number))
+        line.kind = Kind::Number;
+    if (IsDateType(type) && TryStrToDateTime(value, &date)) {
+        line.kind = Kind::Date;
+        line.number = date;
+    }
+}
+
 int TFiltrosEvaluator::Evaluate(const Line& line) {
     TField* field = line.field;
     switch (line.kind) {
+    case Kind::Nothing:
+        return 0;
     case Kind::EmptyOperand:
         if (line.op == Op::Equal)
             return field->IsNull() || field->AsString().trimmed().isEmpty();

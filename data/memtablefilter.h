@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/datetime.h"
+#include "platform/dataset/DBTypes.h"
 
 #include <QString>
 
@@ -11,7 +12,8 @@ class TField;
 class TStringList;
 
 // The record filter of the memory table: lines "FIELD=condition" in the data source's
-// notation, each with its insensitive flag (FilterFlagOf). Each line's field, operator and
+// notation, each with its insensitive flag (FilterFlagOf); a literal line (FilterLiteralOf)
+// holds a value that the field must equal. Each line's field, operator and
 // operand are resolved the first time the line is evaluated and kept until Reset, so a
 // filter over many records neither looks fields up nor converts operands per record.
 //
@@ -40,7 +42,7 @@ public:
     static Op SplitCondition(const QString& condition, QString& operand);
 
 private:
-    enum class Kind { Unresolved, Ignored, EmptyOperand, Text, Number, Date };
+    enum class Kind { Unresolved, Ignored, Nothing, EmptyOperand, Text, Number, Date };
     struct Line {
         Kind kind = Kind::Unresolved;
         TField* field = nullptr;
@@ -51,6 +53,7 @@ private:
     };
 
     void Resolve(TDataSet* dataSet, const TStringList& filtros, int index, Line& line) const;
+    static void ResolveLiteral(TFieldType type, const QString& value, Line& line);
     // -1 when the line changes nothing, else 0 (reject) or 1 (accept).
     static int Evaluate(const Line& line);
 

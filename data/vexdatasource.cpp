@@ -65,25 +65,49 @@ void TVexDataSource::AddFiltro(const QString& fieldName, const QString& conditio
     const QString expanded = ReplaceVariables(condition);
     if (condition == QLatin1String("=@EMPRESA") && expanded == QLatin1String("="))
         return; // no current company: the filter waits for one
+    SetFilterLine(fieldName, condition, !expanded.isEmpty(), FilterFlagObject(insensitive));
+    if (!noApply)
+        ApplyFiltros();
+}
+
+void TVexDataSource::AddFiltroLiteral(const QString& fieldName, const QString& value,
+                                      bool noApply) {
+    if (twin_ && !noApply)
+        twin_->AddFiltroLiteral(fieldName, value, true);
+    SetFilterLine(fieldName, value, !value.isEmpty(), FilterLiteralObject());
+    if (!noApply)
+        ApplyFiltros();
+}
+
+void TVexDataSource::AddFiltroPar(const QString& fieldName, const QString& pairValue,
+                                  bool noApply) {
+    QString value;
+    if (ReadLiteralPairValue(pairValue, value))
+        AddFiltroLiteral(fieldName, value, noApply);
+    else
+        AddFiltro(fieldName, pairValue, false, noApply);
+}
+
+// Replaces, adds or (when not kept) removes the field's line in both lists.
+void TVexDataSource::SetFilterLine(const QString& fieldName, const QString& condition, bool keep,
+                                   QObject* flag) {
     const QString internal = InternalName(fieldName);
     if (internal.toUpper() != fieldName.toUpper())
         Trace(tlInfo, QStringLiteral("TVexDataSource.AddFiltro: NombreCampo ") + fieldName +
                           QStringLiteral(" se trata internamente como ") + internal);
     const int line = filtroList_->IndexOfName(fieldName);
-    if (line >= 0 && !expanded.isEmpty()) {
+    if (line >= 0 && keep) {
         filtroList_->SetStrings(line, fieldName + u'=' + condition);
         filtroInternoList_->SetStrings(line, internal + u'=' + condition);
-        filtroList_->SetObjects(line, FilterFlagObject(insensitive));
-        filtroInternoList_->SetObjects(line, FilterFlagObject(insensitive));
+        filtroList_->SetObjects(line, flag);
+        filtroInternoList_->SetObjects(line, flag);
     } else if (line >= 0) {
         filtroList_->Delete(line);
         filtroInternoList_->Delete(line);
-    } else if (!expanded.isEmpty()) {
-        filtroList_->AddObject(fieldName + u'=' + condition, FilterFlagObject(insensitive));
-        filtroInternoList_->AddObject(internal + u'=' + condition, FilterFlagObject(insensitive));
+    } else if (keep) {
+        filtroList_->AddObject(fieldName + u'=' + condition, flag);
+        filtroInternoList_->AddObject(internal + u'=' + condition, flag);
     }
-    if (!noApply)
-        ApplyFiltros();
 }
 
 void TVexDataSource::ClearFiltros(bool noApply) {
@@ -114,13 +138,20 @@ QString TVexDataSource::InternalName(const QString& fieldName) const {
 QString TVexDataSource::FilterText() const {
     QStringList parts;
     for (int i = 0; i < filtroList_->Count(); ++i) {
-        const QString condition =
-            BuildFilterWhere(DataSet(), filtroList_->Names(i), filtroInternoList_->Names(i),
-                             filtroInternoList_->ValueFromIndex(i), FilterFlagOf(*filtroList_, i));
+        const QString condition = LineCondition(i);
         if (!condition.isEmpty())
             parts << u'(' + condition + u')';
     }
     return parts.join(QStringLiteral(" AND "));
+}
+
+QString TVexDataSource::LineCondition(int line) const {
+    const QString field = filtroList_->Names(line);
+    const QString column = filtroInternoList_->Names(line);
+    const QString text = filtroInternoList_->ValueFromIndex(line);
+    if (FilterLiteralOf(*filtroList_, line))
+        return BuildLiteralWhere(DataSet(), field, column, text);
+    return BuildFilterWhere(DataSet(), field, column, text, FilterFlagOf(*filtroList_, line));
 }
 
 void TVexDataSource::ApplyFiltros() {
@@ -202,8 +233,11 @@ void TVexDataSource::SetFilterDefaults() {
         if (ib && ib->PrimaryKeyFields()->IndexOf(field->FieldName()) + 1 ==
                       ib->PrimaryKeyFields()->Count())
             continue;
-        field->SetValorPorDefecto(FilterDefaultValue(
-            ReplaceVariables(filtroList_->ValueFromIndex(line)), field->Codigo()));
+        const QString text = filtroList_->ValueFromIndex(line);
+        field->SetValorPorDefecto(
+            FilterLiteralOf(*filtroList_, line)
+                ? LiteralDefaultValue(text)
+                : FilterDefaultValue(ReplaceVariables(text), field->Codigo()));
     }
 }
 

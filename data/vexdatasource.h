@@ -21,7 +21,8 @@ class TStringList;
 // FiltroList holds "FIELD=condition" lines (the caller's text, variables replaced only when
 // used), FiltroInternoList the same lines with the select column instead of the field name;
 // OrdenList the sort names. The lines' objects are the shared flag markers
-// (FilterFlagObject): insensitive comparison for filters, ascending for the sort.
+// (FilterFlagObject): insensitive comparison for filters, ascending for the sort; a literal
+// filter line (FilterLiteralObject) holds a value, not a condition.
 class TVexDataSource : public TDataSource {
     Q_OBJECT
     Q_PROPERTY(bool AutoPost READ AutoPost WRITE SetAutoPost)
@@ -43,6 +44,13 @@ public:
     // A twin gets the same line without applying it.
     void AddFiltro(const QString& fieldName, const QString& condition, bool insensitive = false,
                    bool noApply = false);
+    // The filter for a value that comes from data (a chosen code, a look-up's pair): the field
+    // equals the value exactly, whatever notation characters it holds; its variables are not
+    // replaced. An empty value removes the field's line. A twin gets the same line.
+    void AddFiltroLiteral(const QString& fieldName, const QString& value, bool noApply = false);
+    // The filter of a NAME=value pair of a window's code: the literal filter when the value
+    // is in the literal pair form (LiteralPairValue), else the notation.
+    void AddFiltroPar(const QString& fieldName, const QString& pairValue, bool noApply = false);
     void ClearFiltros(bool noApply = false);
     // The stored condition of the field; empty when none.
     void GetFiltro(const QString& fieldName, QString& condition) const;
@@ -72,6 +80,9 @@ protected:
 
 private:
     QString InternalName(const QString& fieldName) const;
+    void SetFilterLine(const QString& fieldName, const QString& condition, bool keep,
+                       QObject* flag);
+    QString LineCondition(int line) const;
     QString FilterText() const;
     void ClearFilterDefaults();
     void ApplyToTable(const QString& text);

@@ -40,6 +40,13 @@ bool HoldsOperator(const QString& value) {
     return value.indexOf(u'=', 1) > 0;
 }
 
+const QString kLiteralPairMark = QStringLiteral("==");
+
+bool RunsAsProcedure(const QString& value) {
+    return value.startsWith(QLatin1String("A:"), Qt::CaseInsensitive) ||
+           value.startsWith(QLatin1String("P:"), Qt::CaseInsensitive);
+}
+
 } // namespace
 
 QString FilterDefaultValue(const QString& condition, bool codigo) {
@@ -48,11 +55,24 @@ QString FilterDefaultValue(const QString& condition, bool codigo) {
         return {};
     if (value.startsWith(u'='))
         value.remove(0, 1);
-    if (value == QLatin1String("''") || value.startsWith(u' ') ||
-        value.startsWith(QLatin1String("A:"), Qt::CaseInsensitive) ||
-        value.startsWith(QLatin1String("P:"), Qt::CaseInsensitive))
+    if (value == QLatin1String("''") || value.startsWith(u' ') || RunsAsProcedure(value))
         return {};
     return value;
+}
+
+QString LiteralDefaultValue(const QString& value) {
+    return RunsAsProcedure(value) ? QString() : value;
+}
+
+QString LiteralPairValue(const QString& value) {
+    return kLiteralPairMark + value;
+}
+
+bool ReadLiteralPairValue(const QString& pairValue, QString& value) {
+    if (!pairValue.startsWith(kLiteralPairMark))
+        return false;
+    value = pairValue.mid(kLiteralPairMark.size());
+    return true;
 }
 
 QString UserOrderBy(const QList<QPair<QString, bool>>& entries) {

@@ -26,6 +26,17 @@ QString PlainFilterText(const QString& condition);
 // record initialisation would run as a procedure ("A:", "P:").
 QString FilterDefaultValue(const QString& condition, bool codigo);
 
+// The default for new records under a literal filter: the value itself, but none for a text
+// that the record initialisation would run as a procedure ("A:", "P:").
+QString LiteralDefaultValue(const QString& value);
+
+// The literal form of a NAME=value pair of a window's code: "==" before the value (so the
+// pair is written NAME===value). "==" means nothing in the filter notation, so a pair in
+// the notation ("NAME==value", "NAME=<5") never reads as literal.
+QString LiteralPairValue(const QString& value);
+// True, with the value, when a pair's value is in the literal form.
+bool ReadLiteralPairValue(const QString& pairValue, QString& value);
+
 // The user's ORDER BY items: the columns joined with ",", each descending one followed by
 // " DESC". Each entry is (column, ascending).
 QString UserOrderBy(const QList<QPair<QString, bool>>& entries);

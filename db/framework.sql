@@ -32,6 +32,14 @@ CREATE TABLE Z_CONEXION (
     VERSION_PROGRAMA VARCHAR(30)
 );
 
+/* The tables each attachment's windows show for delayed refresh. */
+CREATE TABLE Z_CONEXION_REFRESCO (
+    ID_CONEXION BIGINT NOT NULL,
+    COD_FORM VARCHAR(60) NOT NULL,
+    NOMBRE_TABLA VARCHAR(63) NOT NULL,
+    PRIMARY KEY (ID_CONEXION, COD_FORM, NOMBRE_TABLA)
+);
+
 /* Stand-in for the customer's connection procedure: records the calling attachment and
    gives its id. The last two inputs have defaults, so a call with six values is valid. */
 SET TERM ^ ;

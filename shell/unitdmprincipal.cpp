@@ -196,11 +196,15 @@ void TDMPrincipal::EnviarTexto(const QString& Titulo, const QString& Texto) {
 }
 
 bool TDMPrincipal::EjecutarAccion(const QString& Accion) {
+    return EjecutarAccion(Accion, VexActions->FindAction(Accion));
+}
+
+bool TDMPrincipal::EjecutarAccion(const QString& Accion, QObject* Sender) {
     TAction* action = VexActions->FindAction(Accion);
     if (!action)
         return false;
     AccionEjecutada = false;
-    action->Execute();
+    action->ExecuteFor(Sender);
     return AccionEjecutada;
 }
 

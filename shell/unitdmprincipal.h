@@ -76,6 +76,9 @@ public:
     // Runs the action of that name: true when its handler acted. A name the list does not
     // hold does nothing.
     virtual bool EjecutarAccion(const QString& Accion);
+    // The same with Sender (the control or menu item that asked) as the handler's sender;
+    // a disabled or unassigned action does not run.
+    virtual bool EjecutarAccion(const QString& Accion, QObject* Sender);
     // Whether the browse window can be opened from the focused control; the main window's
     // module answers.
     virtual bool TieneOjear();

@@ -238,6 +238,7 @@ TFormBase::TFormBase(QWidget* owner)
         XMLPropStorageRestoreProperties(s);
     };
     XMLPropStorage->OnSavingProperties = [this](QObject* s) { XMLPropStorageSavingProperties(s); };
+    XMLPropStorage->OnSaveProperties = [this](QObject* s) { XMLPropStorageSaveProperties(s); };
     VexIcons->setObjectName(QStringLiteral("VexIcons"));
     LoadVexIcons(VexIcons);
     RefrescosPendientes->SetSorted(true);
@@ -331,6 +332,8 @@ void TFormBase::XMLPropStorageSavingProperties(QObject*) {
     }
     XMLPropStorage->SetStoredValue(kWasMaximized, BoolText(maximized));
 }
+
+void TFormBase::XMLPropStorageSaveProperties(QObject*) {}
 
 void TFormBase::FormWindowStateChange(QObject*) {}
 

@@ -64,8 +64,11 @@ public:
 
     // Published handlers.
     void FormKeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
-    void XMLPropStorageRestoreProperties(QObject* Sender);
+    // The storage's events, hooked once here: descendants override and call the inherited.
+    virtual void XMLPropStorageRestoreProperties(QObject* Sender);
     void XMLPropStorageSavingProperties(QObject* Sender);
+    // After the window's element was written; empty here.
+    virtual void XMLPropStorageSaveProperties(QObject* Sender);
     void FormWindowStateChange(QObject* Sender);
 
     // Runs the refresh requests received and empties the list.

@@ -4,6 +4,7 @@
 #include "base/vexutilsbase/files.h"
 #include "base/vexutilsbase/texthelpers.h"
 #include "controls/VexorUtilsWin/queries.h"
+#include "data/vexdatasourcetext.h"
 #include "data/vexdb.h"
 #include "data/vexdbutils/datasetlookups.h"
 #include "data/vexibdataset/fields.h"
@@ -73,11 +74,11 @@ QString TipoServidor(int dbType) {
 QString ParCodigo(const QString& Nombre, const QString& Valor) {
     const bool plain = !Valor.contains(QLatin1Char(';')) && !Valor.startsWith(QLatin1Char('"')) &&
                        !Valor.startsWith(QLatin1Char('\'')) && Valor == Valor.trimmed();
+    QString pairValue = LiteralPairValue(Valor);
     if (plain)
-        return Nombre + QStringLiteral("==") + Valor;
-    QString quoted = QStringLiteral("=") + Valor;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return Nombre + QStringLiteral("=\"") + quoted + QLatin1Char('"');
+        return Nombre + QLatin1Char('=') + pairValue;
+    pairValue.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return Nombre + QStringLiteral("=\"") + pairValue + QLatin1Char('"');
 }
 
 TFormPrincipal::TFormPrincipal(QWidget* owner) : TFormBase(owner) {
@@ -465,10 +466,8 @@ void TFormPrincipal::OjearCampoActivo() {
 
 int TFormPrincipal::Ojear(QObject* control, bool filtrar) {
     if (DMPrincipal)
-        if (TAction* accion = DMPrincipal->VexActions->FindAction(
-                filtrar ? QStringLiteral("DBOjearFiltrar") : QStringLiteral("DBOjear"));
-            accion && accion->OnExecute)
-            accion->OnExecute(control);
+        DMPrincipal->EjecutarAccion(
+            filtrar ? QStringLiteral("DBOjearFiltrar") : QStringLiteral("DBOjear"), control);
     return 1;
 }
 

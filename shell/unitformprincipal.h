@@ -108,6 +108,7 @@ private:
     QPointer<TVexAppMenus> menusEmpresa_; // whose items the menus hold
 };
 
-// The text a look-up writes for one NAME==VALUE pair of a window's code: the value quoted
-// when it would not read back as that one value.
+// The text a look-up writes for one pair of a window's code, in the literal pair form
+// (NAME===VALUE, read by TVexDataSource::AddFiltroPar as an exact match of the value): the
+// value quoted when it would not read back as that one value.
 QString ParCodigo(const QString& Nombre, const QString& Valor);

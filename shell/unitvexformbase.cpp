@@ -13,8 +13,6 @@
 #include "platform/forms/TScreen.h"
 #include "platform/forms/controlfacts.h"
 #include "platform/grids/TCustomDBGrid.h"
-#include "shell/unitdlgmensajes.h"
-#include "shell/unitdlgselventana.h"
 
 #include <QHash>
 #include <QToolBar>
@@ -542,12 +540,6 @@ const TFormClass& FindFormClass(const QString& className) {
         throw EClassNotFound(SVentanaNoDisponible(className));
     }
     return *found;
-}
-
-void RegisterShellForms() {
-    RegisterFormClass<TVexFormBase>();
-    RegisterFormClass<TDlgMensajes>();
-    RegisterFormClass<TDlgSelVentana>();
 }
 
 // ---- opening a window from another ----

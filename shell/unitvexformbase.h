@@ -181,7 +181,8 @@ QString SVentanaNoDisponible(const QString& className);
 // Raises EClassNotFound (the message above, the class name in the trace) for a name never
 // registered.
 const TFormClass& FindFormClass(const QString& className);
-// The windows of this library.
+// The windows of this library (shell/registershellforms.cpp: every shell window adds its
+// line there).
 void RegisterShellForms();
 
 // Opens a window of the class from another one (see the notes on ownership and showing).

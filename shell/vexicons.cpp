@@ -6,8 +6,10 @@
 
 namespace {
 
-const char* const kNames[viCount] = {"aceptar", "cancelar", "nuevo",    "borrar",
-                                     "buscar",  "grabar",   "anterior", "siguiente"};
+const char* const kNames[viCount] = {
+    "aceptar",    "cancelar",    "nuevo",      "borrar",   "buscar",  "grabar",
+    "anterior",   "siguiente",   "ojear",      "ficha",    "filtrar", "mostrartodo",
+    "ordenarasc", "ordenardesc", "preliminar", "imprimir", "lista"};
 
 } // namespace
 

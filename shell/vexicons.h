@@ -12,6 +12,15 @@ enum TVexIcon {
     viGrabar,
     viAnterior,
     viSiguiente,
+    viOjear,
+    viFicha,
+    viFiltrar,
+    viMostrarTodo,
+    viOrdenarAsc,
+    viOrdenarDesc,
+    viPreliminar,
+    viImprimir,
+    viLista,
     viCount
 };
 

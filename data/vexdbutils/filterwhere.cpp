@@ -259,3 +259,19 @@ QString BuildFilterWhere(TDataSet* dataSet, const QString& fieldName, const QStr
         return IsoDateLiteralsInSQL(walk.Plain(), true);
     return walk.Bracketed();
 }
+
+QString BuildLiteralWhere(TDataSet* dataSet, const QString& fieldName, const QString& column,
+                          const QString& value) {
+    const TField* field = dataSet ? dataSet->FindField(fieldName) : nullptr;
+    const FilterClass kind = ClassOf(field);
+    if (kind == FilterClass::Numeric && !IsPlainNumber(value))
+        return QStringLiteral("1=0");
+    QString operand = value;
+    if (kind != FilterClass::Numeric)
+        operand =
+            QLatin1Char('\'') + operand.replace(u'\'', QStringLiteral("''")) + QLatin1Char('\'');
+    if (!qobject_cast<TIBCustomDataSet*>(dataSet))
+        return QLatin1Char('[') + column + QStringLiteral("]=") + operand;
+    const QString condition = column + QLatin1Char('=') + operand;
+    return kind == FilterClass::Date ? IsoDateLiteralsInSQL(condition, true) : condition;
+}

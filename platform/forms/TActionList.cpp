@@ -19,9 +19,13 @@ void TAction::SetActionList(TActionList* list) {
 }
 
 bool TAction::Execute() {
+    return ExecuteFor(this);
+}
+
+bool TAction::ExecuteFor(QObject* sender) {
     if (!Enabled || !OnExecute)
         return false;
-    OnExecute(this);
+    OnExecute(sender);
     return true;
 }
 

@@ -35,6 +35,8 @@ public:
 
     // Runs OnExecute with the action as sender: true when it ran (enabled and assigned).
     virtual bool Execute();
+    // The same with another sender (the control or menu item that asked for it).
+    bool ExecuteFor(QObject* sender);
 
     QString Category;
     QString Caption;

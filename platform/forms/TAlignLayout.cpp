@@ -3,6 +3,7 @@
 #include "platform/forms/TPageControl.h"
 
 #include <QEvent>
+#include <QResizeEvent>
 #include <QWidget>
 
 TAlignLayout::TAlignLayout(QWidget* parent) : QLayout(parent) {
@@ -35,7 +36,7 @@ void TAlignLayout::SetAlign(QWidget* child, TAlign align) {
         items_[at].align = align;
     } else {
         addChildWidget(child);
-        items_.append({new QWidgetItem(child), align});
+        items_.append({new QWidgetItem(child), align, child->size(), QSize()});
         child->installEventFilter(this);
     }
     invalidate();
@@ -46,6 +47,16 @@ TAlign TAlignLayout::Align(const QWidget* child) const {
     return at >= 0 ? items_[at].align : alNone;
 }
 
+QWidget* TAlignLayout::PlacedBefore(const QWidget* child) const {
+    const int at = IndexOf(child);
+    for (int i = at - 1; i >= 0; --i) {
+        QWidget* other = items_[i].item->widget();
+        if (items_[i].align == items_[at].align && other && !other->isHidden())
+            return other;
+    }
+    return nullptr;
+}
+
 void TAlignLayout::addItem(QLayoutItem* item) {
     // addWidget() without an alignment: the child keeps its own geometry.
     if (QWidget* child = item->widget()) {
@@ -53,7 +64,7 @@ void TAlignLayout::addItem(QLayoutItem* item) {
         addChildWidget(child);
         return;
     }
-    items_.append({item, alNone});
+    items_.append({item, alNone, QSize(), QSize()});
 }
 
 QLayoutItem* TAlignLayout::itemAt(int index) const {
@@ -72,7 +83,7 @@ QSize TAlignLayout::sizeHint() const {
         const QWidget* child = entry.item->widget();
         if (!child || child->isHidden())
             continue;
-        const QSize size = child->size();
+        const QSize size = entry.own;
         if (entry.align == alTop || entry.align == alBottom) {
             barsHeight += size.height();
             width = qMax(width, size.width());
@@ -85,31 +96,34 @@ QSize TAlignLayout::sizeHint() const {
 }
 
 void TAlignLayout::Place(QRect& free, TAlign pass) {
-    for (const Item& entry : items_) {
+    for (Item& entry : items_) {
         QWidget* child = entry.item->widget();
         if (entry.align != pass || !child || child->isHidden())
             continue;
         QRect r = free;
+        const int height = qMin(entry.own.height(), free.height());
+        const int width = qMin(entry.own.width(), free.width());
         switch (pass) {
         case alTop:
-            r.setHeight(qMin(child->height(), free.height()));
+            r.setHeight(height);
             free.setTop(r.bottom() + 1);
             break;
         case alBottom:
-            r.setTop(free.bottom() + 1 - qMin(child->height(), free.height()));
+            r.setTop(free.bottom() + 1 - height);
             free.setBottom(r.top() - 1);
             break;
         case alLeft:
-            r.setWidth(qMin(child->width(), free.width()));
+            r.setWidth(width);
             free.setLeft(r.right() + 1);
             break;
         case alRight:
-            r.setLeft(free.right() + 1 - qMin(child->width(), free.width()));
+            r.setLeft(free.right() + 1 - width);
             free.setRight(r.left() - 1);
             break;
         default:
             break;
         }
+        entry.placed = r.size();
         child->setGeometry(r);
     }
 }
@@ -126,8 +140,17 @@ void TAlignLayout::setGeometry(const QRect& rect) {
 bool TAlignLayout::eventFilter(QObject* watched, QEvent* event) {
     // A bar resized by its owner makes room again; our own placing does not count.
     if (!placing_ && event->type() == QEvent::Resize)
-        invalidate();
+        OwnerResized(watched, static_cast<QResizeEvent*>(event)->size());
     return QLayout::eventFilter(watched, event);
+}
+
+// A hidden child gets the resize events of our placing late, outside it: a size that is
+// the placed one is ours.
+void TAlignLayout::OwnerResized(QObject* child, const QSize& size) {
+    const int at = IndexOf(qobject_cast<QWidget*>(child));
+    if (at >= 0 && size != items_[at].placed)
+        items_[at].own = size;
+    invalidate();
 }
 
 TAlign Align(const QWidget* widget) {

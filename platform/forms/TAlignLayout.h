@@ -9,8 +9,9 @@ enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 // bottom bars in the order they were aligned (full width, own height), then the left and
 // right ones (remaining height, own width), and the client child fills what is left.
 // alNone and alCustom children keep their own geometry; hidden children take no room.
-// A child's own height (bars) or width (sides) is read from it each time, so resizing a
-// bar re-places the others.
+// A child's own height (bars) or width (sides) is the size its owner last gave it, so
+// resizing a bar re-places the others, and a parent too small for a while does not shrink
+// it for good.
 class TAlignLayout : public QLayout {
     Q_OBJECT
 
@@ -21,6 +22,9 @@ public:
     // Aligns a child of the parent widget (alNone takes it out of the layout's care).
     void SetAlign(QWidget* child, TAlign align);
     TAlign Align(const QWidget* child) const;
+    // The nearest visible child before this one, in the layout's order, aligned on the same
+    // side (the one placed just before it, against which it sits); null when none.
+    QWidget* PlacedBefore(const QWidget* child) const;
 
     void addItem(QLayoutItem* item) override;
     QLayoutItem* itemAt(int index) const override;
@@ -37,9 +41,12 @@ private:
     struct Item {
         QLayoutItem* item;
         TAlign align;
+        QSize own;    // the size its owner gave it; placing in less room keeps it
+        QSize placed; // the size the layout gave it last
     };
     int IndexOf(const QWidget* child) const;
     void Place(QRect& free, TAlign pass);
+    void OwnerResized(QObject* child, const QSize& size);
 
     QList<Item> items_;
     bool placing_ = false;

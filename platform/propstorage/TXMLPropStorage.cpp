@@ -161,6 +161,8 @@ void TXMLPropStorage::Save() {
     for (const auto& [name, value] : storedValues_)
         SetValue(values, name, value);
     WriteElement(values);
+    if (OnSaveProperties)
+        OnSaveProperties(this);
 }
 
 QString TXMLPropStorage::ReadString(const QString& ident, const QString& defaultValue) const {
@@ -178,8 +180,12 @@ int TXMLPropStorage::ReadInteger(const QString& ident, int defaultValue) const {
 }
 
 void TXMLPropStorage::WriteString(const QString& ident, const QString& value) {
-    if (Usable())
-        WriteElement({{ident, value}});
+    WriteValues({{ident, value}});
+}
+
+void TXMLPropStorage::WriteValues(const Values& values) {
+    if (Usable() && !values.isEmpty())
+        WriteElement(values);
 }
 
 void TXMLPropStorage::WriteInteger(const QString& ident, int value) {

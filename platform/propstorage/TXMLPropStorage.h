@@ -22,6 +22,7 @@ class TXMLPropStorage : public QObject {
     Q_PROPERTY(
         TNotifyEvent OnRestoreProperties READ onRestoreProperties WRITE setOnRestoreProperties)
     Q_PROPERTY(TNotifyEvent OnSavingProperties READ onSavingProperties WRITE setOnSavingProperties)
+    Q_PROPERTY(TNotifyEvent OnSaveProperties READ onSaveProperties WRITE setOnSaveProperties)
 
 public:
     // The owner is the object whose properties are stored.
@@ -33,7 +34,8 @@ public:
     // The owner's properties stored, by name ("WindowState;Top;Width;Height;Left").
     QStringList StoredProperties;
     TNotifyEvent OnRestoreProperties;
-    TNotifyEvent OnSavingProperties;
+    TNotifyEvent OnSavingProperties; // before the element is written
+    TNotifyEvent OnSaveProperties;   // after it is written
 
     // Named values kept beside the properties; only the names declared are read and written.
     void AddStoredValue(const QString& name, const QString& defaultValue = QString());
@@ -44,7 +46,8 @@ public:
     // When active: reads the properties and stored values present in the file, then runs
     // OnRestoreProperties.
     void Restore();
-    // When active: runs OnSavingProperties, then writes the properties and stored values.
+    // When active: runs OnSavingProperties, writes the properties and stored values, then
+    // runs OnSaveProperties.
     void Save();
     // For the save under way (a handler of OnSavingProperties): the text written for that
     // property instead of its current value.
@@ -56,14 +59,17 @@ public:
     int ReadInteger(const QString& ident, int defaultValue) const;
     void WriteString(const QString& ident, const QString& value);
     void WriteInteger(const QString& ident, int value);
+    // Several named values in one read-modify-write of the file.
+    using Values = QList<QPair<QString, QString>>;
+    void WriteValues(const Values& values);
 
 private:
     TNotifyEvent onRestoreProperties() const { return OnRestoreProperties; }
     void setOnRestoreProperties(const TNotifyEvent& e) { OnRestoreProperties = e; }
     TNotifyEvent onSavingProperties() const { return OnSavingProperties; }
     void setOnSavingProperties(const TNotifyEvent& e) { OnSavingProperties = e; }
-
-    using Values = QList<QPair<QString, QString>>;
+    TNotifyEvent onSaveProperties() const { return OnSaveProperties; }
+    void setOnSaveProperties(const TNotifyEvent& e) { OnSaveProperties = e; }
 
     bool Usable() const;
     // The attributes of the element in the file; empty when there is none.

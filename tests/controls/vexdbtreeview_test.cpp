@@ -282,6 +282,25 @@ TEST_F(TreeViewTest, MovingACodeRenamesItsSubtreeUnderOrBeside) {
     EXPECT_TRUE(Dump().startsWith(QStringLiteral("01 03 04{04|01 04|02{04|02|05}} 07|01 AB1")));
 }
 
+TEST_F(TreeViewTest, AReadOnlyTreeOnlyChoosesRecords) {
+    Open(kCodigos);
+    tree->SetReadOnly(true);
+    ASSERT_TRUE(Show());
+    const QString before = Dump();
+    tree->setCurrentItem(Node(QStringLiteral("01|02")));
+    EXPECT_EQ(Key(), QStringLiteral("01|02")); // choosing still moves the dataset
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_F2);
+    EXPECT_FALSE(EditorOpen());
+    tree->editItem(tree->currentItem(), 0);
+    EXPECT_FALSE(EditorOpen());
+    EXPECT_FALSE(tree->InsertarNodo(-2, 0, true, QVariant(), QString()));
+    const QPoint at = At(QStringLiteral("03"));
+    EXPECT_FALSE(tree->MoveNode(at.x(), at.y(), false));
+    EXPECT_EQ(Dump(), before);
+    EXPECT_EQ(Codes(QStringLiteral("0")), QStringLiteral("01 01|02 01|02|05 03 04 04|01 07|01"));
+}
+
 TEST_F(TreeViewTest, CodesWithPatternCharactersOrQuotesMoveExactlyTheirOwnSubtree) {
     struct Case {
         QString moved;

@@ -6,8 +6,8 @@
 #include "shell/unitdm.h"
 #include "shell/unitdmprincipal.h"
 #include "shell/unitformbase.h"
-#include "tests/frameworkform/startup.h"
 #include "tests/support/firebird_fixture.h"
+#include "tests/support/shell/startup.h"
 #include "tests/support/widgets/widgettest.h"
 
 #include <QPushButton>

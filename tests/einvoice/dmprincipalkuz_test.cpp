@@ -1,9 +1,10 @@
 #include "controls/vexbuttons.h"
 #include "controls/vexdbedit.h"
 #include "shell/unitdlgabrirbd.h"
-#include "tests/dialogs/dialogtest.h"
 #include "tests/einvoice/fixture.h"
 #include "tests/support/errors.h"
+#include "tests/support/widgets/modal.h"
+#include "tests/support/widgets/widgettest.h"
 
 #include <QFile>
 

@@ -3,9 +3,10 @@
 #include "shell/unitdlgabrirbd.h"
 #include "shell/unitdlgmsg.h"
 #include "shell/unitdlgselempresa.h"
-#include "tests/dialogs/dialogtest.h"
 #include "tests/einvoice/fixture.h"
 #include "tests/support/tracecapture.h"
+#include "tests/support/widgets/modal.h"
+#include "tests/support/widgets/widgettest.h"
 
 #include <QLabel>
 #include <QListWidget>

@@ -51,6 +51,26 @@ TEST(AlignLayout, BarsSidesAndClientShareTheFormAndFollowItsSize) {
     EXPECT_EQ(client->geometry(), QRect(50, 40, 450, 140));
 }
 
+// Mended: placing a side or bar in a parent smaller than it shrank its own size for good,
+// so a panel made before its window had its size stayed narrow.
+TEST(AlignLayout, ATooSmallParentDoesNotShrinkAChildForGood) {
+    TForm form;
+    form.resize(80, 60);
+    TPanel* left = Aligned(&form, alLeft, 200, 10);
+    TPanel* bottom = Aligned(&form, alBottom, 10, 90);
+    Aligned(&form, alClient, 10, 10);
+    form.layout()->activate();
+    EXPECT_EQ(left->width(), 80);
+    ASSERT_TRUE(ShowActive(&form));
+    form.resize(400, 300);
+    form.layout()->activate();
+    EXPECT_EQ(left->width(), 200);
+    EXPECT_EQ(bottom->height(), 90);
+    left->resize(150, left->height()); // the owner's own change still counts
+    form.layout()->activate();
+    EXPECT_EQ(left->width(), 150);
+}
+
 TEST(AlignLayout, AlignmentIsReadThroughTheParentsLayout) {
     TForm form;
     TPanel* client = Aligned(&form, alClient, 10, 10);

@@ -53,12 +53,7 @@ void FrameworkFormTest::SetUp() {
 }
 
 void FrameworkFormTest::TearDown() {
-    QList<QPointer<TForm>> forms;
-    for (TForm* form : Screen()->Forms())
-        forms << form;
-    for (const QPointer<TForm>& form : forms)
-        delete form.data();
-    Application()->SetMainForm(nullptr);
+    FreeForms();
     NextModule() = nullptr;
     testDb->Isql(QStringLiteral("update FB_PRUEBA set NOTA = 'uno' where ID = 1;"));
 }

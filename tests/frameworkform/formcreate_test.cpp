@@ -2,7 +2,7 @@
 #include "controls/vexdbtreeview.h"
 #include "shell/unitprotocolizar.h"
 #include "tests/frameworkform/fixture.h"
-#include "tests/frameworkform/startup.h"
+#include "tests/support/shell/startup.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -49,10 +49,12 @@ TEST(ThinModules, TheCurrentModuleIsTheOneAtTheIndex) {
 TEST(ThinModules, AnActionRunsByNameAndAnswersWhetherItsHandlerActed) {
     TDMPrincipal principal;
     int runs = 0;
+    QObject* expectedSender = nullptr;
     auto* acts = new TAction(&principal);
+    expectedSender = acts;
     acts->SetName(QStringLiteral("DBEscape"));
     acts->OnExecute = [&](QObject* sender) {
-        EXPECT_EQ(sender, acts);
+        EXPECT_EQ(sender, expectedSender);
         ++runs;
         principal.AccionEjecutada = true;
     };
@@ -68,9 +70,18 @@ TEST(ThinModules, AnActionRunsByNameAndAnswersWhetherItsHandlerActed) {
     principal.AccionEjecutada = true;
     EXPECT_FALSE(principal.EjecutarAccion(QStringLiteral("NoExiste")));
     EXPECT_EQ(runs, 2);
+    // The caller names the sender; the flag is reset before each run.
+    QObject item;
+    expectedSender = &item;
+    EXPECT_TRUE(principal.EjecutarAccion(QStringLiteral("DBEscape"), &item));
+    principal.AccionEjecutada = true;
+    EXPECT_FALSE(principal.EjecutarAccion(QStringLiteral("NavAbajo"), &item));
+    EXPECT_FALSE(principal.EjecutarAccion(QStringLiteral("NoExiste"), &item));
+    EXPECT_EQ(runs, 4);
     acts->Enabled = false;
     EXPECT_FALSE(principal.EjecutarAccion(QStringLiteral("DBEscape")));
-    EXPECT_EQ(runs, 2);
+    EXPECT_FALSE(principal.EjecutarAccion(QStringLiteral("DBEscape"), &item));
+    EXPECT_EQ(runs, 4);
 
     const int count = principal.VexActions->Count();
     delete passes;

@@ -1,6 +1,6 @@
 #include "base/trace.h"
 #include "tests/frameworkform/fixture.h"
-#include "tests/frameworkform/startup.h"
+#include "tests/support/shell/startup.h"
 #include "tests/support/tracecapture.h"
 
 #include <QGuiApplication>

@@ -7,8 +7,8 @@
 #include "shell/unitvexformbase.h"
 #include "shell/vexappmenus.h"
 #include "shell/vexoption.h"
-#include "tests/frameworkform/startup.h"
 #include "tests/support/firebird_fixture.h"
+#include "tests/support/shell/startup.h"
 #include "tests/support/widgets/widgettest.h"
 
 #include <QEventLoop>

@@ -7,9 +7,9 @@
 #include "shell/unitdm.h"
 #include "shell/vexmain.h"
 #include "shell/vexoption.h"
-#include "tests/dialogs/dialogtest.h"
 #include "tests/support/firebird_fixture.h"
 #include "tests/support/redirect.h"
+#include "tests/support/widgets/modal.h"
 #include "tests/support/widgets/widgettest.h"
 
 #include <QDir>

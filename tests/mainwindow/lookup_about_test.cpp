@@ -8,8 +8,8 @@
 #include "platform/forms/TScreen.h"
 #include "shell/unitdm.h"
 #include "shell/unitformprincipal.h"
-#include "tests/frameworkform/startup.h"
 #include "tests/support/firebird_fixture.h"
+#include "tests/support/shell/startup.h"
 #include "tests/support/widgets/widgettest.h"
 
 #include <QCoreApplication>
@@ -110,12 +110,7 @@ protected:
         ventana->SetDataModule(modulo.get());
     }
     void TearDown() override {
-        QList<QPointer<TForm>> formularios;
-        for (TForm* form : Screen()->Forms())
-            formularios << form;
-        for (const QPointer<TForm>& form : formularios)
-            delete form.data();
-        Application()->SetMainForm(nullptr);
+        FreeForms();
         modulo.reset();
         testDb->Isql(QStringLiteral("update MW_PEDIDOS set NOTA = 'uno' where ID = 1;"));
     }
@@ -155,7 +150,7 @@ protected:
     QPointer<TFormPrincipalPrueba> ventana;
 };
 
-// The NAME==VALUE pairs a window reads from the code it is opened with.
+// The NAME=value pairs a window reads from the code it is opened with.
 QStringList CodigoLeido(const QString& codigo) {
     auto* leida = CreateForm<TVexFormBase>(nullptr);
     leida->SetCode(codigo);
@@ -177,13 +172,13 @@ TEST_F(MainWindowOnDatabase, LookUpOfAStringFieldOpensItsTableFilteredByTheRowsC
     EXPECT_EQ(a.Campos, "EMPRESA");
     EXPECT_EQ(a.Valores, "1");
     EXPECT_EQ(a.Id, 0);
-    EXPECT_EQ(a.Filtro, "EMPRESA==1;CODIGO==C1");
+    EXPECT_EQ(a.Filtro, "EMPRESA===1;CODIGO===C1");
 
     // The caller's own filter comes first; Id passes through.
     EXPECT_TRUE(ventana->OjearCampo(pedidos, cliente, 7, QStringLiteral("X==9")));
     ASSERT_EQ(ventana->Aperturas.size(), 2);
     EXPECT_EQ(ventana->Aperturas[1].Id, 7);
-    EXPECT_EQ(ventana->Aperturas[1].Filtro, "X==9;EMPRESA==1;CODIGO==C1");
+    EXPECT_EQ(ventana->Aperturas[1].Filtro, "X==9;EMPRESA===1;CODIGO===C1");
 
     // An integer field looks up the same way.
     auto* empresa = qobject_cast<TVexIntegerField*>(Campo(pedidos, "EMPRESA"));
@@ -193,7 +188,7 @@ TEST_F(MainWindowOnDatabase, LookUpOfAStringFieldOpensItsTableFilteredByTheRowsC
     EXPECT_TRUE(ventana->OjearCampo(pedidos, empresa, 0, QString()));
     ASSERT_EQ(ventana->Aperturas.size(), 3);
     EXPECT_EQ(ventana->Aperturas[2].Tabla, "EMPRESA");
-    EXPECT_EQ(ventana->Aperturas[2].Filtro, "CODIGO==1");
+    EXPECT_EQ(ventana->Aperturas[2].Filtro, "CODIGO===1");
 }
 
 TEST_F(MainWindowOnDatabase, LookUpOfANullOrMissingFieldOpensNothing) {
@@ -211,7 +206,7 @@ TEST_F(MainWindowOnDatabase, LookUpOfTheOwnKeyOpensTheOwnTableOnThisRecord) {
     EXPECT_TRUE(ventana->OjearCampo(pedidos, Campo(pedidos, "ID"), 0, QStringLiteral("X==9")));
     ASSERT_EQ(ventana->Aperturas.size(), 1);
     EXPECT_EQ(ventana->Aperturas[0].Tabla, "MW_PEDIDOS");
-    EXPECT_EQ(ventana->Aperturas[0].Filtro, "ID==3");
+    EXPECT_EQ(ventana->Aperturas[0].Filtro, "ID===3");
 }
 
 // Mended: a value holding ";" used to split into several pairs of the opened window's code,
@@ -228,7 +223,7 @@ TEST_F(MainWindowOnDatabase, LookUpValuesReadBackAsOnePairInTheOpenedWindowsCode
         ASSERT_TRUE(ventana->OjearCampo(pedidos, ClienteConOjear(pedidos), 0, QString()));
         ASSERT_EQ(ventana->Aperturas.size(), 1);
         EXPECT_EQ(CodigoLeido(ventana->Aperturas[0].Filtro),
-                  QStringList({"EMPRESA==1", "CODIGO==" + QString::fromUtf8(c.valor)}));
+                  QStringList({"EMPRESA===1", "CODIGO===" + QString::fromUtf8(c.valor)}));
         delete pedidos;
     }
 }
@@ -242,9 +237,9 @@ TEST_F(MainWindowOnDatabase, LookUpFiltersEachColumnByItsOwnFieldsValue) {
         const char* valores;
         QStringList pares;
     } casos[] = {
-        {1, "EMPRESA;CLIENTE", "1;C1", {"EMPRESA==1", "CLIENTE==C1", "CODIGO==uno"}},
-        {2, "EMPRESA;CLIENTE", "1;A;B", {"EMPRESA==1", "CLIENTE==A;B", "CODIGO==dos"}},
-        {4, "CLIENTE;EMPRESA", "1", {"EMPRESA==1", "CODIGO==cuatro"}},
+        {1, "EMPRESA;CLIENTE", "1;C1", {"EMPRESA===1", "CLIENTE===C1", "CODIGO===uno"}},
+        {2, "EMPRESA;CLIENTE", "1;A;B", {"EMPRESA===1", "CLIENTE===A;B", "CODIGO===dos"}},
+        {4, "CLIENTE;EMPRESA", "1", {"EMPRESA===1", "CODIGO===cuatro"}},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.id);
@@ -273,7 +268,7 @@ TEST_F(MainWindowOnDatabase, FieldCardRequestLooksUpTheFocusedFieldOfTheActiveWi
     EXPECT_EQ(ventana->Ojeados[0], cliente);
     ASSERT_EQ(ventana->Aperturas.size(), 1);
     EXPECT_EQ(ventana->Aperturas[0].Ventana, pedidos);
-    EXPECT_EQ(ventana->Aperturas[0].Filtro, "EMPRESA==1;CODIGO==C1");
+    EXPECT_EQ(ventana->Aperturas[0].Filtro, "EMPRESA===1;CODIGO===C1");
     EXPECT_EQ(caught.Errors(), QStringList());
 }
 

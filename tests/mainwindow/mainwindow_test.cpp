@@ -1,5 +1,6 @@
 #include "base/stringlist.h"
 #include "base/vexutilsbase/texthelpers.h"
+#include "data/vexdatasourcetext.h"
 #include "platform/forms/TActionList.h"
 #include "platform/forms/TMenus.h"
 #include "platform/forms/TScreen.h"
@@ -138,25 +139,30 @@ QString ReadBack(const QString& filtro, const QString& nombre) {
     return pares.Values(nombre);
 }
 
-TEST(ParCodigo, EveryValueReadsBackAsOnePair) {
+// Each value reads back as one pair in the literal form, whatever notation it holds.
+TEST(ParCodigo, EveryValueReadsBackAsOneLiteralPair) {
     const struct {
         const char* value;
         const char* written;
     } cases[] = {
-        {"C1", "CODIGO==C1"},
-        {"", "CODIGO=="},
-        {"A;B", "CODIGO=\"=A;B\""},
-        {"1;SQL=x", "CODIGO=\"=1;SQL=x\""},
-        {"\"q\"", "CODIGO=\"=\"\"q\"\"\""},
-        {"'q", "CODIGO=\"='q\""},
-        {" lead", "CODIGO=\"= lead\""},
+        {"C1", "CODIGO===C1"},
+        {"", "CODIGO==="},
+        {"A,B", "CODIGO===A,B"},
+        {"<5", "CODIGO===<5"},
+        {"A;B", "CODIGO=\"==A;B\""},
+        {"1;SQL=x", "CODIGO=\"==1;SQL=x\""},
+        {"\"q\"", "CODIGO=\"==\"\"q\"\"\""},
+        {"'q", "CODIGO=\"=='q\""},
+        {" lead", "CODIGO=\"== lead\""},
     };
     for (const auto& c : cases) {
         const QString value = QString::fromUtf8(c.value);
         const QString filtro = ParCodigo(QStringLiteral("CODIGO"), value);
         EXPECT_EQ(filtro, QString::fromUtf8(c.written));
         const QString joined = QStringLiteral("EMPRESA==1;") + filtro;
-        EXPECT_EQ(ReadBack(joined, QStringLiteral("CODIGO")), QLatin1Char('=') + value) << c.value;
+        QString read;
+        EXPECT_TRUE(ReadLiteralPairValue(ReadBack(joined, QStringLiteral("CODIGO")), read));
+        EXPECT_EQ(read, value) << c.value;
         EXPECT_EQ(ReadBack(joined, QStringLiteral("SQL")), QString()) << c.value;
         EXPECT_EQ(ReadBack(joined, QStringLiteral("EMPRESA")), "=1");
     }
@@ -215,6 +221,10 @@ TEST_F(MainWindow, LookUpServicesRunTheActionsWithTheControl) {
     EXPECT_EQ(SendOjear(&edit, true), 1);
     EXPECT_EQ(ojear, QList<QObject*>({&edit}));
     EXPECT_EQ(filtrar, QList<QObject*>({&edit}));
+    // Mended: the handler was called directly, so a disabled action still ran.
+    accion->Enabled = false;
+    EXPECT_EQ(SendOjear(&edit, false), 1);
+    EXPECT_EQ(ojear.size(), 1);
     EXPECT_EQ(SendTieneOjear(&edit), 0);
     EXPECT_EQ(SendControlCreado(&edit), 0);
     ventana->DMPrincipal = nullptr;

@@ -3,8 +3,8 @@
 #include "platform/forms/TMenus.h"
 #include "shell/unitdm.h"
 #include "shell/unitformbase.h"
-#include "tests/frameworkform/startup.h"
 #include "tests/support/firebird_fixture.h"
+#include "tests/support/shell/startup.h"
 #include "tests/support/widgets/widgettest.h"
 
 #include <QByteArray>

@@ -24,8 +24,10 @@ public:
         SetTitulo(QStringLiteral("Medios de pago"));
         resize(560, 340);
         auto* bar = new QToolBar(this);
-        const char* const hints[] = {"Aceptar", "Cancelar", "Nuevo",    "Borrar",
-                                     "Buscar",  "Grabar",   "Anterior", "Siguiente"};
+        const char* const hints[viCount] = {
+            "Aceptar",      "Cancelar",      "Nuevo",      "Borrar",   "Buscar",  "Grabar",
+            "Anterior",     "Siguiente",     "Ojear",      "Ficha",    "Filtrar", "Mostrar todo",
+            "Ordenar asc.", "Ordenar desc.", "Preliminar", "Imprimir", "Lista"};
         for (int i = 0; i < viCount; ++i)
             bar->addAction(QIcon(VexIcons->Image(i)), QString::fromLatin1(hints[i]));
         SetAlign(bar, alTop);

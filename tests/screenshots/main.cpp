@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
     for (const QList<Scene>& scenes :
          {FormScenes(), GridScenes(), ControlScenes(), FormBaseScenes(), DBGridScenes(),
           ButtonScenes(), TreeViewScenes(), AppMenuScenes(), FrameworkFormScenes(), DialogScenes(),
-          DataModuleScenes(), MainWindowScenes(), EinvoiceScenes(), ToolWindowScenes()})
+          DataModuleScenes(), MainWindowScenes(), EinvoiceScenes(), ToolWindowScenes(),
+          FormChildScenes()})
         for (const Scene& scene : scenes)
             failures += Render(scene, folder) ? 0 : 1;
     failures += WriteReportScreens(folder) ? 0 : 1;

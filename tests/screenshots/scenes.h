@@ -29,6 +29,7 @@ QList<Scene> DataModuleScenes();
 QList<Scene> MainWindowScenes();
 QList<Scene> EinvoiceScenes();
 QList<Scene> ToolWindowScenes();
+QList<Scene> FormChildScenes();
 
 // The invoice report sample as a PDF with its first and last pages as PNG files.
 bool WriteReportScreens(const QDir& folder);

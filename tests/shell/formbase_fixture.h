@@ -146,14 +146,7 @@ protected:
         other.reset(Connect());
         NextPrueba() = PruebaSetup{database.get()};
     }
-    void TearDown() override {
-        QList<QPointer<TForm>> forms;
-        for (TForm* form : Screen()->Forms())
-            forms << form;
-        for (const QPointer<TForm>& form : forms)
-            delete form.data();
-        Application()->SetMainForm(nullptr);
-    }
+    void TearDown() override { FreeForms(); }
     // A value from the second connection, in a transaction of its own.
     QString Elsewhere(const QString& sql) {
         TIBTransaction tr;

@@ -3,11 +3,11 @@
 #include "platform/grids/TCustomDBGrid.h"
 #include "tests/shell/formbase_fixture.h"
 #include "tests/support/tracecapture.h"
+#include "tests/support/widgets/modal.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QPointer>
-#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -29,14 +29,6 @@ void FreePending() {
 void EditNota(TFormPrueba* form, const QString& nota) {
     form->cab->Edit();
     form->cab->FieldByName(QStringLiteral("NOTA"))->SetAsString(nota);
-}
-
-// Runs the window modally; the step runs inside the loop. A loop that does not end within
-// two seconds is ended with mrAbort.
-TModalResult RunModal(TForm* form, const std::function<void()>& step) {
-    QTimer::singleShot(0, form, step);
-    QTimer::singleShot(2000, form, [form] { form->SetModalResult(mrAbort); });
-    return form->ShowModal();
 }
 
 TEST_F(FormBaseTest, AcceptPostsCommitsAndCloses) {

@@ -6,9 +6,9 @@
 #include "shell/unitdlgselventana.h"
 #include "shell/unitdm.h"
 #include "shell/unitformprincipal.h"
-#include "tests/dialogs/dialogtest.h"
-#include "tests/frameworkform/startup.h"
+#include "tests/support/shell/startup.h"
 #include "tests/support/widgets/freeforms.h"
+#include "tests/support/widgets/modal.h"
 #include "tests/support/widgets/widgettest.h"
 
 #include <QPointer>

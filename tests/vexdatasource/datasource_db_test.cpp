@@ -2,6 +2,7 @@
 #include "base/stringlist.h"
 #include "data/filterflags.h"
 #include "data/vexdatasource.h"
+#include "data/vexdatasourcetext.h"
 #include "data/vexibquery.h"
 #include "data/vexmemorytable.h"
 #include "fbaccess/IBSQL.h"
@@ -161,6 +162,108 @@ TEST_F(DataSourceDb, PlainDataSetGetsTheFilterExpression) {
     EXPECT_EQ(m.Filter(), QStringLiteral("([NOMBRE] <> '*ab*')"));
     src.ClearFiltros();
     EXPECT_FALSE(m.Filtered());
+}
+
+// ---- Literal filters
+
+// The ID column of LITERALES filtered on one column by a value taken as a value, through
+// each kind of dataset the data source serves.
+class LiteralFilters : public DataSourceDb {
+protected:
+    QString Ids(TDataSet& ds, const QString& field, const QString& value, bool literal) {
+        TVexDataSource src;
+        src.SetDataSet(&ds);
+        if (literal)
+            src.AddFiltroLiteral(field, value);
+        else
+            src.AddFiltro(field, value);
+        return Column(ds, "ID");
+    }
+    std::unique_ptr<TVexMemoryTable> Memory() {
+        auto ds = NewDataSet(QStringLiteral("select * from LITERALES order by ID"));
+        ds->Open();
+        auto m = std::make_unique<TVexMemoryTable>();
+        m->FieldDefs().Add(QStringLiteral("ID"), ftInteger);
+        m->FieldDefs().Add(QStringLiteral("TEXTO"), ftString, 10);
+        m->FieldDefs().Add(QStringLiteral("NUMERO"), ftInteger);
+        m->Open();
+        for (; !ds->Eof(); ds->Next()) {
+            m->Append();
+            for (const char* name : {"ID", "TEXTO", "NUMERO"})
+                m->FieldByName(QString::fromLatin1(name))
+                    ->SetValue(ds->FieldByName(QString::fromLatin1(name))->Value());
+            m->Post();
+        }
+        return m;
+    }
+};
+
+// Mended: values from data went in as notation, so "A,B" filtered A or B and "10..20" a
+// range. Each value filters exactly its equal rows on a text and on an integer column (none
+// there when it is no number), on a select, a table and a memory table; typed, the same
+// text keeps its notation meaning.
+TEST_F(LiteralFilters, EachValueFiltersExactlyItsEqualRows) {
+    const struct {
+        const char* value;
+        const char* texto;
+        const char* numero;
+        const char* notationColumn;
+        const char* notation;
+    } cases[] = {
+        {"A,B", "1", "", "TEXTO", "1,2,3"},  {"10..20", "4", "", "NUMERO", "1,2,3"},
+        {"?x", "5", "", "TEXTO", "5,6,9"},   {"*", "7", "", nullptr, nullptr},
+        {"<5", "8", "", "NUMERO", "5,6"},    {"=x", "9", "", "TEXTO", "6"},
+        {"O'B", "10", "", "TEXTO", "10"},    {"''", "11", "", "TEXTO", "14"},
+        {"a b", "12", "", nullptr, nullptr}, {"15", "15", "2", "TEXTO", "15"},
+        {"-3", "", "6", "NUMERO", "6"},
+    };
+    auto select = NewDataSet(QStringLiteral("select * from LITERALES order by ID"));
+    auto table = NewTable(QStringLiteral("LITERALES"));
+    auto memory = Memory();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const QString value = QString::fromUtf8(c.value);
+        for (TDataSet* ds :
+             {static_cast<TDataSet*>(select.get()), static_cast<TDataSet*>(table.get()),
+              static_cast<TDataSet*>(memory.get())}) {
+            SCOPED_TRACE(ds->metaObject()->className());
+            ds->Open();
+            EXPECT_EQ(Ids(*ds, QStringLiteral("TEXTO"), value, true), c.texto);
+            EXPECT_EQ(Ids(*ds, QStringLiteral("NUMERO"), value, true), c.numero);
+        }
+        if (c.notation) {
+            EXPECT_EQ(Ids(*select, QString::fromLatin1(c.notationColumn), value, false),
+                      c.notation);
+        }
+    }
+}
+
+TEST_F(LiteralFilters, LiteralLinesStayLiteralThroughPairsTwinsAndDefaults) {
+    auto ds = Clientes();
+    ds->Open();
+    TVexDataSource src;
+    src.SetDataSet(ds.get());
+    TVexDataSource twin;
+    src.SetTwin(&twin);
+    // A pair in the literal form filters literally; the notation form stays notation.
+    src.AddFiltroPar(QStringLiteral("CIUDAD"), LiteralPairValue(QStringLiteral("B..M")));
+    EXPECT_EQ(Column(*ds, "CODIGO"), QString());
+    EXPECT_TRUE(FilterLiteralOf(*twin.FiltroList(), 0));
+    EXPECT_EQ(
+        GetStrProp(ds->FieldByName(QStringLiteral("CIUDAD")), QStringLiteral("ValorPorDefecto")),
+        QStringLiteral("B..M"));
+    src.AddFiltroPar(QStringLiteral("CIUDAD"), QStringLiteral("=CALI"));
+    EXPECT_FALSE(FilterLiteralOf(*src.FiltroList(), 0));
+    EXPECT_FALSE(FilterLiteralOf(*twin.FiltroList(), 0));
+    EXPECT_EQ(Column(*ds, "CODIGO"), QStringLiteral("C3"));
+    // A literal value is never run as a procedure when a record is inserted.
+    src.AddFiltroLiteral(QStringLiteral("CIUDAD"), QStringLiteral("P:UT_X"));
+    EXPECT_EQ(
+        GetStrProp(ds->FieldByName(QStringLiteral("CIUDAD")), QStringLiteral("ValorPorDefecto")),
+        QString());
+    src.AddFiltroLiteral(QStringLiteral("CIUDAD"), QString());
+    EXPECT_EQ(src.FiltroList()->Count(), 0);
+    EXPECT_EQ(twin.FiltroList()->Count(), 0);
 }
 
 // ---- Defaults from filters

@@ -1,13 +1,25 @@
 #include "tests/support/widgets/widgettest.h"
 
 #include "base/exception.h"
+#include "platform/forms/TForm.h"
+#include "platform/forms/TScreen.h"
 
+#include <QPointer>
 #include <QTest>
 
 bool ShowActive(QWidget* window) {
     window->show();
     window->activateWindow();
     return QTest::qWaitForWindowActive(window);
+}
+
+void FreeForms() {
+    QList<QPointer<TForm>> forms;
+    for (TForm* form : Screen()->Forms())
+        forms << form;
+    for (const QPointer<TForm>& form : forms)
+        delete form.data();
+    Application()->SetMainForm(nullptr);
 }
 
 CaughtErrors::CaughtErrors()

@@ -10,6 +10,9 @@
 // QTest reach it. False when it never became active.
 [[nodiscard]] bool ShowActive(QWidget* window);
 
+// Frees every form on screen and forgets the main form, so that a test leaves no window.
+void FreeForms();
+
 // While it lives, errors handed to the application's exception hook, texts given to
 // ShowMessage and questions asked are collected instead of shown, so nothing modal blocks a
 // headless test. Questions get the answer set with SetAnswer (no by default).

@@ -1,4 +1,4 @@
-#include "tests/frameworkform/startup.h"
+#include "tests/support/shell/startup.h"
 
 #include "base/trace.h"
 

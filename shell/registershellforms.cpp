@@ -1,0 +1,11 @@
+#include "shell/unitdlgmensajes.h"
+#include "shell/unitdlgselventana.h"
+#include "shell/unitformchild.h"
+#include "shell/unitvexformbase.h"
+
+void RegisterShellForms() {
+    RegisterFormClass<TVexFormBase>();
+    RegisterFormClass<TFormChild>();
+    RegisterFormClass<TDlgMensajes>();
+    RegisterFormClass<TDlgSelVentana>();
+}

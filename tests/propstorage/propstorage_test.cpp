@@ -1,0 +1,69 @@
+#include "platform/propstorage/TXMLPropStorage.h"
+#include "tests/support/rewritecounter.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray ReadAll(const QString& name) {
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class PropStorageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        file = dir.filePath(QStringLiteral("opciones.xml"));
+        QFile existing(file);
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+        existing.write("<CONFIG><OTRA Valor=\"1\"/></CONFIG>");
+        existing.close();
+        storage.FileName = file;
+        storage.RootNodePath = QStringLiteral("FormX");
+    }
+
+    QTemporaryDir dir;
+    QString file;
+    TXMLPropStorage storage;
+};
+
+TEST_F(PropStorageTest, TheAfterSaveEventSeesTheElementWritten) {
+    storage.AddStoredValue(QStringLiteral("Valor"), QStringLiteral("7"));
+    QByteArray seenBySaving, seenBySave;
+    storage.OnSavingProperties = [&](QObject*) { seenBySaving = ReadAll(file); };
+    storage.OnSaveProperties = [&](QObject* sender) {
+        EXPECT_EQ(sender, &storage);
+        seenBySave = ReadAll(file);
+    };
+    storage.Save();
+    EXPECT_FALSE(seenBySaving.contains("FormX"));
+    EXPECT_TRUE(seenBySave.contains("<FormX Valor=\"7\"/>")) << seenBySave.constData();
+    // Inactive, nothing is written and neither event runs.
+    seenBySave.clear();
+    storage.Active = false;
+    storage.Save();
+    EXPECT_TRUE(seenBySave.isEmpty());
+}
+
+TEST_F(PropStorageTest, WriteValuesRewritesTheFileOnceKeepingTheOtherElements) {
+    RewriteCounter rewrites(file);
+    storage.WriteString(QStringLiteral("Uno"), QStringLiteral("1"));
+    EXPECT_EQ(rewrites.Count(), 1); // the counter sees a rewrite
+    storage.WriteValues({{QStringLiteral("TVGrid.Width"), QStringLiteral("120")},
+                         {QStringLiteral("PanelFiltroGrid.Height"), QStringLiteral("80")},
+                         {QStringLiteral("Uno"), QStringLiteral("2")}});
+    EXPECT_EQ(rewrites.Count(), 1);
+    EXPECT_EQ(storage.ReadInteger(QStringLiteral("TVGrid.Width"), 0), 120);
+    EXPECT_EQ(storage.ReadInteger(QStringLiteral("PanelFiltroGrid.Height"), 0), 80);
+    EXPECT_EQ(storage.ReadString(QStringLiteral("Uno"), QString()), QStringLiteral("2"));
+    EXPECT_TRUE(ReadAll(file).contains("<OTRA Valor=\"1\"/>"));
+    storage.WriteValues({});
+    storage.Active = false;
+    storage.WriteValues({{QStringLiteral("Uno"), QStringLiteral("3")}});
+    EXPECT_EQ(rewrites.Count(), 0);
+}
+
+} // namespace

@@ -1,0 +1,33 @@
+#include "tests/support/shell/testmodules.h"
+
+#include "platform/forms/TActionList.h"
+#include "tests/support/firebird_fixture.h"
+
+std::unique_ptr<TDM> ConnectedCompanyModule(const TestDatabase& db) {
+    auto module = std::make_unique<TDM>();
+    module->IBDBProd->SetDatabaseName(db.Path());
+    module->IBDBProd->Params()->AddStrings(TestDatabase::ConnectParams());
+    module->IBDBProd->Open();
+    return module;
+}
+
+TestApplicationModule::TestApplicationModule(const QStringList& actionNames, QObject* owner)
+    : TDMPrincipal(owner) {
+    for (const QString& name : actionNames) {
+        auto* action = new TAction(this);
+        action->SetName(name);
+        action->OnExecute = [this, name](QObject* sender) {
+            ++runs_[name];
+            senders_[name] = sender;
+            log_ << name;
+            AccionEjecutada = true;
+        };
+        action->SetActionList(VexActions);
+    }
+}
+
+void TestApplicationModule::ClearLog() {
+    runs_.clear();
+    senders_.clear();
+    log_.clear();
+}

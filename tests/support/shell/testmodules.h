@@ -1,0 +1,37 @@
+#pragma once
+
+#include "shell/unitdm.h"
+#include "shell/unitdmprincipal.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class TestDatabase;
+
+// A company module connected to the test database (its production database open), without
+// the module's creation steps.
+std::unique_ptr<TDM> ConnectedCompanyModule(const TestDatabase& db);
+
+// An application module whose action list holds one counting action per name: each run
+// counts and remembers its sender, and marks the action as having acted.
+class TestApplicationModule : public TDMPrincipal {
+    Q_OBJECT
+
+public:
+    explicit TestApplicationModule(const QStringList& actionNames, QObject* owner = nullptr);
+
+    int Runs(const QString& name) const { return runs_.value(name); }
+    QObject* LastSender(const QString& name) const { return senders_.value(name); }
+    // Every run, as "name" in order.
+    const QStringList& Log() const { return log_; }
+    void ClearLog();
+
+private:
+    QHash<QString, int> runs_;
+    QHash<QString, QPointer<QObject>> senders_;
+    QStringList log_;
+};
