@@ -195,8 +195,10 @@ int main(int argc, char** argv) {
     std::printf("%-44s %8.0f ms\n", "report, image (100 000 rows)",
                 bench::SpreadOf(times[0]).median);
     std::printf("%-44s %8.0f ms\n", "report, PDF (100 000 rows)", bench::SpreadOf(times[2]).median);
-    bench::PrintRatio("report / bare loop, image (aim <= 1.5)", bench::RatioOf(times[0], times[1]));
-    bench::PrintRatio("report / bare loop, PDF (aim <= 1.5)", bench::RatioOf(times[2], times[3]));
-    bench::PrintRatio("100 000 / 10 000 rows (aim <= 11)", bench::RatioOf(times[0], times[4]));
+    bench::Report("report / bare loop, image", bench::RatioOf(times[0], times[1]),
+                  bench::AtMost(1.5));
+    bench::Report("report / bare loop, PDF", bench::RatioOf(times[2], times[3]),
+                  bench::AtMost(1.5));
+    bench::Report("100 000 / 10 000 rows", bench::RatioOf(times[0], times[4]), bench::AtMost(11));
     return 0;
 }
