@@ -792,12 +792,15 @@ void TReportPreparation::Clip(LaidBand& band, int room) {
 void TReportPreparation::Emit(const LaidBand& band) {
     TPreparedPage& page = pages_.back();
     const int left = report_.Design().Page().LeftMargin;
+    int objectIndex = 0;
     auto add = [&](TPreparedItem item) {
         item.Band = band.Index;
         item.Printing = band.Printing;
+        item.Object = objectIndex;
         page.Items.push_back(std::move(item));
     };
     for (const LaidObject& object : band.Objects) {
+        ++objectIndex;
         const TReportObject& copy = *object.Copy;
         const QRect rect(left + copy.Left, y_ + object.Top, copy.Width, object.Height);
         if (copy.FillColor.isValid())

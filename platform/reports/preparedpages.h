@@ -32,6 +32,8 @@ struct TPreparedItem {
     int FrameWidth = 0;
     QImage Image;
     std::shared_ptr<const TBarcodeSymbol> Symbol;
+    // Which object of its band printing (from 1): the lines of one text share it.
+    int Object = 0;
 };
 
 struct TPreparedPage {

@@ -6,7 +6,9 @@
 #include "platform/reports/designxml.h"
 #include "platform/reports/exportfilters.h"
 #include "platform/reports/functions.h"
+#include "platform/reports/pageranges.h"
 #include "platform/reports/preparation.h"
+#include "platform/reports/printers.h"
 
 #include <QFile>
 #include <QPainter>
@@ -88,4 +90,26 @@ bool TfrPictureView::LoadPicture(const QString& fileName) {
     Picture = image;
     Symbol.reset();
     return true;
+}
+
+bool TfrReport::ChangePrinter(int /*oldIndex*/, int newIndex) {
+    if (newIndex < 0 || newIndex >= PrinterList().Printers().size())
+        return false;
+    PrinterList().SetPrinterIndex(newIndex);
+    return true;
+}
+
+void TfrReport::PrintPreparedReport(const QString& pages, int copies) {
+    const std::vector<int> order =
+        PrintOrder(SelectedPages(pages, int(pages_.size())), copies, defaultCollate_);
+    const std::unique_ptr<TPrintTarget> target = PrinterList().CurrentTarget();
+    target->Begin(title_);
+    for (const int index : order) {
+        const TPreparedPage& page = pages_[size_t(index)];
+        target->NewPage(QSize(page.Width, page.Height), page.Width > page.Height
+                                                            ? TPageOrientation::Landscape
+                                                            : TPageOrientation::Portrait);
+        DrawPreparedPage(index, target->Painter());
+    }
+    target->End();
 }

@@ -55,6 +55,18 @@ public:
     // Raises the filter's Exception; a failed export leaves the file as it was.
     void ExportTo(TReportExportFilter& filter, const QString& fileName) const;
 
+    // Printing on the current printer of PrinterList(). Fewer than one copy is one.
+    int DefaultCopies() const { return defaultCopies_; }
+    void SetDefaultCopies(int copies) { defaultCopies_ = copies; }
+    bool DefaultCollate() const { return defaultCollate_; }
+    void SetDefaultCollate(bool collate) { defaultCollate_ = collate; }
+    // True, and newIndex becomes the current printer, when it is a position of the list.
+    bool ChangePrinter(int oldIndex, int newIndex);
+    // The pages of the range text ("1-3,5,8-"; empty: every page), copies times, collated
+    // as DefaultCollate says. Raises an Exception naming a text that is not a range list,
+    // and "No hay ninguna impresora instalada." without a printer; either way nothing prints.
+    void PrintPreparedReport(const QString& pages, int copies);
+
     // The links a design can name: the report owner's TfrDBDataSet children.
     TfrDBDataSet* FindLink(const QString& name) const;
 
@@ -72,6 +84,8 @@ private:
     QString title_;
     QString lastError_;
     int maxPages_ = 100000;
+    int defaultCopies_ = 1;
+    bool defaultCollate_ = true;
     bool finalPass_ = true;
     std::vector<TPreparedPage> pages_;
 };

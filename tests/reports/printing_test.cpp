@@ -1,0 +1,172 @@
+#include "platform/reports/printers.h"
+#include "tests/base/printers.h"
+#include "tests/reports/reportfixture.h"
+#include "tests/support/errors.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kDpi = 300;
+
+struct PrintedPage {
+    QString Printer;
+    QString Document;
+    QSize Size;
+    TPageOrientation Orientation;
+    std::vector<RecordingDevice::TextRun> Texts;
+};
+
+// Keeps what each page drew, on a device of the page's size at kDpi.
+class RecordingTarget : public TPrintTarget {
+public:
+    RecordingTarget(std::vector<PrintedPage>& pages, QString printer)
+        : pages_(pages), printer_(std::move(printer)) {}
+    ~RecordingTarget() override { Finish(); }
+
+    void Begin(const QString& documentName) override { document_ = documentName; }
+    void NewPage(QSize size, TPageOrientation orientation) override {
+        Finish();
+        device_ = std::make_unique<RecordingDevice>(kDpi, size * kDpi / 2540);
+        painter_.begin(device_.get());
+        pages_.push_back({printer_, document_, size, orientation, {}});
+    }
+    QPainter& Painter() override { return painter_; }
+    void End() override { Finish(); }
+
+private:
+    void Finish() {
+        if (!painter_.isActive())
+            return;
+        painter_.end();
+        pages_.back().Texts = device_->Texts;
+    }
+
+    std::vector<PrintedPage>& pages_;
+    QString printer_;
+    QString document_;
+    std::unique_ptr<RecordingDevice> device_;
+    QPainter painter_;
+};
+
+// Three test printers whose pages land in Printed.
+struct TestPrinters {
+    explicit TestPrinters(const QStringList& names = {"Primera", "Segunda", "Tercera"}) {
+        PrinterList().ReplaceForTests(names, [this](const QString& printer) {
+            return std::make_unique<RecordingTarget>(Printed, printer);
+        });
+    }
+    // The page number each printed page shows.
+    std::vector<int> Numbers() const {
+        std::vector<int> numbers;
+        for (const PrintedPage& page : Printed)
+            numbers.push_back(page.Texts.empty() ? 0 : page.Texts.front().Text.mid(7).toInt());
+        return numbers;
+    }
+    std::vector<PrintedPage> Printed;
+};
+
+// Five pages, "Página n" on each.
+struct FivePages : ReportFixture {
+    explicit FivePages(TPageOrientation orientation = TPageOrientation::Portrait) {
+        Report().Page().Orientation = orientation;
+        TReportBand* band = Report().Page().AddBand(TBandKind::MasterData, "Filas", 600);
+        band->RecordCount = 5;
+        band->SetNewPageAfter(true);
+        AddText(band, "Página [PAGE#]");
+        Report().SetTitle("Cinco");
+        EXPECT_TRUE(Report().PrepareReport()) << Report().LastError().toStdString();
+    }
+};
+
+TEST(ReportPrinting, RangesCopiesAndCollation) {
+    struct Case {
+        QString Pages;
+        int Copies;
+        bool Collate;
+        std::vector<int> Printed;
+    };
+    const std::vector<Case> cases = {
+        {"2-3", 2, true, {2, 3, 2, 3}},
+        {"2-3", 2, false, {2, 2, 3, 3}},
+        {"2", 0, true, {2}},
+        {"", 1, true, {1, 2, 3, 4, 5}},
+        {" 1 - 2 , 4 ", 1, true, {1, 2, 4}},
+        {"3-", 1, true, {3, 4, 5}},
+        {"4-99", 1, true, {4, 5}},
+        {"5,1", 1, true, {1, 5}},
+        {"1-2,2", 1, true, {1, 2}},
+    };
+    FivePages report;
+    for (const Case& c : cases) {
+        TestPrinters printers;
+        report.Report().SetDefaultCollate(c.Collate);
+        report.Report().PrintPreparedReport(c.Pages, c.Copies);
+        EXPECT_EQ(printers.Numbers(), c.Printed) << c.Pages.toStdString() << " x" << c.Copies;
+    }
+}
+
+TEST(ReportPrinting, TextThatIsNotARangeListPrintsNothing) {
+    FivePages report;
+    for (const QString pages : {"a", "3-1", "0", "1,,2", "-2", "1-2-3"}) {
+        TestPrinters printers;
+        const QString error = ErrorOf([&] { report.Report().PrintPreparedReport(pages, 1); });
+        EXPECT_TRUE(error.contains("«" + pages + "»")) << error.toStdString();
+        EXPECT_TRUE(printers.Printed.empty()) << pages.toStdString();
+    }
+}
+
+// Each page at the target's resolution, with its own size and orientation, under the title.
+TEST(ReportPrinting, PagesKeepTheirSizeAtTheTargetsResolution) {
+    for (const TPageOrientation orientation :
+         {TPageOrientation::Portrait, TPageOrientation::Landscape}) {
+        FivePages report(orientation);
+        TestPrinters printers;
+        report.Report().PrintPreparedReport("1", 1);
+        ASSERT_EQ(printers.Printed.size(), 1u);
+        const PrintedPage& page = printers.Printed.front();
+        const TPreparedPage& prepared = report.Report().PreparedPages().front();
+        EXPECT_EQ(page.Document, "Cinco");
+        EXPECT_EQ(page.Size, QSize(prepared.Width, prepared.Height));
+        EXPECT_EQ(page.Orientation, orientation);
+        ASSERT_FALSE(page.Texts.empty());
+        const TPreparedItem& text = prepared.Items.front();
+        EXPECT_NEAR(page.Texts.front().Position.x(), text.Rect.left() * kDpi / 2540.0, 0.5);
+    }
+}
+
+TEST(ReportPrinting, ChangePrinterAcceptsOnlyPositionsOfTheList) {
+    struct Case {
+        int To;
+        bool Changed;
+        int Index;
+    };
+    for (const Case& c : std::vector<Case>{{2, true, 2}, {-1, false, 0}, {3, false, 0}}) {
+        TestPrinters printers;
+        TfrReport report;
+        EXPECT_EQ(report.ChangePrinter(0, c.To), c.Changed) << c.To;
+        EXPECT_EQ(PrinterList().PrinterIndex(), c.Index) << c.To;
+    }
+
+    // The pages go to the printer chosen.
+    FivePages report;
+    TestPrinters printers;
+    ASSERT_TRUE(report.Report().ChangePrinter(0, 1));
+    report.Report().PrintPreparedReport("1", 1);
+    ASSERT_EQ(printers.Printed.size(), 1u);
+    EXPECT_EQ(printers.Printed.front().Printer, "Segunda");
+}
+
+TEST(ReportPrinting, WithoutPrintersNothingPrints) {
+    FivePages report;
+    TestPrinters none(QStringList{});
+    EXPECT_EQ(PrinterList().PrinterIndex(), -1);
+    EXPECT_FALSE(report.Report().ChangePrinter(-1, 0));
+    EXPECT_EQ(ErrorOf([&] { report.Report().PrintPreparedReport("", 1); }),
+              "No hay ninguna impresora instalada.");
+    EXPECT_TRUE(none.Printed.empty());
+}
+
+} // namespace
