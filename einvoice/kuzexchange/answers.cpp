@@ -1,0 +1,128 @@
+#include "einvoice/kuzexchange/answers.h"
+
+#include <QJsonArray>
+#include <QJsonParseError>
+
+namespace {
+
+QJsonObject ParseObject(const QString& answer) {
+    const QJsonDocument document = ParseAnswer(answer);
+    if (!document.isObject())
+        throw EJsonError(QStringLiteral("JSON object expected"));
+    return document.object();
+}
+
+ErrorRow ReadErrorRow(const QJsonObject& item) {
+    bool numeric = false;
+    const int numero = MemberText(item, QStringLiteral("errorCode")).toInt(&numeric);
+    return {numeric ? numero : -1, ColumnText(MemberText(item, QStringLiteral("severityCode"))),
+            ColumnText(MemberText(item, QStringLiteral("shortDescription")))};
+}
+
+IssueTexts ReadIssueTexts(const QJsonObject& answer) {
+    const auto text = [&answer](const char* name, qsizetype maxLength) {
+        return ColumnText(MemberText(answer, QLatin1String(name)), maxLength);
+    };
+    return {answer.value(QStringLiteral("isSuccess")).toBool(),
+            text("requestId", 36),
+            text("UUID", 128),
+            text("LDF", 128),
+            text("URL", 1024),
+            text("UrlPdf", 1024),
+            text("UrlXml", 1024),
+            text("pdfFileName", 128),
+            text("xmlFileName", 128)};
+}
+
+StageChange MapStage(const QJsonValue& name) {
+    const QString stage = name.toString();
+    if (name.isString() && stage == QStringLiteral("ACKNOWLEDGED"))
+        return {QStringLiteral("RECONOCIDO"), QStringLiteral("N")};
+    if (name.isString() && stage == QStringLiteral("ACCEPTED"))
+        return {QStringLiteral("ACEPTADO"), QStringLiteral("S")};
+    if (name.isString() && stage == QStringLiteral("REJECTED"))
+        return {QStringLiteral("RECHAZADO"), QStringLiteral("N")};
+    return {QVariant(), QStringLiteral("N")};
+}
+
+std::optional<StageChange> ReadAcceptance(const QJsonValue& element) {
+    const QJsonObject object = element.toObject();
+    const QJsonValue name = object.value(QStringLiteral("name"));
+    const QJsonValue stage = object.value(QStringLiteral("currentStage"));
+    if (!name.isString() || name.toString() != QStringLiteral("ACCEPTANCE") || !stage.isObject() ||
+        !stage.toObject().contains(QStringLiteral("name")))
+        return std::nullopt;
+    return MapStage(stage.toObject().value(QStringLiteral("name")));
+}
+
+} // namespace
+
+QJsonDocument ParseAnswer(const QString& answer) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(answer.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError)
+        throw EJsonError(error.errorString() + QStringLiteral(" (offset %1)").arg(error.offset));
+    return document;
+}
+
+QString MemberText(const QJsonObject& object, const QString& name) {
+    const QJsonValue value = object.value(name);
+    switch (value.type()) {
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double:
+        return value.toVariant().toString();
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    default:
+        return {};
+    }
+}
+
+QVariant ColumnText(const QString& text, qsizetype maxLength) {
+    if (text.isEmpty())
+        return {};
+    return maxLength > 0 ? text.left(maxLength) : text;
+}
+
+LoginAnswer ReadLoginAnswer(const QString& answer) {
+    const QJsonObject object = ParseObject(answer);
+    return {MemberText(object, QStringLiteral("accessToken")),
+            MemberText(object, QStringLiteral("renewalToken"))};
+}
+
+std::optional<Severity> ReadSeverity(const QJsonObject& answer) {
+    if (!answer.contains(QStringLiteral("maximumSeverityCode")))
+        return std::nullopt;
+    Severity severity{ColumnText(MemberText(answer, QStringLiteral("maximumSeverityCode"))), {}};
+    for (const QJsonValue& item : answer.value(QStringLiteral("eventItems")).toArray())
+        severity.Rows.push_back(ReadErrorRow(item.toObject()));
+    return severity;
+}
+
+IssueAnswer ReadIssueAnswer(const QString& answer) {
+    const QJsonObject object = ParseObject(answer);
+    IssueAnswer read;
+    if (object.contains(QStringLiteral("isSuccess")))
+        read.Texts = ReadIssueTexts(object);
+    read.Errors = ReadSeverity(object);
+    return read;
+}
+
+std::vector<StageChange> ReadStatusAnswer(const QString& answer) {
+    std::vector<StageChange> changes;
+    for (const QJsonValue& element : ParseAnswer(answer).array()) {
+        if (auto change = ReadAcceptance(element))
+            changes.push_back(*change);
+    }
+    return changes;
+}
+
+bool ChangesHeader(const StageChange& change, const QString& estadoActual) {
+    return !change.Estado.isNull() || (estadoActual != QStringLiteral("ACEPTADO") &&
+                                       estadoActual != QStringLiteral("RECHAZADO"));
+}

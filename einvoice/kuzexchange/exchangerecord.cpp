@@ -1,0 +1,95 @@
+#include "einvoice/kuzexchange/exchangerecord.h"
+
+#include "data/vexdb.h"
+#include "data/vexdbutils/proccalls.h"
+#include "fbaccess/IBDatabase.h"
+#include "platform/dataset/TParams.h"
+
+namespace {
+
+const QString kWriteRow = QStringLiteral(
+    "update or insert into KUZ_RESULTADO_ENVIO(ID, NRO_DOC, DATOS_ENVIADOS, DATOS_RECIBIDOS, "
+    "RES_HTTP, RES_OK, COMENTARIO, REQUEST_ID, UUID, LDF, URL, URL_PDF, URL_XML, "
+    "NOMBRE_FICH_PDF, NOMBRE_FICH_XML, ERROR_SEVERIDAD ) values (:ID, :NRO_DOC, "
+    ":DATOS_ENVIADOS, :DATOS_RECIBIDOS, :RES_HTTP, :RES_OK, :COMENTARIO, :REQUEST_ID, :UUID, "
+    ":LDF, :URL, :URL_PDF, :URL_XML, :NOMBRE_FICH_PDF, :NOMBRE_FICH_XML, :ERROR_SEVERIDAD)");
+const QString kWriteLogin = QStringLiteral(
+    "update or insert into KUZ_RESULTADO_ENVIO(ID, NRO_DOC, DATOS_ENVIADOS, DATOS_RECIBIDOS, "
+    "RES_HTTP, RES_OK, COMENTARIO, ERROR_SEVERIDAD ) values (:ID, :NRO_DOC, :DATOS_ENVIADOS, "
+    ":DATOS_RECIBIDOS, :RES_HTTP, :RES_OK, :COMENTARIO, :ERROR_SEVERIDAD)");
+const QString kWriteError = QStringLiteral(
+    "update or insert into KUZ_RESULTADO_ERRORES(ID_RESULTADO, NRO_LINEA, NUMERO, SEVERIDAD, "
+    "DESCRIPCION ) values (:ID_RESULTADO, :NRO_LINEA, :NUMERO, :SEVERIDAD, :DESCRIPCION)");
+
+void SetText(TVexQuery* query, const char* name, const QVariant& text) {
+    TParam* param = query->ParamByName(QLatin1String(name));
+    if (text.isNull())
+        param->Clear();
+    else
+        param->SetAsString(text.toString());
+}
+
+// The columns both row statements share.
+TVexQuery* PrepareRow(TVexDB* db, const QString& statement, const ExchangeRow& row) {
+    TVexQuery* query = db->DefaultRWQuery();
+    query->SQL()->SetText(statement);
+    query->ParamByName(QStringLiteral("ID"))->SetAsLargeInt(row.Id);
+    SetText(query, "NRO_DOC", row.NroDoc);
+    SetText(query, "DATOS_ENVIADOS", row.DatosEnviados);
+    SetText(query, "DATOS_RECIBIDOS", row.DatosRecibidos);
+    query->ParamByName(QStringLiteral("RES_HTTP"))->SetAsInteger(row.ResHttp);
+    SetText(query, "RES_OK", row.ResOk);
+    SetText(query, "COMENTARIO", row.Comentario);
+    SetText(query, "ERROR_SEVERIDAD", row.ErrorSeveridad);
+    return query;
+}
+
+} // namespace
+
+int ResHttpOf(const QString& resultCode) {
+    bool numeric = false;
+    const int code = resultCode.toInt(&numeric);
+    return numeric ? code : -1;
+}
+
+qint64 ExchangeRecorder::NewId() {
+    return NextGeneratorValue(db_->RWTransaction(), QStringLiteral("GEN_KUZ_RESULTADO_ENVIO"));
+}
+
+void ExchangeRecorder::Write(const ExchangeRow& row) {
+    TVexQuery* query = PrepareRow(db_, kWriteRow, row);
+    SetText(query, "REQUEST_ID", row.Texts.RequestId);
+    SetText(query, "UUID", row.Texts.Uuid);
+    SetText(query, "LDF", row.Texts.Ldf);
+    SetText(query, "URL", row.Texts.Url);
+    SetText(query, "URL_PDF", row.Texts.UrlPdf);
+    SetText(query, "URL_XML", row.Texts.UrlXml);
+    SetText(query, "NOMBRE_FICH_PDF", row.Texts.PdfFileName);
+    SetText(query, "NOMBRE_FICH_XML", row.Texts.XmlFileName);
+    query->ExecSQL();
+}
+
+void ExchangeRecorder::WriteLogin(const ExchangeRow& row) {
+    PrepareRow(db_, kWriteLogin, row)->ExecSQL();
+}
+
+void ExchangeRecorder::WriteErrorRows(qint64 id, const std::vector<ErrorRow>& rows) {
+    TVexQuery* query = db_->DefaultRWQuery();
+    query->SQL()->SetText(kWriteError);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        query->ParamByName(QStringLiteral("ID_RESULTADO"))->SetAsLargeInt(id);
+        query->ParamByName(QStringLiteral("NRO_LINEA"))->SetAsInteger(int(i) + 1);
+        query->ParamByName(QStringLiteral("NUMERO"))->SetAsInteger(rows[i].Numero);
+        SetText(query, "SEVERIDAD", rows[i].Severidad);
+        SetText(query, "DESCRIPCION", rows[i].Descripcion);
+        query->ExecSQL();
+    }
+}
+
+void ExchangeRecorder::CommitRetaining() {
+    db_->RWTransaction()->CommitRetaining();
+}
+
+void ExchangeRecorder::Commit() {
+    db_->RWTransaction()->Commit();
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "einvoice/kuzexchange/requests.h"
+
+#include <QString>
+#include <QStringList>
+
+// The application's header lines as one text, as traced and stored.
+QString HeaderText(const QStringList& lines);
+// DATOS_ENVIADOS: URL, our header lines and, when the call has a body, the body.
+QString SentText(const ProviderRequest& request);
+// DATOS_RECIBIDOS: the response header lines (status line first) and the answer.
+QString ReceivedText(const QStringList& responseHeaders, const QString& answer);
+
+enum class CallKind { Unknown, Login, Issue, Status };
+// The kind of a recorded exchange, told by the path of its "Url: " line: the customer's
+// table has no column of ours to hold it.
+CallKind CallKindOf(const QString& sentText);
