@@ -76,17 +76,22 @@ TEST_P(RefreshKeyMatch, ComparesTheRecordsValues) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefreshKeyMatch,
-    ::testing::Values(MatchCase{"equal integer key", {"ID=5"}, true},
-                      MatchCase{"other key", {"ID=6"}, false},
-                      MatchCase{"all entries must hold", {"ID=5;NOMBRE=Eva"}, false},
-                      MatchCase{"both entries hold", {"ID=5;NOMBRE=Ana"}, true},
-                      MatchCase{"two entries for one field", {"ID=5;ID=6"}, false},
-                      MatchCase{"any list may match", {"ID=6", "NOMBRE=Ana"}, true},
-                      MatchCase{"text compares exactly", {"NOMBRE=ana"}, false},
-                      MatchCase{"null value matches no text", {"ALTA=2024-01-01"}, false},
-                      MatchCase{"empty text is every record", {""}, true},
-                      MatchCase{"unknown columns only: every record", {"OTRO=1"}, true},
-                      MatchCase{"empty value: every record", {"ID=6", "NOMBRE="}, true}));
+    ::testing::Values(
+        MatchCase{"equal integer key", {"ID=5"}, true}, MatchCase{"other key", {"ID=6"}, false},
+        MatchCase{"all entries must hold", {"ID=5;NOMBRE=Eva"}, false},
+        MatchCase{"both entries hold", {"ID=5;NOMBRE=Ana"}, true},
+        MatchCase{"two entries for one field", {"ID=5;ID=6"}, false},
+        MatchCase{"any list may match", {"ID=6", "NOMBRE=Ana"}, true},
+        MatchCase{"text compares exactly", {"NOMBRE=ana"}, false},
+        MatchCase{"null value matches no text", {"ALTA=2024-01-01"}, false},
+        MatchCase{"empty text is every record", {""}, true},
+        MatchCase{"unknown columns only: every record", {"OTRO=1"}, true},
+        MatchCase{"empty value: every record", {"ID=6", "NOMBRE="}, true},
+        MatchCase{"lists over different columns", {"NOMBRE=Eva", "ID=6", "ID=5;NOMBRE=Ana"}, true},
+        MatchCase{"no list of any column holds", {"NOMBRE=Eva", "ID=6", "ID=5;NOMBRE=Eva"}, false},
+        MatchCase{"entries in another order", {"NOMBRE=Ana;ID=5"}, true},
+        MatchCase{"value converted to the column's type", {"ID=05"}, true},
+        MatchCase{"null value beside a matching one", {"ID=5;ALTA=x"}, false}));
 
 TEST(RefreshKeyLists, AListWithoutKnownColumnsReplacesAllByTheEmptyList) {
     TIBRefreshKeyLists lists;
@@ -103,6 +108,36 @@ TEST(RefreshKeyLists, AValueThatCannotBeConvertedRaises) {
     lists.Prepare(ColumnOf);
     EXPECT_THROW(lists.Matches(RecordValue), Exception);
 }
+
+// The lists are tried in their order: a text that does not convert raises only when no
+// earlier list matched and the entries before it hold.
+struct RaiseCase {
+    const char* label;
+    QStringList texts;
+    bool raises;
+};
+
+void PrintTo(const RaiseCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class RefreshKeyRaise : public ::testing::TestWithParam<RaiseCase> {};
+
+TEST_P(RefreshKeyRaise, RaisesOnlyWhereTheListsInOrderReachABadText) {
+    if (GetParam().raises)
+        EXPECT_THROW(Matches(GetParam().texts), Exception);
+    else
+        EXPECT_NO_THROW(Matches(GetParam().texts));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefreshKeyRaise,
+    ::testing::Values(
+        RaiseCase{"an earlier list matches", {"ID=5", "ID=cinco"}, false},
+        RaiseCase{"the bad list comes first", {"ID=cinco", "ID=5"}, true},
+        RaiseCase{"an earlier list of other columns matches", {"NOMBRE=Ana", "ID=cinco"}, false},
+        RaiseCase{"an earlier entry fails", {"NOMBRE=Eva;ID=cinco"}, false},
+        RaiseCase{"the bad entry comes first", {"ID=cinco;NOMBRE=Eva"}, true}));
 
 TEST(RefreshKeyLists, AMalformedTextRaisesOnPrepare) {
     TIBRefreshKeyLists lists;
