@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr int kListFontSize = 21;
 constexpr int kItemHeight = 30;
 constexpr int kPictureWidth = 64;
 constexpr int kEntryRole = Qt::UserRole;
@@ -86,9 +85,8 @@ TDlgSelEmpresa::TDlgSelEmpresa(QWidget* owner, const QString& NombreApp)
 
     LBEmpresas = new QListWidget(PanelCenter);
     LBEmpresas->setObjectName(QStringLiteral("LBEmpresas"));
-    QFont font = LBEmpresas->font();
+    QFont font = LBEmpresas->font(); // the interface's size: long names stay readable
     font.setBold(true);
-    font.setPointSize(kListFontSize);
     LBEmpresas->setFont(font);
     LBEmpresas->setUniformItemSizes(true);
     SetAlign(LBEmpresas, alClient);

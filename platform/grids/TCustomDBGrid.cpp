@@ -3,6 +3,7 @@
 #include "platform/dataset/TDataSet.h"
 #include "platform/dataset/TField.h"
 #include "platform/forms/TApplication.h"
+#include "platform/grids/TRxDateEdit.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -12,8 +13,10 @@
 #include <QMetaProperty>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -271,10 +274,36 @@ void TCustomDBGrid::ApplyColumnGeometry() {
     QHeaderView* header = horizontalHeader();
     for (int i = 0; i < columns_.size(); ++i) {
         if (!HasOption(dgFillColumns))
-            header->resizeSection(i, columns_[i]->Width());
+            header->resizeSection(i, ColumnWidth(columns_[i]));
         setColumnHidden(i, !columns_[i]->Visible);
     }
     applying_ = false;
+}
+
+// A column nobody sized fits its title and, for a date, the whole value in its editor.
+int TCustomDBGrid::ColumnWidth(const TRxColumn* column) const {
+    if (column->HasOwnWidth())
+        return column->Width();
+    return std::max(
+        {column->Width(), TitleWidth(column->Caption()), DateEditorWidth(column->Field())});
+}
+
+int TCustomDBGrid::TitleWidth(const QString& caption) const {
+    const QHeaderView* header = horizontalHeader();
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    option.text = caption;
+    return header->style()
+        ->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header)
+        .width();
+}
+
+int TCustomDBGrid::DateEditorWidth(const TField* field) const {
+    if (!field || (field->DataType() != ftDate && field->DataType() != ftDateTime))
+        return 0;
+    TCustomRxDateEdit probe;
+    probe.setFont(font());
+    return probe.WholeDateWidth() + (showGrid() ? 1 : 0); // the cell gives the grid line
 }
 
 void TCustomDBGrid::SetOptions(TDBGridOptions options) {

@@ -143,6 +143,9 @@ private:
     void RebuildDefaultColumns();
     void ApplyColumns();
     void ApplyColumnGeometry();
+    int ColumnWidth(const TRxColumn* column) const;
+    int TitleWidth(const QString& caption) const;
+    int DateEditorWidth(const TField* field) const;
     void ApplyOptions();
     void FollowCursor();
     void MoveDataSetTo(int modelRow);

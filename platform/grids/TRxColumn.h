@@ -49,6 +49,7 @@ public:
     // Pixels; 0 takes the field's display width.
     int Width() const;
     void SetWidth(int pixels) { width_ = pixels; }
+    bool HasOwnWidth() const { return width_ > 0; }
     TAlignment Alignment() const;
     void SetAlignment(TAlignment alignment);
     QString Caption() const;

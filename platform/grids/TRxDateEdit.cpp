@@ -7,6 +7,8 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QLocale>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -50,6 +52,25 @@ QString TCustomRxDateEdit::Text() const {
 
 void TCustomRxDateEdit::SetText(const QString& text) {
     edit_->setText(text);
+}
+
+int TCustomRxDateEdit::WholeDateWidth() const {
+    // A line edit keeps two pixels on each side of its text and one for the cursor.
+    constexpr int kLineEditPadding = 2 * 2 + 1;
+    const QMargins margins = edit_->textMargins();
+    const QFontMetrics metrics(edit_->font());
+    const QSize text(metrics.horizontalAdvance(QStringLiteral("00/00/0000")) + kLineEditPadding +
+                         margins.left() + margins.right(),
+                     metrics.height());
+    QStyleOptionFrame option;
+    option.initFrom(edit_);
+    option.lineWidth = edit_->hasFrame() ? edit_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth,
+                                                                       &option, edit_)
+                                         : 0;
+    const int line =
+        edit_->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, edit_).width();
+    const QMargins own = contentsMargins();
+    return line + button_->sizeHint().width() + own.left() + own.right();
 }
 
 bool TCustomRxDateEdit::IsEmpty() const {

@@ -34,6 +34,9 @@ public:
     QCalendarWidget* Calendar() const { return calendar_; }
     QLineEdit* Edit() const { return edit_; }
     QToolButton* Button() const { return button_; }
+    // The width that shows a whole date ("00/00/0000") in the current font, frame and
+    // button included.
+    int WholeDateWidth() const;
 
     std::function<void(QObject* Sender)> OnChange;
 

@@ -6,9 +6,11 @@
 #include "platform/dataset/TFields.h"
 #include "platform/dataset/TRxMemoryData.h"
 #include "platform/forms/TForm.h"
+#include "platform/grids/TRxDateEdit.h"
 #include "tests/controls/ctltest.h"
 #include "tests/support/widgets/widgettest.h"
 
+#include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -461,6 +463,50 @@ TEST(VexDBGrid, LongTextOfAReadOnlyGridLeavesTheFieldAlone) {
     s.grid.EditarTextoLargo();
     EXPECT_EQ(s.table.State(), dsEdit);
     EXPECT_EQ(s.table.F("NOMBRE")->AsString(), QStringLiteral("Largo"));
+}
+
+// Columns nobody sized show their whole title, and a date column its whole value in the
+// open editor, whatever the field's own display width says.
+TEST(VexDBGrid, DefaultColumnsFitTitleAndDateEditor) {
+    CaughtErrors caught;
+    TRxMemoryData table;
+    table.FieldDefs().Add(QStringLiteral("ROJO"), ftString, 1);
+    table.FieldDefs().Add(QStringLiteral("FECHA"), ftDate);
+    table.FieldDefs().Add(QStringLiteral("CODIGO"), ftString, 2);
+    table.Open();
+    table.FieldByName(QStringLiteral("ROJO"))->SetDisplayLabel(QStringLiteral("Vencida"));
+    table.FieldByName(QStringLiteral("FECHA"))->SetDisplayWidth(4);
+    table.AppendRecord({QStringLiteral("S"), QDate(2026, 3, 27), QStringLiteral("A")});
+    TDataSource source;
+    source.SetDataSet(&table);
+    TVexDBGrid grid;
+    QFont font = grid.font();
+    font.setPointSize(font.pointSize() + 4); // the grid's font, not the program's, counts
+    grid.setFont(font);
+    grid.SetDataSource(&source);
+    grid.Columns()[2]->SetWidth(90);
+    grid.ColumnsChanged();
+    grid.resize(500, 200);
+    ASSERT_TRUE(ShowActive(&grid));
+
+    QHeaderView* header = grid.horizontalHeader();
+    const QFontMetrics titleMetrics(header->font());
+    EXPECT_GT(header->sectionSize(0), titleMetrics.horizontalAdvance(QStringLiteral("Vencida")));
+    EXPECT_EQ(header->sectionSize(2), 90); // a width set by hand stays
+
+    grid.setCurrentIndex(grid.model()->index(0, 1));
+    grid.setFocus();
+    QTRY_VERIFY(grid.CellEditor() != nullptr);
+    auto* date = qobject_cast<TCustomRxDateEdit*>(grid.CellEditor());
+    ASSERT_NE(date, nullptr);
+    QLineEdit* edit = date->Edit();
+    QTRY_COMPARE(edit->text(), QStringLiteral("27/03/2026"));
+    edit->end(false); // the end in view must not push the first digit out
+    EXPECT_EQ(edit->cursorPositionAt(QPoint(1, edit->height() / 2)), 0);
+    edit->home(false);
+    EXPECT_EQ(edit->cursorPositionAt(QPoint(edit->width() - 2, edit->height() / 2)),
+              edit->text().size());
+    EXPECT_TRUE(caught.Errors().isEmpty());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "shell/vexoption/installations.h"
 #include "tests/dialogs/dialogtest.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -174,7 +175,7 @@ TEST_F(DlgSelEmpresa, Layout) {
     EXPECT_EQ(dlg->Caption(), QStringLiteral("Seleccionar empresa"));
     EXPECT_EQ(dlg->NombreApp, QStringLiteral("App"));
     EXPECT_TRUE(dlg->LBEmpresas->font().bold());
-    EXPECT_EQ(dlg->LBEmpresas->font().pointSize(), 21);
+    EXPECT_EQ(dlg->LBEmpresas->font().pointSize(), QApplication::font().pointSize());
     EXPECT_EQ(dlg->BtnCrearIcono->text(), QStringLiteral("Crear ícono"));
     EXPECT_EQ(
         dlg->BtnCrearIcono->toolTip(),

@@ -1,3 +1,4 @@
+#include "base/trace.h"
 #include "menuentries.h"
 #include "platform/forms/TApplication.h"
 #include "platform/forms/TMenus.h"
@@ -8,8 +9,12 @@
 #include "shell/unitdmprincipal.h"
 #include "shell/unitformprincipal.h"
 #include "shell/vexappmenus.h"
+#include "shell/vexoption.h"
+#include "tests/einvoice/demoinstallation.h"
 
 #include <QLabel>
+
+#include <memory>
 
 namespace {
 
@@ -46,7 +51,7 @@ TFormPrincipal* VentanaDemo(QWidget* scene) {
     ventana->setGeometry(0, 0, 640, 360);
     AplicarMenusDemo(ventana, scene);
     ventana->SetCaption(QStringLiteral("VexorKuz - ") + kEmpresa);
-    ventana->StatusBar->Panels(0)->SetText(QStringLiteral("SYSDBA"));
+    ventana->StatusBar->Panels(0)->SetText(InitApp->PrgOpt()->BaseDeDatos->Usuario);
     ventana->show();
     return ventana;
 }
@@ -78,10 +83,35 @@ void DibujarAbierto(QWidget* scene, TFormPrincipal* ventana, TMenuItem* entrada,
     subPicture->show();
 }
 
+// The program started as the demo starts it (user SYSDBA), without opening its database: the
+// menus are those the demo's user sees. The windows go before the start-up.
+class EscenaDemo : public QWidget {
+public:
+    EscenaDemo() {
+        resize(640, 360);
+        inicio_.reset(TInitAppBase::Crear<TInitAppBase>(
+            QStringLiteral("VexorKuz"), QStringLiteral(".vkx"), &TVexAppOpt::staticMetaObject,
+            &TVexAppOpt::staticMetaObject, false, false,
+            DemoInstallation(dir_, dir_.filePath(QStringLiteral("demo.fdb")))));
+        InitApp = inicio_.get();
+    }
+    ~EscenaDemo() override {
+        while (!children().isEmpty())
+            delete children().first();
+        inicio_.reset();
+        InitApp = nullptr;
+        ConfigureTrace(tlNone, QStringLiteral("."), QString(), -1, false, false);
+    }
+    EscenaDemo(const EscenaDemo&) = delete;
+    EscenaDemo& operator=(const EscenaDemo&) = delete;
+
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<TInitAppBase> inicio_;
+};
+
 QWidget* Escena() {
-    auto* scene = new QWidget;
-    scene->resize(640, 360);
-    return scene;
+    return new EscenaDemo;
 }
 
 // The main window is a window of its own, owned by the scene: it is the picture, and the
