@@ -8,7 +8,6 @@
 #include "shell/unitdmprincipal.h"
 #include "shell/unitformprincipal.h"
 #include "tests/support/tracecapture.h"
-#include "tests/support/widgets/freeforms.h"
 #include "tests/support/widgets/widgettest.h"
 
 #include <QLineEdit>

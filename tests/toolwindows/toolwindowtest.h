@@ -7,7 +7,6 @@
 #include "shell/unitdm.h"
 #include "shell/unitformprincipal.h"
 #include "tests/support/shell/startup.h"
-#include "tests/support/widgets/freeforms.h"
 #include "tests/support/widgets/modal.h"
 #include "tests/support/widgets/widgettest.h"
 

@@ -13,12 +13,17 @@ bool ShowActive(QWidget* window) {
     return QTest::qWaitForWindowActive(window);
 }
 
-void FreeForms() {
-    QList<QPointer<TForm>> forms;
+void FreeFormsBut(const TForm* kept) {
+    QList<QPointer<TForm>> others;
     for (TForm* form : Screen()->Forms())
-        forms << form;
-    for (const QPointer<TForm>& form : forms)
+        if (form != kept)
+            others << form;
+    for (const QPointer<TForm>& form : others)
         delete form.data();
+}
+
+void FreeForms() {
+    FreeFormsBut(nullptr);
     Application()->SetMainForm(nullptr);
 }
 

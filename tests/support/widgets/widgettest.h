@@ -6,12 +6,16 @@
 #include <QStringList>
 #include <QWidget>
 
+class TForm;
+
 // Shows a top-level widget and waits until its window is active, so that keys sent with
 // QTest reach it. False when it never became active.
 [[nodiscard]] bool ShowActive(QWidget* window);
 
 // Frees every form on screen and forgets the main form, so that a test leaves no window.
 void FreeForms();
+// Frees every form on screen but the one kept (none when null).
+void FreeFormsBut(const TForm* kept);
 
 // While it lives, errors handed to the application's exception hook, texts given to
 // ShowMessage and questions asked are collected instead of shown, so nothing modal blocks a
