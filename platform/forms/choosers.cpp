@@ -1,0 +1,128 @@
+#include "platform/forms/choosers.h"
+
+#include <QColorDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStringList>
+#include <QWidget>
+
+namespace {
+
+QString StartPath(const TFileChoice& choice) {
+    if (choice.FileName.isEmpty() || QFileInfo(choice.FileName).isAbsolute())
+        return choice.FileName.isEmpty() ? choice.Folder : choice.FileName;
+    return choice.Folder.isEmpty() ? choice.FileName
+                                   : QDir(choice.Folder).filePath(choice.FileName);
+}
+
+QString DesktopOpenFile(QWidget* parent, const TFileChoice& choice) {
+    return QFileDialog::getOpenFileName(parent, choice.Title, StartPath(choice),
+                                        FileDialogFilter(choice.Filter));
+}
+
+QString DesktopSaveFile(QWidget* parent, const TFileChoice& choice) {
+    return QFileDialog::getSaveFileName(parent, choice.Title, StartPath(choice),
+                                        FileDialogFilter(choice.Filter));
+}
+
+QString DesktopFolder(QWidget* parent, const QString& title, const QString& folder) {
+    return QFileDialog::getExistingDirectory(parent, title, folder);
+}
+
+bool DesktopColor(QWidget* parent, TColor& colour) {
+    const QPalette palette = parent ? parent->palette() : QPalette();
+    const QColor chosen = QColorDialog::getColor(ColorToQColor(colour, palette), parent);
+    if (!chosen.isValid())
+        return false;
+    colour = ColorFromQColor(chosen);
+    return true;
+}
+
+TChooseFileProc& OpenFileProc() {
+    static TChooseFileProc proc = DesktopOpenFile;
+    return proc;
+}
+
+TChooseFileProc& SaveFileProc() {
+    static TChooseFileProc proc = DesktopSaveFile;
+    return proc;
+}
+
+TChooseFolderProc& FolderProc() {
+    static TChooseFolderProc proc = DesktopFolder;
+    return proc;
+}
+
+TChooseColorProc& ColorProc() {
+    static TChooseColorProc proc = DesktopColor;
+    return proc;
+}
+
+template <typename Proc> Proc Replace(Proc& current, Proc proc, Proc desktop) {
+    Proc old = std::move(current);
+    current = proc ? std::move(proc) : std::move(desktop);
+    return old;
+}
+
+QString WithDefaultExtension(const QString& fileName, const QString& defaultExt) {
+    if (fileName.isEmpty() || defaultExt.isEmpty() || !QFileInfo(fileName).suffix().isEmpty())
+        return fileName;
+    return defaultExt.startsWith('.') ? fileName + defaultExt : fileName + '.' + defaultExt;
+}
+
+QString PatternsInQtForm(const QString& patterns) {
+    QStringList list;
+    for (const QString& pattern : patterns.split(';', Qt::SkipEmptyParts)) {
+        const QString trimmed = pattern.trimmed();
+        list << (trimmed == "*.*" ? QStringLiteral("*") : trimmed);
+    }
+    return list.isEmpty() ? QStringLiteral("*") : list.join(' ');
+}
+
+} // namespace
+
+QString FileDialogFilter(const QString& filter) {
+    const QStringList parts = filter.split('|');
+    QStringList entries;
+    for (int i = 0; i < parts.size(); i += 2) {
+        const bool last = i + 1 >= parts.size();
+        if (last && parts[i].trimmed().isEmpty())
+            break; // empty text, or a trailing "|"
+        entries << parts[i].trimmed() + " (" + PatternsInQtForm(last ? QString() : parts[i + 1]) +
+                       ")";
+    }
+    return entries.join(";;");
+}
+
+QString ChooseOpenFile(QWidget* parent, const TFileChoice& choice) {
+    return OpenFileProc()(parent, choice);
+}
+
+QString ChooseSaveFile(QWidget* parent, const TFileChoice& choice) {
+    return WithDefaultExtension(SaveFileProc()(parent, choice), choice.DefaultExt);
+}
+
+QString ChooseFolder(QWidget* parent, const QString& title, const QString& folder) {
+    return FolderProc()(parent, title, folder);
+}
+
+bool ChooseColor(QWidget* parent, TColor& colour) {
+    return ColorProc()(parent, colour);
+}
+
+TChooseFileProc SetChooseOpenFileProc(TChooseFileProc proc) {
+    return Replace(OpenFileProc(), std::move(proc), TChooseFileProc(DesktopOpenFile));
+}
+
+TChooseFileProc SetChooseSaveFileProc(TChooseFileProc proc) {
+    return Replace(SaveFileProc(), std::move(proc), TChooseFileProc(DesktopSaveFile));
+}
+
+TChooseFolderProc SetChooseFolderProc(TChooseFolderProc proc) {
+    return Replace(FolderProc(), std::move(proc), TChooseFolderProc(DesktopFolder));
+}
+
+TChooseColorProc SetChooseColorProc(TChooseColorProc proc) {
+    return Replace(ColorProc(), std::move(proc), TChooseColorProc(DesktopColor));
+}
