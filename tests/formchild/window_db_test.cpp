@@ -1,4 +1,5 @@
 #include "base/exception.h"
+#include "base/variants.h"
 #include "controls/vexbuttons/TVexBitBtn.h"
 #include "controls/vexdbtreeview.h"
 #include "data/vexdbutils/registry.h"
@@ -12,8 +13,11 @@
 #include "tests/support/rewritecounter.h"
 #include "tests/support/widgets/modal.h"
 
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTreeWidgetItemIterator>
 
 #include <optional>
 
@@ -197,6 +201,101 @@ TEST_F(WindowDbTest, ABracketSettingReplacesTheGridAndNoSettingHidesTheTree) {
     auto* alone = new TVexDBGrid(&loose);
     alone->SetDataSource(form->Fuente);
     EXPECT_EQ(form->CrearArbolCategorias(alone), nullptr);
+}
+
+// The child window's tree over the categories, its nodes found by their codes.
+class TreeDbTest : public WindowDbTest {
+protected:
+    void SetUp() override {
+        WindowDbTest::SetUp();
+        form = Abrir(QStringLiteral("select * from CH_CATEGORIA order by CODIGO"));
+        tree = form->findChild<TVexDBTreeView*>(QStringLiteral("TVGrid"));
+        ASSERT_NE(tree, nullptr);
+    }
+    void TearDown() override {
+        WindowDbTest::TearDown();
+        testDb->Isql(
+            QStringLiteral("UPDATE CH_CATEGORIA SET PADRE = NULL WHERE CODIGO = 'X';\nCOMMIT;\n"));
+    }
+    QTreeWidgetItem* Node(const QString& code) const {
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            if (VarToStr(TVexDBTreeView::NodeData(*it)->Id) == code)
+                return *it;
+        return nullptr;
+    }
+    QPoint At(const QString& code) const {
+        QTreeWidgetItem* node = Node(code);
+        tree->scrollToItem(node);
+        return tree->visualItemRect(node).center();
+    }
+    // Holds the modifier keys as the keyboard does, for code that asks the application.
+    void Hold(Qt::KeyboardModifiers held) {
+        if (held == Qt::NoModifier)
+            QTest::keyRelease(form->windowHandle(), Qt::Key_Shift, Qt::NoModifier);
+        else
+            QTest::keyPress(form->windowHandle(),
+                            held & Qt::ControlModifier ? Qt::Key_Control : Qt::Key_Shift, held);
+    }
+
+    QPointer<TFormArticulos> form;
+    TVexDBTreeView* tree = nullptr;
+};
+
+TEST_F(TreeDbTest, ADropMovesTheNodeUnderOrBesideTheTargetByTheModifiersHeld) {
+    form->Articulos->ModifySQL()->SetText(
+        QStringLiteral("update CH_CATEGORIA set PADRE = :PADRE where CODIGO = :OLD_CODIGO"));
+    form->Articulos->Open(); // the new statement closed it
+    form->AbrirDataset(form->Articulos);
+    ASSERT_TRUE(ShowActive(form));
+    bool accept = true;
+    tree->OnDragOver(tree, form->Grid, 0, 0, accept);
+    EXPECT_FALSE(accept); // only drags from the tree itself
+    tree->OnDragOver(tree, tree, 0, 0, accept);
+    EXPECT_TRUE(accept);
+    // In this order each move leaves a parent the next one changes.
+    const struct {
+        Qt::KeyboardModifiers held;
+        const char* parent; // of the dropped node afterwards
+    } cases[] = {
+        {Qt::ShiftModifier, "<null>"},
+        {Qt::ControlModifier | Qt::ShiftModifier, "<null>"},
+        {Qt::ControlModifier, "MUEBLES"}, // beside the target, a child of MUEBLES
+        {Qt::NoModifier, "SILLAS"},       // under the target
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.held.toInt());
+        ASSERT_NE(Node(QStringLiteral("X")), nullptr);
+        tree->setCurrentItem(Node(QStringLiteral("X")));
+        const QPoint at = At(QStringLiteral("SILLAS"));
+        Hold(c.held);
+        ASSERT_EQ(QGuiApplication::keyboardModifiers(), c.held);
+        tree->OnDragDrop(tree, tree, at.x(), at.y());
+        Hold(Qt::NoModifier);
+        EXPECT_EQ(Elsewhere(QStringLiteral("select coalesce(PADRE, '<null>') from CH_CATEGORIA "
+                                           "where CODIGO = 'X'")),
+                  QLatin1String(c.parent));
+    }
+}
+
+TEST_F(WindowDbTest, AnErrorBuildingTheTreeIsShownAndHidesTheTree) {
+    // Two categories that are each other's parent: the tree cannot place them.
+    testDb->Isql(QStringLiteral("UPDATE CH_CATEGORIA SET PADRE = '6' WHERE CODIGO = '1';\n"
+                                "UPDATE CH_CATEGORIA SET PADRE = '1' WHERE CODIGO = '6';\n"
+                                "COMMIT;\n"));
+    const auto restore = qScopeGuard([] {
+        testDb->Isql(QStringLiteral(
+            "UPDATE CH_CATEGORIA SET PADRE = NULL WHERE CODIGO IN ('1', '6');\nCOMMIT;\n"));
+    });
+    TFormArticulos* form = Abrir(QStringLiteral("select * from CH_CATEGORIA order by CODIGO"));
+    ASSERT_EQ(caught.Messages().size(), 1);
+    EXPECT_TRUE(caught.Messages()[0].contains(QString::fromUtf8("dependencia cíclica")))
+        << caught.Messages()[0].toStdString();
+    auto* tree = form->findChild<TVexDBTreeView*>(QStringLiteral("TVGrid"));
+    ASSERT_NE(tree, nullptr);
+    EXPECT_TRUE(tree->isHidden());
+    EXPECT_EQ(tree->DataSource(), nullptr);
+    EXPECT_TRUE(form->findChild<TSplitter*>(QStringLiteral("SplitterTVGrid"))->isHidden());
+    EXPECT_FALSE(form->Grid->isHidden());
 }
 
 // ---- filter panels
