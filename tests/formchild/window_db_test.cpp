@@ -99,6 +99,18 @@ TEST_F(WindowDbTest, AFailingStatementReachesTheHandlerAndLeavesNoQuery) {
                                           QStringLiteral("UPDATE CH_NO_EXISTE SET X = 1"), result),
                  Exception);
     EXPECT_EQ(form->findChildren<QObject*>().size(), queries);
+    {
+        // Chosen from the menu, the error reaches the application's handler.
+        CaughtErrors handler;
+        QString asked;
+        auto yes = Answer(true, asked);
+        Item(form, QStringLiteral("Fallar"))->trigger();
+        EXPECT_EQ(asked, QString::fromUtf8("¿Ejecutar Fallar?"));
+        ASSERT_EQ(handler.Errors().size(), 1);
+        EXPECT_TRUE(handler.Errors()[0].contains(QStringLiteral("CH_NO_EXISTE")))
+            << handler.Errors()[0].toStdString();
+    }
+    EXPECT_EQ(form->findChildren<QObject*>().size(), queries);
     QString nothing = QStringLiteral("x");
     form->DoMenusAdicionales(nullptr, QStringLiteral("select 1 from RDB$DATABASE"), nothing);
     EXPECT_EQ(nothing, QString());
