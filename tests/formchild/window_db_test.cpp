@@ -13,8 +13,10 @@
 #include "tests/support/rewritecounter.h"
 #include "tests/support/widgets/modal.h"
 
+#include <QDragEnterEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMimeData>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTreeWidgetItemIterator>
@@ -249,6 +251,15 @@ protected:
                             held & Qt::ControlModifier ? Qt::Key_Control : Qt::Key_Shift, held);
     }
 
+    // A drag that enters the tree and is dropped at the point.
+    void Drop(const QPoint& at, Qt::KeyboardModifiers held) {
+        QMimeData data;
+        QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, held);
+        QCoreApplication::sendEvent(tree->viewport(), &enter);
+        QDropEvent drop(QPointF(at), Qt::MoveAction, &data, Qt::LeftButton, held);
+        QCoreApplication::sendEvent(tree->viewport(), &drop);
+    }
+
     QPointer<TFormArticulos> form;
     TVexDBTreeView* tree = nullptr;
 };
@@ -281,7 +292,7 @@ TEST_F(TreeDbTest, ADropMovesTheNodeUnderOrBesideTheTargetByTheModifiersHeld) {
         const QPoint at = At(QStringLiteral("SILLAS"));
         Hold(c.held);
         ASSERT_EQ(QGuiApplication::keyboardModifiers(), c.held);
-        tree->OnDragDrop(tree, tree, at.x(), at.y());
+        Drop(at, c.held);
         Hold(Qt::NoModifier);
         EXPECT_EQ(Elsewhere(QStringLiteral("select coalesce(PADRE, '<null>') from CH_CATEGORIA "
                                            "where CODIGO = 'X'")),
