@@ -2,6 +2,7 @@
 #include "data/vexdatasource.h"
 #include "data/vexibdataset.h"
 #include "platform/forms/TAlignLayout.h"
+#include "platform/forms/TMenus.h"
 #include "platform/forms/TPanel.h"
 #include "scenes.h"
 #include "shell/unitformchild.h"
@@ -9,6 +10,8 @@
 #include "tests/support/shell/testmodules.h"
 
 #include <QCoreApplication>
+#include <QLabel>
+#include <QMenu>
 
 namespace {
 
@@ -68,12 +71,30 @@ TFormArticulosEscena* Ventana(bool conBotones) {
     return form;
 }
 
+// The Editar menu open below its entry: a pop-up is a window of its own, so it is grabbed
+// apart and drawn over the window.
+QWidget* ConMenuEditar() {
+    TFormArticulosEscena* form = Ventana(false);
+    QMenu* open = form->Editar1->SubMenu();
+    open->adjustSize();
+    auto* picture = new QLabel(form);
+    picture->setPixmap(open->grab());
+    picture->adjustSize();
+    form->ChildMenu->adjustSize();
+    picture->move(form->ChildMenu->actionGeometry(form->Editar1).left(),
+                  form->ChildMenu->sizeHint().height());
+    picture->raise();
+    picture->show();
+    return form;
+}
+
 } // namespace
 
 QList<Scene> FormChildScenes() {
     return {
         {QStringLiteral("formchild_tree_filter"), [] { return Ventana(false); }},
         {QStringLiteral("formchild_buttons_test_mode"), [] { return Ventana(true); }},
+        {QStringLiteral("formchild_menu_editar"), ConMenuEditar},
     };
 }
 
