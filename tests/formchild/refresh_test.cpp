@@ -75,6 +75,30 @@ TEST_F(RefreshTest, RegisteringWritesOneRowOnceAndNeverRaises) {
     }
 }
 
+TEST_F(RefreshTest, ADatabaseWithoutTheRefreshTableIsTracedAndRaisesNothing) {
+    const TestDatabase bare({QStringLiteral("fbaccess_test.sql")});
+    TIBDatabase database;
+    database.LoginPrompt = false;
+    database.SetDatabaseName(bare.Path());
+    database.Params()->AddStrings(TestDatabase::ConnectParams());
+    database.Open();
+    TIBTransaction transaction;
+    transaction.SetDefaultDatabase(&database);
+    auto* rows = new TVexIBDataSet(form);
+    rows->SetDatabase(&database);
+    rows->SetTransaction(&transaction);
+    rows->SelectSQL()->SetText(QStringLiteral("select * from FBA_ROWS"));
+    rows->Open();
+    TraceCapture trace(tlError);
+    EXPECT_NO_THROW(form->AddDSetRefresco(rows, QString()));
+    EXPECT_TRUE(trace.Text().contains(QStringLiteral("AddDSetRefresco(") + form->objectName()))
+        << trace.Text().toStdString();
+    EXPECT_TRUE(trace.Text().contains(QStringLiteral("Z_CONEXION_REFRESCO")))
+        << trace.Text().toStdString();
+    EXPECT_EQ(form->DSetsRefresco()->Count(), 0);
+    delete rows;
+}
+
 TEST_F(RefreshTest, MarksReachEveryDatasetOfTheTableOnceAndArmTheTimer) {
     TVexIBDataSet* other = OtroDataSet(form->IBT);
     form->AddDSetRefresco(form->Articulos, QStringLiteral("CH_ARTICULO"));
