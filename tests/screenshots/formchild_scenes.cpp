@@ -1,8 +1,8 @@
 #include "controls/vexdbgrid.h"
 #include "data/vexdatasource.h"
 #include "data/vexibdataset.h"
+#include "openmenu.h"
 #include "platform/forms/TAlignLayout.h"
-#include "platform/forms/TMenus.h"
 #include "platform/forms/TPanel.h"
 #include "scenes.h"
 #include "shell/unitformchild.h"
@@ -10,8 +10,6 @@
 #include "tests/support/shell/testmodules.h"
 
 #include <QCoreApplication>
-#include <QLabel>
-#include <QMenu>
 
 namespace {
 
@@ -71,20 +69,10 @@ TFormArticulosEscena* Ventana(bool conBotones) {
     return form;
 }
 
-// The Editar menu open below its entry: a pop-up is a window of its own, so it is grabbed
-// apart and drawn over the window.
+// The Editar menu open below its entry.
 QWidget* ConMenuEditar() {
     TFormArticulosEscena* form = Ventana(false);
-    QMenu* open = form->Editar1->SubMenu();
-    open->adjustSize();
-    auto* picture = new QLabel(form);
-    picture->setPixmap(open->grab());
-    picture->adjustSize();
-    form->ChildMenu->adjustSize();
-    picture->move(form->ChildMenu->actionGeometry(form->Editar1).left(),
-                  form->ChildMenu->sizeHint().height());
-    picture->raise();
-    picture->show();
+    DrawOpenMenu(form, form->ChildMenu, form->Editar1);
     return form;
 }
 
