@@ -1,5 +1,4 @@
 #include "base/exception.h"
-#include "base/variants.h"
 #include "controls/vexbuttons/TVexBitBtn.h"
 #include "controls/vexdbtreeview.h"
 #include "data/vexdbutils/registry.h"
@@ -12,6 +11,7 @@
 #include "tests/formchild/fixture.h"
 #include "tests/support/rewritecounter.h"
 #include "tests/support/widgets/modal.h"
+#include "tests/support/widgets/treenodes.h"
 
 #include <QDragEnterEvent>
 #include <QGuiApplication>
@@ -19,7 +19,6 @@
 #include <QMimeData>
 #include <QScopeGuard>
 #include <QTest>
-#include <QTreeWidgetItemIterator>
 
 #include <optional>
 
@@ -231,17 +230,8 @@ protected:
         testDb->Isql(
             QStringLiteral("UPDATE CH_CATEGORIA SET PADRE = NULL WHERE CODIGO = 'X';\nCOMMIT;\n"));
     }
-    QTreeWidgetItem* Node(const QString& code) const {
-        for (QTreeWidgetItemIterator it(tree); *it; ++it)
-            if (VarToStr(TVexDBTreeView::NodeData(*it)->Id) == code)
-                return *it;
-        return nullptr;
-    }
-    QPoint At(const QString& code) const {
-        QTreeWidgetItem* node = Node(code);
-        tree->scrollToItem(node);
-        return tree->visualItemRect(node).center();
-    }
+    QTreeWidgetItem* Node(const QString& code) const { return TreeNode(tree, code); }
+    QPoint At(const QString& code) const { return TreeNodePoint(tree, code); }
     // Holds the modifier keys as the keyboard does, for code that asks the application.
     void Hold(Qt::KeyboardModifiers held) {
         if (held == Qt::NoModifier)
