@@ -257,7 +257,7 @@ void TFormChild::BuildMenu() {
 
 void TFormChild::BuildToolBar() {
     const struct {
-        TMenuItem* item;
+        TMenuItem* item; // a separator when null
         TVexIcon icon;
     } entries[] = {
         {Nuevo1, viNuevo},
@@ -275,14 +275,16 @@ void TFormChild::BuildToolBar() {
         {nullptr, viCount},
         {Lista1, viLista},
     };
+    // A command shows the same picture in the menu and on its button.
+    Buscar1->setIcon(QIcon(VexIcons->Image(viBuscar)));
     for (const auto& entry : entries) {
         if (!entry.item) {
             ToolBarChild->addSeparator();
             continue;
         }
         TMenuItem* item = entry.item;
-        QAction* button =
-            ToolBarChild->addAction(QIcon(VexIcons->Image(entry.icon)), item->Caption());
+        item->setIcon(QIcon(VexIcons->Image(entry.icon)));
+        QAction* button = ToolBarChild->addAction(item->icon(), item->Caption());
         button->setObjectName(QStringLiteral("Tb") + item->objectName());
         button->setToolTip(item->toolTip());
         button->setStatusTip(item->statusTip());

@@ -4,6 +4,8 @@
 // actions in their menus by hand. Rounds are interleaved after a warm-up; the medians and
 // the median of the per-round ratios are printed with their spread.
 
+#include "bench/common/catalogue.h"
+#include "bench/common/headless.h"
 #include "bench/common/rounds.h"
 #include "data/vexdb.h"
 #include "fbaccess/IBQuery.h"
@@ -24,46 +26,6 @@ namespace {
 const int kRounds = bench::Rounds(5);
 constexpr int kTopItems = 20;
 constexpr int kChildren = 19;
-
-// 5 000 commands; 500 windows of 40 rows: the bar, 4 fixed entries, 35 entries with
-// commands below them, every fifth with a short-cut.
-const char* kFill = R"(
-SET TERM ^ ;
-EXECUTE BLOCK AS
-DECLARE I INTEGER = 1;
-DECLARE F INTEGER = 0;
-DECLARE C INTEGER;
-BEGIN
-    WHILE (I <= 5000) DO BEGIN
-        INSERT INTO Z_COMANDO (ID, COD_APLICACION, COMANDO_CRUDO, NOMBRE_TABLA, SOLO_LECTURA,
-            COD_FORM_TIPO)
-        VALUES (:I, IIF(MOD(:I, 2) = 0, 'KUZ', NULL), 'TIPO_FORM=REJILLA;NIVEL=' || :I,
-            'TABLA_' || :I, 'N', IIF(MOD(:I, 3) = 0, 'INFORME', 'CABLINDET'));
-        I = I + 1;
-    END
-    WHILE (F < 500) DO BEGIN
-        INSERT INTO Z_FORM (COD_APLICACION, CODIGO, NOMBRE, COD_FORM_TIPO, ES_FIJO, NOMBRE_CLASE)
-        VALUES ('KUZ', 'VENTANA' || :F, 'Ventana' || :F, 'FORMULARIO', 'S', 'TVentana' || :F);
-        INSERT INTO Z_FORM_COMPONENT (COD_APLICACION, COD_FORM, CODIGO, PERTENECE_A, ES_FIJO,
-            ORDEN, VISIBLE)
-        VALUES ('KUZ', 'VENTANA' || :F, 'MAINMENU', NULL, 'S', 0, 'S');
-        C = 1;
-        WHILE (C < 40) DO BEGIN
-            INSERT INTO Z_FORM_COMPONENT (COD_APLICACION, COD_FORM, CODIGO, PERTENECE_A,
-                ES_FIJO, ETIQUETA, ORDEN, SHORTCUT, ID_COMANDO, VISIBLE)
-            VALUES ('KUZ', 'VENTANA' || :F, 'ITEM' || :C,
-                IIF(:C <= 4, 'MAINMENU', 'ITEM' || (MOD(:C, 4) + 1)),
-                IIF(:C <= 4, 'S', 'N'), 'Entrada ' || :C, :C,
-                IIF(MOD(:C, 5) = 0, 'Ctrl+F' || MOD(:C, 12), NULL),
-                IIF(:C <= 4, NULL, MOD(:F * 40 + :C, 5000) + 1), 'S');
-            C = C + 1;
-        END
-        F = F + 1;
-    END
-END^
-SET TERM ; ^
-COMMIT;
-)";
 
 const QStringList kComandoColumns = {
     "ID",  "COD_APLICACION", "COD_FORM",     "COD_FORM_COMPONENT", "COMANDO_CRUDO", "NOMBRE_TABLA",
@@ -153,13 +115,11 @@ void PrintFigures(const char* a, const char* b, const std::vector<std::vector<do
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("VEXOR_FB_EMBEDDED", "1");
+    bench::HeadlessEmbedded();
     GuardedApplication app(argc, argv);
     EmbeddedFirebird::Instance();
     TestDatabase testDb({QStringLiteral("framework.sql")});
-    testDb.Isql(QString::fromUtf8(kFill));
+    testDb.Isql(bench::CatalogueFill(1, 5000, 500));
     TVexDB vex(testDb.Path(), TestDatabase::kUser, QString(), TestDatabase::kPassword, QString(),
                true);
     TIBTransaction* tr = nullptr;
@@ -174,18 +134,8 @@ int main(int argc, char** argv) {
         {{"catalogue", [&] { loaded = TVexAppMenus(&vex, QString()).Comandos().Count(); }},
          {"plain fetch",
           [&] {
-              PlainFetch(vex,
-                         QStringLiteral("select a.ID, a.COD_APLICACION, a.COD_FORM, "
-                                        "a.COD_FORM_COMPONENT, a.COMANDO_CRUDO, "
-                                        "a.NOMBRE_TABLA, a.SQL, a.SOLO_LECTURA, "
-                                        "a.MOSTRAR_TODO, b.ES_INFORME, b.ES_CABLINDET from "
-                                        "Z_COMANDO a join Z_CONEXION c on "
-                                        "((a.COD_APLICACION = c.COD_APLICACION) or "
-                                        "(a.COD_APLICACION is null)) and c.ID_CONEXION = "
-                                        "CURRENT_CONNECTION left join Z_FORM_TIPO b on "
-                                        "a.COD_FORM_TIPO = b.CODIGO order by a.ID "),
-                         kComandoColumns);
-              PlainFetch(vex, QStringLiteral("select * from Z_GET_MENUS(null) "), kMenuColumns);
+              PlainFetch(vex, QString::fromLatin1(bench::kComandosSQL), kComandoColumns);
+              PlainFetch(vex, QString::fromLatin1(bench::kMenusSQL), kMenuColumns);
           }}},
         kRounds);
     std::printf("Loading %lld commands and 20000 menu rows over 500 window codes\n",

@@ -3,6 +3,7 @@
 // cost little beside the database's own work. Aim: within 1.5x.
 
 #include "base/streams.h"
+#include "bench/common/headless.h"
 #include "bench/common/rounds.h"
 #include "data/vexdb.h"
 #include "einvoice/unitdmkuz.h"
@@ -59,9 +60,7 @@ qint64 Plano(TVexDB& db) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("VEXOR_FB_EMBEDDED", "1");
+    bench::HeadlessEmbedded();
     TVexApplication app(argc, argv);
     bench::KeepFreedMemory();
     EmbeddedFirebird::Instance();

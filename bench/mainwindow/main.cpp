@@ -11,6 +11,8 @@
 // statements answer only for a recorded connection.
 
 #include "base/codepages.h"
+#include "bench/common/catalogue.h"
+#include "bench/common/headless.h"
 #include "bench/common/rounds.h"
 #include "fbaccess/IB.h"
 #include "fbaccess/IBClient.h"
@@ -47,24 +49,15 @@ namespace {
 const int kRounds = bench::Rounds(5);
 const QString kMainWindowCode = QStringLiteral("[TFORMPRINCIPAL]");
 
-// The demo holds 5 commands and 11 rows of the main window. Added: commands 6 to 2000; 189
-// rows of the main window (four sub-menus of Formularios with 46, 46, 46 and 47 commands,
-// every tenth with a short-cut); 120 other windows of 40 rows each.
-const char* kFill = R"(
+// The demo holds 5 commands and 11 rows of the main window. Added besides the enlarged
+// catalogue (commands 6 to 2000, 120 other windows): 189 rows of the main window, four
+// sub-menus of Formularios with 46, 46, 46 and 47 commands, every tenth with a short-cut.
+const char* kMainWindowFill = R"(
 SET TERM ^ ;
 EXECUTE BLOCK AS
-DECLARE I INTEGER = 6;
 DECLARE G INTEGER = 1;
-DECLARE F INTEGER = 0;
 DECLARE C INTEGER;
 BEGIN
-    WHILE (I <= 2000) DO BEGIN
-        INSERT INTO Z_COMANDO (ID, COD_APLICACION, COMANDO_CRUDO, NOMBRE_TABLA, SOLO_LECTURA,
-            COD_FORM_TIPO)
-        VALUES (:I, IIF(MOD(:I, 2) = 0, 'KUZ', NULL), 'TIPO_FORM=REJILLA;NIVEL=' || :I,
-            'TABLA_' || :I, 'N', IIF(MOD(:I, 3) = 0, 'INFORME', 'CABLINDET'));
-        I = I + 1;
-    END
     WHILE (G <= 4) DO BEGIN
         INSERT INTO Z_FORM_COMPONENT (COD_APLICACION, COD_FORM, CODIGO, PERTENECE_A,
             COD_FORM_COMP_TIPO, ES_FIJO, ETIQUETA, ORDEN, VISIBLE)
@@ -84,38 +77,10 @@ BEGIN
         END
         G = G + 1;
     END
-    WHILE (F < 120) DO BEGIN
-        INSERT INTO Z_FORM (COD_APLICACION, CODIGO, NOMBRE, COD_FORM_TIPO, ES_FIJO, NOMBRE_CLASE)
-        VALUES ('KUZ', 'VENTANA' || :F, 'Ventana' || :F, 'FORMULARIO', 'S', 'TVentana' || :F);
-        INSERT INTO Z_FORM_COMPONENT (COD_APLICACION, COD_FORM, CODIGO, PERTENECE_A, ES_FIJO,
-            ORDEN, VISIBLE)
-        VALUES ('KUZ', 'VENTANA' || :F, 'MAINMENU', NULL, 'S', 0, 'S');
-        C = 1;
-        WHILE (C < 40) DO BEGIN
-            INSERT INTO Z_FORM_COMPONENT (COD_APLICACION, COD_FORM, CODIGO, PERTENECE_A,
-                ES_FIJO, ETIQUETA, ORDEN, SHORTCUT, ID_COMANDO, VISIBLE)
-            VALUES ('KUZ', 'VENTANA' || :F, 'ITEM' || :C,
-                IIF(:C <= 4, 'MAINMENU', 'ITEM' || (MOD(:C, 4) + 1)),
-                IIF(:C <= 4, 'S', 'N'), 'Entrada ' || :C, :C,
-                IIF(MOD(:C, 5) = 0, 'Ctrl+F' || (MOD(:C, 12) + 1), NULL),
-                IIF(:C <= 4, NULL, MOD(:F * 40 + :C, 2000) + 1), 'S');
-            C = C + 1;
-        END
-        F = F + 1;
-    END
 END^
 SET TERM ; ^
 COMMIT;
 )";
-
-// The catalogue's two statements, as the company module runs them.
-const char* kComandosSQL =
-    "select a.ID, a.COD_APLICACION, a.COD_FORM, a.COD_FORM_COMPONENT, a.COMANDO_CRUDO, "
-    "a.NOMBRE_TABLA, a.SQL, a.SOLO_LECTURA, a.MOSTRAR_TODO, b.ES_INFORME, b.ES_CABLINDET "
-    "from Z_COMANDO a join Z_CONEXION c on ((a.COD_APLICACION = c.COD_APLICACION) or "
-    "(a.COD_APLICACION is null)) and c.ID_CONEXION = CURRENT_CONNECTION left join "
-    "Z_FORM_TIPO b on a.COD_FORM_TIPO = b.CODIGO order by a.ID ";
-const char* kMenusSQL = "select * from Z_GET_MENUS(null) ";
 
 // Elapsed times between marks, per named step, in the order the steps first came.
 class StepClock {
@@ -373,9 +338,9 @@ public:
         Attach();
         clock.Mark("attach, transaction, connection recorded");
         PlainStatement statement(&db_, &tr_);
-        commands = statement.Fetch(kComandosSQL).size();
+        commands = statement.Fetch(bench::kComandosSQL).size();
         clock.Mark("commands statement");
-        const QList<QStringList> menus = statement.Fetch(kMenusSQL);
+        const QList<QStringList> menus = statement.Fetch(bench::kMenusSQL);
         menuRows = menus.size();
         clock.Mark("menus statement");
         entries = HandMenus(menus, kMainWindowCode).Build(window_->menuBar());
@@ -472,15 +437,14 @@ void PrintPath(const char* what, const std::vector<double>& times) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("VEXOR_FB_EMBEDDED", "1");
+    bench::HeadlessEmbedded();
     TVexApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("VexorKuz"));
     EmbeddedFirebird::Instance();
     const TestDatabase db({QStringLiteral("framework.sql"), QStringLiteral("einvoice.sql"),
                            QStringLiteral("demo.sql")});
-    db.Isql(QString::fromUtf8(kFill));
+    db.Isql(bench::CatalogueFill(6, 2000, 120));
+    db.Isql(QString::fromUtf8(kMainWindowFill));
     RegisterShellForms();
     const QTemporaryDir dir;
     const StartEnvironment env = Installation(dir.path(), db.Path());

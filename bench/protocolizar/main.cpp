@@ -7,6 +7,7 @@
 // entry. Rounds are interleaved after a warm-up and timed in processor time; the medians and
 // the median of the per-round ratios are printed with their spread.
 
+#include "bench/common/headless.h"
 #include "bench/common/rounds.h"
 #include "data/vexdb.h"
 #include "data/vexdbutils/registry.h"
@@ -189,9 +190,7 @@ void PrintMedian(const char* what, const std::vector<double>& times) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("VEXOR_FB_EMBEDDED", "1");
+    bench::HeadlessEmbedded();
     bench::KeepFreedMemory();
     GuardedApplication app(argc, argv);
     EmbeddedFirebird::Instance();

@@ -9,6 +9,7 @@
 #include "platform/forms/TForm.h"
 #include "tests/controls/ctltest.h"
 #include "tests/support/tracecapture.h"
+#include "tests/support/widgets/treenodes.h"
 #include "tests/support/widgets/widgettest.h"
 
 #include <QApplication>
@@ -157,18 +158,8 @@ protected:
         return roots.join(u' ');
     }
 
-    QTreeWidgetItem* Node(const QString& id) const {
-        for (QTreeWidgetItemIterator it(tree); *it; ++it)
-            if (VarToStr(TVexDBTreeView::NodeData(*it)->Id) == id)
-                return *it;
-        return nullptr;
-    }
-    // The viewport position of the node, its parents expanded.
-    QPoint At(const QString& id) const {
-        QTreeWidgetItem* node = Node(id);
-        tree->scrollToItem(node);
-        return tree->visualItemRect(node).center();
-    }
+    QTreeWidgetItem* Node(const QString& id) const { return TreeNode(tree, id); }
+    QPoint At(const QString& id) const { return TreeNodePoint(tree, id); }
     QString Current() const {
         const TVexDBTVNodeData* data = TVexDBTreeView::NodeData(tree->currentItem());
         return data ? VarToStr(data->Id) : QString();

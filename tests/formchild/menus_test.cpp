@@ -1,5 +1,7 @@
+#include "base/exception.h"
 #include "controls/vexdbedit/TVexDBEdit.h"
 #include "data/vexmemorytable.h"
+#include "platform/dataset/TFields.h"
 #include "platform/forms/TActionList.h"
 #include "platform/forms/TAlignLayout.h"
 #include "platform/forms/TMenus.h"
@@ -7,9 +9,12 @@
 #include "platform/forms/TStatusBar.h"
 #include "platform/forms/keycodes.h"
 #include "tests/formchild/fixture.h"
+#include "tests/support/widgets/modal.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCoreApplication>
+#include <QImage>
 #include <QTest>
 #include <QToolBar>
 
@@ -37,6 +42,20 @@ private:
     QObject* target_;
     QEvent::Type type_;
     int& count_;
+};
+
+// A text field whose text raises while it is broken.
+class TCampoRoto : public TStringField {
+public:
+    using TStringField::TStringField;
+    bool Roto = false;
+
+protected:
+    QString GetAsString() const override {
+        if (Roto)
+            throw Exception(QStringLiteral("texto ilegible"));
+        return TStringField::GetAsString();
+    }
 };
 
 // A child window without database, its actions counted.
@@ -136,6 +155,7 @@ TEST_F(MenusTest, ToolBarButtonsFireTheirItemsAndShowIcons) {
         "Preliminar1", "Imprimir1",    "", "Lista1"};
     const QList<QAction*> buttons = form->ToolBarChild->actions();
     ASSERT_EQ(buttons.size(), expected.size());
+    QList<QImage> pictures;
     for (int i = 0; i < buttons.size(); ++i) {
         SCOPED_TRACE(expected[i].toStdString());
         QAction* button = buttons[i];
@@ -144,7 +164,12 @@ TEST_F(MenusTest, ToolBarButtonsFireTheirItemsAndShowIcons) {
             continue;
         TMenuItem* item = form->findChild<TMenuItem*>(expected[i]);
         EXPECT_EQ(button->toolTip(), item->toolTip());
-        EXPECT_EQ(button->icon().pixmap(16, 16).size(), QSize(16, 16));
+        const QImage picture = button->icon().pixmap(16, 16).toImage();
+        EXPECT_EQ(picture.size(), QSize(16, 16));
+        // The menu item shows the button's picture, and no other command shares it.
+        EXPECT_EQ(item->icon().pixmap(16, 16).toImage(), picture);
+        EXPECT_FALSE(pictures.contains(picture));
+        pictures << picture;
         principal.ClearLog();
         button->trigger();
         ASSERT_EQ(principal.Log().size(), 1);
@@ -167,6 +192,30 @@ TEST_F(MenusTest, MissingOrDisabledActionsDoNothingAndCloseAccepts) {
     EXPECT_EQ(form->ModalResult(), mrOk);
 }
 
+TEST_F(MenusTest, ShownModallyTheWindowEndsThroughItsCloseItemAndItsButtons) {
+    const struct {
+        const char* control; // a button of the bottom bar, or the menu item
+        TModalResult result;
+    } cases[] = {{"Cerrar1", mrOk}, {"BtnAceptar", mrOk}, {"BtnCancelar", mrCancel}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control);
+        if (!form) // a closed window is freed
+            form = CreateForm<TFormChild>(nullptr);
+        form->PanelBottom->show();
+        bool answered = false;
+        auto watch = WhenModal<TFormChild>([&](TFormChild* window) {
+            answered = true;
+            if (auto* button = window->findChild<QAbstractButton*>(QLatin1String(c.control)))
+                QTest::mouseClick(button, Qt::LeftButton);
+            else
+                window->findChild<TMenuItem*>(QLatin1String(c.control))->trigger();
+        });
+        ASSERT_EQ(form->ShowModal(), c.result);
+        EXPECT_TRUE(answered);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(MenusTest, F3TypedInTheGridInsertsThroughTheItemsShortCut) {
     TVexMemoryTable table;
     table.FieldDefs().Add(QStringLiteral("NOMBRE"), ftString, 20);
@@ -186,11 +235,14 @@ TEST_F(MenusTest, F3TypedInTheGridInsertsThroughTheItemsShortCut) {
 
 TEST_F(MenusTest, StatusBarShowsTheFocusedFieldTheTestModeAndTheFreeText) {
     TVexMemoryTable table;
-    table.FieldDefs().Add(QStringLiteral("TEXTO"), ftString, 200);
+    auto* texto = new TCampoRoto(&table);
+    texto->SetFieldName(QStringLiteral("TEXTO"));
+    texto->SetSize(200);
+    texto->SetDisplayLabel(QStringLiteral("Nota"));
+    texto->SetDataSet(&table);
     table.Open();
     table.Append();
     table.Post();
-    table.FieldByName(QStringLiteral("TEXTO"))->SetDisplayLabel(QStringLiteral("Nota"));
     TDataSource source;
     source.SetDataSet(&table);
     auto* edit = new TVexDBEdit(form->PanelCenter);
@@ -202,20 +254,25 @@ TEST_F(MenusTest, StatusBarShowsTheFocusedFieldTheTestModeAndTheFreeText) {
     const QString seventySix(74, u'x'); // "Nota: " + 74 = 80 characters
     const struct {
         QString value; // null: a null field
+        bool broken;   // reading the text raises
         QString shown;
     } cases[] = {
-        {seventySix, QStringLiteral("Nota: ") + seventySix},
-        {seventySix + u'y', QStringLiteral("Nota: ") + seventySix + QStringLiteral("[...]")},
-        {QString(), QStringLiteral("Nota: <nulo>")},
+        {seventySix, false, QStringLiteral("Nota: ") + seventySix},
+        {seventySix + u'y', false, QStringLiteral("Nota: ") + seventySix + QStringLiteral("[...]")},
+        {QString(), false, QStringLiteral("Nota: <nulo>")},
+        {QStringLiteral("ilegible"), true, QStringLiteral("Nota: ")},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown.toStdString());
         table.Edit();
         if (c.value.isNull())
-            table.FieldByName(QStringLiteral("TEXTO"))->Clear();
+            texto->Clear();
         else
-            table.FieldByName(QStringLiteral("TEXTO"))->SetAsString(c.value);
+            texto->SetAsString(c.value);
         table.Post();
+        texto->Roto = c.broken;
         form->PonerTitulo();
+        texto->Roto = false;
         EXPECT_EQ(form->StatusBar->Panels(0)->Text(), c.shown);
     }
     EXPECT_EQ(form->StatusBar->Panels(1)->Text(), QString());

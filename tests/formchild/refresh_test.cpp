@@ -60,9 +60,43 @@ TEST_F(RefreshTest, RegisteringWritesOneRowOnceAndNeverRaises) {
         << trace.Text().toStdString();
     EXPECT_EQ(form->DSetsRefresco()->Count(), 1);
 
-    form->setObjectName(QString(61, u'F'));
-    form->AddDSetRefresco(form->Articulos, QStringLiteral("OTRA"));
-    EXPECT_EQ(Rows(), QStringLiteral("1"));
+    // The row's window column takes 60 characters: a longer name registers nothing.
+    const struct {
+        int nameLength;
+        const char* rows;
+        int entries;
+    } names[] = {{61, "1", 1}, {60, "2", 2}};
+    for (const auto& c : names) {
+        SCOPED_TRACE(c.nameLength);
+        form->setObjectName(QString(c.nameLength, u'F'));
+        form->AddDSetRefresco(form->Articulos, QStringLiteral("OTRA"));
+        EXPECT_EQ(Rows(), QLatin1String(c.rows));
+        EXPECT_EQ(form->DSetsRefresco()->Count(), c.entries);
+    }
+}
+
+TEST_F(RefreshTest, ADatabaseWithoutTheRefreshTableIsTracedAndRaisesNothing) {
+    const TestDatabase bare({QStringLiteral("fbaccess_test.sql")});
+    TIBDatabase database;
+    database.LoginPrompt = false;
+    database.SetDatabaseName(bare.Path());
+    database.Params()->AddStrings(TestDatabase::ConnectParams());
+    database.Open();
+    TIBTransaction transaction;
+    transaction.SetDefaultDatabase(&database);
+    auto* rows = new TVexIBDataSet(form);
+    rows->SetDatabase(&database);
+    rows->SetTransaction(&transaction);
+    rows->SelectSQL()->SetText(QStringLiteral("select * from FBA_ROWS"));
+    rows->Open();
+    TraceCapture trace(tlError);
+    EXPECT_NO_THROW(form->AddDSetRefresco(rows, QString()));
+    EXPECT_TRUE(trace.Text().contains(QStringLiteral("AddDSetRefresco(") + form->objectName()))
+        << trace.Text().toStdString();
+    EXPECT_TRUE(trace.Text().contains(QStringLiteral("Z_CONEXION_REFRESCO")))
+        << trace.Text().toStdString();
+    EXPECT_EQ(form->DSetsRefresco()->Count(), 0);
+    delete rows;
 }
 
 TEST_F(RefreshTest, MarksReachEveryDatasetOfTheTableOnceAndArmTheTimer) {

@@ -11,8 +11,13 @@
 #include "tests/formchild/fixture.h"
 #include "tests/support/rewritecounter.h"
 #include "tests/support/widgets/modal.h"
+#include "tests/support/widgets/treenodes.h"
 
+#include <QDragEnterEvent>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QMimeData>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <optional>
@@ -94,6 +99,18 @@ TEST_F(WindowDbTest, AFailingStatementReachesTheHandlerAndLeavesNoQuery) {
     EXPECT_THROW(form->DoMenusAdicionales(form->Articulos,
                                           QStringLiteral("UPDATE CH_NO_EXISTE SET X = 1"), result),
                  Exception);
+    EXPECT_EQ(form->findChildren<QObject*>().size(), queries);
+    {
+        // Chosen from the menu, the error reaches the application's handler.
+        CaughtErrors handler;
+        QString asked;
+        auto yes = Answer(true, asked);
+        Item(form, QStringLiteral("Fallar"))->trigger();
+        EXPECT_EQ(asked, QString::fromUtf8("¿Ejecutar Fallar?"));
+        ASSERT_EQ(handler.Errors().size(), 1);
+        EXPECT_TRUE(handler.Errors()[0].contains(QStringLiteral("CH_NO_EXISTE")))
+            << handler.Errors()[0].toStdString();
+    }
     EXPECT_EQ(form->findChildren<QObject*>().size(), queries);
     QString nothing = QStringLiteral("x");
     form->DoMenusAdicionales(nullptr, QStringLiteral("select 1 from RDB$DATABASE"), nothing);
@@ -197,6 +214,101 @@ TEST_F(WindowDbTest, ABracketSettingReplacesTheGridAndNoSettingHidesTheTree) {
     auto* alone = new TVexDBGrid(&loose);
     alone->SetDataSource(form->Fuente);
     EXPECT_EQ(form->CrearArbolCategorias(alone), nullptr);
+}
+
+// The child window's tree over the categories, its nodes found by their codes.
+class TreeDbTest : public WindowDbTest {
+protected:
+    void SetUp() override {
+        WindowDbTest::SetUp();
+        form = Abrir(QStringLiteral("select * from CH_CATEGORIA order by CODIGO"));
+        tree = form->findChild<TVexDBTreeView*>(QStringLiteral("TVGrid"));
+        ASSERT_NE(tree, nullptr);
+    }
+    void TearDown() override {
+        WindowDbTest::TearDown();
+        testDb->Isql(
+            QStringLiteral("UPDATE CH_CATEGORIA SET PADRE = NULL WHERE CODIGO = 'X';\nCOMMIT;\n"));
+    }
+    QTreeWidgetItem* Node(const QString& code) const { return TreeNode(tree, code); }
+    QPoint At(const QString& code) const { return TreeNodePoint(tree, code); }
+    // Holds the modifier keys as the keyboard does, for code that asks the application.
+    void Hold(Qt::KeyboardModifiers held) {
+        if (held == Qt::NoModifier)
+            QTest::keyRelease(form->windowHandle(), Qt::Key_Shift, Qt::NoModifier);
+        else
+            QTest::keyPress(form->windowHandle(),
+                            held & Qt::ControlModifier ? Qt::Key_Control : Qt::Key_Shift, held);
+    }
+
+    // A drag that enters the tree and is dropped at the point.
+    void Drop(const QPoint& at, Qt::KeyboardModifiers held) {
+        QMimeData data;
+        QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, held);
+        QCoreApplication::sendEvent(tree->viewport(), &enter);
+        QDropEvent drop(QPointF(at), Qt::MoveAction, &data, Qt::LeftButton, held);
+        QCoreApplication::sendEvent(tree->viewport(), &drop);
+    }
+
+    QPointer<TFormArticulos> form;
+    TVexDBTreeView* tree = nullptr;
+};
+
+TEST_F(TreeDbTest, ADropMovesTheNodeUnderOrBesideTheTargetByTheModifiersHeld) {
+    form->Articulos->ModifySQL()->SetText(
+        QStringLiteral("update CH_CATEGORIA set PADRE = :PADRE where CODIGO = :OLD_CODIGO"));
+    form->Articulos->Open(); // the new statement closed it
+    form->AbrirDataset(form->Articulos);
+    ASSERT_TRUE(ShowActive(form));
+    bool accept = true;
+    tree->OnDragOver(tree, form->Grid, 0, 0, accept);
+    EXPECT_FALSE(accept); // only drags from the tree itself
+    tree->OnDragOver(tree, tree, 0, 0, accept);
+    EXPECT_TRUE(accept);
+    // In this order each move leaves a parent the next one changes.
+    const struct {
+        Qt::KeyboardModifiers held;
+        const char* parent; // of the dropped node afterwards
+    } cases[] = {
+        {Qt::ShiftModifier, "<null>"},
+        {Qt::ControlModifier | Qt::ShiftModifier, "<null>"},
+        {Qt::ControlModifier, "MUEBLES"}, // beside the target, a child of MUEBLES
+        {Qt::NoModifier, "SILLAS"},       // under the target
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.held.toInt());
+        ASSERT_NE(Node(QStringLiteral("X")), nullptr);
+        tree->setCurrentItem(Node(QStringLiteral("X")));
+        const QPoint at = At(QStringLiteral("SILLAS"));
+        Hold(c.held);
+        ASSERT_EQ(QGuiApplication::keyboardModifiers(), c.held);
+        Drop(at, c.held);
+        Hold(Qt::NoModifier);
+        EXPECT_EQ(Elsewhere(QStringLiteral("select coalesce(PADRE, '<null>') from CH_CATEGORIA "
+                                           "where CODIGO = 'X'")),
+                  QLatin1String(c.parent));
+    }
+}
+
+TEST_F(WindowDbTest, AnErrorBuildingTheTreeIsShownAndHidesTheTree) {
+    // Two categories that are each other's parent: the tree cannot place them.
+    testDb->Isql(QStringLiteral("UPDATE CH_CATEGORIA SET PADRE = '6' WHERE CODIGO = '1';\n"
+                                "UPDATE CH_CATEGORIA SET PADRE = '1' WHERE CODIGO = '6';\n"
+                                "COMMIT;\n"));
+    const auto restore = qScopeGuard([] {
+        testDb->Isql(QStringLiteral(
+            "UPDATE CH_CATEGORIA SET PADRE = NULL WHERE CODIGO IN ('1', '6');\nCOMMIT;\n"));
+    });
+    TFormArticulos* form = Abrir(QStringLiteral("select * from CH_CATEGORIA order by CODIGO"));
+    ASSERT_EQ(caught.Messages().size(), 1);
+    EXPECT_TRUE(caught.Messages()[0].contains(QString::fromUtf8("dependencia cíclica")))
+        << caught.Messages()[0].toStdString();
+    auto* tree = form->findChild<TVexDBTreeView*>(QStringLiteral("TVGrid"));
+    ASSERT_NE(tree, nullptr);
+    EXPECT_TRUE(tree->isHidden());
+    EXPECT_EQ(tree->DataSource(), nullptr);
+    EXPECT_TRUE(form->findChild<TSplitter*>(QStringLiteral("SplitterTVGrid"))->isHidden());
+    EXPECT_FALSE(form->Grid->isHidden());
 }
 
 // ---- filter panels

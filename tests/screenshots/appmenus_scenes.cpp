@@ -1,10 +1,10 @@
 #include "menuentries.h"
+#include "openmenu.h"
 #include "platform/forms/TForm.h"
 #include "platform/forms/TMenus.h"
 #include "scenes.h"
 #include "shell/vexappmenus.h"
 
-#include <QLabel>
 #include <QVBoxLayout>
 
 namespace {
@@ -62,15 +62,7 @@ QWidget* MenuScene() {
     auto* window = new TVentanaMenus(scene);
     window->setGeometry(0, 0, 420, 220);
     AplicarMenus(catalogue, window);
-    QMenu* open = window->archivo->SubMenu();
-    open->adjustSize();
-    auto* picture = new QLabel(scene);
-    picture->setPixmap(open->grab());
-    picture->adjustSize();
-    window->mainMenu->adjustSize();
-    const QRect entry = window->mainMenu->actionGeometry(window->archivo);
-    picture->move(entry.left(), window->mainMenu->sizeHint().height());
-    picture->raise();
+    DrawOpenMenu(scene, window->mainMenu, window->archivo);
     return scene;
 }
 

@@ -1,6 +1,7 @@
 #include "controls/vexdbgrid.h"
 #include "data/vexdatasource.h"
 #include "data/vexibdataset.h"
+#include "openmenu.h"
 #include "platform/forms/TAlignLayout.h"
 #include "platform/forms/TPanel.h"
 #include "scenes.h"
@@ -68,12 +69,20 @@ TFormArticulosEscena* Ventana(bool conBotones) {
     return form;
 }
 
+// The Editar menu open below its entry.
+QWidget* ConMenuEditar() {
+    TFormArticulosEscena* form = Ventana(false);
+    DrawOpenMenu(form, form->ChildMenu, form->Editar1);
+    return form;
+}
+
 } // namespace
 
 QList<Scene> FormChildScenes() {
     return {
         {QStringLiteral("formchild_tree_filter"), [] { return Ventana(false); }},
         {QStringLiteral("formchild_buttons_test_mode"), [] { return Ventana(true); }},
+        {QStringLiteral("formchild_menu_editar"), ConMenuEditar},
     };
 }
 

@@ -1,5 +1,6 @@
 #include "base/trace.h"
 #include "menuentries.h"
+#include "openmenu.h"
 #include "platform/forms/TApplication.h"
 #include "platform/forms/TMenus.h"
 #include "platform/forms/TStatusBar.h"
@@ -56,20 +57,11 @@ TFormPrincipal* VentanaDemo(QWidget* scene) {
     return ventana;
 }
 
-// A pop-up is a window of its own: it is grabbed apart and drawn below its entry of the bar,
-// and an open sub-menu beside it.
+// The entry's menu drawn open below it, and an open sub-menu beside it.
 void DibujarAbierto(QWidget* scene, TFormPrincipal* ventana, TMenuItem* entrada,
                     TMenuItem* submenu = nullptr) {
+    QLabel* picture = DrawOpenMenu(scene, ventana->MainMenu, entrada);
     QMenu* open = entrada->SubMenu();
-    open->adjustSize();
-    auto* picture = new QLabel(scene);
-    picture->setPixmap(open->grab());
-    picture->adjustSize();
-    ventana->MainMenu->adjustSize();
-    const QRect bar = ventana->MainMenu->actionGeometry(entrada);
-    picture->move(bar.left(), ventana->MainMenu->sizeHint().height());
-    picture->raise();
-    picture->show();
     if (!submenu || !submenu->SubMenu())
         return;
     QMenu* sub = submenu->SubMenu();

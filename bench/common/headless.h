@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+namespace bench {
+
+// Before the application object is made: widgets draw offscreen unless the caller chose a
+// platform, and the program's own connections take the server in the process, as the test
+// database does.
+inline void HeadlessEmbedded() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("VEXOR_FB_EMBEDDED", "1");
+}
+
+} // namespace bench
