@@ -116,6 +116,20 @@ QString BodyExcerpt(const QByteArray& body) {
     return TruncateText(QString::fromUtf8(body.left(128)), 20, QStringLiteral("..."));
 }
 
+// The caller's mask, else the header secrets hidden and the body cut short.
+QString TracedText(const TVexInetParams& p, TTracedPart part, const QByteArray& text) {
+    if (p.TraceMask)
+        return p.TraceMask(part, text);
+    return part == TTracedPart::Headers ? MaskHeaderSecrets(QString::fromUtf8(text))
+                                        : BodyExcerpt(text);
+}
+
+void TraceSentHeaders(const TVexInetParams& p, const TStringList& headers) {
+    Trace(tlTrace, QStringLiteral("Headers: >") +
+                       TracedText(p, TTracedPart::Headers, HeaderBlock(headers).toUtf8()) +
+                       QLatin1Char('<'));
+}
+
 QString SystemText(const QString& text, CURLcode code, const CurlEasy& easy) {
     return WithSystemText(text, code, easy.ErrorDescription(code));
 }
@@ -361,7 +375,8 @@ QByteArray PrepareBody(TVexInetParams& p) {
         Trace(tlTrace, QStringLiteral("GetInetResourceWIN gzip body..."));
         body = CompressString(body, nullptr, 10, 1);
     }
-    Trace(tlTrace, QStringLiteral("Body: >") + BodyExcerpt(body) + QLatin1Char('<'));
+    Trace(tlTrace,
+          QStringLiteral("Body: >") + TracedText(p, TTracedPart::Body, body) + QLatin1Char('<'));
     // A length left from an earlier request of the same object must not make the server
     // wait for a body that never comes.
     if (p.RequestBody || p.Method == QStringLiteral("POST") ||
@@ -405,8 +420,7 @@ bool GetPostRequest(TVexInetParams& p) {
         TVexInetParams::GetHeader(headers, QStringLiteral("Authorization")).isEmpty())
         TVexInetParams::SetHeader(headers, QStringLiteral("Authorization"), basic);
     const QByteArray body = PrepareBody(p);
-    Trace(tlTrace, QStringLiteral("Headers: >") + MaskHeaderSecrets(HeaderBlock(headers)) +
-                       QLatin1Char('<'));
+    TraceSentHeaders(p, headers);
     exchange.Run(target, body);
     return Conclude(p, p.ResultCode == QStringLiteral("200") || p.IsAcceptedCode(p.ResultCode));
 }
@@ -440,8 +454,7 @@ bool HeadRequest(TVexInetParams& p) {
     TStringList sent;
     sent.Assign(p.RequestHeaders());
     DeleteLines(sent, HeaderLines(sent, kContentLength));
-    Trace(tlTrace,
-          QStringLiteral("Headers: >") + MaskHeaderSecrets(HeaderBlock(sent)) + QLatin1Char('<'));
+    TraceSentHeaders(p, sent);
     CommonOptions(easy.Handle(), p.URL.toUtf8());
     easy.SetTimeouts(p.Timeouts);
     easy.SetHeaders(CurlHeaderLines(sent));

@@ -7,7 +7,13 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
+
+// The parts of a request the client traces itself: the header block and the body.
+enum class TTracedPart { Headers, Body };
+// The text traced for a part, given the whole header block or the whole body.
+using TTraceMask = std::function<QString(TTracedPart part, const QByteArray& text)>;
 
 // One HTTP request and its outcome. The caller fills it, calls GetInetResource and reads the
 // result back. The caller owns the two body streams; the object owns its header lists and
@@ -31,6 +37,9 @@ public:
     QString ErrorText;               // a successful request leaves it as it was
     bool RaiseOnError = false;
     TransferTimeouts Timeouts; // Clear keeps them
+    // What the client traces of the headers and the body it sends; empty traces the headers
+    // through MaskHeaderSecrets and the first characters of the body. Clear keeps it.
+    TTraceMask TraceMask;
 
     TVexCert& Cert() const { return *cert_; }
     // One header per line: name, ": ", value. The request adds the lines it sends.

@@ -6,6 +6,7 @@
 #include "base/trace.h"
 #include "base/variants.h"
 #include "data/vexdb.h"
+#include "einvoice/kuzexchange/providerexchange.h"
 #include "fbaccess/IBQuery.h"
 #include "platform/forms/TApplication.h"
 #include "platform/forms/TForm.h"
@@ -129,8 +130,17 @@ void TDMKuz::LeerORefrescarToken(const QString& NroDoc, bool Forzar) {
     LogIn(NroDoc);
 }
 
-void TDMKuz::LogIn(const QString&) {
-    throw Exception(QStringLiteral("TDMKuz.LeerORefrescarToken: inicio de sesión no disponible."));
+ProviderAccess TDMKuz::Acceso() const {
+    return {UrlBase, EmisionClavePrincipal, CtoUsuario, CtoClave, CtoTenantId, AccessToken};
+}
+
+void TDMKuz::LogIn(const QString& NroDoc) {
+    if (!VexDB)
+        throw Exception(
+            QStringLiteral("TDMKuz.LeerORefrescarToken: inicio de sesión no disponible."));
+    const LoginAnswer answer = ProviderExchange(VexDB, Acceso()).LogIn(NroDoc);
+    SetAccessToken(answer.AccessToken);
+    RenewalToken = answer.RenewalToken;
 }
 
 void TDMKuz::GenerarXML(TIBTransaction* Transaccion, const QString& NroDoc, TStream* Destino) {

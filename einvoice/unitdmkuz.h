@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/datetime.h"
+#include "einvoice/kuzexchange/requests.h"
 #include "shell/unitdm.h"
 
 #include <QString>
@@ -12,9 +13,8 @@ class TStream;
 // the access data of the provider's web service (a KUZ_DATOS_ACCESO row), the service's
 // token, and has the database render a document's XML.
 //
-// Seams for what builds on it: LogIn is the provider's login (the exchange fills it in);
-// SetCodDatosAcceso and SetAccessToken are virtual; GenerarXML takes the caller's
-// transaction and stream.
+// Seams for what builds on it: LogIn (the provider's login) is virtual, as are
+// SetCodDatosAcceso and SetAccessToken; GenerarXML takes the caller's transaction and stream.
 class TDMKuz : public TDM {
     Q_OBJECT
 
@@ -61,10 +61,13 @@ public:
 
     // The current time is still within the token's 2 hours.
     bool TokenVigente() const;
+    // What the provider's calls need of the access data and the token.
+    ProviderAccess Acceso() const;
 
 protected:
     // The provider's login for NroDoc: on success SetAccessToken and RenewalToken; on failure
-    // the exchange is recorded and an exception raised. Here the login is not available.
+    // the exchange is recorded, the token left as it was, and an exception raised. Without a
+    // connection to record on, the login is not available.
     virtual void LogIn(const QString& NroDoc);
 
 private:

@@ -10,4 +10,6 @@ public:
     explicit TFormPrincipalKuz(QWidget* owner = nullptr);
 
     void FormCreate() override;
+    // A check of the issue answer's reading on a sample held here; nothing is shown or kept.
+    void PruebaClick(QObject* Sender);
 };

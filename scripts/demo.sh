@@ -8,6 +8,9 @@
 #   vexorkuz.xml  the base options file naming it as the installation DEMO;
 #   config/     the program's user configuration ($XDG_CONFIG_HOME).
 # The database is made again when one of its scripts is newer than it.
+# The provider's stand-in (tools/fakeprovider) is started on the loopback address with the
+# demo access row's credentials, its address written into that row (URL_BASE), and stopped
+# when the program ends; its log is fakeprovider.log in the demo folder.
 # --check starts the program offscreen with its trace on a configuration of its own, waits
 # until the company database is open, ends it as the desktop does at logout (SIGTERM) and
 # fails unless it ends cleanly. Other arguments are passed on to the program.
@@ -29,7 +32,7 @@ for arg in "$@"; do
 done
 if ((build_first)); then
     "$root/scripts/setup.sh"
-    "$root/scripts/build.sh" vexorkuz
+    "$root/scripts/build.sh" vexorkuz fakeprovider
 fi
 
 # The installed Firebird root: where the character sets and the embedded engine are.
@@ -133,6 +136,44 @@ write_options "$demo/vexorkuz.xml" "$demo/DEMO.FDB"
 
 program=$build/app/vexorkuz
 [[ -x "$program" ]] || { echo "The program is not built: $program" >&2; exit 1; }
+provider=$build/tools/fakeprovider/fakeprovider
+[[ -x "$provider" ]] || { echo "The fake provider is not built: $provider" >&2; exit 1; }
+
+provider_pid=""
+stop_provider() {
+    [[ -n "$provider_pid" ]] || return 0
+    kill -TERM "$provider_pid" 2>/dev/null || true
+    wait "$provider_pid" 2>/dev/null || true
+    provider_pid=""
+}
+
+# Starts the provider, waits for the first line of its output (its base URL) and writes
+# that address into the demo's access row.
+start_provider() {
+    local out=$demo/fakeprovider.out url="" waited=0
+    rm -f "$out"
+    "$provider" --key demo-clave-emision --user demo --password demo-clave \
+        --tenant demo-tenant >"$out" 2>"$demo/fakeprovider.log" &
+    provider_pid=$!
+    trap stop_provider EXIT
+    while ((waited < 100)); do
+        url=$(head -n 1 "$out" 2>/dev/null || true)
+        [[ "$url" == http://127.0.0.1:* ]] && break
+        kill -0 "$provider_pid" 2>/dev/null || break
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    if [[ "$url" != http://127.0.0.1:* ]]; then
+        echo "The fake provider did not start (log: $demo/fakeprovider.log)" >&2
+        exit 1
+    fi
+    "$(isql_program)" -b -q -ch UTF8 "$demo/DEMO.FDB" <<SQL >/dev/null
+UPDATE KUZ_DATOS_ACCESO SET URL_BASE = $(sql_quoted "$url") WHERE CODIGO = 'DEMO';
+COMMIT;
+SQL
+    echo "Fake provider at $url"
+}
+start_provider
 # Starts the program offscreen, waits for the company database to be open, sends SIGTERM
 # and expects a clean end.
 check_program() {
@@ -168,4 +209,6 @@ if ((check)); then
     check_program
     exit
 fi
-XDG_CONFIG_HOME=$demo/config exec "$program" "$demo/vexorkuz.xml" -c DEMO "${args[@]}"
+rc=0
+XDG_CONFIG_HOME=$demo/config "$program" "$demo/vexorkuz.xml" -c DEMO "${args[@]}" || rc=$?
+exit "$rc"

@@ -21,6 +21,10 @@ const QString kWriteError = QStringLiteral(
     "update or insert into KUZ_RESULTADO_ERRORES(ID_RESULTADO, NRO_LINEA, NUMERO, SEVERIDAD, "
     "DESCRIPCION ) values (:ID_RESULTADO, :NRO_LINEA, :NUMERO, :SEVERIDAD, :DESCRIPCION)");
 
+const QString kMoveHeader =
+    QStringLiteral("update KUZ_FACTURA_CAB set TRG_OFF = 'S', ESTADO = :ESTADO, ACEPTADO = "
+                   ":ACEPTADO where NRO_DOC = :NRO_DOC ");
+
 void SetText(TVexQuery* query, const char* name, const QVariant& text) {
     TParam* param = query->ParamByName(QLatin1String(name));
     if (text.isNull())
@@ -84,6 +88,29 @@ void ExchangeRecorder::WriteErrorRows(qint64 id, const std::vector<ErrorRow>& ro
         SetText(query, "DESCRIPCION", rows[i].Descripcion);
         query->ExecSQL();
     }
+}
+
+QString ExchangeRecorder::Estado(const QString& nroDoc) {
+    TVexQuery* query = db_->DefaultRWQuery();
+    query->SQL()->SetText(
+        QStringLiteral("select ESTADO from KUZ_FACTURA_CAB where NRO_DOC = :NRO_DOC"));
+    query->ParamByName(QStringLiteral("NRO_DOC"))->SetAsString(nroDoc);
+    query->Open();
+    const QString estado =
+        query->Eof() ? QString() : query->FieldByName(QStringLiteral("ESTADO"))->AsString();
+    query->Close();
+    return estado;
+}
+
+void ExchangeRecorder::MoveHeader(const QString& nroDoc, const StageChange& change) {
+    if (change.Estado.isNull() && !ChangesHeader(change, Estado(nroDoc)))
+        return;
+    TVexQuery* query = db_->DefaultRWQuery();
+    query->SQL()->SetText(kMoveHeader);
+    SetText(query, "ESTADO", change.Estado);
+    SetText(query, "ACEPTADO", change.Aceptado);
+    SetText(query, "NRO_DOC", nroDoc);
+    query->ExecSQL();
 }
 
 void ExchangeRecorder::CommitRetaining() {

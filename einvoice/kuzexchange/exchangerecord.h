@@ -26,7 +26,8 @@ struct ExchangeRow {
 // The status code as a number, -1 when it is not one (no status arrived).
 int ResHttpOf(const QString& resultCode);
 
-// Writes exchange rows and their error rows on the connection's read-write transaction.
+// Writes exchange rows, their error rows and the header a status moves on the connection's
+// read-write transaction.
 class ExchangeRecorder {
 public:
     explicit ExchangeRecorder(TVexDB* db) : db_(db) {}
@@ -40,9 +41,14 @@ public:
     void WriteLogin(const ExchangeRow& row);
     // One row per item, numbered from 1.
     void WriteErrorRows(qint64 id, const std::vector<ErrorRow>& rows);
+    // The document header's ESTADO and ACEPTADO after a status answer; a stage we do not know
+    // leaves a header that is already accepted or rejected as it is.
+    void MoveHeader(const QString& nroDoc, const StageChange& change);
     void CommitRetaining();
     void Commit();
 
 private:
+    QString Estado(const QString& nroDoc);
+
     TVexDB* db_;
 };

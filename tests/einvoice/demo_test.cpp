@@ -87,6 +87,13 @@ TEST_F(KuzDemo, TheCompanyModuleHoldsTheDemoAccessDataAndTheAboutBoxShows) {
                                     "\r\n\r\nBase de datos Firebird (" + dm->VexDB->DBFullName() +
                                     ") versión " + dm->VexDB->DBVersion() +
                                     "\r\n(VexorControl NO está funcionando)");
+
+        // The check of the issue answer's reading shows nothing and raises nothing.
+        auto* kuz = qobject_cast<TFormPrincipalKuz*>(ventana);
+        ASSERT_NE(kuz, nullptr);
+        EXPECT_TRUE(kuz->Prueba->Visible());
+        kuz->Prueba->Click();
+        EXPECT_EQ(messages_.size(), 1);
     });
     EXPECT_TRUE(ran);
     EXPECT_EQ(rc, 0);

@@ -1,3 +1,5 @@
+#include "base/variants.h"
+#include "data/vexdbutils/proccalls.h"
 #include "einvoice/kuzexchange/exchangerecord.h"
 #include "tests/einvoice/fixture.h"
 
@@ -74,6 +76,37 @@ TEST_F(KuzExchangeRecord, FailedLoginWritesItsEightColumns) {
                                         "KUZ_RESULTADO_ENVIO where ID = %1")
                              .arg(row.Id)),
               QStringLiteral("HTTP 401"));
+}
+
+// A status answer moves the header by the table, except that a stage we do not know leaves
+// an accepted or rejected document as it is.
+TEST_F(KuzExchangeRecord, StatusMovesTheHeaderButAnUnknownStageKeepsAFinalState) {
+    CrearPrincipal();
+    ExecuteProcedure(Modulo()->IBTrProdRW, QStringLiteral("KUZ_ACT_DOCUMENTOS"),
+                     QVariantList{Null(), Null(), QStringLiteral("S")}, true);
+    ExchangeRecorder recorder(Modulo()->VexDB);
+    const struct {
+        const char* stage; // null: a null name
+        const char* header;
+    } steps[] = {
+        {"ACKNOWLEDGED", "RECONOCIDO|N"}, {"OTRO", "-|N"},
+        {"ACCEPTED", "ACEPTADO|S"},       {"OTRO", "ACEPTADO|S"},
+        {nullptr, "ACEPTADO|S"},          {"REJECTED", "RECHAZADO|N"},
+        {"OTRO", "RECHAZADO|N"},          {"ACCEPTED", "ACEPTADO|S"},
+    };
+    for (const auto& step : steps) {
+        const QString name = step.stage ? QStringLiteral("\"%1\"").arg(QLatin1String(step.stage))
+                                        : QStringLiteral("null");
+        const std::vector<StageChange> changes = ReadStatusAnswer(
+            QStringLiteral(R"([{"name": "ACCEPTANCE", "currentStage": {"name": %1}}])").arg(name));
+        ASSERT_EQ(changes.size(), 1u);
+        recorder.MoveHeader(QStringLiteral("1"), changes[0]);
+        recorder.Commit();
+        EXPECT_EQ(db_.Scalar(QStringLiteral("select coalesce(ESTADO, '-') || '|' || ACEPTADO from "
+                                            "KUZ_FACTURA_CAB where NRO_DOC = '1'")),
+                  QLatin1String(step.header))
+            << name.toStdString();
+    }
 }
 
 } // namespace

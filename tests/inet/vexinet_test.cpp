@@ -9,6 +9,7 @@
 #include "testpki.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
@@ -409,6 +410,38 @@ TEST_F(HttpClient, BasicCredentialsAreSentAndMaskedInTheTrace) {
     EXPECT_FALSE(text.contains(QString::fromLatin1(encoded)));
     EXPECT_FALSE(text.contains(QStringLiteral("urlsecret")));
     EXPECT_FALSE(text.contains(QStringLiteral("muysecreta")));
+}
+
+// The caller's mask decides what the client's own header and body lines show, for every
+// method that traces them; the request itself is unchanged.
+TEST_F(HttpClient, TraceMaskReplacesTheTracedHeadersAndBody) {
+    server_.SetResponse(Response("200 OK", ""));
+    const QByteArray body("{ u: 'a', p: 'muysecreta' }");
+    TMemoryStream requestBody(body);
+    request_.URL = server_.Url(QStringLiteral("/login"));
+    request_.RequestHeaders().Add(QStringLiteral("x-Who: clave"));
+    request_.RequestBody = &requestBody;
+    request_.TraceMask = [](TTracedPart part, const QByteArray& text) {
+        return (part == TTracedPart::Body ? QStringLiteral("body of %1")
+                                          : QStringLiteral("headers of %1"))
+            .arg(text.size());
+    };
+    for (const char* method : {"POST", "HEAD"}) {
+        request_.Method = QLatin1String(method);
+        TraceCapture trace;
+        ASSERT_TRUE(GetInetResource(request_)) << method;
+        const QString text = trace.Text();
+        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Headers: >headers of \\d+<"))))
+            << method;
+        EXPECT_FALSE(text.contains(QStringLiteral("clave"))) << method;
+        EXPECT_FALSE(text.contains(QStringLiteral("muysecreta"))) << method;
+    }
+    EXPECT_TRUE(server_.LastRequest().contains("x-Who: clave"));
+    request_.Method = QStringLiteral("POST");
+    TraceCapture trace;
+    ASSERT_TRUE(GetInetResource(request_));
+    EXPECT_TRUE(trace.Text().contains(QStringLiteral("Body: >body of %1<").arg(body.size())));
+    EXPECT_TRUE(server_.LastRequest().endsWith(body));
 }
 
 TEST_F(HttpClient, CallersBearerWinsAndHalfCredentialsSendNothing) {

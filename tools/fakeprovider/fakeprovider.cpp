@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -136,7 +137,12 @@ void FakeProvider::SetLog(std::function<void(const QString&)> log) {
 
 void FakeProvider::InjectFault(const QByteArray& pathPrefix, ProviderFault fault, int count) {
     std::lock_guard lock(mutex_);
-    faults_.push_back({pathPrefix, fault, count, releases_});
+    faults_.push_back({pathPrefix, fault, count, releases_, {}});
+}
+
+void FakeProvider::InjectAnswer(const QByteArray& pathPrefix, HttpResponse answer, int count) {
+    std::lock_guard lock(mutex_);
+    faults_.push_back({pathPrefix, ProviderFault::Canned, count, releases_, std::move(answer)});
 }
 
 void FakeProvider::Release() {
@@ -248,6 +254,8 @@ void FakeProvider::Serve(int socket) {
             response = Refusal(401, QStringLiteral("Token no válido."));
         } else {
             response = Answer(*request);
+            if (fault == ProviderFault::Canned)
+                response = pending->Answer;
         }
         Log(QString::fromLatin1(request->Method + ' ' + request->Target + ' ' +
                                 QByteArray::number(response.Status)));

@@ -36,6 +36,7 @@ enum class ProviderFault {
     MalformedJson,
     DropAfterReading, // processed, connection closed without an answer
     DropMidAnswer,    // processed, connection closed halfway through the answer
+    Canned,           // processed, then answered with the response given (InjectAnswer)
 };
 
 // A stand-in of the provider's web service on 127.0.0.1, serving each connection on a
@@ -56,6 +57,9 @@ public:
     void SetLog(std::function<void(const QString&)> log);
 
     void InjectFault(const QByteArray& pathPrefix, ProviderFault fault, int count = 1);
+    // The next count requests of the path are processed and then given this answer, for
+    // answers the service may send but the fake would not (an empty body, an empty token).
+    void InjectAnswer(const QByteArray& pathPrefix, HttpResponse answer, int count = 1);
     void Release(); // lets every held request go on
     // Closes the port for a while; connections meanwhile are refused.
     void RefuseConnections(std::chrono::milliseconds period);
@@ -72,7 +76,8 @@ private:
         QByteArray PathPrefix;
         ProviderFault Fault;
         int Count;
-        quint64 Releases; // Release calls before it was injected
+        quint64 Releases;    // Release calls before it was injected
+        HttpResponse Answer; // of a canned answer
     };
 
     void Listen();

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "einvoice/kuzexchange/answers.h"
+#include "einvoice/kuzexchange/exchangerecord.h"
+#include "einvoice/kuzexchange/providercall.h"
+#include "einvoice/kuzexchange/requests.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+class TVexDB;
+
+// What the caller of an issue or status call learns: the exchange row it left and how the
+// call went.
+struct ExchangeResult {
+    qint64 Id = 0;
+    bool Ok = false;
+    QString ResultCode;
+    QString ErrorText;
+};
+
+// The provider's three calls with one set of access data, each recorded on the connection's
+// read-write transaction. Every exchange is recorded, transport failures included.
+class ProviderExchange {
+public:
+    ProviderExchange(TVexDB* db, ProviderAccess access);
+
+    // The tokens of a successful login; a failed one is recorded and raises its text
+    // ("(LeerORefrescarToken): ..."). NroDoc is only recorded with a failure.
+    LoginAnswer LogIn(const QString& nroDoc);
+    // Sends the document's XML; the row carries the provider's answer and error lines.
+    ExchangeResult Issue(const QString& nroDoc, const QString& documentType,
+                         const std::optional<QString>& keyControl, const QByteArray& xml);
+    // Asks for the document's acceptance and moves its header as the stage says.
+    ExchangeResult Status(const QString& nroDoc, const QString& ldf);
+
+private:
+    [[noreturn]] void RegistrarFallo(const QString& nroDoc, const ProviderRequest& request,
+                                     const CallOutcome& outcome, const QString& message);
+    ExchangeRow RecordCall(const QString& nroDoc, const ProviderRequest& request,
+                           const CallOutcome& outcome);
+
+    ExchangeRecorder recorder_;
+    ProviderAccess access_;
+};

@@ -1,0 +1,12 @@
+#include "einvoice/providercalls.h"
+
+#include "einvoice/unitdmkuz.h"
+
+ExchangeResult IssueDocument(TDMKuz& dm, const QString& NroDoc, const QString& DocumentType,
+                             const std::optional<QString>& KeyControl, const QByteArray& Xml) {
+    return ProviderExchange(dm.VexDB, dm.Acceso()).Issue(NroDoc, DocumentType, KeyControl, Xml);
+}
+
+ExchangeResult AskStatus(TDMKuz& dm, const QString& NroDoc, const QString& Ldf) {
+    return ProviderExchange(dm.VexDB, dm.Acceso()).Status(NroDoc, Ldf);
+}
