@@ -40,6 +40,11 @@ public:
     TItemPosition Found() const { return found_; }
 
     void ShowHelp();
+    // Asks for a prepared-report file and shows its pages; a refused file changes nothing.
+    void Load();
+    // Asks for a file name and saves the prepared report, or exports it when the name has
+    // the extension of an export filter among the report owner's components.
+    void Save();
 
     QToolBar* ToolBar;
     TScrollBox* ScrollBox;
@@ -53,6 +58,8 @@ public:
     QAction* ZoomOutAction;
     QAction* FindAction;
     QAction* FindNextAction;
+    QAction* LoadAction;
+    QAction* SaveAction;
     QAction* HelpAction;
     QAction* ExitAction;
     QAction* FirstAction;
@@ -76,6 +83,7 @@ private:
     void SetZoomFactor(qreal zoom);
     qreal FitZoom(TFit fit) const;
     void Refresh();
+    std::vector<TReportExportFilter*> ExportFilters() const;
 
     TfrReport* report_;
     int page_ = -1;
