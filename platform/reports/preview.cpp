@@ -5,8 +5,10 @@
 #include "platform/forms/choosers.h"
 #include "platform/reports/exportfilters.h"
 #include "platform/reports/previewpage.h"
+#include "platform/reports/printform.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -151,7 +153,9 @@ void TReportPreview::BuildToolBar() {
         QStringLiteral("Abrir"), {}, [this] { Load(); }, QStyle::SP_DialogOpenButton);
     SaveAction = AddAction(
         QStringLiteral("Guardar"), {}, [this] { Save(); }, QStyle::SP_DialogSaveButton);
-    ToolBar->addActions({LoadAction, SaveAction});
+    PrintAction = AddAction(QStringLiteral("Imprimir"), QKeySequence(Qt::CTRL | Qt::Key_P),
+                            [this] { Print(); });
+    ToolBar->addActions({LoadAction, SaveAction, PrintAction});
     HelpAction = AddAction(
         QStringLiteral("Ayuda"), {}, [this] { ShowHelp(); }, QStyle::SP_DialogHelpButton);
     ExitAction = AddAction(
@@ -169,6 +173,7 @@ void TReportPreview::ShowButtons(TPreviewButtons buttons) {
         find->setVisible(buttons & pbFind);
     LoadAction->setVisible(buttons & pbLoad);
     SaveAction->setVisible(buttons & pbSave);
+    PrintAction->setVisible(buttons & pbPrint);
     HelpAction->setVisible(buttons & pbHelp);
     ExitAction->setVisible(buttons & pbExit);
 }
@@ -299,6 +304,17 @@ void TReportPreview::Load() {
     page_ = PageCount() > 0 ? 0 : -1;
     PageView->Show(nullptr, zoom_, {}); // the old pages are gone
     Refresh();
+}
+
+void TReportPreview::Print() {
+    TfrPrintForm form;
+    form.E1->setValue(report_->DefaultCopies());
+    form.cbCollate->setChecked(report_->DefaultCollate());
+    if (form.ShowModal() != mrOk)
+        return;
+    const TBusyCursor busy;
+    report_->SetDefaultCollate(form.cbCollate->isChecked());
+    report_->PrintPreparedReport(form.Pages(), form.E1->value());
 }
 
 void TReportPreview::ShowHelp() {

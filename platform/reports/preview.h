@@ -40,6 +40,8 @@ public:
     TItemPosition Found() const { return found_; }
 
     void ShowHelp();
+    // The print dialog filled with the report's copies and collation, then its choice printed.
+    void Print();
     // Asks for a prepared-report file and shows its pages; a refused file changes nothing.
     void Load();
     // Asks for a file name and saves the prepared report, or exports it when the name has
@@ -58,6 +60,7 @@ public:
     QAction* ZoomOutAction;
     QAction* FindAction;
     QAction* FindNextAction;
+    QAction* PrintAction;
     QAction* LoadAction;
     QAction* SaveAction;
     QAction* HelpAction;

@@ -115,6 +115,8 @@ void TfrReport::PrintPreparedReport(const QString& pages, int copies) {
     const std::vector<int> order =
         PrintOrder(SelectedPages(pages, int(pages_.size())), copies, defaultCollate_);
     const std::unique_ptr<TPrintTarget> target = PrinterList().CurrentTarget();
+    if (order.empty())
+        return;
     target->Begin(title_);
     for (const int index : order) {
         const TPreparedPage& page = pages_[size_t(index)];
