@@ -19,6 +19,7 @@ class TReportPreview : public TForm {
 public:
     explicit TReportPreview(TfrReport* report);
 
+    TfrReport* Report() const { return report_; }
     // The current page, from 0 (-1 without pages).
     int PageIndex() const { return page_; }
     void ShowPage(int index);
