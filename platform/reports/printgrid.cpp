@@ -65,14 +65,14 @@ TFrPrintGrid::TFrPrintGrid(QObject* owner) : QObject(owner) {
 
 TFrPrintGrid::~TFrPrintGrid() = default;
 
-std::unique_ptr<QObject> TFrPrintGrid::Prepare(TfrReport*& report) const {
+TfrReport* TFrPrintGrid::PrepareReport() {
     if (!Grid || !Grid->DataSource())
         throw Exception(QStringLiteral("No hay ninguna rejilla que imprimir."));
-    auto owner = std::make_unique<QObject>();
-    auto* link = new TfrDBDataSet(owner.get());
+    reportOwner_ = std::make_unique<QObject>();
+    auto* link = new TfrDBDataSet(reportOwner_.get());
     link->setObjectName(kLink);
     link->SetDataSource(Grid->DataSource());
-    report = new TfrReport(owner.get());
+    auto* report = new TfrReport(reportOwner_.get());
     report->SetTitle(Caption);
 
     TReportPage& page = report->Page();
@@ -121,18 +121,15 @@ std::unique_ptr<QObject> TFrPrintGrid::Prepare(TfrReport*& report) const {
     const TBusyCursor busy;
     if (!report->PrepareReport())
         throw Exception(report->LastError());
-    return owner;
+    return report;
 }
 
 void TFrPrintGrid::Preview() {
-    TfrReport* report = nullptr;
-    const std::unique_ptr<QObject> owner = Prepare(report);
-    report->ShowPreparedReport();
+    PrepareReport()->ShowPreparedReport();
 }
 
 void TFrPrintGrid::Print() {
-    TfrReport* report = nullptr;
-    const std::unique_ptr<QObject> owner = Prepare(report);
+    TfrReport* report = PrepareReport();
     // The printer asked for is used for this print only.
     const TCurrentPrinter keep;
     if (PrinterIndex >= 0)

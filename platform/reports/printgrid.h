@@ -31,8 +31,10 @@ public:
     // cannot be prepared.
     void Preview();
     void Print();
+    // The report both build, prepared; it lives until the next one is made.
+    TfrReport* PrepareReport();
 
 private:
-    // A report over the grid's data, prepared; owned by the returned object.
-    std::unique_ptr<QObject> Prepare(TfrReport*& report) const;
+    // The report and its link.
+    std::unique_ptr<QObject> reportOwner_;
 };
