@@ -18,14 +18,6 @@ const TReportFileKind kDesignFile = {
 
 template <class E> using WordTable = TWordTable<E>;
 
-const WordTable<TBandKind> kBandKinds = {
-    {TBandKind::ReportTitle, "ReportTitle"},   {TBandKind::ReportSummary, "ReportSummary"},
-    {TBandKind::PageHeader, "PageHeader"},     {TBandKind::PageFooter, "PageFooter"},
-    {TBandKind::MasterHeader, "MasterHeader"}, {TBandKind::MasterData, "MasterData"},
-    {TBandKind::MasterFooter, "MasterFooter"}, {TBandKind::DetailHeader, "DetailHeader"},
-    {TBandKind::DetailData, "DetailData"},     {TBandKind::DetailFooter, "DetailFooter"},
-    {TBandKind::GroupHeader, "GroupHeader"},   {TBandKind::GroupFooter, "GroupFooter"},
-};
 const WordTable<THAlign> kHAligns = {
     {THAlign::Left, "left"}, {THAlign::Center, "center"}, {THAlign::Right, "right"}};
 const WordTable<TVAlign> kVAligns = {

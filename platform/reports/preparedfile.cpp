@@ -60,6 +60,7 @@ void WriteItem(TXmlNode* pageNode, const TPreparedItem& item) {
     node->SetAttribute("width", QString::number(item.Rect.width()));
     node->SetAttribute("height", QString::number(item.Rect.height()));
     node->SetAttribute("band", QString::number(item.Band));
+    node->SetAttribute("bandKind", WordOf(kBandKinds, item.BandKind));
     node->SetAttribute("printing", QString::number(item.Printing));
     node->SetAttribute("object", QString::number(item.Object));
     switch (item.Kind) {
@@ -127,18 +128,21 @@ std::shared_ptr<const TBarcodeSymbol> ReadBarcode(const TXmlNode& node) {
                                                    in.Int("quietZone", 0, 0, kMaxModules));
     const std::vector<const TXmlNode*> lines = Children(node, "Row");
     static const QRegularExpression modules(QStringLiteral("^[01]*$"));
-    for (const TXmlNode* line : lines) {
-        const QString text = LeafText(*line, kPreparedFile);
-        if (lines.size() != size_t(rows) || text.size() != columns ||
-            !modules.match(text).hasMatch())
-            in.Refuse(QStringLiteral("Las filas del elemento «BarCode» del informe preparado no "
-                                     "son válidas (línea %1).")
-                          .arg(line->Line()));
-    }
-    for (int row = 0; row < int(lines.size()); ++row)
+    const auto refuse = [&](const TXmlNode& at) {
+        in.Refuse(QStringLiteral("Las filas del elemento «BarCode» del informe preparado no son "
+                                 "válidas (línea %1).")
+                      .arg(at.Line()));
+    };
+    if (lines.size() != size_t(rows))
+        refuse(node);
+    for (int row = 0; row < rows; ++row) {
+        const QString text = LeafText(*lines[size_t(row)], kPreparedFile);
+        if (text.size() != columns || !modules.match(text).hasMatch())
+            refuse(*lines[size_t(row)]);
         for (int column = 0; column < columns; ++column)
-            if (lines[size_t(row)]->Text()[column] == QLatin1Char('1'))
+            if (text[column] == QLatin1Char('1'))
                 symbol->SetModule(row, column);
+    }
     return symbol;
 }
 
@@ -179,29 +183,29 @@ TPreparedItem ReadItem(const TXmlNode& node, TItemKind kind, FontCache& fonts) {
     const TReportElementReader in(node, kPreparedFile);
     TPreparedItem item;
     item.Kind = kind;
+    std::vector<const char*> names = {"left", "top",      "width",    "height",
+                                      "band", "bandKind", "printing", "object"};
     switch (item.Kind) {
     case TItemKind::Fill:
-        in.Allow({"left", "top", "width", "height", "band", "printing", "object", "color"});
+        names.push_back("color");
         break;
     case TItemKind::Text:
-        in.Allow({"left", "top", "width", "height", "band", "printing", "object", "font", "size",
-                  "bold", "italic", "ascent", "color"});
+        names.insert(names.end(), {"font", "size", "bold", "italic", "ascent", "color"});
         break;
     case TItemKind::Picture:
-        in.Allow({"left", "top", "width", "height", "band", "printing", "object"});
         break;
     case TItemKind::BarCode:
-        in.Allow({"left", "top", "width", "height", "band", "printing", "object", "kind", "rows",
-                  "columns", "quietZone"});
+        names.insert(names.end(), {"kind", "rows", "columns", "quietZone"});
         break;
     case TItemKind::Frame:
-        in.Allow({"left", "top", "width", "height", "band", "printing", "object", "frame",
-                  "frameWidth"});
+        names.insert(names.end(), {"frame", "frameWidth"});
         break;
     }
+    in.Allow(names);
     item.Rect = QRect(in.Int("left", 0, -kLargest, kLargest), in.Int("top", 0, -kLargest, kLargest),
                       in.Int("width", 0, 0, kLargest), in.Int("height", 0, 0, kLargest));
     item.Band = in.Int("band", -1, -1, kLargest);
+    item.BandKind = in.Word("bandKind", item.BandKind, kBandKinds);
     item.Printing = in.Int("printing", 0, 0, INT_MAX);
     item.Object = in.Int("object", 0, 0, INT_MAX);
     ReadKindAttributes(node, item, fonts);

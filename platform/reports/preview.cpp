@@ -50,7 +50,7 @@ const QString kHelp = QStringLiteral("Teclas de la vista preliminar:\n"
 
 TReportPreview::TReportPreview(TfrReport* report) : report_(report) {
     setObjectName(QStringLiteral("TReportPreview"));
-    SetCaption(QStringLiteral("Vista preliminar - ") + report->Title());
+    ShowTitle();
     resize(1000, 750);
 
     ToolBar = new QToolBar(this);
@@ -178,6 +178,10 @@ void TReportPreview::ShowButtons(TPreviewButtons buttons) {
     ExitAction->setVisible(buttons & pbExit);
 }
 
+void TReportPreview::ShowTitle() {
+    SetCaption(QStringLiteral("Vista preliminar - ") + report_->Title());
+}
+
 const TPreparedPage* TReportPreview::CurrentPage() const {
     return page_ < 0 ? nullptr : &report_->PreparedPages()[size_t(page_)];
 }
@@ -299,7 +303,7 @@ void TReportPreview::Load() {
         const TBusyCursor busy;
         report_->LoadPreparedReport(fileName);
     }
-    SetCaption(QStringLiteral("Vista preliminar - ") + report_->Title());
+    ShowTitle();
     found_ = {};
     page_ = PageCount() > 0 ? 0 : -1;
     PageView->Show(nullptr, zoom_, {}); // the old pages are gone

@@ -82,6 +82,7 @@ private:
     QAction* AddAction(const QString& text, const QKeySequence& key,
                        const std::function<void()>& handler, int icon = -1);
     void ShowButtons(TPreviewButtons buttons);
+    void ShowTitle();
     int PageCount() const { return int(report_->PreparedPages().size()); }
     const TPreparedPage* CurrentPage() const;
     void SetZoomFactor(qreal zoom);

@@ -33,6 +33,15 @@ void ReadVersion(const TXmlNode& root, const TReportFileKind& kind) {
 
 } // namespace
 
+const TWordTable<TBandKind> kBandKinds = {
+    {TBandKind::ReportTitle, "ReportTitle"},   {TBandKind::ReportSummary, "ReportSummary"},
+    {TBandKind::PageHeader, "PageHeader"},     {TBandKind::PageFooter, "PageFooter"},
+    {TBandKind::MasterHeader, "MasterHeader"}, {TBandKind::MasterData, "MasterData"},
+    {TBandKind::MasterFooter, "MasterFooter"}, {TBandKind::DetailHeader, "DetailHeader"},
+    {TBandKind::DetailData, "DetailData"},     {TBandKind::DetailFooter, "DetailFooter"},
+    {TBandKind::GroupHeader, "GroupHeader"},   {TBandKind::GroupFooter, "GroupFooter"},
+};
+
 void RefuseReportFile(const TReportFileKind& kind, const QString& message, bool laterVersion) {
     kind.Raise(message, laterVersion);
     throw EReportFileError(message, laterVersion); // Raise always raises
@@ -62,7 +71,7 @@ QString PngBase64(const QImage& image) {
     return QString::fromLatin1(png.toBase64());
 }
 
-void TReportElementReader::Allow(std::initializer_list<const char*> names) const {
+void TReportElementReader::Allow(const std::vector<const char*>& names) const {
     for (const auto& attribute : node_.Attributes()) {
         bool known = false;
         for (const char* name : names)

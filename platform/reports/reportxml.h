@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/exception.h"
+#include "platform/reports/design.h"
 
 #include <QColor>
 #include <QImage>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 class TXmlDocument;
 class TXmlNode;
@@ -52,6 +54,9 @@ template <class E> QString WordOf(const TWordTable<E>& table, E value) {
     return QString();
 }
 
+// The words of the band kinds.
+extern const TWordTable<TBandKind> kBandKinds;
+
 QString ColorText(const QColor& color);
 QString SidesText(int sides);
 QString PngBase64(const QImage& image);
@@ -63,7 +68,7 @@ public:
         : node_(node), kind_(kind) {}
 
     // Every attribute must be one of these.
-    void Allow(std::initializer_list<const char*> names) const;
+    void Allow(const std::vector<const char*>& names) const;
     QString Text(const char* name) const;
     int Int(const char* name, int current, qint64 low, qint64 high) const;
     template <class E> E Word(const char* name, E current, const TWordTable<E>& table) const {

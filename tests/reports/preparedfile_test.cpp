@@ -1,4 +1,5 @@
 #include "platform/reports/barcodes.h"
+#include "platform/reports/exportfilters.h"
 #include "platform/reports/preparedfile.h"
 #include "platform/reports/previewpage.h"
 #include "tests/base/printers.h"
@@ -19,6 +20,11 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
+}
+
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Every item read back as it was written: the same drawing and the same data the exports
@@ -54,6 +60,13 @@ TEST(PreparedReportFile, SavedAndLoadedBackDrawsTheSameItemsOnEveryPage) {
         EXPECT_TRUE(PreviewPageImage(after[p], 1, 96) == PreviewPageImage(before[p], 1, 96))
             << "page " << p;
     }
+    // A report without the design exports the loaded pages as the prepared ones.
+    TReportCSVExport csv;
+    invoice.Report().ExportTo(csv, dir.filePath("antes.csv"));
+    loaded.ExportTo(csv, dir.filePath("despues.csv"));
+    EXPECT_EQ(FileBytes(dir.filePath("despues.csv")), FileBytes(dir.filePath("antes.csv")));
+    EXPECT_TRUE(FileBytes(dir.filePath("despues.csv")).contains("Café molido"));
+
     // The sample holds every kind of item but pictures, which the next report adds.
     EXPECT_TRUE(kinds.count(TItemKind::BarCode) && kinds.count(TItemKind::Frame) &&
                 kinds.count(TItemKind::Text));

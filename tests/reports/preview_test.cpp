@@ -138,6 +138,12 @@ TEST(ReportPreview, FindShowsThePageOfTheTextWithTheItemOutlined) {
     EXPECT_TRUE(InPreview(sample.Report(), [&](TReportPreview* preview) {
         QTest::keyClick(KeyTarget(preview), Qt::Key_F, Qt::ControlModifier);
         ASSERT_TRUE(preview->FindEdit->hasFocus());
+        // Keys that are also shortcuts type into the box.
+        QTest::keyClicks(preview->FindEdit, "+-");
+        QTest::keyClick(preview->FindEdit, Qt::Key_Home);
+        EXPECT_EQ(preview->FindEdit->text(), "+-");
+        EXPECT_DOUBLE_EQ(preview->Zoom(), 1.0);
+        preview->FindEdit->clear();
         QTest::keyClicks(preview->FindEdit, "cliente 7");
         QTest::keyClick(preview->FindEdit, Qt::Key_Return);
         const TItemPosition found = preview->Found();
