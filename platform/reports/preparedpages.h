@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/reports/design.h"
+
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -34,6 +36,8 @@ struct TPreparedItem {
     std::shared_ptr<const TBarcodeSymbol> Symbol;
     // Which object of its band printing (from 1): the lines of one text share it.
     int Object = 0;
+    // The band's kind: exports read it without the design, which a loaded file lacks.
+    TBandKind BandKind = TBandKind::MasterData;
 };
 
 struct TPreparedPage {
@@ -45,3 +49,14 @@ struct TPreparedPage {
 // Draws the page on the painter at its device's resolution; the painter's own transform
 // (a zoom) applies on top.
 void DrawPage(const TPreparedPage& page, QPainter& painter);
+
+// A place among the items of prepared pages; Page -1 is before the first.
+struct TItemPosition {
+    int Page = -1;
+    int Item = -1;
+};
+
+// The first text item after the position whose text holds the text, without regard to case;
+// Page -1 when there is none.
+TItemPosition FindPreparedText(const std::vector<TPreparedPage>& pages, const QString& text,
+                               TItemPosition after);
