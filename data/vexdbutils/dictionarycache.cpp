@@ -18,9 +18,10 @@ struct Registry {
     std::map<TIBDatabase*, std::unique_ptr<DictionaryCache>> caches;
 };
 
+// Never freed: a connection that outlives the program's static objects still signs off.
 Registry& TheRegistry() {
-    static Registry registry;
-    return registry;
+    static auto* registry = new Registry;
+    return *registry;
 }
 
 } // namespace
