@@ -15,12 +15,6 @@
 namespace {
 
 constexpr int kCursorNameDigits = 8;
-
-// Anything but a cursor may have written: a procedure, an insert, a DDL statement.
-void NoteDataChange(const TIBSQL& statement) {
-    if (TIBDatabase* database = statement.Database())
-        database->Catalogue().NoteDataChange(statement.Transaction());
-}
 constexpr int kStatementTypeInfoSize = 8;
 constexpr int kPlanInfoSize = 16385;
 constexpr int kRecordsInfoSize = 1049;
@@ -40,6 +34,12 @@ ISC_LONG InfoInteger(const QByteArray& reply, int at, int length) {
     if (at < 0 || length < 0 || length > 4 || at + length > reply.size())
         return 0;
     return IBClient().isc_vax_integer(reply.constData() + at, short(length));
+}
+
+// Anything but a cursor may have written: a procedure, an insert, a DDL statement.
+void NoteDataChange(const TIBSQL& statement) {
+    if (TIBDatabase* database = statement.Database())
+        database->Catalogue().NoteDataChange(statement.Transaction());
 }
 
 } // namespace
