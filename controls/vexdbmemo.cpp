@@ -14,6 +14,7 @@
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QTextBlock>
+#include <QTextDocument>
 
 namespace {
 
@@ -152,12 +153,25 @@ QString AsShown(QString text) {
     return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
 }
 
+// Whether the editor holds the text already. The document's length settles most cases
+// without writing its whole text out or rewriting the line breaks, which for a long text
+// cost as much as loading it; line breaks shown only ever shorten the text.
+bool Shows(const QPlainTextEdit& editor, const QString& text) {
+    const qsizetype length = editor.document()->characterCount() - 1;
+    if (length == 0)
+        return text.isEmpty();
+    if (length > text.size())
+        return false;
+    const QString shown = AsShown(text);
+    return shown.size() == length && shown == editor.toPlainText();
+}
+
 } // namespace
 
 // Only a text that differs is loaded: a reload would lose the caret and the selection, as
 // when the first typed character puts the record into edit mode.
 void TVexDBMemo::SetMemoText(const QString& text) {
-    if (AsShown(text) == toPlainText())
+    if (Shows(*this, text))
         return;
     const QScopedValueRollback<bool> scope(settingText_, true);
     setPlainText(text);

@@ -65,6 +65,17 @@ void IBCatalogueCache::Forget() {
     }
 }
 
+void IBCatalogueCache::NoteDataChange(const TIBTransaction* transaction) {
+    ++dataChanges_;
+    if (transaction && !writers_.contains(transaction))
+        writers_.append(transaction);
+}
+
+void IBCatalogueCache::NoteTransactionEnd(const TIBTransaction* transaction, bool rollback) {
+    if (writers_.removeOne(transaction) && rollback)
+        ++dataChanges_;
+}
+
 // A snapshot taken before the last drop may not show the change that caused it; one
 // started since then has another handle.
 bool IBCatalogueCache::SeesTheLatest(TIBTransaction* transaction) const {

@@ -49,6 +49,13 @@ public:
     // Catalogue statements run so far (for the benchmarks).
     int Reads() const { return reads_; }
 
+    // Counts the statements of the program that may have changed data through the
+    // connection, and the rollbacks of the transactions that ran one: what was read from
+    // tables before the count moved may be old.
+    quint64 DataChanges() const { return dataChanges_; }
+    void NoteDataChange(const TIBTransaction* transaction);
+    void NoteTransactionEnd(const TIBTransaction* transaction, bool rollback);
+
 private:
     void Read(const QStringList& relations, TIBTransaction* transaction);
     TIBSQL& Statement();
@@ -62,4 +69,6 @@ private:
     QList<std::pair<const TIBTransaction*, quintptr>> olderSnapshots_;
     quint64 drops_ = 0;
     int reads_ = 0;
+    QList<const TIBTransaction*> writers_;
+    quint64 dataChanges_ = 0;
 };

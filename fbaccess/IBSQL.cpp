@@ -2,6 +2,7 @@
 
 #include "base/codepages.h"
 #include "fbaccess/IB.h"
+#include "fbaccess/IBCatalogueCache.h"
 #include "fbaccess/IBClient.h"
 #include "fbaccess/IBInfoReply.h"
 #include "fbaccess/IBSQLMonitor.h"
@@ -33,6 +34,12 @@ ISC_LONG InfoInteger(const QByteArray& reply, int at, int length) {
     if (at < 0 || length < 0 || length > 4 || at + length > reply.size())
         return 0;
     return IBClient().isc_vax_integer(reply.constData() + at, short(length));
+}
+
+// Anything but a cursor may have written: a procedure, an insert, a DDL statement.
+void NoteDataChange(const TIBSQL& statement) {
+    if (TIBDatabase* database = statement.Database())
+        database->Catalogue().NoteDataChange(statement.Transaction());
 }
 
 } // namespace
@@ -268,6 +275,7 @@ void TIBSQL::ExecQuery() {
              api.isc_dsql_execute2(StatusVector(), TRHandle(), Handle(), ushort(Dialect()),
                                    params_->AsXSQLDA(), record_->AsXSQLDA()),
              true);
+        NoteDataChange(*this);
         if (record_->Count() > 0) // the output row reads as a one-row cursor
             StartRows();
     } else {
@@ -275,6 +283,7 @@ void TIBSQL::ExecQuery() {
              api.isc_dsql_execute(StatusVector(), TRHandle(), Handle(), ushort(Dialect()),
                                   params_->AsXSQLDA()),
              true);
+        NoteDataChange(*this);
         if (statementType_ == sstDDL && Transaction())
             Transaction()->NoteMetadataChange(); // the datasets' catalogue facts may be old
     }

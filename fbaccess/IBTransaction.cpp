@@ -1,6 +1,7 @@
 #include "base/codepages.h"
 #include "base/trace.h"
 #include "fbaccess/IB.h"
+#include "fbaccess/IBCatalogueCache.h"
 #include "fbaccess/IBClient.h"
 #include "fbaccess/IBDatabase.h"
 #include "fbaccess/IBParamBlocks.h"
@@ -118,6 +119,9 @@ void TIBTransaction::EndTransaction(TTransactionAction action, bool force) {
     ending_ = false;
     if (std::exchange(metadataChanged_, false))
         ForgetCatalogues();
+    const bool rollback = action == TARollback || action == TARollbackRetaining;
+    databases_.ForEach(
+        [&](TIBDatabase* database) { database->Catalogue().NoteTransactionEnd(this, rollback); });
 }
 
 void TIBTransaction::NoteMetadataChange() {

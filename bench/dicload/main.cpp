@@ -4,6 +4,7 @@
 // - LeeDicInterno for a SELECT joining two 100-column tables, with the same rows.
 // The reference runs the very statements the load sends (recorded once through the SQL
 // monitor hook, with their parameters) raw through TIBSQL, fetching every row and value.
+// Every load reads from the server: the loads the connection keeps are dropped after each.
 //
 // Contenders run in one process, rounds interleaved after a warm-up round.
 
@@ -11,6 +12,7 @@
 #include "bench/common/rounds.h"
 #include "data/vexdbdic.h"
 #include "data/vexdbutils.h"
+#include "data/vexdbutils/dictionarycache.h"
 #include "data/vexibdataset.h"
 #include "data/vexmemorytable.h"
 #include "fbaccess/IBClient.h"
@@ -101,11 +103,16 @@ void Replay(TIBTransaction& tr, const std::vector<Executed>& statements) {
 
 void Compare(const char* title, TIBDatabase& db, TIBTransaction& tr,
              const std::function<int()>& load) {
+    // Every load reads: the connection would hand out the one it kept.
+    const auto forget = [] { DictionaryCache::ForgetAll(); };
     load(); // reads the application code once for the process
+    forget();
     const std::vector<Executed> statements = Record(db, [&] { load(); });
+    forget();
     int entries = 0;
     const auto times = bench::RunRounds(
-        {{"load", [&] { entries = load(); }}, {"raw", [&] { Replay(tr, statements); }}}, kRounds);
+        {{"load", [&] { entries = load(); }, forget}, {"raw", [&] { Replay(tr, statements); }}},
+        kRounds);
     std::printf("%s: %d entries, %zu statements\n", title, entries, statements.size());
     std::printf("  load                   %9.2f ms\n", bench::SpreadOf(times[0]).median);
     std::printf("  raw statements         %9.2f ms\n", bench::SpreadOf(times[1]).median);

@@ -1,8 +1,10 @@
 // The framework dataset beside a bare TIBDataSet of the same select, on one embedded
 // database: a table of 60 columns and 10 000 rows with a dictionary row for every column.
-// Opening and closing (the first open reads the dictionary; later opens apply it), and
-// walking every row with Next (the framework dataset commits with retain after each scroll
-// unless DelayCommit). "vexibdataset later [bare]" runs only later opens, for profiling.
+// Opening and closing: the first open of a dataset takes the dictionary the connection has
+// loaded (printed beside it, the first open that reads it from the server); later opens apply
+// it. Walking every row with Next (the framework dataset commits with retain after each scroll
+// unless DelayCommit). "vexibdataset later|first [bare]" runs only later or first opens,
+// for profiling.
 // Contenders run in interleaved rounds after a warm-up; each ratio is the median of the
 // per-round ratios with its spread.
 
@@ -11,6 +13,7 @@
 #include "data/vexdbutils/dicloader.h"
 #include "data/vexibdataset.h"
 #include "fbaccess/IBDatabase.h"
+#include "fbaccess/IBSQL.h"
 #include "tests/support/firebird_fixture.h"
 
 #include <QCoreApplication>
@@ -43,6 +46,17 @@ template <class D> std::unique_ptr<D> NewDataSet(TIBDatabase& db, TIBTransaction
     return ds;
 }
 
+// The program's login: the connection's row names the application.
+void RegisterConnection(TIBDatabase& db, TIBTransaction& tr) {
+    TIBSQL sql;
+    sql.SetDatabase(&db);
+    sql.SetTransaction(&tr);
+    sql.SQL()->SetText(QStringLiteral("insert into Z_CONEXION (ID_CONEXION, COD_APLICACION) "
+                                      "values (CURRENT_CONNECTION, 'BENCH')"));
+    sql.ExecQuery();
+    tr.CommitRetaining();
+}
+
 qint64 Walk(TDataSet& ds) {
     qint64 sum = 0;
     for (ds.First(); !ds.Eof(); ds.Next())
@@ -64,38 +78,59 @@ int main(int argc, char** argv) {
     TIBDatabase db;
     TIBTransaction tr;
     bench::OpenBenchDatabase(db, tr, database.Path());
-    if (argc > 1 && qstrcmp(argv[1], "later") == 0) {
-        // Later opens alone, for profiling; "later bare" the bare dataset's, to compare.
-        std::unique_ptr<TIBDataSet> ds;
-        if (argc > 2 && qstrcmp(argv[2], "bare") == 0)
-            ds = NewDataSet<TIBDataSet>(db, tr);
-        else
-            ds = NewDataSet<TVexIBDataSet>(db, tr);
+    RegisterConnection(db, tr);
+    if (argc > 1 && (qstrcmp(argv[1], "later") == 0 || qstrcmp(argv[1], "first") == 0)) {
+        // Later or first opens alone, for profiling; with "bare" the bare dataset's, to
+        // compare.
+        const bool bare = argc > 2 && qstrcmp(argv[2], "bare") == 0;
+        const auto make = [&]() -> std::unique_ptr<TIBDataSet> {
+            if (bare)
+                return NewDataSet<TIBDataSet>(db, tr);
+            return NewDataSet<TVexIBDataSet>(db, tr);
+        };
+        std::unique_ptr<TIBDataSet> ds = make();
         for (int i = 0; i < 3000; ++i) {
+            if (qstrcmp(argv[1], "first") == 0)
+                ds = make();
             ds->Open();
             ds->Close();
         }
         return 0;
     }
 
-    const auto first = bench::RunRounds({{"framework",
-                                          [&] {
-                                              auto ds = NewDataSet<TVexIBDataSet>(db, tr);
-                                              ds->Open();
-                                              ds->Close();
-                                          }},
-                                         {"bare",
-                                          [&] {
-                                              auto ds = NewDataSet<TIBDataSet>(db, tr);
-                                              ds->Open();
-                                              ds->Close();
-                                          }}},
-                                        kRounds);
+    // A dataset of a name not loaded yet reads its dictionary from the server.
+    int named = 0;
+    const auto first =
+        bench::RunRounds({{"framework",
+                           [&] {
+                               auto ds = NewDataSet<TVexIBDataSet>(db, tr);
+                               ds->Open();
+                               ds->Close();
+                           }},
+                          {"bare",
+                           [&] {
+                               auto ds = NewDataSet<TIBDataSet>(db, tr);
+                               ds->Open();
+                               ds->Close();
+                           }},
+                          {"read",
+                           [&] {
+                               auto ds = NewDataSet<TVexIBDataSet>(db, tr);
+                               ds->setObjectName(QStringLiteral("DS%1").arg(++named));
+                               ds->Open();
+                               ds->Close();
+                           }}},
+                         kRounds);
 
     auto loaderDs = NewDataSet<TIBDataSet>(db, tr);
     loaderDs->Open();
     const auto loader =
-        bench::RunRounds({{"loader", [&] { LeeDicInterno(loaderDs.get(), false); }}}, kRounds);
+        bench::RunRounds({{"loader",
+                           [&] {
+                               loaderDs->setObjectName(QStringLiteral("DS%1").arg(++named));
+                               LeeDicInterno(loaderDs.get(), false);
+                           }}},
+                         kRounds);
 
     auto vex = NewDataSet<TVexIBDataSet>(db, tr);
     auto bare = NewDataSet<TIBDataSet>(db, tr);
@@ -131,13 +166,14 @@ int main(int argc, char** argv) {
                                        kRounds);
 
     std::printf("VEXDS_BENCH: 60 columns, 10 000 rows, a dictionary row per column\n");
-    PrintTimes("first open + close (dictionary read)", first[0], first[1]);
+    PrintTimes("first open + close (dictionary loaded)", first[0], first[1]);
+    std::printf("%-44s %8.2f ms\n", "  first open reading the dictionary",
+                bench::SpreadOf(first[2]).median);
     std::printf("%-44s %8.2f ms\n", "  the loader's own work (LeeDicInterno)",
                 bench::SpreadOf(loader[0]).median);
-    std::printf("%-44s %8.2f ms\n", "  first open's extra time",
-                bench::SpreadOf(first[0]).median - bench::SpreadOf(first[1]).median);
     bench::Report("first open ratio framework / bare", bench::RatioOf(first[0], first[1]),
                   bench::AtMost(1.25));
+    bench::Report("  reading the dictionary / bare", bench::RatioOf(first[2], first[1]));
     PrintTimes("later open + close", later[0], later[1]);
     bench::Report("later open ratio", bench::RatioOf(later[0], later[1]), bench::AtMost(1.25));
     bench::Report("  bare with the framework's field classes", bench::RatioOf(later[2], later[1]));

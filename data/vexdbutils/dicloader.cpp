@@ -7,6 +7,7 @@
 #include "base/vexutils/sqlscan.h"
 #include "data/vexdbdic.h"
 #include "data/vexdbutils/datasetlookups.h"
+#include "data/vexdbutils/dictionarycache.h"
 #include "data/vexdbutils/filterwhere.h"
 #include "data/vexdbutils/lookupsql.h"
 #include "data/vexdbutils/parseselect.h"
@@ -14,6 +15,7 @@
 #include "data/vexmemorytable.h"
 #include "fbaccess/IBCustomDataSet.h"
 #include "fbaccess/IBDataSet.h"
+#include "fbaccess/IBDatabase.h"
 #include "fbaccess/IBQuery.h"
 #include "fbaccess/IBSQL.h"
 #include "fbaccess/IBTable.h"
@@ -114,7 +116,8 @@ public:
         : dataSet_(dataSet), dic_(dic), allColumns_(allColumns), tr_(tr),
           mainTable_(std::move(mainTable)), one_(tr), ext_(tr), form_(tr) {}
 
-    void Run(TStringList* keyFields);
+    // True when it filled keyFields.
+    bool Run(TStringList* keyFields);
 
 private:
     using GroupKey = std::pair<QString, QString>; // name part, column
@@ -266,7 +269,7 @@ QString FormCodeOf(const QObject* dataSet) {
     return StripUnderscoreNumber(code).toUpper();
 }
 
-void DicLoader::Run(TStringList* keyFields) {
+bool DicLoader::Run(TStringList* keyFields) {
     if (mainTable_ == kDynamicTable)
         ReadDynamicTitles();
     if (!CatalogueExists()) {
@@ -282,8 +285,10 @@ void DicLoader::Run(TStringList* keyFields) {
         if (formCatalogue_)
             ReadFormCatalogue();
     }
-    if (keyFields && kind_ == MainKind::Table)
-        ReadPrimaryKey(one_, mainTable_, keyFields);
+    if (!keyFields || kind_ != MainKind::Table)
+        return false;
+    ReadPrimaryKey(one_, mainTable_, keyFields);
+    return true;
 }
 
 void DicLoader::ReadDynamicTitles() {
@@ -750,6 +755,33 @@ void DicLoader::ReadFormCatalogue() {
     }
 }
 
+// The connection's loaded dictionaries, when this load may use them: the dataset's
+// transaction is active (the analysis needs it) and the dataset does not ask to read its
+// dictionary on every open.
+DictionaryCache* CacheFor(const QObject* dataSet, TIBTransaction* tr) {
+    if (!tr || !tr->DefaultDatabase() || !tr->InTransaction())
+        return nullptr;
+    if (IsPublishedProp(dataSet, QStringLiteral("RecargaDic")) &&
+        GetPropValue(dataSet, QStringLiteral("RecargaDic")).toBool())
+        return nullptr;
+    return &DictionaryCache::Of(tr->DefaultDatabase());
+}
+
+// Everything a load reads of the dataset, in one text.
+QString CacheKey(const QObject* dataSet, bool allColumns, const TStringList* keyFields) {
+    const QChar separator(0x1f);
+    QString key = QString::fromLatin1(dataSet->metaObject()->className());
+    key += separator;
+    key += QLatin1Char(allColumns ? '1' : '0');
+    key += QLatin1Char(keyFields ? '1' : '0');
+    for (const QString& part :
+         {dataSet->objectName(), FormCodeOf(dataSet),
+          GetStrProp(dataSet, QStringLiteral("TableName")),
+          GetStrProp(dataSet, QStringLiteral("Titulo")), GetSelectSQL(dataSet)})
+        key += separator + part;
+    return key;
+}
+
 } // namespace
 
 void LeeDicInt(QObject* dataSet, TDicInterno* dic, bool allColumns, TStringList* keyFields) {
@@ -759,12 +791,22 @@ void LeeDicInt(QObject* dataSet, TDicInterno* dic, bool allColumns, TStringList*
                                       "asignado dicInterno)"));
         return;
     }
+    TIBTransaction* tr = GetDataSetTransaction(dataSet);
+    DictionaryCache* cache = CacheFor(dataSet, tr);
+    const QString key = cache ? CacheKey(dataSet, allColumns, keyFields) : QString();
+    if (cache && cache->Take(key, dic, keyFields)) {
+        Trace(tlTrace, QStringLiteral("...LeeDicInt"));
+        return;
+    }
+    const DictionaryCache::Stamp loadedAt = cache ? cache->Now() : DictionaryCache::Stamp{};
     QString mainTable;
+    bool analysed = true;
     if (auto* table = qobject_cast<TVexMemoryTable*>(dataSet)) {
         mainTable = table->TableName();
         allColumns = true;
     } else {
-        ParseSelect(dataSet, &dic->SelectedFields(), &dic->SelectedTables(), &dic->ProcParams());
+        analysed = ParseSelect(dataSet, &dic->SelectedFields(), &dic->SelectedTables(),
+                               &dic->ProcParams());
         if (dic->SelectedFieldCount() == 0)
             allColumns = true;
         mainTable = GetDataSetTableName(dataSet);
@@ -772,26 +814,32 @@ void LeeDicInt(QObject* dataSet, TDicInterno* dic, bool allColumns, TStringList*
     if (mainTable.isEmpty() && allColumns)
         mainTable = ExecutedProcedure(dataSet);
 
-    TIBTransaction* tr = GetDataSetTransaction(dataSet);
     if (!tr) {
         Trace(tlTrace, QStringLiteral("...LeeDicInt"));
         return;
     }
+    bool keysRead = false;
     try {
         RunCommittingStarted(tr, [&] {
             DicLoader loader(dataSet, dic, allColumns, tr, mainTable);
-            loader.Run(keyFields);
+            keysRead = loader.Run(keyFields);
         });
     } catch (...) {
         dic->CheckAdvertencias();
         throw;
     }
     dic->CheckAdvertencias();
+    // A statement the analyser could not read is read again, and so is the dynamic table;
+    // so is every load until the connection's application code is known.
+    if (cache && analysed && !dic->LeerSiempre && ApplicationCode() != kNotRead)
+        cache->Keep(key, loadedAt, *dic,
+                    keysRead ? std::optional(keyFields->ToQStringList()) : std::nullopt);
     Trace(tlTrace, QStringLiteral("...LeeDicInt"));
 }
 
 void ForgetApplicationCode() {
     ApplicationCode() = kNotRead;
+    DictionaryCache::ForgetAll();
 }
 
 void LeeDicInterno(TIBCustomDataSet* dataSet, bool reload) {

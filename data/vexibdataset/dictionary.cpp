@@ -12,6 +12,7 @@
 #include "data/vexdbutils/condition.h"
 #include "data/vexdbutils/datasetlookups.h"
 #include "data/vexdbutils/dicloader.h"
+#include "data/vexdbutils/dictionarycache.h"
 #include "data/vexdbutils/identifiers.h"
 #include "data/vexdbutils/metadata.h"
 #include "data/vexdbutils/proccalls.h"
@@ -305,6 +306,12 @@ void LeeRelaciones(TDataSet* dataSet) {
     TIBTransaction* tr = RelationsTransaction(dataSet);
     if (!tr)
         return;
+    // Foreign keys change only with the metadata: the connection keeps what it read.
+    DictionaryCache* cache =
+        tr->DefaultDatabase() ? &DictionaryCache::Of(tr->DefaultDatabase()) : nullptr;
+    if (cache && cache->TakeRelations(table, rels))
+        return;
+    const quint64 drops = cache ? cache->Now().drops : 0;
     RunCommittingStarted(tr, [&] {
         auto sql = NewStatement(
             tr, QStringLiteral(
@@ -335,6 +342,8 @@ void LeeRelaciones(TDataSet* dataSet) {
             previous = rel;
         }
     });
+    if (cache)
+        cache->KeepRelations(table, drops, *rels);
 }
 
 bool BuscaRelacion(const QObject* dataSet, const QString& fieldName, QString& tablaRel,

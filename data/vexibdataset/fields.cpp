@@ -386,6 +386,12 @@ TVexDateTimeField::TVexDateTimeField(QObject* owner)
 // The clock is read only for a text that may ask for it ("n"): reading the local time costs
 // more than the rest of the write.
 void TVexDateTimeField::SetAsString(const QString& text) {
+    // The usual entry, a few digits, is stored without writing the date out and reading it
+    // again.
+    if (const std::optional<QDate> day = ShortDateValue(text, WorkingDate())) {
+        SetAsDateTime(DateTimeFromQDate(*day));
+        return;
+    }
     const TDateTime now = text.contains(QLatin1Char('n'), Qt::CaseInsensitive) ? Now() : 0.0;
     TDateTimeField::SetAsString(CompleteDateTimeText(text, WorkingDate(), now));
 }

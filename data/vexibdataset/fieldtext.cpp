@@ -67,6 +67,19 @@ QString CompleteOneCharacter(QChar c, TDateTime workingDate, TDateTime now) {
     }
 }
 
+// A number written in ASCII digits only, at most four.
+std::optional<int> NumberOf(QStringView digits) {
+    if (digits.isEmpty() || digits.size() > 4)
+        return std::nullopt;
+    int n = 0;
+    for (QChar c : digits) {
+        if (!IsDigit(c))
+            return std::nullopt;
+        n = n * 10 + (c.unicode() - '0');
+    }
+    return n;
+}
+
 QString DigitsOf(const QString& text) {
     QString digits;
     for (QChar c : text)
@@ -160,6 +173,44 @@ QString CompleteShortDate(const QString& text, TDateTime workingDate, TDateTime 
     default:
         return text;
     }
+}
+
+std::optional<QDate> ShortDateValue(const QString& text, TDateTime workingDate) {
+    const QStringView t(text);
+    QStringView day = t.left(2);
+    QStringView month = t.mid(2, 2);
+    std::optional<int> year;
+    switch (t.size()) {
+    case 3:
+    case 5:
+        day = t.left(1);
+        month = t.mid(1, 2);
+        break;
+    case 4:
+    case 6:
+        break;
+    case 8:
+        year = NumberOf(t.mid(4, 4));
+        break;
+    default:
+        return std::nullopt;
+    }
+    if (t.size() == 5 || t.size() == 6) {
+        const QStringView yy = t.right(2);
+        if (const auto two = NumberOf(yy))
+            year = (yy < QLatin1String("80") ? 2000 : 1900) + *two;
+    } else if (t.size() < 5) {
+        const QString& w = PartsOf(workingDate).year;
+        if (w.size() == 4)
+            year = NumberOf(w);
+    }
+    const auto d = NumberOf(day);
+    const auto m = NumberOf(month);
+    // Years the text path might read otherwise (a leading zero) take that path.
+    if (!d || !m || !year || *year < 1000)
+        return std::nullopt;
+    const QDate date(*year, *m, *d);
+    return date.isValid() ? std::optional(date) : std::nullopt;
 }
 
 QString CompleteDateTimeText(const QString& text, TDateTime workingDate, TDateTime now) {

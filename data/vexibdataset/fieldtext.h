@@ -2,6 +2,7 @@
 
 #include "base/datetime.h"
 
+#include <QDate>
 #include <QString>
 
 #include <optional>
@@ -33,6 +34,10 @@ bool IsZeroDateText(const QString& text);
 // A short date typed in a few characters, completed against the working date (and the
 // current moment for "N"); texts that hold "/" or have no short form stay as they are.
 QString CompleteShortDate(const QString& text, TDateTime workingDate, TDateTime now);
+// The date a short text of digits completes to (CompleteShortDate), read without writing
+// the completed text; nothing when the text has another form or the date is not valid,
+// which the completed text then reports.
+std::optional<QDate> ShortDateValue(const QString& text, TDateTime workingDate);
 // A date and time typed as "date,time" (or "date-time"): the date part is completed and
 // joined to the time with a blank; a text without either mark is completed whole.
 QString CompleteDateTimeText(const QString& text, TDateTime workingDate, TDateTime now);

@@ -457,6 +457,69 @@ TEST_F(DicLoadTest, AColumnNameWithAnApostropheIsQuoted) {
     EXPECT_TRUE(trace.Text().contains("rf.rdb$field_name in ('ID','O''NEIL') "));
 }
 
+// A load is kept for the connection: the same dataset of another window reads nothing,
+// and any change the program may have made through the connection is read at the next load.
+TEST_F(DicLoadTest, ALoadIsKeptUntilTheConnectionMayHaveChangedIt) {
+    ConnectAsApp();
+    StatementLog log(session->Database());
+    struct Step {
+        const char* what;
+        std::function<void()> before;
+        const char* name;
+        bool reads;
+        const char* label;
+    };
+    const auto relabel = [this](const char* label) {
+        return [this, label] {
+            Exec(QStringLiteral("update Z_DIC_CAMPOS set ETIQUETA = '%1' where NOMBRE_TABLA = "
+                                "'DL_TERCEROS' and NOMBRE_CAMPO = 'NOTA'")
+                     .arg(QLatin1String(label)));
+        };
+    };
+    const Step steps[] = {
+        {"the first load", {}, "TERCEROS", true, "Nota"},
+        {"the same dataset again", {}, "TERCEROS", false, "Nota"},
+        {"another dataset name", {}, "OTROS", true, "Nota"},
+        {"a row changed", relabel("Otra"), "TERCEROS", true, "Otra"},
+        {"after that load", {}, "TERCEROS", false, "Otra"},
+        {"the change rolled back",
+         [this] {
+             tr->Rollback();
+             tr->StartTransaction();
+         },
+         "TERCEROS", true, "Nota"},
+        {"a procedure executed", [this] { Exec("execute procedure P_LISTA"); }, "TERCEROS", true,
+         "Nota"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.before)
+            step.before();
+        const qsizetype before = log.prepared.size();
+        TVexIBDataSet ds;
+        ds.setObjectName(step.name);
+        TDicInterno* dic = Load(ds, "select * from DL_TERCEROS");
+        EXPECT_EQ(log.prepared.size() > before, step.reads);
+        ASSERT_NE(dic->FindCampo("NOTA"), nullptr);
+        EXPECT_EQ(dic->FindCampo("NOTA")->Etiqueta, step.label);
+        EXPECT_EQ(dic->Count(), dic->SelectedFieldCount());
+        EXPECT_EQ(ds.PrimaryKeyFields()->ToQStringList(), QStringList{"CODIGO"});
+    }
+}
+
+// A dataset that asks for its dictionary on every open reads it every time.
+TEST_F(DicLoadTest, ADataSetReloadingItsDictionaryReadsItEveryTime) {
+    ConnectAsApp();
+    StatementLog log(session->Database());
+    for (int i = 0; i < 2; ++i) {
+        const qsizetype before = log.prepared.size();
+        TVexIBDataSet ds;
+        ds.SetRecargaDic(true);
+        Load(ds, "select NOTA from DL_TERCEROS");
+        EXPECT_GT(log.prepared.size(), before) << i;
+    }
+}
+
 // A database without the catalogue: the main object's kind and key only.
 TEST(DicLoadWithoutCatalogue, OnlyTheKindAndTheKeyAreRead) {
     const TestDatabase database({QStringLiteral("dsutils_test.sql")});

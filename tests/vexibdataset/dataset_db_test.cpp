@@ -178,6 +178,39 @@ TEST_F(VexDataSetDb, RelationsReadLeavesTheCallersTransactionAlone) {
               QStringLiteral("0"));
 }
 
+// What the connection keeps of a table for the next open (its dictionary, its foreign keys)
+// follows a change of its metadata made through the connection.
+TEST_F(VexDataSetDb, AnOpenAfterAChangeOfMetadataSeesIt) {
+    TIBTransaction* ddl = session->NewTransaction();
+    const auto change = [&](const char* sql) {
+        ddl->StartTransaction();
+        session->Exec(ddl, QString::fromLatin1(sql));
+        ddl->Commit();
+    };
+    const auto open = [this] {
+        RollbackIfActive(); // a snapshot from before the change would not show it
+        auto ds = NewDataSet(QStringLiteral("select * from CRECE"));
+        ds->Open();
+        return ds;
+    };
+    change("create table CRECE (ID integer not null primary key, PADRE integer)");
+    auto before = open();
+    EXPECT_EQ(before->Rels()->Count(), 0);
+    EXPECT_EQ(before->FindField(QStringLiteral("EXTRA")), nullptr);
+    before.reset();
+    change("alter table CRECE add EXTRA integer");
+    change("alter table CRECE add constraint FK_CRECE foreign key (PADRE) references CRECE (ID)");
+    auto after = open();
+    EXPECT_NE(after->FindField(QStringLiteral("EXTRA")), nullptr);
+    ASSERT_NE(Entry(after.get(), "EXTRA"), nullptr);
+    EXPECT_EQ(Entry(after.get(), "EXTRA")->NombreTabla, QStringLiteral("CRECE"));
+    ASSERT_EQ(after->Rels()->Count(), 1);
+    EXPECT_EQ(after->Rels()->GetItem(0)->Campo, QStringLiteral("PADRE"));
+    after.reset();
+    RollbackIfActive();
+    change("drop table CRECE");
+}
+
 // --- Applying the dictionary ---
 
 TEST_F(VexDataSetDb, CatalogueDictionaryShapesTheFields) {

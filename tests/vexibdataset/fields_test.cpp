@@ -2,15 +2,19 @@
 #include "base/exception.h"
 #include "base/vexutils/programvars.h"
 #include "data/vexibdataset.h"
+#include "data/vexibdataset/fieldtext.h"
 #include "data/vexmemorytable.h"
 #include "fbaccess/IBDatabase.h"
 #include "platform/dataset/DBError.h"
 #include "platform/dataset/TRxMemoryData.h"
+#include "tests/support/errors.h"
 #include "tests/support/firebird_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QScopeGuard>
+
+#include <utility>
 
 namespace {
 
@@ -238,6 +242,47 @@ TEST_F(FieldRules, TextWritesInARowFollowTheWorkingDate) {
         provided = QString::fromLatin1(working);
         date->SetText(QStringLiteral("t"));
         EXPECT_EQ(date->Text(), provided);
+    }
+}
+
+// The usual short dates, a few digits, are stored without writing the completed date out:
+// every text must still end as its completed text written into the platform's field does,
+// with the same value or the same error.
+TEST_F(FieldRules, ShortDatesEndAsTheirCompletedTextDoes) {
+    auto* date = AddField<TVexDateField>(&table, QStringLiteral("D"));
+    auto* moment = AddField<TVexDateTimeField>(&table, QStringLiteral("DT"));
+    const std::pair<TField*, TField*> pairs[] = {
+        {date, AddField<TDateField>(&table, QStringLiteral("P"))},
+        {moment, AddField<TDateTimeField>(&table, QStringLiteral("PT"))},
+    };
+    SetClock([] { return QDateTime(QDate(2026, 7, 9), QTime(8, 15), Qt::UTC); });
+    Begin();
+    const char* const texts[] = {
+        "0503",     "503",      "50324",    "050399",   "050380",    "05032030", "15032024",
+        "2902",     "3002",     "3203",     "0013",     "1300",      "0000",     "000",
+        "00000000", "29022023", "29022024", "31129999", "05030999",  "05031000", "01010001",
+        "12a3",     "1 03",     " 503",     "503 ",     "0503,8:00", "1234567",  "5",
+        "t",        "m",        "x",        "",
+    };
+    for (const char* working : {"15/03/2024", "29/02/2028", "31/12/1999", "no es fecha"}) {
+        SetVariable(QStringLiteral("FECHA_TRABAJO"), QString::fromLatin1(working));
+        TDateTime workingDate = 0;
+        if (!TryStrToDate(QString::fromLatin1(working), &workingDate))
+            workingDate = Date();
+        for (const char* typed : texts) {
+            const QString text = QString::fromLatin1(typed);
+            const QString completed = CompleteDateTimeText(text, workingDate, Now());
+            for (const auto& pair : pairs) {
+                TField* field = pair.first;
+                TField* plain = pair.second;
+                field->Clear();
+                plain->Clear();
+                EXPECT_EQ(ErrorOf([&] { field->SetText(text); }),
+                          ErrorOf([&] { plain->SetText(completed); }))
+                    << working << " " << typed;
+                EXPECT_EQ(field->AsDateTime(), plain->AsDateTime()) << working << " " << typed;
+            }
+        }
     }
 }
 

@@ -1,0 +1,120 @@
+#include "data/vexdbutils/dictionarycache.h"
+
+#include "base/stringlist.h"
+#include "data/vexdbdic.h"
+#include "fbaccess/IBCatalogueCache.h"
+#include "fbaccess/IBDatabase.h"
+
+#include <QMutex>
+
+namespace {
+
+// A program opens a bounded set of datasets; past this many something composes statements
+// freely, and the oldest loads are not worth keeping.
+constexpr std::size_t kMaxEntries = 512;
+
+struct Registry {
+    QMutex lock;
+    std::map<TIBDatabase*, std::unique_ptr<DictionaryCache>> caches;
+};
+
+// Never freed: a connection that outlives the program's static objects still signs off.
+Registry& TheRegistry() {
+    static auto* registry = new Registry;
+    return *registry;
+}
+
+} // namespace
+
+struct DictionaryCache::Entry {
+    Stamp stamp;
+    std::unique_ptr<TDicInterno> dic;
+    std::optional<QStringList> keys;
+};
+
+struct DictionaryCache::Relations {
+    quint64 drops = 0;
+    std::unique_ptr<TRels> rels;
+};
+
+DictionaryCache::DictionaryCache(TIBDatabase* database) : database_(database) {}
+
+DictionaryCache::~DictionaryCache() = default;
+
+DictionaryCache& DictionaryCache::Of(TIBDatabase* database) {
+    Registry& registry = TheRegistry();
+    QMutexLocker locker(&registry.lock);
+    auto& cache = registry.caches[database];
+    if (!cache) {
+        cache = std::make_unique<DictionaryCache>(database);
+        QObject::connect(database, &QObject::destroyed, [database] {
+            Registry& r = TheRegistry();
+            QMutexLocker l(&r.lock);
+            r.caches.erase(database);
+        });
+    }
+    return *cache;
+}
+
+void DictionaryCache::ForgetAll() {
+    Registry& registry = TheRegistry();
+    QMutexLocker locker(&registry.lock);
+    for (auto& [database, cache] : registry.caches) {
+        cache->entries_.clear();
+        cache->relations_.clear();
+    }
+}
+
+DictionaryCache::Stamp DictionaryCache::Now() const {
+    IBCatalogueCache& catalogue = database_->Catalogue();
+    return {catalogue.Drops(), catalogue.DataChanges()};
+}
+
+bool DictionaryCache::Take(const QString& key, TDicInterno* dic, TStringList* keyFields) {
+    const auto found = entries_.find(key);
+    if (found == entries_.end())
+        return false;
+    if (!(found->second.stamp == Now())) {
+        entries_.erase(found);
+        return false;
+    }
+    dic->Assign(found->second.dic.get());
+    if (keyFields && found->second.keys) {
+        keyFields->Clear();
+        keyFields->AddStrings(*found->second.keys);
+    }
+    return true;
+}
+
+void DictionaryCache::Keep(const QString& key, Stamp loadedAt, const TDicInterno& dic,
+                           const std::optional<QStringList>& keys) {
+    if (!(loadedAt == Now()))
+        return;
+    if (entries_.size() >= kMaxEntries)
+        entries_.clear();
+    auto copy = std::make_unique<TDicInterno>();
+    copy->Assign(&dic);
+    entries_[key] = Entry{loadedAt, std::move(copy), keys};
+}
+
+bool DictionaryCache::TakeRelations(const QString& table, TRels* rels) {
+    const auto found = relations_.find(table);
+    if (found == relations_.end())
+        return false;
+    if (found->second.drops != Now().drops) {
+        relations_.erase(found);
+        return false;
+    }
+    rels->Assign(found->second.rels.get());
+    return true;
+}
+
+void DictionaryCache::KeepRelations(const QString& table, quint64 drops, const TRels& rels) {
+    if (drops != Now().drops)
+        return;
+    if (relations_.size() >= kMaxEntries)
+        relations_.clear();
+    auto copy = std::make_unique<TRels>();
+    copy->Assign(&rels);
+    relations_[table] = Relations{drops, std::move(copy)};
+}
