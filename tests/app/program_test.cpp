@@ -157,10 +157,33 @@ TEST_F(Program, ASigtermWhileTheCompanyOpensEndsTheProgramCleanly) {
 
 TEST_F(Program, DatabaseThatCannotBeOpenedEndsWithTwo) {
     EmbeddedFirebird::Instance();
-    const Result run = Start({BaseFile(Path(QStringLiteral("missing/NODB.FDB"))),
-                              QStringLiteral("-c"), QStringLiteral("DEMO")});
+    const QString missing = Path(QStringLiteral("missing/NODB.FDB"));
+    const Result run = Start({BaseFile(missing), QStringLiteral("-c"), QStringLiteral("DEMO")});
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_TRUE(run.err.contains("NODB.FDB")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("No se puede abrir la base de datos ") + missing +
+                                 QStringLiteral(":\n")))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("NODB.FDB\"")) << run.err.toStdString(); // the server's text
+}
+
+TEST_F(Program, AReadOnlyDatabaseEndsWithTwoNamingItAndStaysUnchanged) {
+    const TestDatabase db({QStringLiteral("framework.sql"), QStringLiteral("einvoice.sql"),
+                           QStringLiteral("demo.sql")});
+    // The database's own read-only mode: as root, file permissions would not hold.
+    QProcess gfix;
+    gfix.start(QStringLiteral("gfix"),
+               {QStringLiteral("-mode"), QStringLiteral("read_only"), QStringLiteral("-user"),
+                QStringLiteral("SYSDBA"), QStringLiteral("-password"), QStringLiteral("masterkey"),
+                db.Path()});
+    ASSERT_TRUE(gfix.waitForFinished(60000));
+    ASSERT_EQ(gfix.exitCode(), 0) << gfix.readAllStandardError().toStdString();
+    const QByteArray before = Read(db.Path());
+    const Result run = Start({BaseFile(db.Path()), QStringLiteral("-c"), QStringLiteral("DEMO")});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("No se puede abrir la base de datos ") + db.Path() +
+                                 QStringLiteral(":\nattempted update on read-only database")))
+        << run.err.toStdString();
+    EXPECT_TRUE(Read(db.Path()) == before);
 }
 
 TEST_F(Program, ANewerProgramInTheDatabaseIsStartedInItsPlace) {
