@@ -13,9 +13,12 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTextLayout>
+#include <QTextOption>
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -52,15 +55,51 @@ QPixmap Picture(const QWidget* widget, QStyle::StandardPixmap kind) {
 
 int TLabelMensaje::AlturaPara(int width) const {
     const QMargins margins = contentsMargins();
-    const QRect area(0, 0, width - margins.left() - margins.right(), INT_MAX);
-    return fontMetrics().boundingRect(area, int(alignment()) | kFlags, text()).height() +
+    return int(std::ceil(Componer(width - margins.left() - margins.right()).height())) +
            margins.top() + margins.bottom();
+}
+
+QRect TLabelMensaje::AreaTexto() const {
+    return Componer(contentsRect().width(), nullptr, Origen()).toAlignedRect();
+}
+
+QPointF TLabelMensaje::Origen() const {
+    const QRect area = contentsRect();
+    qreal top = area.top();
+    if (alignment() & Qt::AlignVCenter)
+        top += std::max(0.0, (area.height() - Componer(area.width()).height()) / 2);
+    return {qreal(area.left()), top};
+}
+
+QRectF TLabelMensaje::Componer(qreal width, QPainter* painter, QPointF origin) const {
+    QTextOption option(alignment() & Qt::AlignHorizontal_Mask);
+    // Words stay whole where they fit; only a word wider than the line breaks.
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    qreal y = 0;
+    qreal left = width;
+    qreal right = 0;
+    for (const QString& paragraph : text().split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, font());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+            left = std::min(left, line.naturalTextRect().left());
+            right = std::max(right, line.naturalTextRect().right());
+        }
+        layout.endLayout();
+        if (painter)
+            layout.draw(painter, origin);
+    }
+    return {origin.x() + std::min(left, right), origin.y(), std::max(0.0, right - left), y};
 }
 
 void TLabelMensaje::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(palette().color(foregroundRole()));
-    painter.drawText(contentsRect(), int(alignment()) | kFlags, text());
+    Componer(contentsRect().width(), &painter, Origen());
 }
 
 TDlgMsg::TDlgMsg(QWidget* owner) : TDlgBase(owner) {

@@ -3,15 +3,18 @@
 #include "shell/unitdlgbase.h"
 
 #include <QLabel>
+#include <QPointF>
+#include <QRectF>
 #include <QString>
 
 #include <exception>
 
 class QPaintEvent;
+class QPainter;
 class QShowEvent;
 class TScrollBox;
 
-// The message text: word-wrapped, and a word too long for the line (a path) breaks
+// The message text: wrapped between words, and a word too long for the line (a path) breaks
 // anywhere instead of running past the border.
 class TLabelMensaje : public QLabel {
     Q_OBJECT
@@ -19,12 +22,19 @@ class TLabelMensaje : public QLabel {
 public:
     using QLabel::QLabel;
 
-    static constexpr int kFlags = Qt::TextWordWrap | Qt::TextWrapAnywhere;
     // The height of the text wrapped at the width, margins included.
     int AlturaPara(int width) const;
+    // Where the lines of the text are drawn.
+    QRect AreaTexto() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    // Lays the text out in lines of the width and gives the rectangle they take from the
+    // origin; with a painter, draws them.
+    QRectF Componer(qreal width, QPainter* painter = nullptr, QPointF origin = {}) const;
+    QPointF Origen() const;
 };
 
 // The system's message box: the picture and title of its kind and the text, scrolled when

@@ -4,6 +4,7 @@
 #include "base/exception.h"
 #include "base/trace.h"
 #include "base/vexutils/programvars.h"
+#include "base/vexutils/udplistener.h"
 #include "base/vexutilsbase/conversions.h"
 #include "base/vexutilsbase/system.h"
 #include "controls/VexorUtilsWin.h"
@@ -24,6 +25,7 @@
 #include "shell/vexoption.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QThread>
@@ -397,6 +399,12 @@ void TDMPrincipal::DataModuleDestroy() {
     }
     ListaDM->Clear();
     IdxDMActual = -1;
-    if (EsperaAlLiberar > 0)
-        QThread::msleep(static_cast<unsigned long>(EsperaAlLiberar));
+    EsperarListeners();
+}
+
+void TDMPrincipal::EsperarListeners() const {
+    QElapsedTimer reloj;
+    reloj.start();
+    while (TVexorUDPListener::Running() > 0 && reloj.elapsed() < EsperaAlLiberar)
+        QThread::msleep(10);
 }

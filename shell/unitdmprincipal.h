@@ -49,7 +49,8 @@ public:
     TStringList* ListaDM;
     int IdxDMActual = -1;
     bool ModoPrueba = false;
-    // The pause at the end of the destruction, in milliseconds.
+    // The longest pause at the end of the destruction, in milliseconds: it lets the
+    // listener threads of the company modules end, and ends as soon as none is running.
     int EsperaAlLiberar = 1500;
 
     // The context of the focused control and the active window.
@@ -101,6 +102,8 @@ private:
     void AbrirBasesDeDatos();
     // Creates the module of the new line entry "=" with IdxDMActual pointing at it.
     void CrearModulo(const QString& entrada);
+    // Until no listener thread runs, at most EsperaAlLiberar.
+    void EsperarListeners() const;
 
     bool creando_ = false;
     bool mostrandoExcepcion_ = false;

@@ -1,10 +1,12 @@
 #include "shell/vexmain.h"
 
+#include "base/exception.h"
 #include "base/trace.h"
 #include "platform/forms/TApplication.h"
 #include "platform/forms/TScreen.h"
 #include "shell/unitdlgmsg.h"
 #include "shell/unitformbase.h"
+#include "shell/vexoption.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -153,6 +155,19 @@ void GuardarOpciones(TInitAppBase* inicio) {
     }
 }
 
+// The application module, whose creation opens the company databases: a failure names the
+// database, since the server's text often does not ("attempted update on read-only
+// database").
+TDMPrincipal* CrearModulo(const TVexMainClasses& clases) {
+    try {
+        return clases.CrearModulo(clases.CodAplicacion);
+    } catch (const std::exception& e) {
+        const QString conexion = InitApp ? InitApp->PrgOpt()->BaseDeDatos->Conexion : QString();
+        throw Exception(QStringLiteral("No se puede abrir la base de datos ") + conexion +
+                        QStringLiteral(":\n") + QString::fromUtf8(e.what()));
+    }
+}
+
 // The start-up object and the self-update step: an exit code when the program must end.
 std::optional<int> Arrancar(const TVexMainClasses& clases) {
     try {
@@ -205,7 +220,7 @@ int VexMain(int argc, char** argv, const TVexMainClasses& clases) {
     try {
         ventana = clases.CrearVentana();
         Application()->SetMainForm(ventana);
-        modulo = clases.CrearModulo(clases.CodAplicacion);
+        modulo = CrearModulo(clases);
         // Shown once it has its title and the menus of the database: its first frame is
         // the finished window.
         ventana->PonerTitulo();

@@ -20,6 +20,8 @@ constexpr auto kRetryPause = std::chrono::milliseconds(10);
 constexpr quint16 kDatagramCodePage = CP_WIN1252;
 constexpr QLatin1String kUnknownError("Unknown exception");
 
+std::atomic<int> running{0};
+
 } // namespace
 
 TVexorUDPListener::TVexorUDPListener(int port, TNotifyEvent onDestroy, TNotifyEvent onCommand,
@@ -37,7 +39,15 @@ TVexorUDPListener::TVexorUDPListener(int port, TNotifyEvent onDestroy, int queue
 }
 
 void TVexorUDPListener::Start() {
-    thread_ = std::thread([this] { Execute(); });
+    ++running;
+    thread_ = std::thread([this] {
+        Execute();
+        --running;
+    });
+}
+
+int TVexorUDPListener::Running() {
+    return running.load();
 }
 
 TVexorUDPListener::~TVexorUDPListener() {

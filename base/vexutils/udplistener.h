@@ -51,6 +51,9 @@ public:
     void Terminate();
     bool Finished() const { return finished_.load(); }
 
+    // Listener threads of the process that have not ended yet.
+    static int Running();
+
 private:
     void Start();
     void Execute();

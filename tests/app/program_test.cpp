@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,10 @@ protected:
         env.insert(QStringLiteral("XDG_CONFIG_DIRS"), base.filePath(QStringLiteral("xdg")));
         env.insert(QStringLiteral("HOME"), base.filePath(QStringLiteral("home")));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (!display_.isEmpty()) {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            env.insert(QStringLiteral("DISPLAY"), display_);
+        }
         if (withoutConfigHome_)
             env.remove(QStringLiteral("XDG_CONFIG_HOME"));
         process.setProcessEnvironment(env);
@@ -109,6 +114,7 @@ protected:
     bool withoutConfigHome_ = false; // the configuration under $HOME/.config
     QString root_;                   // the folder of the case inside the temporary one
     bool unprivileged_ = false;      // folder permissions hold even when the tests run as root
+    QString display_;                // an X display to run on instead of offscreen
 };
 
 TEST_F(Program, HelpPrintsTheUsageAndCreatesNothing) {
@@ -157,10 +163,33 @@ TEST_F(Program, ASigtermWhileTheCompanyOpensEndsTheProgramCleanly) {
 
 TEST_F(Program, DatabaseThatCannotBeOpenedEndsWithTwo) {
     EmbeddedFirebird::Instance();
-    const Result run = Start({BaseFile(Path(QStringLiteral("missing/NODB.FDB"))),
-                              QStringLiteral("-c"), QStringLiteral("DEMO")});
+    const QString missing = Path(QStringLiteral("missing/NODB.FDB"));
+    const Result run = Start({BaseFile(missing), QStringLiteral("-c"), QStringLiteral("DEMO")});
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_TRUE(run.err.contains("NODB.FDB")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("No se puede abrir la base de datos ") + missing +
+                                 QStringLiteral(":\n")))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("NODB.FDB\"")) << run.err.toStdString(); // the server's text
+}
+
+TEST_F(Program, AReadOnlyDatabaseEndsWithTwoNamingItAndStaysUnchanged) {
+    const TestDatabase db({QStringLiteral("framework.sql"), QStringLiteral("einvoice.sql"),
+                           QStringLiteral("demo.sql")});
+    // The database's own read-only mode: as root, file permissions would not hold.
+    QProcess gfix;
+    gfix.start(QStringLiteral("gfix"),
+               {QStringLiteral("-mode"), QStringLiteral("read_only"), QStringLiteral("-user"),
+                QStringLiteral("SYSDBA"), QStringLiteral("-password"), QStringLiteral("masterkey"),
+                db.Path()});
+    ASSERT_TRUE(gfix.waitForFinished(60000));
+    ASSERT_EQ(gfix.exitCode(), 0) << gfix.readAllStandardError().toStdString();
+    const QByteArray before = Read(db.Path());
+    const Result run = Start({BaseFile(db.Path()), QStringLiteral("-c"), QStringLiteral("DEMO")});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("No se puede abrir la base de datos ") + db.Path() +
+                                 QStringLiteral(":\nattempted update on read-only database")))
+        << run.err.toStdString();
+    EXPECT_TRUE(Read(db.Path()) == before);
 }
 
 TEST_F(Program, ANewerProgramInTheDatabaseIsStartedInItsPlace) {
@@ -255,14 +284,6 @@ TEST_F(SingleInstance, OtherConfigurationFoldersRunSideBySide) {
     EXPECT_EQ(Finish(second).exitCode, 0);
 }
 
-TEST_F(Program, StartUpErrorEndsWithOne) {
-    const Result run = Start({QStringLiteral("-c")});
-    EXPECT_EQ(run.exitCode, 1);
-    // Qt may say something about the platform first.
-    EXPECT_TRUE(run.err.endsWith("Parametro \"-c\" sin clave de instalación\n"))
-        << run.err.toStdString();
-}
-
 void Write(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
@@ -281,70 +302,82 @@ QByteArray RandomBytes() {
     return bytes;
 }
 
-TEST_F(Program, AFailedStartIsExplainedEndsWithOneAndLeavesTheFilesAlone) {
-    const auto base = [this] { return Path(QStringLiteral("vexorkuz.xml")); };
-    const auto damaged = [](const QString& path) {
-        return QStringLiteral("El fichero de opciones ") + path +
-               QStringLiteral(" está dañado y no se ha modificado:\n");
-    };
+TEST_F(Program, StartUpErrorEndsWithOne) {
+    const Result run = Start({QStringLiteral("-c")});
+    EXPECT_EQ(run.exitCode, 1);
+    // Qt may say something about the platform first.
+    EXPECT_TRUE(run.err.endsWith("Parametro \"-c\" sin clave de instalación\n"))
+        << run.err.toStdString();
+}
+
+// The start-ups that fail before the main window exists, each in a folder of its own.
+class FailedStart : public Program {
+protected:
     struct Case {
         const char* name;
         std::function<QString()> prepare; // gives the file to keep as it was
         std::function<QString()> expected;
     };
-    const Case cases[] = {
-        {"truncated base file",
-         [this] {
-             const QString path = BaseFile(QStringLiteral("/nada/DEMO.FDB"));
-             QFile::resize(path, 60);
-             return path;
-         },
-         [&] { return damaged(base()) + QStringLiteral("Error al leer"); }},
-        {"random bytes as base file",
-         [this] {
-             Write(Path(QStringLiteral("vexorkuz.xml")), RandomBytes());
-             return Path(QStringLiteral("vexorkuz.xml"));
-         },
-         [&] { return damaged(base()) + QStringLiteral("Error al leer"); }},
-        {"empty base file",
-         [this] {
-             Write(Path(QStringLiteral("vexorkuz.xml")), QByteArray());
-             return Path(QStringLiteral("vexorkuz.xml"));
-         },
-         [&] { return damaged(base()) + QStringLiteral("está vacío."); }},
-        {"damaged installation file",
-         [this] {
-             BaseFile(QStringLiteral("/nada/DEMO.FDB"));
-             const QString path = Folder() + QStringLiteral("vexorkuz.xml");
-             Write(path, "<?xml version=\"1.0\"?>\n<CONFIG>\n  <BASE_DE_DATOS Usu");
-             return path;
-         },
-         [&] {
-             return damaged(Folder() + QStringLiteral("vexorkuz.xml")) +
-                    QStringLiteral("Error al leer");
-         }},
-        {"home folder not writable",
-         [this] {
-             withoutConfigHome_ = true;
-             unprivileged_ = true;
-             const QString path = BaseFile(QStringLiteral("/nada/DEMO.FDB"));
-             QDir().mkpath(Path(QStringLiteral("home")));
-             QFile::setPermissions(Path(QStringLiteral("home")),
-                                   QFile::ReadOwner | QFile::ExeOwner);
-             return path;
-         },
-         [this] {
-             return QStringLiteral("No se puede crear la carpeta ") +
-                    Path(QStringLiteral("home/.config")) + QStringLiteral(": permiso denegado");
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        // Each case in a folder of its own.
+    QString Base() const { return Path(QStringLiteral("vexorkuz.xml")); }
+    static QString Damaged(const QString& path) {
+        return QStringLiteral("El fichero de opciones ") + path +
+               QStringLiteral(" está dañado y no se ha modificado:\n");
+    }
+    QList<Case> Cases() {
+        return {
+            {"truncated base file",
+             [this] {
+                 const QString path = BaseFile(QStringLiteral("/nada/DEMO.FDB"));
+                 QFile::resize(path, 60);
+                 return path;
+             },
+             [this] { return Damaged(Base()) + QStringLiteral("Error al leer"); }},
+            {"random bytes as base file",
+             [this] {
+                 Write(Base(), RandomBytes());
+                 return Base();
+             },
+             [this] { return Damaged(Base()) + QStringLiteral("Error al leer"); }},
+            {"empty base file",
+             [this] {
+                 Write(Base(), QByteArray());
+                 return Base();
+             },
+             [this] { return Damaged(Base()) + QStringLiteral("está vacío."); }},
+            {"damaged installation file",
+             [this] {
+                 BaseFile(QStringLiteral("/nada/DEMO.FDB"));
+                 const QString path = Folder() + QStringLiteral("vexorkuz.xml");
+                 Write(path, "<?xml version=\"1.0\"?>\n<CONFIG>\n  <BASE_DE_DATOS Usu");
+                 return path;
+             },
+             [this] {
+                 return Damaged(Folder() + QStringLiteral("vexorkuz.xml")) +
+                        QStringLiteral("Error al leer");
+             }},
+            {"home folder not writable",
+             [this] {
+                 withoutConfigHome_ = true;
+                 unprivileged_ = true;
+                 const QString path = BaseFile(QStringLiteral("/nada/DEMO.FDB"));
+                 QDir().mkpath(Path(QStringLiteral("home")));
+                 QFile::setPermissions(Path(QStringLiteral("home")),
+                                       QFile::ReadOwner | QFile::ExeOwner);
+                 return path;
+             },
+             [this] {
+                 return QStringLiteral("No se puede crear la carpeta ") +
+                        Path(QStringLiteral("home/.config")) + QStringLiteral(": permiso denegado");
+             }},
+        };
+    }
+    // Prepares the case in its own folder; gives the file that must stay as it was.
+    QString Prepare(const Case& c) {
         root_ = QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('_')) + '/';
-        const QString kept = c.prepare();
-        const QByteArray before = Read(kept);
-        const Result run = Start({base(), QStringLiteral("-c"), QStringLiteral("DEMO")});
+        return c.prepare();
+    }
+    QStringList Args() const { return {Base(), QStringLiteral("-c"), QStringLiteral("DEMO")}; }
+    void CheckEnd(const Case& c, const Result& run, const QString& kept, const QByteArray& before) {
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(run.err.contains(c.expected())) << run.err.toStdString();
         EXPECT_EQ(Read(kept), before);
@@ -352,6 +385,100 @@ TEST_F(Program, AFailedStartIsExplainedEndsWithOneAndLeavesTheFilesAlone) {
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         withoutConfigHome_ = false;
         unprivileged_ = false;
+    }
+};
+
+TEST_F(FailedStart, OffscreenItIsExplainedEndsWithOneAndLeavesTheFilesAlone) {
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        const QString kept = Prepare(c);
+        const QByteArray before = Read(kept);
+        CheckEnd(c, Start(Args()), kept, before);
+    }
+}
+
+// An X server of the test's own (Xvfb), stopped when the test ends.
+class XServer {
+public:
+    XServer() {
+        server_.start(QStringLiteral("Xvfb"),
+                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                       QStringLiteral("0"), QStringLiteral("1024x768x24"),
+                       QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!server_.waitForStarted(10000))
+            return;
+        // It prints the display's number once it accepts clients.
+        for (int i = 0; i < 200 && !server_.canReadLine(); ++i)
+            server_.waitForReadyRead(100);
+        const QByteArray number = server_.readLine().trimmed();
+        if (!number.isEmpty())
+            display_ = QLatin1Char(':') + QString::fromLatin1(number);
+    }
+    ~XServer() {
+        server_.terminate();
+        if (!server_.waitForFinished(5000))
+            server_.kill();
+    }
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+    const QString& Display() const { return display_; }
+
+    // Runs an X client on the display; its standard output when it ends with 0.
+    std::optional<QByteArray> Run(const QString& program, const QStringList& args) const {
+        QProcess client;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display_);
+        client.setProcessEnvironment(env);
+        client.start(program, args);
+        if (!client.waitForFinished(30000) || client.exitStatus() != QProcess::NormalExit ||
+            client.exitCode() != 0)
+            return std::nullopt;
+        return client.readAllStandardOutput();
+    }
+    // The window with this exact title, once it is shown (at most a minute).
+    QString WaitForWindow(const QString& title, QProcess& owner) const {
+        for (int i = 0; i < 600; ++i) {
+            if (const auto found =
+                    Run(QStringLiteral("xdotool"),
+                        {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                         QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')}))
+                return QString::fromLatin1(found->split('\n').first());
+            if (owner.waitForFinished(100))
+                return {};
+        }
+        return {};
+    }
+
+private:
+    QProcess server_;
+    QString display_;
+};
+
+TEST_F(FailedStart, OnADisplayItShowsTheErrorBoxUntilAnsweredThenEndsWithOne) {
+    const XServer x;
+    if (x.Display().isEmpty() || !x.Run(QStringLiteral("xdotool"), {QStringLiteral("version")}))
+        GTEST_SKIP() << "Xvfb or xdotool is missing";
+    display_ = x.Display();
+    QDir().mkpath(QStringLiteral(VEX_SCREENS_DIR));
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        const QString kept = Prepare(c);
+        const QByteArray before = Read(kept);
+        QProcess process;
+        Launch(process, Args());
+        const QString box = x.WaitForWindow(QStringLiteral("Error"), process);
+        ASSERT_FALSE(box.isEmpty()) << "no error box";
+        // The box waits for its answer: the program is still there.
+        EXPECT_FALSE(process.waitForFinished(300));
+        const QString shot = QStringLiteral(VEX_SCREENS_DIR "/startup_") +
+                             QString::fromLatin1(c.name).replace(QLatin1Char(' '), '_') +
+                             QStringLiteral(".png");
+        EXPECT_TRUE(x.Run(QStringLiteral(VEX_SCREENGRAB), {shot}));
+        EXPECT_TRUE(x.Run(QStringLiteral("xdotool"),
+                          {QStringLiteral("windowfocus"), QStringLiteral("--sync"), box}));
+        EXPECT_TRUE(
+            x.Run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}));
+        CheckEnd(c, Finish(process), kept, before);
     }
 }
 

@@ -2,6 +2,7 @@
 #include "base/datetime.h"
 #include "base/exception.h"
 #include "base/vexutils/programvars.h"
+#include "base/vexutils/udplistener.h"
 #include "controls/vexmessages.h"
 #include "data/vexdb.h"
 #include "data/vexdbdic.h"
@@ -25,7 +26,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -284,7 +288,8 @@ TEST_F(AppModule, AnIdleHandlerThatRaisesIsTracedNotShown) {
 }
 
 TEST_F(AppModule, ReleasingTheApplicationModuleReleasesTheCompanyModules) {
-    CrearPrincipal([](TDMPrincipal* p) { p->EsperaAlLiberar = 300; });
+    // The company modules join their listeners: nothing is left to wait for.
+    CrearPrincipal([](TDMPrincipal* p) { p->EsperaAlLiberar = 60000; });
     QPointer<TDM> dm = Modulo();
     ASSERT_FALSE(dm.isNull());
     ASSERT_FALSE(dm->ListenerUDP.isNull());
@@ -292,10 +297,45 @@ TEST_F(AppModule, ReleasingTheApplicationModuleReleasesTheCompanyModules) {
     reloj.start();
     Liberar(principal_);
     principal_ = nullptr;
-    EXPECT_GE(reloj.elapsed(), 300);
+    EXPECT_LT(reloj.elapsed(), 30000);
     EXPECT_TRUE(dm.isNull());
+    EXPECT_EQ(TVexorUDPListener::Running(), 0);
     EXPECT_EQ(Scalar("select count(*) from TPV_DATOS_CONEXION"), "0");
     EXPECT_FALSE(Application()->OnException);
+}
+
+TEST_F(AppModule, TheReleaseWaitsForARunningListenerAtMostItsPause) {
+    const struct {
+        int espera;          // EsperaAlLiberar
+        int vidaListener;    // how long the listener runs after the release begins
+        bool terminadoAntes; // whether it ended before the release returned
+    } cases[] = {{60000, 300, true}, {100, 20000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.espera);
+        CrearPrincipal([&](TDMPrincipal* p) { p->EsperaAlLiberar = c.espera; });
+        std::atomic<bool> terminado{false};
+        std::atomic<bool> corriendo{false};
+        std::atomic<bool> parar{false};
+        std::thread otro([&] {
+            // A listener the modules do not own, ended from its own thread.
+            auto listener = std::make_unique<TVexorUDPListener>(0, nullptr, 1);
+            corriendo = true;
+            QElapsedTimer vida;
+            vida.start();
+            while (!parar && vida.elapsed() < c.vidaListener)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            listener.reset();
+            terminado = true;
+        });
+        while (!corriendo)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Liberar(principal_);
+        principal_ = nullptr;
+        EXPECT_EQ(terminado.load(), c.terminadoAntes);
+        parar = true;
+        otro.join();
+        EXPECT_EQ(TVexorUDPListener::Running(), 0);
+    }
 }
 
 } // namespace

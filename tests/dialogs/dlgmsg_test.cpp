@@ -12,6 +12,8 @@
 #include <QScrollBar>
 #include <QStyle>
 
+#include <climits>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -207,9 +209,7 @@ TEST_F(DlgMsg, ALongPathWrapsInsideTheBox) {
     const ModalWatch watch = WhenModal<TDlgMsg>([&](TDlgMsg* dlg) {
         const QRect available = dlg->screen()->availableGeometry();
         EXPECT_LE(dlg->width(), available.width() * 0.8 + 1);
-        const QRect text = dlg->LblMsg->fontMetrics().boundingRect(
-            dlg->LblMsg->contentsRect(), int(dlg->LblMsg->alignment()) | TLabelMensaje::kFlags,
-            path);
+        const QRect text = dlg->LblMsg->AreaTexto();
         // Inside the framed panel, clear of its border.
         const QRect inPanel(dlg->LblMsg->mapTo(dlg->PanelCenter, text.topLeft()), text.size());
         EXPECT_TRUE(dlg->PanelCenter->rect().adjusted(1, 1, -1, -1).contains(inPanel))
@@ -219,6 +219,23 @@ TEST_F(DlgMsg, ALongPathWrapsInsideTheBox) {
         dlg->BtnAceptar->click();
     });
     DlgMensaje(path);
+}
+
+TEST_F(DlgMsg, OrdinaryWordsWrapWhole) {
+    QStringList words;
+    for (int i = 0; i < 60; ++i)
+        words << QStringLiteral("dañado") << QStringLiteral("denegado");
+    const QString text = words.join(QLatin1Char(' '));
+    const ModalWatch watch = WhenModal<TDlgMsg>([&](TDlgMsg* dlg) {
+        const QRect area = dlg->LblMsg->AreaTexto();
+        // As many lines as wrapping between words alone gives: no word was cut.
+        const QRect whole = dlg->LblMsg->fontMetrics().boundingRect(
+            QRect(0, 0, dlg->LblMsg->contentsRect().width(), INT_MAX), Qt::TextWordWrap, text);
+        EXPECT_GT(whole.height(), 2 * dlg->LblMsg->fontMetrics().lineSpacing());
+        EXPECT_NEAR(area.height(), whole.height(), 1);
+        dlg->BtnAceptar->click();
+    });
+    DlgMensaje(text);
 }
 
 TEST_F(DlgMsg, OwnedByTheActiveForm) {

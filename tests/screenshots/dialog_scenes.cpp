@@ -17,13 +17,12 @@ QString LongText() {
     return lines.join('\n');
 }
 
-TDlgSelEmpresa* SelEmpresa() {
+TDlgSelEmpresa* SelEmpresa(const QList<std::pair<QString, QString>>& empresas) {
     auto* list = new TVexInstalaciones();
-    for (const auto& [clave, nombre] :
-         {std::pair{"DEMO", "Ñandú Café S.A.S."}, std::pair{"B", "Empresa B"}}) {
+    for (const auto& [clave, nombre] : empresas) {
         TVexInstalacion* entry = list->Add();
-        entry->Clave = QString::fromUtf8(clave);
-        entry->Nombre = QString::fromUtf8(nombre);
+        entry->Clave = clave;
+        entry->Nombre = nombre;
     }
     TDlgSelEmpresa* dlg = CrearDlgSelEmpresa(list, QStringLiteral("VexorKuz"));
     list->setParent(dlg);
@@ -71,6 +70,18 @@ QList<Scene> DialogScenes() {
                  0, QStringLiteral("/datos/empresa.fdb"), QStringLiteral("SYSDBA"), QString(),
                  QStringLiteral("secreto"));
          }},
-        {QStringLiteral("dlgselempresa"), [] { return SelEmpresa(); }},
+        {QStringLiteral("dlgselempresa"),
+         [] {
+             return SelEmpresa({{QStringLiteral("DEMO"), QStringLiteral("Ñandú Café S.A.S.")},
+                                {QStringLiteral("B"), QStringLiteral("Empresa B")}});
+         }},
+        {QStringLiteral("dlgselempresa_nombre_largo"),
+         [] {
+             return SelEmpresa(
+                 {{QStringLiteral("DEMO"),
+                   QStringLiteral("Distribuidora de Productos Agrícolas y Pecuarios del Valle "
+                                  "del Cauca y el Eje Cafetero Ltda. - Sucursal Palmira")},
+                  {QStringLiteral("B"), QStringLiteral("Empresa B")}});
+         }},
     };
 }
