@@ -1,10 +1,11 @@
 // A plain list of 100 000 rows (about a thousand pages) prepared and drawn page by page on
 // an image, and exported to PDF, against a bare loop that walks the same memory dataset and
 // draws the same texts at the same positions with QPainter; and the report over 10 000
-// rows against 100 000. Rounds rotate after a warm-up; each figure is the median of the
+// rows against 100 000; and the designer's page view (designview.h). Rounds rotate after a warm-up; each figure is the median of the
 // per-round ratios of processor time, with its spread.
 
 #include "bench/common/rounds.h"
+#include "bench/reports/designview.h"
 #include "platform/dataset/TDataSource.h"
 #include "platform/dataset/TField.h"
 #include "platform/dataset/TRxMemoryData.h"
@@ -15,7 +16,7 @@
 
 #include <QFile>
 #include <QFontMetricsF>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
@@ -168,7 +169,7 @@ void BareOnPdf(TRxMemoryData& table, const QString& fileName) {
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv); // the designer's page view is a widget
     bench::KeepFreedMemory();
     ListReport large(100000);
     ListReport small(10000);
@@ -200,5 +201,6 @@ int main(int argc, char** argv) {
     bench::Report("report / bare loop, PDF", bench::RatioOf(times[2], times[3]),
                   bench::AtMost(1.5));
     bench::Report("100 000 / 10 000 rows", bench::RatioOf(times[0], times[4]), bench::AtMost(11));
+    BenchDesignView(bench::Rounds(15));
     return 0;
 }

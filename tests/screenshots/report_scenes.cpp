@@ -1,10 +1,14 @@
+#include "platform/reports/designer.h"
+#include "platform/reports/designtextlists.h"
 #include "platform/reports/exportfilters.h"
 #include "scenes.h"
 #include "tests/reports/samples.h"
 
 #include <QFileInfo>
+#include <QListWidget>
 #include <QProcess>
 #include <QTextStream>
+#include <QTreeWidget>
 
 namespace {
 
@@ -21,7 +25,36 @@ bool PageToPng(const QString& pdf, int page, const QString& png) {
     return ok;
 }
 
+int BandNamed(const TReportDesign& design, const QString& name) {
+    const auto& bands = design.Page().Bands();
+    for (size_t i = 0; i < bands.size(); ++i)
+        if (bands[i]->Name == name)
+            return int(i);
+    return -1;
+}
+
+// The designer on the invoice sample, the amount of the lines band selected and the
+// function list scrolled to the string functions.
+QWidget* InvoiceDesigner() {
+    auto* invoice = new InvoiceReport();
+    invoice->Report().SetTitle(QStringLiteral("Facturas del mes"));
+    auto* designer = new TReportDesigner(invoice->Report());
+    // The sample lives as long as the window.
+    QObject::connect(designer, &QObject::destroyed, [invoice] { delete invoice; });
+    const int lines = BandNamed(designer->Design(), QStringLiteral("Lineas"));
+    designer->SelectObject(lines, 1);
+    QTreeWidget* functions = designer->Lists()->Functions();
+    const auto found = functions->findItems(QStringLiteral("String"), Qt::MatchExactly);
+    if (!found.isEmpty())
+        functions->scrollToItem(found[0], QAbstractItemView::PositionAtTop);
+    return designer;
+}
+
 } // namespace
+
+QList<Scene> ReportScenes() {
+    return {{QStringLiteral("report_designer"), InvoiceDesigner}};
+}
 
 bool WriteReportScreens(const QDir& folder) {
     try {
