@@ -75,3 +75,18 @@ void DrawPage(const TPreparedPage& page, QPainter& painter) {
         DrawItem(painter, item);
     painter.restore();
 }
+
+TItemPosition FindPreparedText(const std::vector<TPreparedPage>& pages, const QString& text,
+                               TItemPosition after) {
+    int item = after.Page < 0 ? 0 : after.Item + 1;
+    for (int page = std::max(after.Page, 0); page < int(pages.size()); ++page, item = 0) {
+        const std::vector<TPreparedItem>& items = pages[size_t(page)].Items;
+        for (; item < int(items.size()); ++item) {
+            const TPreparedItem& candidate = items[size_t(item)];
+            if (candidate.Kind == TItemKind::Text &&
+                candidate.Text.contains(text, Qt::CaseInsensitive))
+                return {page, item};
+        }
+    }
+    return {};
+}

@@ -45,3 +45,14 @@ struct TPreparedPage {
 // Draws the page on the painter at its device's resolution; the painter's own transform
 // (a zoom) applies on top.
 void DrawPage(const TPreparedPage& page, QPainter& painter);
+
+// A place among the items of prepared pages; Page -1 is before the first.
+struct TItemPosition {
+    int Page = -1;
+    int Item = -1;
+};
+
+// The first text item after the position whose text holds the text, without regard to case;
+// Page -1 when there is none.
+TItemPosition FindPreparedText(const std::vector<TPreparedPage>& pages, const QString& text,
+                               TItemPosition after);

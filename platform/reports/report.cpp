@@ -8,6 +8,7 @@
 #include "platform/reports/functions.h"
 #include "platform/reports/pageranges.h"
 #include "platform/reports/preparation.h"
+#include "platform/reports/preview.h"
 #include "platform/reports/printers.h"
 
 #include <QFile>
@@ -112,4 +113,9 @@ void TfrReport::PrintPreparedReport(const QString& pages, int copies) {
         DrawPreparedPage(index, target->Painter());
     }
     target->End();
+}
+
+void TfrReport::ShowPreparedReport() {
+    TReportPreview preview(this);
+    preview.ShowModal();
 }

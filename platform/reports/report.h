@@ -16,6 +16,23 @@ class TField;
 class TfrDBDataSet;
 class TReportExportFilter;
 
+// How the preview first shows a page.
+enum class TPreviewZoom { Percent100, PageWidth, WholePage };
+
+// The preview's tool bar buttons (and their keys).
+enum TPreviewButton {
+    pbZoom = 0x01,
+    pbLoad = 0x02,
+    pbSave = 0x04,
+    pbPrint = 0x08,
+    pbFind = 0x10,
+    pbHelp = 0x20,
+    pbExit = 0x40,
+};
+using TPreviewButtons = int;
+constexpr TPreviewButtons kAllPreviewButtons =
+    pbZoom | pbLoad | pbSave | pbPrint | pbFind | pbHelp | pbExit;
+
 // A banded report: one design, its preparation into pages, their drawing and export.
 // The owner (parent) holds the report's data links.
 class TfrReport : public QObject {
@@ -69,6 +86,13 @@ public:
     // and "No hay ninguna impresora instalada." without a printer; either way nothing prints.
     void PrintPreparedReport(const QString& pages, int copies);
 
+    // The prepared pages in the preview window, modal: returns when it is closed.
+    void ShowPreparedReport();
+    TPreviewZoom InitialZoom() const { return initialZoom_; }
+    void SetInitialZoom(TPreviewZoom zoom) { initialZoom_ = zoom; }
+    TPreviewButtons PreviewButtons() const { return previewButtons_; }
+    void SetPreviewButtons(TPreviewButtons buttons) { previewButtons_ = buttons; }
+
     // The links a design can name: the report owner's TfrDBDataSet children.
     TfrDBDataSet* FindLink(const QString& name) const;
 
@@ -89,5 +113,7 @@ private:
     int defaultCopies_ = 1;
     bool defaultCollate_ = true;
     bool finalPass_ = true;
+    TPreviewZoom initialZoom_ = TPreviewZoom::Percent100;
+    TPreviewButtons previewButtons_ = kAllPreviewButtons;
     std::vector<TPreparedPage> pages_;
 };
