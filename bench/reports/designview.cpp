@@ -5,6 +5,7 @@
 #include "platform/reports/designpageview.h"
 #include "platform/reports/fonts.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
@@ -64,8 +65,7 @@ public:
             painter.fillRect(QRectF(8, top - strip, page.PrintWidth() * scale, strip),
                              QColor(225, 230, 240));
             painter.setFont(QFont());
-            painter.drawText(QRectF(12, top - strip, 400, strip), Qt::AlignVCenter,
-                             band->Name);
+            painter.drawText(QRectF(12, top - strip, 400, strip), Qt::AlignVCenter, band->Name);
             painter.save();
             painter.translate(8 + page.LeftMargin * scale, top);
             painter.scale(scale, scale);

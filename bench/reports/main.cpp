@@ -1,8 +1,8 @@
 // A plain list of 100 000 rows (about a thousand pages) prepared and drawn page by page on
 // an image, and exported to PDF, against a bare loop that walks the same memory dataset and
 // draws the same texts at the same positions with QPainter; and the report over 10 000
-// rows against 100 000; and the designer's page view (designview.h). Rounds rotate after a warm-up; each figure is the median of the
-// per-round ratios of processor time, with its spread.
+// rows against 100 000; and the designer's page view (designview.h). Rounds rotate after a warm-up;
+// each figure is the median of the per-round ratios of processor time, with its spread.
 
 #include "bench/common/rounds.h"
 #include "bench/reports/designview.h"
@@ -14,9 +14,9 @@
 #include "platform/reports/fonts.h"
 #include "platform/reports/report.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFontMetricsF>
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>

@@ -60,11 +60,6 @@ QComboBox* KindCombo() {
     return box;
 }
 
-TDesignPreviewProc& PreviewProc() {
-    static TDesignPreviewProc proc;
-    return proc;
-}
-
 // A name of the prefix and the first number that no object or band of the design has.
 QString FreeName(const TReportDesign& design, const QString& prefix) {
     QSet<QString> used;
@@ -102,10 +97,6 @@ private:
 
 } // namespace
 
-TDesignPreviewProc SetDesignPreviewProc(TDesignPreviewProc proc) {
-    return std::exchange(PreviewProc(), std::move(proc));
-}
-
 bool TfrReport::DesignReport() {
     TReportDesigner designer(*this);
     return designer.ShowModal() == mrOk;
@@ -119,15 +110,19 @@ TReportDesigner::TReportDesigner(TfrReport& report, QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(BuildPageSettings());
+    // Bands at the left; the object table beside the page above, the editor below them.
     auto* columns = new QSplitter(Qt::Horizontal);
     columns->addWidget(BuildBands());
-    auto* middle = new QSplitter(Qt::Vertical);
-    middle->addWidget(BuildObjects());
-    middle->addWidget(BuildEditor());
-    columns->addWidget(middle);
-    columns->addWidget(BuildPageView());
-    columns->setStretchFactor(1, 3);
-    columns->setStretchFactor(2, 2);
+    auto* right = new QSplitter(Qt::Vertical);
+    auto* objectsAndPage = new QSplitter(Qt::Horizontal);
+    objectsAndPage->addWidget(BuildObjects());
+    objectsAndPage->addWidget(BuildPageView());
+    objectsAndPage->setSizes({440, 600});
+    right->addWidget(objectsAndPage);
+    right->addWidget(BuildEditor());
+    right->setSizes({480, 260});
+    columns->addWidget(right);
+    columns->setSizes({230, 1040});
     layout->addWidget(columns, 1);
     layout->addWidget(BuildButtons());
 
@@ -498,6 +493,9 @@ void TReportDesigner::SelectObject(int band, int object) {
             return;
     }
     view_->SetSelection(band, object);
+    if (object >= 0)
+        scroll_->ensureVisible(view_->ObjectRect(band, object).center().x(),
+                               view_->ObjectRect(band, object).center().y(), 100, 60);
     showing_ = true;
     objects_->setCurrentCell(object, object < 0 ? -1 : std::max(0, objects_->currentColumn()));
     showing_ = false;
@@ -572,25 +570,23 @@ void TReportDesigner::RemoveObject() {
 
 QWidget* TReportDesigner::BuildEditor() {
     auto* panel = new QWidget();
-    auto* column = new QVBoxLayout(panel);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto* top = new QHBoxLayout();
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(0, 0, 0, 0);
     editor_ = new QPlainTextEdit();
     editor_->setObjectName(QStringLiteral("Texto"));
     editor_->setTabChangesFocus(true);
-    top->addWidget(editor_, 1);
+    row->addWidget(editor_, 3);
     auto* pictureButtons = new QVBoxLayout();
     loadPicture_ = Button(QStringLiteral("Cargar imagen..."), [this] { LoadPicture(); });
     clearPicture_ = Button(QStringLiteral("Quitar imagen"), [this] { ClearPicture(); });
     pictureButtons->addWidget(loadPicture_);
     pictureButtons->addWidget(clearPicture_);
     pictureButtons->addStretch(1);
-    top->addLayout(pictureButtons);
-    column->addLayout(top, 1);
+    row->addLayout(pictureButtons);
     lists_ = new TDesignTextLists(report_);
     lists_->AddTarget(editor_);
     lists_->AddTarget(condition_);
-    column->addWidget(lists_, 2);
+    row->addWidget(lists_, 7);
     connect(editor_, &QPlainTextEdit::textChanged, this,
             [this] { Guard(this, [this] { EditorChanged(); }); });
     return panel;
@@ -639,17 +635,18 @@ QWidget* TReportDesigner::BuildPageView() {
     zoom_->setObjectName(QStringLiteral("Zoom"));
     for (const int percent : {50, 75, 100, 150, 200})
         zoom_->addItem(QStringLiteral("%1 %").arg(percent), percent);
-    zoom_->setCurrentIndex(2);
+    zoom_->setCurrentIndex(1); // the width of an A4 page fits
     top->addWidget(new QLabel(QStringLiteral("Zoom")));
     top->addWidget(zoom_);
     top->addStretch(1);
     column->addLayout(top);
     view_ = new TDesignPageView();
     view_->setObjectName(QStringLiteral("Pagina"));
-    auto* scroll = new QScrollArea();
-    scroll->setWidget(view_);
-    scroll->setBackgroundRole(QPalette::Dark);
-    column->addWidget(scroll, 1);
+    scroll_ = new QScrollArea();
+    scroll_->setWidget(view_);
+    scroll_->setBackgroundRole(QPalette::Dark);
+    column->addWidget(scroll_, 1);
+    view_->SetZoom(zoom_->currentData().toInt());
     connect(zoom_, &QComboBox::currentIndexChanged, this,
             [this](int) { Guard(this, [this] { view_->SetZoom(zoom_->currentData().toInt()); }); });
     connect(view_, &TDesignPageView::SelectionChanged, this, [this](int band, int object) {
@@ -695,8 +692,7 @@ void TReportDesigner::Preview() {
         Application()->ShowMessage(report_.LastError());
         return;
     }
-    if (PreviewProc())
-        PreviewProc()(report_);
+    report_.ShowPreparedReport();
 }
 
 void TReportDesigner::Accept() {

@@ -11,15 +11,11 @@ class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
 class TDesignObjectTable;
 class TDesignPageView;
 class TDesignTextLists;
-
-// Shows the prepared pages of the report; the designer's "Vista previa" goes through it.
-using TDesignPreviewProc = std::function<void(TfrReport& report)>;
-// Replaces the routine; returns the one replaced.
-TDesignPreviewProc SetDesignPreviewProc(TDesignPreviewProc proc);
 
 // The report designer: page settings, the bands in print order, the selected band's objects
 // as a table beside the drawn page, a text editor with the fields, variables and functions.
@@ -119,5 +115,6 @@ private:
     QPushButton* clearPicture_ = nullptr;
     TDesignTextLists* lists_ = nullptr;
     TDesignPageView* view_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
     QComboBox* zoom_ = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "platform/reports/designtextlists.h"
 #include "platform/reports/designxml.h"
 #include "platform/reports/functions.h"
+#include "platform/reports/preview.h"
 #include "tests/reports/samples.h"
 #include "tests/support/widgets/modal.h"
 #include "tests/support/widgets/widgettest.h"
@@ -23,21 +24,22 @@
 
 namespace {
 
-// A library of two functions, registered for every report of the test program.
+// A library of two functions, registered for every report of the test program (beside the
+// one of the expression tests).
 class DesignerTestLibrary : public TfrFunctionLibrary {
 public:
     DesignerTestLibrary() {
-        AddFunction(QStringLiteral("DOBLE"));
+        AddFunction(QStringLiteral("TRIPLE"));
         AddFunction(QStringLiteral("SALUDO"));
-        Describe(QStringLiteral("DOBLE"), QStringLiteral("Pruebas"),
-                 QStringLiteral("DOBLE(<Número>)/El doble del número."));
-        Describe(QStringLiteral("SALUDO"), QStringLiteral("Pruebas"),
+        Describe(QStringLiteral("TRIPLE"), QStringLiteral("Diseño"),
+                 QStringLiteral("TRIPLE(<Número>)/El triple del número."));
+        Describe(QStringLiteral("SALUDO"), QStringLiteral("Diseño"),
                  QStringLiteral("SALUDO(<Nombre>)/Un saludo al nombre."));
     }
     void Evaluate(int number, const QString& p1, const QString&, const QString&,
                   QVariant& value) override {
         const QVariant argument = EvaluateArgument(p1);
-        value = number == 0 ? QVariant(argument.toDouble() * 2)
+        value = number == 0 ? QVariant(argument.toDouble() * 3)
                             : QVariant(QStringLiteral("Hola ") + argument.toString());
     }
 };
@@ -99,8 +101,12 @@ void DoubleClick(QTreeWidget* tree, QTreeWidgetItem* item) {
     tree->scrollToItem(item);
     QCoreApplication::processEvents(); // the tree lays its items out late
     const QRect rect = tree->visualItemRect(item);
-    ASSERT_EQ(tree->itemAt(rect.center()), item);
-    DoubleClickAt(tree, rect.center());
+    // The middle of the part in sight: a wide row goes on beyond the viewport.
+    const QPoint at(rect.left() + std::min(rect.width(), tree->viewport()->width()) / 2,
+                    rect.center().y());
+    ASSERT_TRUE(tree->viewport()->rect().contains(at));
+    ASSERT_EQ(tree->itemAt(at), item);
+    DoubleClickAt(tree, at);
 }
 
 QTreeWidgetItem* Child(QTreeWidget* tree, const QString& parent, const QString& child) {
@@ -151,7 +157,10 @@ void MakeEdits(TReportDesigner* designer) {
     qobject_cast<QComboBox*>(table->cellWidget(0, TDesignObjectTable::cHAlign))
         ->setCurrentIndex(int(THAlign::Right));
 
+    auto* zoom = designer->findChild<QComboBox*>(QStringLiteral("Zoom"));
+    zoom->setCurrentIndex(zoom->findText(QStringLiteral("100 %")));
     TDesignPageView* view = designer->PageView();
+    ASSERT_EQ(view->Zoom(), 100);
     QTest::mouseClick(view, Qt::LeftButton, {}, view->ObjectRect(1, 0).center());
     for (int i = 0; i < 4; ++i)
         QTest::keyClick(view, Qt::Key_Right);
@@ -228,7 +237,7 @@ TEST_F(ReportDesigner, AcceptChecksEveryExpression) {
          "Función desconocida en el informe: NOEXISTE."},
         {"Cabecera", false, "Sin cerrar [PAGE#", "Falta el «]» que cierra «[PAGE#»."},
         {"Cabecera", false, "Pág. [PAGEDOC#]", ""},
-        {"Cabecera", false, "[DOBLE([frDSFacturas.IMPORTE])] [UPPERCASE('x')]", ""},
+        {"Cabecera", false, "[TRIPLE([frDSFacturas.IMPORTE])] [UPPERCASE('x')]", ""},
         {"GrupoCliente", true, "UPPERCASE([frDSFacturas.CLIENTE])", ""},
     };
     for (const Case& c : cases) {
@@ -275,13 +284,13 @@ TEST_F(ReportDesigner, AcceptChecksEveryExpression) {
 TEST_F(ReportDesigner, FunctionListShowsLibrariesAndInsertsInsideBrackets) {
     Design([&](TReportDesigner* designer) {
         QTreeWidget* functions = designer->Lists()->Functions();
-        QTreeWidgetItem* doble =
-            Child(functions, QStringLiteral("Pruebas"), QStringLiteral("DOBLE"));
+        QTreeWidgetItem* triple =
+            Child(functions, QStringLiteral("Diseño"), QStringLiteral("TRIPLE"));
         QTreeWidgetItem* saludo =
-            Child(functions, QStringLiteral("Pruebas"), QStringLiteral("SALUDO"));
-        ASSERT_TRUE(doble && saludo);
-        EXPECT_EQ(doble->text(0), QStringLiteral("DOBLE(<Número>)"));
-        EXPECT_EQ(doble->text(1), QStringLiteral("El doble del número."));
+            Child(functions, QStringLiteral("Diseño"), QStringLiteral("SALUDO"));
+        ASSERT_TRUE(triple && saludo);
+        EXPECT_EQ(triple->text(0), QStringLiteral("TRIPLE(<Número>)"));
+        EXPECT_EQ(triple->text(1), QStringLiteral("El triple del número."));
         EXPECT_EQ(saludo->text(1), QStringLiteral("Un saludo al nombre."));
         QTreeWidgetItem* upper =
             Child(functions, QStringLiteral("String"), QStringLiteral("UPPERCASE"));
@@ -295,8 +304,8 @@ TEST_F(ReportDesigner, FunctionListShowsLibrariesAndInsertsInsideBrackets) {
         editor->setPlainText(QStringLiteral("Total: "));
         editor->moveCursor(QTextCursor::End);
         editor->setFocus();
-        DoubleClick(functions, doble);
-        EXPECT_EQ(editor->toPlainText(), QStringLiteral("Total: [DOBLE(<Número>)]"));
+        DoubleClick(functions, triple);
+        EXPECT_EQ(editor->toPlainText(), QStringLiteral("Total: [TRIPLE(<Número>)]"));
         editor->setPlainText(QStringLiteral("[ + 1]"));
         QTextCursor cursor = editor->textCursor();
         cursor.setPosition(1);
@@ -444,16 +453,22 @@ TEST_F(ReportDesigner, PreviewShowsTheUnappliedCopyWithTheReportsHandlers) {
         sampleHandler(lines, view);
     };
     QStringList shown;
-    const TDesignPreviewProc previous = SetDesignPreviewProc([&](TfrReport& previewed) {
-        EXPECT_EQ(&previewed, &report.Report());
-        shown = AllTexts(previewed);
-    });
+    // The texts of the pages the preview shows, read before it closes.
+    const auto readPreview = [&] {
+        return WhenModal<TReportPreview>([&](TReportPreview* preview) {
+            shown = AllTexts(report.Report());
+            preview->SetModalResult(mrOk);
+        });
+    };
     EXPECT_FALSE(Design([&](TReportDesigner* designer) {
         designer->SelectBand(0);
         designer->Objects()
             ->item(0, TDesignObjectTable::cText)
             ->setText(QStringLiteral("Vista nueva"));
-        Click(designer, QStringLiteral("Vista previa"));
+        {
+            const ModalWatch watch = readPreview();
+            Click(designer, QStringLiteral("Vista previa"));
+        }
         EXPECT_TRUE(shown.contains(QStringLiteral("Vista nueva")));
         EXPECT_GT(entered, 0);
         EXPECT_EQ(report.Report().SaveToXMLStream(), before);
@@ -462,14 +477,16 @@ TEST_F(ReportDesigner, PreviewShowsTheUnappliedCopyWithTheReportsHandlers) {
         designer->SelectBand(lines);
         designer->Design().Page().Bands()[size_t(lines)]->DataSet = QStringLiteral("frNoExiste");
         shown.clear();
-        Click(designer, QStringLiteral("Vista previa"));
+        {
+            const ModalWatch watch = readPreview();
+            Click(designer, QStringLiteral("Vista previa"));
+        }
         EXPECT_TRUE(shown.isEmpty());
         ASSERT_EQ(caught.Messages().size(), 1);
         EXPECT_EQ(caught.Messages()[0], report.Report().LastError());
         EXPECT_TRUE(caught.Messages()[0].contains(QStringLiteral("frNoExiste")));
         Discard(designer, caught);
     }));
-    SetDesignPreviewProc(previous);
     EXPECT_EQ(report.Report().SaveToXMLStream(), before);
     EXPECT_TRUE(caught.Errors().isEmpty()) << caught.Errors().join('\n').toStdString();
 }
