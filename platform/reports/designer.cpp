@@ -340,6 +340,8 @@ QWidget* TReportDesigner::BuildBands() {
                 MoveInBand(*object, band, ContentWidth(), 0, 0);
                 ResizeInBand(*object, band, ContentWidth(), 0, 0);
             }
+            for (int row = 0; row < objects_->rowCount(); ++row)
+                objects_->RefreshRow(row);
         });
     });
     return panel;
@@ -413,7 +415,7 @@ void TReportDesigner::ApplyBand(const std::function<void(TReportBand&)>& change)
 
 void TReportDesigner::AddBand(TBandKind kind) {
     auto& bands = copy_.Design().Page().Bands();
-    const int at = CurrentBand() + 1; // after the selected one, or first
+    const int at = CurrentBand() + 1; // after the selected one, or last
     auto band = std::make_unique<TReportBand>();
     band->SetKind(kind);
     band->Name = FreeName(copy_.Design(), QStringLiteral("Banda"));
@@ -528,28 +530,27 @@ void TReportDesigner::AddObject(bool picture) {
         object = std::make_unique<TfrPictureView>();
     else
         object = std::make_unique<TReportText>();
-    object->Name =
-        FreeName(copy_.Design(), picture ? QStringLiteral("Imagen") : QStringLiteral("Texto"));
     object->Width = picture ? 2000 : 5000;
     object->Height = picture ? 2000 : 500;
     ResizeInBand(*object, *band, ContentWidth(), 0, 0);
-    band->Objects().push_back(std::move(object));
-    objects_->SetBand(band, ContentWidth());
-    DesignEdited();
-    SelectObject(CurrentBand(), int(band->Objects().size()) - 1);
+    PlaceObject(std::move(object));
 }
 
 void TReportDesigner::DuplicateObject() {
-    const TReportObject* object = Object();
-    if (!object)
-        return;
+    if (const TReportObject* object = Object()) {
+        std::unique_ptr<TReportObject> copy = object->Clone();
+        MoveInBand(*copy, *Band(), ContentWidth(), 500, 0);
+        PlaceObject(std::move(copy));
+    }
+}
+
+// A new object, named after its kind, goes last in the selected band and is selected.
+void TReportDesigner::PlaceObject(std::unique_ptr<TReportObject> object) {
     TReportBand* band = Band();
-    std::unique_ptr<TReportObject> copy = object->Clone();
-    copy->Name = FreeName(copy_.Design(), dynamic_cast<const TfrPictureView*>(object)
-                                              ? QStringLiteral("Imagen")
-                                              : QStringLiteral("Texto"));
-    MoveInBand(*copy, *band, ContentWidth(), 500, 0);
-    band->Objects().push_back(std::move(copy));
+    const bool picture = dynamic_cast<const TfrPictureView*>(object.get()) != nullptr;
+    object->Name =
+        FreeName(copy_.Design(), picture ? QStringLiteral("Imagen") : QStringLiteral("Texto"));
+    band->Objects().push_back(std::move(object));
     objects_->SetBand(band, ContentWidth());
     DesignEdited();
     SelectObject(CurrentBand(), int(band->Objects().size()) - 1);

@@ -84,6 +84,7 @@ private:
     void ShowBand();
     void ApplyBand(const std::function<void(TReportBand&)>& change);
     void ShowObject();
+    void PlaceObject(std::unique_ptr<TReportObject> object);
     void ObjectChanged(int row);
     void EditorChanged();
     void DesignEdited();

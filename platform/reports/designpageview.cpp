@@ -2,6 +2,7 @@
 
 #include "platform/forms/TApplication.h"
 #include "platform/reports/fonts.h"
+#include "platform/reports/preparedpages.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -40,20 +41,6 @@ Qt::Alignment Alignment(const TReportText& text) {
     return h | v;
 }
 
-void DrawFrame(QPainter& painter, const TReportObject& object, const QRectF& box) {
-    if (object.FrameSides == fsNone)
-        return;
-    painter.setPen(QPen(Qt::black, std::max(1, object.FrameWidth)));
-    if (object.FrameSides & fsLeft)
-        painter.drawLine(box.topLeft(), box.bottomLeft());
-    if (object.FrameSides & fsTop)
-        painter.drawLine(box.topLeft(), box.topRight());
-    if (object.FrameSides & fsRight)
-        painter.drawLine(box.topRight(), box.bottomRight());
-    if (object.FrameSides & fsBottom)
-        painter.drawLine(box.bottomLeft(), box.bottomRight());
-}
-
 // One object in design units, on a painter scaled to them.
 void DrawObject(QPainter& painter, const TReportObject& object) {
     const QRectF box(object.Left, object.Top, object.Width, object.Height);
@@ -61,7 +48,8 @@ void DrawObject(QPainter& painter, const TReportObject& object) {
         painter.fillRect(box, object.FillColor);
     painter.setPen(QPen(QColor(160, 160, 160), 0, Qt::DotLine));
     painter.drawRect(box);
-    DrawFrame(painter, object, box);
+    if (object.FrameSides != fsNone)
+        DrawFrame(painter, box, object.FrameSides, object.FrameWidth);
     const QRectF inside = box.adjusted(kPadding, 0, -kPadding, 0);
     if (const auto* text = dynamic_cast<const TReportText*>(&object)) {
         painter.setFont(ReportFont(text->FontFamily, text->FontSize, text->Bold, text->Italic));
@@ -247,16 +235,20 @@ void TDesignPageView::mousePressEvent(QMouseEvent* event) {
         if (Selected() && HandleRect(ObjectRect(band_, object_)).contains(at)) {
             drag_ = Drag::Resize;
         } else {
-            // The topmost object under the pointer: the last drawn.
+            // The topmost object under the pointer (the last drawn), else the band.
             const auto& bands = design_->Page().Bands();
-            int hitBand = -1;
+            const std::vector<int> tops = BandTops();
+            int hitBand = band_;
             int hitObject = -1;
-            for (int b = 0; b < int(bands.size()); ++b)
+            for (int b = 0; b < int(bands.size()); ++b) {
+                if (at.y() >= tops[size_t(b)] - kStrip && at.y() < tops[size_t(b) + 1] - kStrip)
+                    hitBand = b;
                 for (int o = 0; o < int(bands[size_t(b)]->Objects().size()); ++o)
                     if (ObjectRect(b, o).contains(at)) {
                         hitBand = b;
                         hitObject = o;
                     }
+            }
             Select(hitBand, hitObject);
             if (hitObject >= 0)
                 drag_ = Drag::Move;

@@ -20,9 +20,9 @@ void MoveInBand(TReportObject& object, const TReportBand& band, int contentWidth
 void ResizeInBand(TReportObject& object, const TReportBand& band, int contentWidth, int dw, int dh);
 
 // The design's bands stacked in print order, each under a strip with its kind and name,
-// and their objects as boxes with their text in their font. A click selects an object,
-// dragging moves it, the handle at its lower right corner resizes it; arrow keys move the
-// selection, Shift+arrows resize it and Delete removes it.
+// and their objects as boxes with their text in their font. A click selects an object (on
+// no object, the band), dragging moves it, the handle at its lower right corner resizes it;
+// arrow keys move the selection, Shift+arrows resize it and Delete removes it.
 class TDesignPageView : public QWidget {
     Q_OBJECT
 

@@ -55,11 +55,6 @@ TDesignTextLists::TDesignTextLists(const TfrReport& report, QWidget* parent)
                           QStringLiteral("LINE#"), QStringLiteral("DATE"), QStringLiteral("TIME")});
     FillFields(report);
     FillFunctions();
-    // A list without a current entry takes its first on focus and scrolls to it, which
-    // moved the entry under a first double-click away from the pointer.
-    fields_->setCurrentItem(fields_->topLevelItem(0));
-    variables_->setCurrentRow(0);
-    functions_->setCurrentItem(functions_->topLevelItem(0));
     connect(fields_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
         Guard(this, [this, item] { OnFieldActivated(item); });
     });

@@ -121,14 +121,6 @@ QTreeWidgetItem* Child(QTreeWidget* tree, const QString& parent, const QString& 
     return nullptr;
 }
 
-int BandIndex(const TReportDesign& design, const QString& name) {
-    const auto& bands = design.Page().Bands();
-    for (size_t i = 0; i < bands.size(); ++i)
-        if (bands[i]->Name == name)
-            return int(i);
-    return -1;
-}
-
 void TypeInto(QLineEdit* edit, const QString& text) {
     edit->setFocus();
     edit->selectAll();
@@ -489,4 +481,46 @@ TEST_F(ReportDesigner, PreviewShowsTheUnappliedCopyWithTheReportsHandlers) {
     }));
     EXPECT_EQ(report.Report().SaveToXMLStream(), before);
     EXPECT_TRUE(caught.Errors().isEmpty()) << caught.Errors().join('\n').toStdString();
+}
+
+TEST_F(ReportDesigner, PageViewAndTableFollowEachOtherAndKeepObjectsInTheirBand) {
+    Design([&](TReportDesigner* designer) {
+        TDesignPageView* view = designer->PageView();
+        const int lines = BandIndex(designer->Design(), QStringLiteral("Lineas"));
+        designer->SelectBand(lines);
+        designer->Objects()->setCurrentCell(2, TDesignObjectTable::cName);
+        EXPECT_EQ(view->SelectedBand(), lines);
+        EXPECT_EQ(view->SelectedObject(), 2);
+
+        QTest::mouseClick(view, Qt::LeftButton, {}, view->ObjectRect(0, 0).center());
+        EXPECT_EQ(designer->CurrentBand(), 0);
+        EXPECT_EQ(designer->Objects()->currentRow(), 0);
+        EXPECT_EQ(designer->TextEditor()->toPlainText(), QStringLiteral("Facturas del mes"));
+
+        // An empty spot of a band selects the band.
+        const QRect product = view->ObjectRect(lines, 0);
+        QTest::mouseClick(view, Qt::LeftButton, {}, product.bottomLeft() + QPoint(5, 40));
+        EXPECT_EQ(designer->CurrentBand(), lines);
+        EXPECT_EQ(designer->CurrentObject(), -1);
+
+        // The amount (110 mm wide 40) stops at the right margin, 190 mm from the left one,
+        // and grows no lower than its band (32 mm).
+        QTest::mouseClick(view, Qt::LeftButton, {}, view->ObjectRect(lines, 1).center());
+        for (int i = 0; i < 100; ++i) {
+            QTest::keyClick(view, Qt::Key_Right);
+            QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+        }
+        const TReportObject& amount =
+            *designer->Design().Page().Bands()[size_t(lines)]->Objects()[1];
+        EXPECT_EQ(amount.Left, 15000);
+        EXPECT_EQ(amount.Height, 3200);
+        EXPECT_EQ(designer->Objects()->item(1, TDesignObjectTable::cLeft)->text(),
+                  QStringLiteral("150"));
+
+        QTest::keyClick(view, Qt::Key_Delete);
+        EXPECT_EQ(designer->Design().Page().Bands()[size_t(lines)]->Objects().size(), 2u);
+        EXPECT_EQ(designer->Objects()->rowCount(), 2);
+        EXPECT_EQ(designer->CurrentObject(), -1);
+        Discard(designer, caught);
+    });
 }

@@ -25,14 +25,6 @@ bool PageToPng(const QString& pdf, int page, const QString& png) {
     return ok;
 }
 
-int BandNamed(const TReportDesign& design, const QString& name) {
-    const auto& bands = design.Page().Bands();
-    for (size_t i = 0; i < bands.size(); ++i)
-        if (bands[i]->Name == name)
-            return int(i);
-    return -1;
-}
-
 // The designer on the invoice sample, the amount of the lines band selected and the
 // function list scrolled to the string functions.
 QWidget* InvoiceDesigner() {
@@ -41,7 +33,7 @@ QWidget* InvoiceDesigner() {
     auto* designer = new TReportDesigner(invoice->Report());
     // The sample lives as long as the window.
     QObject::connect(designer, &QObject::destroyed, [invoice] { delete invoice; });
-    const int lines = BandNamed(designer->Design(), QStringLiteral("Lineas"));
+    const int lines = BandIndex(designer->Design(), QStringLiteral("Lineas"));
     designer->SelectObject(lines, 1);
     QTreeWidget* functions = designer->Lists()->Functions();
     const auto found = functions->findItems(QStringLiteral("String"), Qt::MatchExactly);
