@@ -135,7 +135,11 @@ TReportDesigner::TReportDesigner(TfrReport& report, QWidget* parent)
     SelectBand(copy_.Design().Page().Bands().empty() ? -1 : 0);
 }
 
-TReportDesigner::~TReportDesigner() = default;
+TReportDesigner::~TReportDesigner() {
+    // The parts go after the copy they show: nothing they say on the way may reach it.
+    for (QObject* part : findChildren<QObject*>())
+        part->blockSignals(true);
+}
 
 QPushButton* TReportDesigner::Button(const QString& caption, const std::function<void()>& action) {
     auto* button = new QPushButton(caption);
