@@ -1,7 +1,9 @@
 // A plain list of 100 000 rows (about a thousand pages) prepared and drawn page by page on
 // an image, and exported to PDF, against a bare loop that walks the same memory dataset and
 // draws the same texts at the same positions with QPainter; and the report over 10 000
-// rows against 100 000; and the designer's page view (designview.h). Rounds rotate after a warm-up;
+// rows against 100 000. The preview's picture of every page of that report, against the same
+// texts drawn on images of the same size; its CSV export, against the same lines written from
+// the dataset; and the designer's page view (designview.h). Rounds rotate after a warm-up;
 // each figure is the median of the per-round ratios of processor time, with its spread.
 
 #include "bench/common/rounds.h"
@@ -12,7 +14,9 @@
 #include "platform/reports/datalinks.h"
 #include "platform/reports/exportfilters.h"
 #include "platform/reports/fonts.h"
+#include "platform/reports/previewpage.h"
 #include "platform/reports/report.h"
+#include "platform/xml/savefile.h"
 
 #include <QApplication>
 #include <QFile>
@@ -165,6 +169,70 @@ void BareOnPdf(TRxMemoryData& table, const QString& fileName) {
     BareLoop().Draw(table, painter, [&] { writer.newPage(); });
 }
 
+// Every prepared page drawn into the preview's picture at 100 %.
+void PreviewEveryPage(const TfrReport& report) {
+    for (const TPreparedPage& page : report.PreparedPages())
+        PreviewPageImage(page, 1, kDpi);
+}
+
+// The texts of the prepared pages, taken out beforehand: what a bare loop draws.
+struct BareText {
+    const QFont* Font;
+    QPointF Position; // in pixels at kDpi
+    QString Text;
+};
+
+std::vector<std::vector<BareText>> TextsOf(const TfrReport& report) {
+    std::vector<std::vector<BareText>> pages;
+    const qreal scale = kDpi / 2540.0;
+    for (const TPreparedPage& page : report.PreparedPages()) {
+        pages.emplace_back();
+        for (const TPreparedItem& item : page.Items)
+            if (item.Kind == TItemKind::Text)
+                pages.back().push_back(
+                    {item.Font.get(),
+                     QPointF(item.Rect.left(), item.Rect.top() + item.Ascent) * scale, item.Text});
+    }
+    return pages;
+}
+
+// The same texts at the same places, each page on a new white image of the same size.
+void BareOnPreviewImages(const std::vector<std::vector<BareText>>& pages, QSize size) {
+    for (const std::vector<BareText>& texts : pages) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        const QFont* font = nullptr;
+        for (const BareText& text : texts) {
+            if (text.Font != font) {
+                font = text.Font;
+                QFont scaled = *font;
+                scaled.setPixelSize(std::max(1, int(font->pixelSize() * kDpi / 2540)));
+                painter.setFont(scaled);
+            }
+            painter.drawText(text.Position, text.Text);
+        }
+    }
+}
+
+// The CSV export's lines written straight from the dataset.
+void BareCsv(TRxMemoryData& table, const QString& fileName) {
+    QString text;
+    int line = 0;
+    TField* name = table.FieldByName(QStringLiteral("NOMBRE"));
+    TField* value = table.FieldByName(QStringLiteral("VALOR"));
+    for (table.First(); !table.Eof(); table.Next())
+        text += QString::number(++line) + u';' + name->DisplayText() + u';' + value->DisplayText() +
+                QStringLiteral("\r\n");
+    const QByteArray bytes = "\xEF\xBB\xBF" + text.toUtf8();
+    SaveFileWhole(fileName, [&](QIODevice& device) { device.write(bytes); });
+}
+
+QByteArray FileBytes(const QString& fileName) {
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -177,6 +245,14 @@ int main(int argc, char** argv) {
     const QString enginePdf = dir.filePath(QStringLiteral("engine.pdf"));
     const QString barePdf = dir.filePath(QStringLiteral("bare.pdf"));
     TReportPDFExport pdf;
+    // Prepared once: the preview and the CSV export read its pages.
+    ListReport viewed(100000);
+    viewed.Report().PrepareReport();
+    const QSize previewSize = PreviewPageSize(viewed.Report().PreparedPages().front(), 1, kDpi);
+    const std::vector<std::vector<BareText>> bareTexts = TextsOf(viewed.Report());
+    const QString engineCsv = dir.filePath(QStringLiteral("engine.csv"));
+    const QString bareCsv = dir.filePath(QStringLiteral("bare.csv"));
+    TReportCSVExport csv;
 
     const auto times = bench::RunRounds(
         {
@@ -189,6 +265,11 @@ int main(int argc, char** argv) {
              }},
             {"bare loop, PDF", [&] { BareOnPdf(large.Table(), barePdf); }},
             {"report 10 000 rows, image", [&] { PrepareAndDraw(small); }},
+            {"preview pages", [&] { PreviewEveryPage(viewed.Report()); }},
+            {"bare loop, preview-sized images",
+             [&] { BareOnPreviewImages(bareTexts, previewSize); }},
+            {"CSV export", [&] { viewed.Report().ExportTo(csv, engineCsv); }},
+            {"bare loop, CSV", [&] { BareCsv(viewed.Table(), bareCsv); }},
         },
         kRounds, 1, bench::CpuMs);
     std::printf("%d pages from %d rows; processor time, median of %d rounds\n",
@@ -201,6 +282,11 @@ int main(int argc, char** argv) {
     bench::Report("report / bare loop, PDF", bench::RatioOf(times[2], times[3]),
                   bench::AtMost(1.5));
     bench::Report("100 000 / 10 000 rows", bench::RatioOf(times[0], times[4]), bench::AtMost(11));
+    bench::Report("preview page / bare loop, image", bench::RatioOf(times[5], times[6]),
+                  bench::AtMost(1.2));
+    bench::Report("CSV export / bare loop", bench::RatioOf(times[7], times[8]), bench::AtMost(1.5));
+    if (FileBytes(engineCsv) != FileBytes(bareCsv))
+        std::printf("warning: the bare CSV loop wrote other lines than the export\n");
     BenchDesignView(bench::Rounds(15));
     return 0;
 }

@@ -24,15 +24,14 @@ bool IsExported(TBandKind kind) {
 
 // Printings in the order they first appear.
 std::vector<Printed> PrintedBands(const TfrReport& report) {
-    const auto& bands = report.Design().Page().Bands();
     std::vector<Printed> printed;
     std::map<std::pair<int, int>, size_t> found;
     const auto& pages = report.PreparedPages();
     for (size_t page = 0; page < pages.size(); ++page) {
         for (const TPreparedItem& item : pages[page].Items) {
-            if (item.Kind != TItemKind::Text || item.Band < 0 || size_t(item.Band) >= bands.size())
+            if (item.Kind != TItemKind::Text || item.Band < 0)
                 continue;
-            const TBandKind kind = bands[size_t(item.Band)]->Kind();
+            const TBandKind kind = item.BandKind;
             if (!IsExported(kind))
                 continue;
             const auto [at, added] = found.try_emplace({item.Band, item.Printing}, printed.size());

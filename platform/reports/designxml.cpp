@@ -2,26 +2,22 @@
 
 #include "platform/xml/xmldocument.h"
 
-#include <QBuffer>
-#include <QRegularExpression>
-
-#include <array>
-#include <utility>
-
 namespace {
 
-const QString kRoot = QStringLiteral("ReportDesign");
+[[noreturn]] void RaiseDesignError(const QString& message, bool laterVersion) {
+    throw EReportDesignError(message, laterVersion);
+}
 
-template <class E> using WordTable = std::initializer_list<std::pair<E, const char*>>;
+const TReportFileKind kDesignFile = {
+    QStringLiteral("diseño del informe"),
+    QStringLiteral("ReportDesign"),
+    QStringLiteral("El texto no es un diseño de este programa (elemento raíz %1)."),
+    kDesignVersion,
+    kMaxDesignSize,
+    RaiseDesignError};
 
-const WordTable<TBandKind> kBandKinds = {
-    {TBandKind::ReportTitle, "ReportTitle"},   {TBandKind::ReportSummary, "ReportSummary"},
-    {TBandKind::PageHeader, "PageHeader"},     {TBandKind::PageFooter, "PageFooter"},
-    {TBandKind::MasterHeader, "MasterHeader"}, {TBandKind::MasterData, "MasterData"},
-    {TBandKind::MasterFooter, "MasterFooter"}, {TBandKind::DetailHeader, "DetailHeader"},
-    {TBandKind::DetailData, "DetailData"},     {TBandKind::DetailFooter, "DetailFooter"},
-    {TBandKind::GroupHeader, "GroupHeader"},   {TBandKind::GroupFooter, "GroupFooter"},
-};
+template <class E> using WordTable = TWordTable<E>;
+
 const WordTable<THAlign> kHAligns = {
     {THAlign::Left, "left"}, {THAlign::Center, "center"}, {THAlign::Right, "right"}};
 const WordTable<TVAlign> kVAligns = {
@@ -29,36 +25,6 @@ const WordTable<TVAlign> kVAligns = {
 const WordTable<TPageOrientation> kOrientations = {{TPageOrientation::Portrait, "portrait"},
                                                    {TPageOrientation::Landscape, "landscape"}};
 const WordTable<bool> kBooleans = {{false, "false"}, {true, "true"}};
-const std::array<std::pair<int, const char*>, 4> kSides = {
-    {{fsLeft, "left"}, {fsTop, "top"}, {fsRight, "right"}, {fsBottom, "bottom"}}};
-
-template <class E> QString WordOf(const WordTable<E>& table, E value) {
-    for (const auto& [v, word] : table)
-        if (v == value)
-            return QString::fromLatin1(word);
-    return QString();
-}
-
-QString ColorText(const QColor& color) {
-    return color.isValid() ? color.name(QColor::HexRgb) : QString();
-}
-
-QString SidesText(int sides) {
-    QStringList words;
-    for (const auto& [side, word] : kSides)
-        if (sides & side)
-            words << QString::fromLatin1(word);
-    return words.join(',');
-}
-
-QString PngBase64(const QImage& image) {
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return QString::fromLatin1(png.toBase64());
-}
-
 // ---- Writing: every attribute, always in this order ----
 
 void WriteObject(TXmlNode* node, const TReportObject& object) {
@@ -113,112 +79,7 @@ void WriteBand(TXmlNode* pageNode, const TReportBand& band) {
 
 // ---- Reading ----
 
-QString Quoted(const QString& s) {
-    return QStringLiteral("«%1»").arg(s);
-}
-
-[[noreturn]] void Refuse(const QString& message) {
-    throw EReportDesignError(message);
-}
-
-class ElementReader {
-public:
-    explicit ElementReader(const TXmlNode& node) : node_(node) {}
-
-    // Every attribute must be one of these.
-    void Allow(std::initializer_list<const char*> names) const {
-        for (const auto& attribute : node_.Attributes()) {
-            bool known = false;
-            for (const char* name : names)
-                known = known || attribute.Name == QLatin1String(name);
-            if (!known)
-                Refuse(QStringLiteral("Atributo desconocido %1 del elemento %2 en el diseño del "
-                                      "informe (línea %3).")
-                           .arg(Quoted(attribute.Name), Quoted(node_.Name()), Line()));
-        }
-    }
-
-    QString Text(const char* name) const { return node_.AttributeValue(name); }
-
-    int Int(const char* name, int current, qint64 low, qint64 high) const {
-        if (!node_.HasAttribute(name))
-            return current;
-        bool ok = false;
-        const QString text = Text(name);
-        const qint64 value = text.toLongLong(&ok);
-        if (!ok)
-            Refuse(QStringLiteral("El atributo %1 del elemento %2 no es un número: %3 (línea %4).")
-                       .arg(Quoted(name), Quoted(node_.Name()), Quoted(text), Line()));
-        if (value < low || value > high)
-            Refuse(QStringLiteral("El atributo %1 del elemento %2 vale %3 y debe estar entre %4 "
-                                  "y %5 (línea %6).")
-                       .arg(Quoted(name), Quoted(node_.Name()), text, QString::number(low),
-                            QString::number(high), Line()));
-        return int(value);
-    }
-
-    template <class E> E Word(const char* name, E current, const WordTable<E>& table) const {
-        if (!node_.HasAttribute(name))
-            return current;
-        for (const auto& [value, word] : table)
-            if (Text(name) == QLatin1String(word))
-                return value;
-        UnknownValue(name);
-    }
-
-    QColor Color(const char* name, const QColor& current) const {
-        if (!node_.HasAttribute(name))
-            return current;
-        if (Text(name).isEmpty())
-            return QColor();
-        static const QRegularExpression hex(QStringLiteral("^#[0-9a-f]{6}$"));
-        if (!hex.match(Text(name)).hasMatch())
-            UnknownValue(name);
-        return QColor(Text(name));
-    }
-
-    int Sides(const char* name, int current) const {
-        if (!node_.HasAttribute(name))
-            return current;
-        int sides = fsNone;
-        for (const QString& word : Text(name).split(',', Qt::SkipEmptyParts)) {
-            int side = fsNone;
-            for (const auto& [s, w] : kSides)
-                side = word == QLatin1String(w) ? s : side;
-            if (side == fsNone)
-                UnknownValue(name);
-            sides |= side;
-        }
-        return sides;
-    }
-
-    [[noreturn]] void UnknownValue(const char* name) const {
-        Refuse(QStringLiteral("Valor desconocido %1 del atributo %2 del elemento %3 (línea %4).")
-                   .arg(Quoted(Text(name)), Quoted(name), Quoted(node_.Name()), Line()));
-    }
-
-    [[noreturn]] void UnknownChild(const TXmlNode& child) const {
-        if (child.IsElement())
-            Refuse(QStringLiteral("Elemento desconocido %1 dentro de %2 en el diseño del informe "
-                                  "(línea %3).")
-                       .arg(Quoted(child.Name()), Quoted(node_.Name()),
-                            QString::number(child.Line())));
-        Refuse(QStringLiteral("Texto inesperado dentro del elemento %1 del diseño del informe "
-                              "(línea %2).")
-                   .arg(Quoted(node_.Name()), Line()));
-    }
-
-    QString Line() const { return QString::number(node_.Line()); }
-
-private:
-    const TXmlNode& node_;
-};
-
-// Comments and processing instructions carry nothing of the design.
-bool IsContent(const TXmlNode& node) {
-    return node.Type() != TXmlNodeType::Comment &&
-           node.Type() != TXmlNodeType::ProcessingInstruction;
-}
+using ElementReader = TReportElementReader;
 
 void ReadObject(const ElementReader& in, TReportObject& object, const TReportPage& page) {
     object.Name = in.Text("name");
@@ -247,27 +108,8 @@ void ReadText(const ElementReader& in, TReportText& text) {
     text.Stretch = in.Word("stretch", text.Stretch, kBooleans);
 }
 
-QString LeafText(const TXmlNode& node) {
-    const ElementReader in(node);
-    in.Allow({});
-    for (const auto& child : node.Children())
-        if (child->IsElement())
-            in.UnknownChild(*child);
-    return node.Text();
-}
-
-QImage ReadImage(const TXmlNode& node) {
-    const QByteArray png = QByteArray::fromBase64(LeafText(node).toLatin1());
-    QImage image;
-    if (!image.loadFromData(png, "PNG"))
-        Refuse(QStringLiteral("La imagen del elemento %1 del diseño del informe no es válida "
-                              "(línea %2).")
-                   .arg(Quoted(node.Parent()->Name()), QString::number(node.Line())));
-    return image;
-}
-
 std::unique_ptr<TReportObject> ReadBandObject(const TXmlNode& node, const TReportPage& page) {
-    const ElementReader in(node);
+    const ElementReader in(node, kDesignFile);
     std::unique_ptr<TReportObject> object;
     TfrPictureView* picture = nullptr;
     if (node.Name() == QLatin1String("Text")) {
@@ -285,9 +127,9 @@ std::unique_ptr<TReportObject> ReadBandObject(const TXmlNode& node, const TRepor
         if (!IsContent(*child))
             continue;
         if (child->IsElement() && child->Name() == QLatin1String("Line"))
-            object->Lines() << LeafText(*child);
+            object->Lines() << LeafText(*child, kDesignFile);
         else if (picture && child->IsElement() && child->Name() == QLatin1String("Image"))
-            picture->Picture = ReadImage(*child);
+            picture->Picture = ReadPngImage(*child, kDesignFile);
         else
             in.UnknownChild(*child);
     }
@@ -295,7 +137,7 @@ std::unique_ptr<TReportObject> ReadBandObject(const TXmlNode& node, const TRepor
 }
 
 void ReadBand(const TXmlNode& node, TReportPage& page) {
-    const ElementReader in(node);
+    const ElementReader in(node, kDesignFile);
     in.Allow(
         {"kind", "name", "height", "dataSet", "records", "newPageAfter", "stretch", "condition"});
     auto band = std::make_unique<TReportBand>();
@@ -321,7 +163,7 @@ void ReadBand(const TXmlNode& node, TReportPage& page) {
 }
 
 void ReadPage(const TXmlNode& node, TReportPage& page) {
-    const ElementReader in(node);
+    const ElementReader in(node, kDesignFile);
     in.Allow({"width", "height", "orientation", "leftMargin", "topMargin", "rightMargin",
               "bottomMargin"});
     constexpr int kLargest = 1000000; // ten metres
@@ -344,50 +186,11 @@ void ReadPage(const TXmlNode& node, TReportPage& page) {
     }
 }
 
-int ReadVersion(const TXmlNode& root) {
-    if (!root.HasAttribute("version"))
-        Refuse(QStringLiteral("El diseño del informe no indica su versión."));
-    bool ok = false;
-    const int version = root.AttributeValue("version").toInt(&ok);
-    if (!ok || version < 1)
-        Refuse(QStringLiteral("La versión del diseño del informe no es válida: %1.")
-                   .arg(Quoted(root.AttributeValue("version"))));
-    if (version > kDesignVersion)
-        throw EReportDesignError(QStringLiteral("El diseño del informe es de la versión %1 y "
-                                                "este programa lee hasta la versión %2.")
-                                     .arg(version)
-                                     .arg(kDesignVersion),
-                                 true);
-    return version;
-}
-
-const TXmlNode& ParseRoot(const QString& text, TXmlDocument& doc) {
-    if (text.isEmpty())
-        Refuse(QStringLiteral("El diseño del informe está vacío."));
-    TXmlReadOptions options;
-    options.RefuseDoctype = true;
-    options.MaxSize = kMaxDesignSize;
-    try {
-        doc.LoadFromText(text, QStringLiteral("del diseño del informe"), options);
-    } catch (const EReportDesignError&) {
-        throw;
-    } catch (const Exception& e) {
-        Refuse(e.Message());
-    }
-    const TXmlNode* root = doc.DocumentElement();
-    if (!root)
-        Refuse(QStringLiteral("El diseño del informe está vacío."));
-    if (root->Name() != kRoot)
-        Refuse(QStringLiteral("El texto no es un diseño de este programa (elemento raíz %1).")
-                   .arg(Quoted(root->Name())));
-    return *root;
-}
-
 } // namespace
 
 QString WriteDesign(const TReportDesign& design) {
     TXmlDocument doc;
-    TXmlNode* root = doc.CreateDocumentElement(kRoot);
+    TXmlNode* root = doc.CreateDocumentElement(kDesignFile.Root);
     root->SetAttribute("version", QString::number(kDesignVersion));
     const TReportPage& page = design.Page();
     TXmlNode* node = root->AppendElement("Page");
@@ -405,9 +208,12 @@ QString WriteDesign(const TReportDesign& design) {
 
 TReportDesign ReadDesign(const QString& text) {
     TXmlDocument doc;
-    const TXmlNode& root = ParseRoot(text, doc);
-    ReadVersion(root); // a later version's reader lifts older texts here, step by step
-    const ElementReader in(root);
+    // A later version's reader lifts older texts here, step by step.
+    const TXmlNode& root = ParseReportRoot(
+        doc, kDesignFile, text.isEmpty(), [&](TXmlDocument& d, const TXmlReadOptions& options) {
+            d.LoadFromText(text, QStringLiteral("del diseño del informe"), options);
+        });
+    const ElementReader in(root, kDesignFile);
     in.Allow({"version"});
     TReportDesign design;
     bool havePage = false;

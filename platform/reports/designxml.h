@@ -1,20 +1,14 @@
 #pragma once
 
-#include "base/exception.h"
 #include "platform/reports/design.h"
+#include "platform/reports/reportxml.h"
 
 #include <QString>
 
 // A design text refused by the reader; the message names what was found.
-class EReportDesignError : public Exception {
+class EReportDesignError : public EReportFileError {
 public:
-    explicit EReportDesignError(const QString& message, bool laterVersion = false)
-        : Exception(message), laterVersion_(laterVersion) {}
-    // The text was written by a later version of the program.
-    bool LaterVersion() const { return laterVersion_; }
-
-private:
-    bool laterVersion_;
+    using EReportFileError::EReportFileError;
 };
 
 // The version this program writes and the latest it reads.

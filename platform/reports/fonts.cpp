@@ -50,9 +50,13 @@ QStringList ReportFontFamilies() {
 }
 
 QFont ReportFont(const QString& family, int points, bool bold, bool italic) {
+    return ReportFontInUnits(family, int(std::lround(points * 2540.0 / 72.0)), bold, italic);
+}
+
+QFont ReportFontInUnits(const QString& family, int pixelSize, bool bold, bool italic) {
     AddFacesOnce();
     QFont font(OfferedFamily(family));
-    font.setPixelSize(int(std::lround(points * 2540.0 / 72.0)));
+    font.setPixelSize(pixelSize);
     font.setBold(bold);
     font.setItalic(italic);
     font.setHintingPreference(QFont::PreferNoHinting);

@@ -13,3 +13,5 @@
 QStringList ReportFontFamilies();
 // The font of a text object; a family not offered becomes "DejaVu Sans", traced once.
 QFont ReportFont(const QString& family, int points, bool bold, bool italic);
+// The same, sized in design units already (a prepared text's font read back).
+QFont ReportFontInUnits(const QString& family, int pixelSize, bool bold, bool italic);

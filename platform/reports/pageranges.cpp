@@ -25,10 +25,11 @@ void AddPart(const QString& ranges, const QString& part, int pageCount, std::set
         RaiseBadRanges(ranges);
     const int first = match.captured(1).toInt();
     const bool open = match.hasCaptured(2) && !match.hasCaptured(3);
-    const int last = open ? pageCount : match.hasCaptured(3) ? match.captured(3).toInt() : first;
-    if (first < 1 || last < first)
+    const int last = match.hasCaptured(3) ? match.captured(3).toInt() : first;
+    // An open range is valid past the last page too: it selects nothing there.
+    if (first < 1 || (!open && last < first))
         RaiseBadRanges(ranges);
-    for (int page = first; page <= std::min(last, pageCount); ++page)
+    for (int page = first; page <= std::min(open ? pageCount : last, pageCount); ++page)
         pages.insert(page - 1);
 }
 
@@ -44,6 +45,10 @@ std::vector<int> SelectedPages(const QString& ranges, int pageCount) {
             AddPart(ranges, part, pageCount, pages);
     }
     return std::vector<int>(pages.begin(), pages.end());
+}
+
+void CheckPageRanges(const QString& ranges) {
+    SelectedPages(ranges, 0);
 }
 
 std::vector<int> PrintOrder(const std::vector<int>& pages, int copies, bool collate) {

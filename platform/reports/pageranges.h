@@ -10,6 +10,9 @@
 // range list.
 std::vector<int> SelectedPages(const QString& ranges, int pageCount);
 
+// Raises the same Exception for a text that is not a range list, whatever the page count.
+void CheckPageRanges(const QString& ranges);
+
 // The order pages print in: collated, the selection once per copy; not collated, each page
 // as many times as copies. Fewer than one copy is one.
 std::vector<int> PrintOrder(const std::vector<int>& pages, int copies, bool collate);

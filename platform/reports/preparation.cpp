@@ -795,6 +795,7 @@ void TReportPreparation::Emit(const LaidBand& band) {
     int objectIndex = 0;
     auto add = [&](TPreparedItem item) {
         item.Band = band.Index;
+        item.BandKind = band.Band->Kind();
         item.Printing = band.Printing;
         item.Object = objectIndex;
         page.Items.push_back(std::move(item));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/reports/design.h"
+
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -34,6 +36,8 @@ struct TPreparedItem {
     std::shared_ptr<const TBarcodeSymbol> Symbol;
     // Which object of its band printing (from 1): the lines of one text share it.
     int Object = 0;
+    // The band's kind: exports read it without the design, which a loaded file lacks.
+    TBandKind BandKind = TBandKind::MasterData;
 };
 
 struct TPreparedPage {

@@ -2,11 +2,17 @@
 
 #include "platform/forms/TApplication.h"
 #include "platform/forms/TScrollBox.h"
+#include "platform/forms/choosers.h"
+#include "platform/reports/exportfilters.h"
 #include "platform/reports/previewpage.h"
+#include "platform/reports/printform.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
@@ -19,6 +25,15 @@
 namespace {
 
 constexpr std::array<qreal, 8> kZoomSteps = {0.25, 0.5, 0.75, 1, 1.5, 2, 3, 4};
+const QString kPreparedFilter = QStringLiteral("Informe preparado|*.vkp");
+
+// "Fichero PDF (*.pdf)" as "Fichero PDF|*.pdf".
+QString ChooserFilter(const TReportExportFilter& filter) {
+    QString name = filter.Description();
+    name.remove(QRegularExpression(QStringLiteral("\\s*\\([^)]*\\)$")));
+    return name + QStringLiteral("|*.") + filter.FileExtension();
+}
+
 // Room around the page inside the scroll box.
 constexpr int kMargin = 8;
 
@@ -35,8 +50,8 @@ const QString kHelp = QStringLiteral("Teclas de la vista preliminar:\n"
 
 TReportPreview::TReportPreview(TfrReport* report) : report_(report) {
     setObjectName(QStringLiteral("TReportPreview"));
-    SetCaption(QStringLiteral("Vista preliminar - ") + report->Title());
-    resize(900, 700);
+    ShowTitle();
+    resize(1000, 750);
 
     ToolBar = new QToolBar(this);
     ToolBar->setObjectName(QStringLiteral("ToolBar"));
@@ -108,6 +123,11 @@ void TReportPreview::BuildToolBar() {
                                [this] { SetZoom(TPreviewZoom::WholePage); });
     ZoomInAction = AddAction(QStringLiteral("Ampliar"), Qt::Key_Plus, [this] { ZoomIn(); });
     ZoomOutAction = AddAction(QStringLiteral("Reducir"), Qt::Key_Minus, [this] { ZoomOut(); });
+    // Short labels on the buttons; the tool tips say it whole.
+    ZoomWidthAction->setIconText(QStringLiteral("Ancho"));
+    ZoomPageAction->setIconText(QStringLiteral("Entera"));
+    ZoomInAction->setIconText(QStringLiteral("+"));
+    ZoomOutAction->setIconText(QStringLiteral("-"));
     ToolBar->addActions(
         {ZoomActualAction, ZoomWidthAction, ZoomPageAction, ZoomInAction, ZoomOutAction});
     ToolBar->addSeparator();
@@ -125,9 +145,17 @@ void TReportPreview::BuildToolBar() {
     FindNextAction =
         AddAction(QStringLiteral("Buscar siguiente"), Qt::Key_F3, [this] { FindNext(); });
     ToolBar->addWidget(FindEdit)->setObjectName(QStringLiteral("FindEditAction"));
+    FindNextAction->setIconText(QStringLiteral("Buscar"));
     ToolBar->addAction(FindNextAction);
     ToolBar->addSeparator();
 
+    LoadAction = AddAction(
+        QStringLiteral("Abrir"), {}, [this] { Load(); }, QStyle::SP_DialogOpenButton);
+    SaveAction = AddAction(
+        QStringLiteral("Guardar"), {}, [this] { Save(); }, QStyle::SP_DialogSaveButton);
+    PrintAction = AddAction(QStringLiteral("Imprimir"), QKeySequence(Qt::CTRL | Qt::Key_P),
+                            [this] { Print(); });
+    ToolBar->addActions({LoadAction, SaveAction, PrintAction});
     HelpAction = AddAction(
         QStringLiteral("Ayuda"), {}, [this] { ShowHelp(); }, QStyle::SP_DialogHelpButton);
     ExitAction = AddAction(
@@ -143,8 +171,15 @@ void TReportPreview::ShowButtons(TPreviewButtons buttons) {
     for (QAction* find : {FindAction, FindNextAction,
                           ToolBar->findChild<QAction*>(QStringLiteral("FindEditAction"))})
         find->setVisible(buttons & pbFind);
+    LoadAction->setVisible(buttons & pbLoad);
+    SaveAction->setVisible(buttons & pbSave);
+    PrintAction->setVisible(buttons & pbPrint);
     HelpAction->setVisible(buttons & pbHelp);
     ExitAction->setVisible(buttons & pbExit);
+}
+
+void TReportPreview::ShowTitle() {
+    SetCaption(QStringLiteral("Vista preliminar - ") + report_->Title());
 }
 
 const TPreparedPage* TReportPreview::CurrentPage() const {
@@ -227,6 +262,63 @@ void TReportPreview::FindNext() {
     ShowPage(found.Page);
     ScrollBox->ensureVisible(PageView->x() + PageView->OutlinePixels().center().x(),
                              PageView->y() + PageView->OutlinePixels().center().y());
+}
+
+std::vector<TReportExportFilter*> TReportPreview::ExportFilters() const {
+    std::vector<TReportExportFilter*> filters;
+    if (report_->parent())
+        for (QObject* child : report_->parent()->children())
+            if (auto* filter = qobject_cast<TReportExportFilter*>(child))
+                filters.push_back(filter);
+    return filters;
+}
+
+void TReportPreview::Save() {
+    TFileChoice choice;
+    choice.Title = QStringLiteral("Guardar el informe");
+    choice.DefaultExt = QStringLiteral(".vkp");
+    choice.Filter = kPreparedFilter;
+    const std::vector<TReportExportFilter*> filters = ExportFilters();
+    for (const TReportExportFilter* filter : filters)
+        choice.Filter += QLatin1Char('|') + ChooserFilter(*filter);
+    const QString fileName = ChooseSaveFile(this, choice);
+    if (fileName.isEmpty())
+        return;
+    const TBusyCursor busy;
+    const QString extension = QFileInfo(fileName).suffix();
+    for (TReportExportFilter* filter : filters)
+        if (extension.compare(filter->FileExtension(), Qt::CaseInsensitive) == 0)
+            return report_->ExportTo(*filter, fileName);
+    report_->SavePreparedReport(fileName);
+}
+
+void TReportPreview::Load() {
+    TFileChoice choice;
+    choice.Title = QStringLiteral("Abrir un informe preparado");
+    choice.Filter = kPreparedFilter + QStringLiteral("|Todos los ficheros|*.*");
+    const QString fileName = ChooseOpenFile(this, choice);
+    if (fileName.isEmpty())
+        return;
+    {
+        const TBusyCursor busy;
+        report_->LoadPreparedReport(fileName);
+    }
+    ShowTitle();
+    found_ = {};
+    page_ = PageCount() > 0 ? 0 : -1;
+    PageView->Show(nullptr, zoom_, {}); // the old pages are gone
+    Refresh();
+}
+
+void TReportPreview::Print() {
+    TfrPrintForm form;
+    form.E1->setValue(report_->DefaultCopies());
+    form.cbCollate->setChecked(report_->DefaultCollate());
+    if (form.ShowModal() != mrOk)
+        return;
+    const TBusyCursor busy;
+    report_->SetDefaultCollate(form.cbCollate->isChecked());
+    report_->PrintPreparedReport(form.Pages(), form.E1->value());
 }
 
 void TReportPreview::ShowHelp() {

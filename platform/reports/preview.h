@@ -19,6 +19,7 @@ class TReportPreview : public TForm {
 public:
     explicit TReportPreview(TfrReport* report);
 
+    TfrReport* Report() const { return report_; }
     // The current page, from 0 (-1 without pages).
     int PageIndex() const { return page_; }
     void ShowPage(int index);
@@ -40,6 +41,13 @@ public:
     TItemPosition Found() const { return found_; }
 
     void ShowHelp();
+    // The print dialog filled with the report's copies and collation, then its choice printed.
+    void Print();
+    // Asks for a prepared-report file and shows its pages; a refused file changes nothing.
+    void Load();
+    // Asks for a file name and saves the prepared report, or exports it when the name has
+    // the extension of an export filter among the report owner's components.
+    void Save();
 
     QToolBar* ToolBar;
     TScrollBox* ScrollBox;
@@ -53,6 +61,9 @@ public:
     QAction* ZoomOutAction;
     QAction* FindAction;
     QAction* FindNextAction;
+    QAction* PrintAction;
+    QAction* LoadAction;
+    QAction* SaveAction;
     QAction* HelpAction;
     QAction* ExitAction;
     QAction* FirstAction;
@@ -71,11 +82,13 @@ private:
     QAction* AddAction(const QString& text, const QKeySequence& key,
                        const std::function<void()>& handler, int icon = -1);
     void ShowButtons(TPreviewButtons buttons);
+    void ShowTitle();
     int PageCount() const { return int(report_->PreparedPages().size()); }
     const TPreparedPage* CurrentPage() const;
     void SetZoomFactor(qreal zoom);
     qreal FitZoom(TFit fit) const;
     void Refresh();
+    std::vector<TReportExportFilter*> ExportFilters() const;
 
     TfrReport* report_;
     int page_ = -1;

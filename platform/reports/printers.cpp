@@ -32,7 +32,10 @@ public:
     }
 
     QPainter& Painter() override { return painter_; }
-    void End() override { painter_.end(); }
+    void End() override {
+        if (painter_.isActive())
+            painter_.end();
+    }
 
 private:
     QPrinter printer_;

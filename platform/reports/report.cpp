@@ -8,6 +8,7 @@
 #include "platform/reports/functions.h"
 #include "platform/reports/pageranges.h"
 #include "platform/reports/preparation.h"
+#include "platform/reports/preparedfile.h"
 #include "platform/reports/preview.h"
 #include "platform/reports/printers.h"
 
@@ -46,6 +47,16 @@ bool TfrReport::PrepareReport() {
 
 void TfrReport::DrawPreparedPage(int index, QPainter& painter) const {
     DrawPage(pages_.at(size_t(index)), painter);
+}
+
+void TfrReport::SavePreparedReport(const QString& fileName) const {
+    WritePreparedReport({title_, pages_}, fileName);
+}
+
+void TfrReport::LoadPreparedReport(const QString& fileName) {
+    TPreparedReport report = ReadPreparedReport(fileName);
+    title_ = report.Title;
+    pages_ = std::move(report.Pages);
 }
 
 void TfrReport::ExportTo(TReportExportFilter& filter, const QString& fileName) const {
@@ -104,6 +115,8 @@ void TfrReport::PrintPreparedReport(const QString& pages, int copies) {
     const std::vector<int> order =
         PrintOrder(SelectedPages(pages, int(pages_.size())), copies, defaultCollate_);
     const std::unique_ptr<TPrintTarget> target = PrinterList().CurrentTarget();
+    if (order.empty())
+        return;
     target->Begin(title_);
     for (const int index : order) {
         const TPreparedPage& page = pages_[size_t(index)];

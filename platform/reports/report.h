@@ -86,6 +86,11 @@ public:
     // and "No hay ninguna impresora instalada." without a printer; either way nothing prints.
     void PrintPreparedReport(const QString& pages, int copies);
 
+    // The prepared pages and the title in a prepared-report file (".vkp"). Loading is all or
+    // nothing: a refused file raises EPreparedReportError and changes nothing.
+    void SavePreparedReport(const QString& fileName) const;
+    void LoadPreparedReport(const QString& fileName);
+
     // The prepared pages in the preview window, modal: returns when it is closed.
     void ShowPreparedReport();
     TPreviewZoom InitialZoom() const { return initialZoom_; }

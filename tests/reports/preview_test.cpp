@@ -1,4 +1,6 @@
 #include "platform/forms/TScrollBox.h"
+#include "platform/forms/choosers.h"
+#include "platform/reports/exportfilters.h"
 #include "platform/reports/preview.h"
 #include "platform/reports/previewpage.h"
 #include "tests/base/printers.h"
@@ -7,8 +9,10 @@
 #include "tests/support/widgets/widgettest.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -134,6 +138,12 @@ TEST(ReportPreview, FindShowsThePageOfTheTextWithTheItemOutlined) {
     EXPECT_TRUE(InPreview(sample.Report(), [&](TReportPreview* preview) {
         QTest::keyClick(KeyTarget(preview), Qt::Key_F, Qt::ControlModifier);
         ASSERT_TRUE(preview->FindEdit->hasFocus());
+        // Keys that are also shortcuts type into the box.
+        QTest::keyClicks(preview->FindEdit, "+-");
+        QTest::keyClick(preview->FindEdit, Qt::Key_Home);
+        EXPECT_EQ(preview->FindEdit->text(), "+-");
+        EXPECT_DOUBLE_EQ(preview->Zoom(), 1.0);
+        preview->FindEdit->clear();
         QTest::keyClicks(preview->FindEdit, "cliente 7");
         QTest::keyClick(preview->FindEdit, Qt::Key_Return);
         const TItemPosition found = preview->Found();
@@ -217,6 +227,109 @@ TEST(ReportPreview, WithoutPagesShowsAnEmptyPreview) {
         preview->ZoomPageAction->trigger();
         EXPECT_EQ(preview->PageIndex(), -1);
     }));
+}
+
+// While it lives, the file choosers answer with the name set and keep the choice asked.
+struct ChosenFile {
+    ChosenFile() {
+        const auto answer = [this](QWidget*, const TFileChoice& choice) {
+            Asked = choice;
+            return Name;
+        };
+        oldOpen_ = SetChooseOpenFileProc(answer);
+        oldSave_ = SetChooseSaveFileProc(answer);
+    }
+    ~ChosenFile() {
+        SetChooseOpenFileProc(oldOpen_);
+        SetChooseSaveFileProc(oldSave_);
+    }
+    QString Name;
+    TFileChoice Asked;
+
+private:
+    TChooseFileProc oldOpen_;
+    TChooseFileProc oldSave_;
+};
+
+QByteArray Head(const QString& path, int bytes) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.read(bytes) : QByteArray();
+}
+
+TEST(ReportPreview, SaveOffersTheExportFiltersAmongTheOwnersComponents) {
+    ManyCustomers sample;
+    const CaughtErrors caught;
+    const QTemporaryDir dir;
+    ChosenFile chosen;
+
+    // Without filters: the prepared report alone, its extension added.
+    chosen.Name = dir.filePath("solo");
+    EXPECT_TRUE(InPreview(sample.Report(),
+                          [](TReportPreview* preview) { preview->SaveAction->trigger(); }));
+    EXPECT_EQ(chosen.Asked.Filter, "Informe preparado|*.vkp");
+    EXPECT_EQ(chosen.Asked.DefaultExt, ".vkp");
+    TfrReport copy;
+    copy.LoadPreparedReport(dir.filePath("solo.vkp"));
+    EXPECT_EQ(copy.PreparedPages().size(), sample.Report().PreparedPages().size());
+
+    new TReportPDFExport(&sample.Owner());
+    new TReportCSVExport(&sample.Owner());
+    new TReportHTMLExport(&sample.Owner());
+    new TfrTextExport(&sample.Owner());
+    const std::vector<std::pair<QString, QByteArray>> files = {{"f.pdf", "%PDF"},
+                                                               {"f.csv", "\xEF\xBB\xBF"},
+                                                               {"f.html", "<!DOCTYPE html>"},
+                                                               {"f.txt", "Facturas"},
+                                                               {"f.vkp", "<?xml"}};
+    for (const auto& [name, head] : files) {
+        chosen.Name = dir.filePath(name);
+        EXPECT_TRUE(InPreview(sample.Report(),
+                              [](TReportPreview* preview) { preview->SaveAction->trigger(); }));
+        EXPECT_TRUE(Head(chosen.Name, 4096).contains(head)) << name.toStdString();
+    }
+    for (const QString filter : {"Informe preparado|*.vkp", "Fichero PDF|*.pdf", "|*.csv",
+                                 "Fichero HTML|*.html", "Fichero de texto|*.txt"})
+        EXPECT_TRUE(chosen.Asked.Filter.contains(filter)) << chosen.Asked.Filter.toStdString();
+    EXPECT_TRUE(caught.Errors().isEmpty()) << caught.Errors().join('\n').toStdString();
+}
+
+TEST(ReportPreview, LoadShowsTheFilesPagesAndADamagedFileKeepsThePreviewsPages) {
+    const QTemporaryDir dir;
+    ReportFixture other;
+    TReportBand* band = other.Report().Page().AddBand(TBandKind::ReportTitle, "Titulo", 600);
+    AddText(band, "Otro informe");
+    other.Report().SetTitle("Otro");
+    ASSERT_TRUE(other.Report().PrepareReport());
+    other.Report().SavePreparedReport(dir.filePath("otro.vkp"));
+    QFile damaged(dir.filePath("roto.vkp"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(Head(dir.filePath("otro.vkp"), 200));
+    damaged.close();
+
+    ManyCustomers sample;
+    const int pages = sample.Pages();
+    const CaughtErrors caught;
+    ChosenFile chosen;
+    EXPECT_TRUE(InPreview(sample.Report(), [&](TReportPreview* preview) {
+        preview->LastPage();
+        chosen.Name = dir.filePath("roto.vkp");
+        preview->LoadAction->trigger();
+        EXPECT_EQ(sample.Pages(), pages);
+        EXPECT_EQ(preview->PageIndex(), pages - 1);
+        EXPECT_EQ(preview->Caption(), "Vista preliminar - Facturas");
+
+        chosen.Name = dir.filePath("otro.vkp");
+        preview->LoadAction->trigger();
+        EXPECT_EQ(preview->Caption(), "Vista preliminar - Otro");
+        EXPECT_EQ(preview->PageIndex(), 0);
+        EXPECT_EQ(preview->PageBox->text(), "1 de 1");
+        EXPECT_EQ(PageTexts(sample.Report(), 0), QStringList{"Otro informe"});
+    }));
+    ASSERT_EQ(caught.Errors().size(), 1);
+    EXPECT_TRUE(
+        caught.Errors().front().startsWith("Error al leer el fichero XML del informe preparado"))
+        << caught.Errors().front().toStdString();
+    EXPECT_TRUE(chosen.Asked.Filter.startsWith("Informe preparado|*.vkp"));
 }
 
 } // namespace

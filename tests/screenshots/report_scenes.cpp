@@ -1,12 +1,21 @@
+#include "platform/dataset/TDataSource.h"
+#include "platform/grids/TCustomDBGrid.h"
+#include "platform/grids/TRxColumn.h"
 #include "platform/reports/designer.h"
 #include "platform/reports/designtextlists.h"
 #include "platform/reports/exportfilters.h"
+#include "platform/reports/preview.h"
+#include "platform/reports/printers.h"
+#include "platform/reports/printform.h"
+#include "platform/reports/printgrid.h"
 #include "scenes.h"
 #include "tests/reports/samples.h"
 
 #include <QFileInfo>
-#include <QListWidget>
+#include <QLineEdit>
 #include <QProcess>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTextStream>
 #include <QTreeWidget>
 
@@ -44,10 +53,6 @@ QWidget* InvoiceDesigner() {
 
 } // namespace
 
-QList<Scene> ReportScenes() {
-    return {{QStringLiteral("report_designer"), InvoiceDesigner}};
-}
-
 bool WriteReportScreens(const QDir& folder) {
     try {
         InvoiceReport invoice;
@@ -64,4 +69,87 @@ bool WriteReportScreens(const QDir& folder) {
         QTextStream(stdout) << "FAILED report_invoice: " << e.what() << '\n';
         return false;
     }
+}
+
+namespace {
+
+// The preview over a report that lives as long as the window.
+template <class Sample> TReportPreview* PreviewOf(Sample* sample, TPreviewZoom zoom) {
+    sample->Report().SetInitialZoom(zoom);
+    auto* preview = new TReportPreview(&sample->Report());
+    QObject::connect(preview, &QObject::destroyed, [sample] { delete sample; });
+    return preview;
+}
+
+InvoiceReport* PreparedInvoice(const std::vector<QVariantList>& rows = InvoiceRows()) {
+    auto* invoice = new InvoiceReport(rows);
+    invoice->Report().SetTitle(QStringLiteral("Facturas del mes"));
+    invoice->Report().PrepareReport();
+    return invoice;
+}
+
+std::vector<QVariantList> ManyCustomers() {
+    std::vector<QVariantList> rows;
+    for (int i = 1; i <= 40; ++i)
+        rows.push_back({QStringLiteral("Cliente %1").arg(i), QStringLiteral("Pan"), i * 1.0,
+                        QString::number(i), QStringLiteral("QR")});
+    return rows;
+}
+
+// A grid of customers with its grid printer.
+struct GridSample : ReportFixture {
+    GridSample() {
+        std::vector<QVariantList> rows;
+        for (int i = 1; i <= 60; ++i)
+            rows.push_back({QStringLiteral("C%1").arg(i, 3, 10, QLatin1Char('0')),
+                            QStringLiteral("Cliente %1").arg(i), QStringLiteral("Bogotá")});
+        AddTable(
+            QStringLiteral("frClientes"),
+            {QStringLiteral("CODIGO:s"), QStringLiteral("NOMBRE:s"), QStringLiteral("CIUDAD:s")},
+            rows);
+        Grid.SetDataSource(Owner().findChild<TDataSource*>());
+        Grid.AddColumn(QStringLiteral("CODIGO"))->SetWidth(80);
+        Grid.AddColumn(QStringLiteral("NOMBRE"))->SetWidth(240);
+        Grid.AddColumn(QStringLiteral("CIUDAD"))->Visible = false;
+        Printer.Grid = &Grid;
+        Printer.Caption = QStringLiteral("Clientes");
+    }
+    TfrReport& Report() { return *Printer.PrepareReport(); }
+    TCustomDBGrid Grid;
+    TFrPrintGrid Printer;
+};
+
+} // namespace
+
+QList<Scene> ReportScenes() {
+    return {
+        {QStringLiteral("report_designer"), InvoiceDesigner},
+        {QStringLiteral("report_preview"),
+         [] { return PreviewOf(PreparedInvoice(), TPreviewZoom::Percent100); }},
+        {QStringLiteral("report_preview_found"),
+         [] {
+             TReportPreview* preview =
+                 PreviewOf(PreparedInvoice(ManyCustomers()), TPreviewZoom::PageWidth);
+             preview->FindEdit->setText(QStringLiteral("Cliente 7"));
+             preview->FindNext();
+             return preview;
+         }},
+        {QStringLiteral("report_print_dialog"),
+         [] {
+             PrinterList().ReplaceForTests(
+                 {QStringLiteral("Oficina"), QStringLiteral("Contabilidad")}, {});
+             auto* form = new TfrPrintForm;
+             form->E1->setValue(2);
+             form->RBPages->setChecked(true);
+             form->E2->setText(QStringLiteral("1-3,5"));
+             return form;
+         }},
+        {QStringLiteral("report_grid_preview"),
+         [] {
+             auto* sample = new GridSample;
+             auto* preview = new TReportPreview(&sample->Report());
+             QObject::connect(preview, &QObject::destroyed, [sample] { delete sample; });
+             return preview;
+         }},
+    };
 }

@@ -30,7 +30,6 @@ QList<Scene> MainWindowScenes();
 QList<Scene> EinvoiceScenes();
 QList<Scene> ToolWindowScenes();
 QList<Scene> FormChildScenes();
-
 QList<Scene> ReportScenes();
 
 // The invoice report sample as a PDF with its first and last pages as PNG files.
