@@ -3,10 +3,11 @@
 // draws the same texts at the same positions with QPainter; and the report over 10 000
 // rows against 100 000. The preview's picture of every page of that report, against the same
 // texts drawn on images of the same size; its CSV export, against the same lines written from
-// the dataset. Rounds rotate after a warm-up; each figure is the median of the
-// per-round ratios of processor time, with its spread.
+// the dataset; and the designer's page view (designview.h). Rounds rotate after a warm-up;
+// each figure is the median of the per-round ratios of processor time, with its spread.
 
 #include "bench/common/rounds.h"
+#include "bench/reports/designview.h"
 #include "platform/dataset/TDataSource.h"
 #include "platform/dataset/TField.h"
 #include "platform/dataset/TRxMemoryData.h"
@@ -17,9 +18,9 @@
 #include "platform/reports/report.h"
 #include "platform/xml/savefile.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
@@ -236,7 +237,7 @@ QByteArray FileBytes(const QString& fileName) {
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv); // the designer's page view is a widget
     bench::KeepFreedMemory();
     ListReport large(100000);
     ListReport small(10000);
@@ -286,5 +287,6 @@ int main(int argc, char** argv) {
     bench::Report("CSV export / bare loop", bench::RatioOf(times[7], times[8]), bench::AtMost(1.5));
     if (FileBytes(engineCsv) != FileBytes(bareCsv))
         std::printf("warning: the bare CSV loop wrote other lines than the export\n");
+    BenchDesignView(bench::Rounds(15));
     return 0;
 }

@@ -10,20 +10,6 @@ namespace {
 
 constexpr qreal kUnitsPerInch = 2540.0;
 
-void DrawFrame(QPainter& painter, const TPreparedItem& item) {
-    const QRectF r(item.Rect);
-    const qreal w = item.FrameWidth;
-    painter.setPen(QPen(Qt::black, w, Qt::SolidLine, Qt::SquareCap));
-    if (item.Sides & fsLeft)
-        painter.drawLine(r.topLeft(), r.bottomLeft());
-    if (item.Sides & fsTop)
-        painter.drawLine(r.topLeft(), r.topRight());
-    if (item.Sides & fsRight)
-        painter.drawLine(r.topRight(), r.bottomRight());
-    if (item.Sides & fsBottom)
-        painter.drawLine(r.bottomLeft(), r.bottomRight());
-}
-
 // Keeping the picture's aspect, centred.
 void DrawPicture(QPainter& painter, const TPreparedItem& item) {
     if (item.Image.isNull() || item.Rect.isEmpty())
@@ -57,12 +43,24 @@ void DrawItem(QPainter& painter, const TPreparedItem& item) {
             DrawBarcode(painter, *item.Symbol, item.Rect);
         break;
     case TItemKind::Frame:
-        DrawFrame(painter, item);
+        DrawFrame(painter, QRectF(item.Rect), item.Sides, item.FrameWidth);
         break;
     }
 }
 
 } // namespace
+
+void DrawFrame(QPainter& painter, const QRectF& box, int sides, qreal width) {
+    painter.setPen(QPen(Qt::black, width, Qt::SolidLine, Qt::SquareCap));
+    if (sides & fsLeft)
+        painter.drawLine(box.topLeft(), box.bottomLeft());
+    if (sides & fsTop)
+        painter.drawLine(box.topLeft(), box.topRight());
+    if (sides & fsRight)
+        painter.drawLine(box.topRight(), box.bottomRight());
+    if (sides & fsBottom)
+        painter.drawLine(box.bottomLeft(), box.bottomRight());
+}
 
 void DrawPage(const TPreparedPage& page, QPainter& painter) {
     const QPaintDevice* device = painter.device();

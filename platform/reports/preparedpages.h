@@ -49,6 +49,8 @@ struct TPreparedPage {
 // Draws the page on the painter at its device's resolution; the painter's own transform
 // (a zoom) applies on top.
 void DrawPage(const TPreparedPage& page, QPainter& painter);
+// The frame sides (TFrameSide, or-ed) of the box, the pen as wide as given.
+void DrawFrame(QPainter& painter, const QRectF& box, int sides, qreal width);
 
 // A place among the items of prepared pages; Page -1 is before the first.
 struct TItemPosition {

@@ -47,6 +47,8 @@ public:
     TReportPage& Page() { return design_.Page(); }
     // Copies the other report's design.
     void Assign(const TfrReport& other);
+    // The designer, modal, on a copy of the design; true when the copy was applied.
+    bool DesignReport();
 
     // The preview's caption, the PDF's title and the print job's name.
     const QString& Title() const { return title_; }

@@ -87,6 +87,14 @@ InvoiceReport::InvoiceReport(const std::vector<QVariantList>& rows) {
     };
 }
 
+int BandIndex(const TReportDesign& design, const QString& name) {
+    const auto& bands = design.Page().Bands();
+    for (size_t i = 0; i < bands.size(); ++i)
+        if (bands[i]->Name == name)
+            return int(i);
+    return -1;
+}
+
 QString DesignPath(const QString& name) {
     return QStringLiteral(VEX_SOURCE_DIR "/tests/reports/designs/") + name;
 }

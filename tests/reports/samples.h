@@ -48,6 +48,9 @@ struct InvoiceReport : ReportFixture {
 // A text object of one line, named after its band.
 TReportText* AddText(TReportBand* band, const QString& line, int width = 10000, int height = 500);
 
+// The position of the band of that name in the design, or -1.
+int BandIndex(const TReportDesign& design, const QString& name);
+
 QString ReadDesignFile(const QString& name);
 QString DesignPath(const QString& name);
 

@@ -1,6 +1,8 @@
 #include "platform/dataset/TDataSource.h"
 #include "platform/grids/TCustomDBGrid.h"
 #include "platform/grids/TRxColumn.h"
+#include "platform/reports/designer.h"
+#include "platform/reports/designtextlists.h"
 #include "platform/reports/exportfilters.h"
 #include "platform/reports/preview.h"
 #include "platform/reports/printers.h"
@@ -15,6 +17,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTextStream>
+#include <QTreeWidget>
 
 namespace {
 
@@ -29,6 +32,23 @@ bool PageToPng(const QString& pdf, int page, const QString& png) {
                     QFileInfo::exists(png + QStringLiteral(".png"));
     QTextStream(stdout) << (ok ? "saved " : "FAILED ") << png << ".png\n";
     return ok;
+}
+
+// The designer on the invoice sample, the amount of the lines band selected and the
+// function list scrolled to the string functions.
+QWidget* InvoiceDesigner() {
+    auto* invoice = new InvoiceReport();
+    invoice->Report().SetTitle(QStringLiteral("Facturas del mes"));
+    auto* designer = new TReportDesigner(invoice->Report());
+    // The sample lives as long as the window.
+    QObject::connect(designer, &QObject::destroyed, [invoice] { delete invoice; });
+    const int lines = BandIndex(designer->Design(), QStringLiteral("Lineas"));
+    designer->SelectObject(lines, 1);
+    QTreeWidget* functions = designer->Lists()->Functions();
+    const auto found = functions->findItems(QStringLiteral("String"), Qt::MatchExactly);
+    if (!found.isEmpty())
+        functions->scrollToItem(found[0], QAbstractItemView::PositionAtTop);
+    return designer;
 }
 
 } // namespace
@@ -103,6 +123,7 @@ struct GridSample : ReportFixture {
 
 QList<Scene> ReportScenes() {
     return {
+        {QStringLiteral("report_designer"), InvoiceDesigner},
         {QStringLiteral("report_preview"),
          [] { return PreviewOf(PreparedInvoice(), TPreviewZoom::Percent100); }},
         {QStringLiteral("report_preview_found"),
