@@ -187,6 +187,7 @@ private:
     TPageControl* ZoneContainer(int zone) const;
     void ShowPanelWithData(TPanel* panel, TPageControl* pages);
     void ArrangeHeader();
+    void FocusFirst();
     TDataSource* ListSource() const;
     bool ListHasRecords() const;
     void PrintWith(TIBCustomDataSet* cab, const QString& sql, bool directo);

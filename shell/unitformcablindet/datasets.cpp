@@ -447,7 +447,6 @@ void TFormCabLinDet::InicRegistro(TDataSet* DataSet) {
     if (!rels)
         return;
     const int nivel = GetNivel(DataSet);
-    TStringList* key = dataSet->PrimaryKeyFields();
     const QList<TDataSet*> dataSets = WindowDataSets();
     int i = 0;
     while (i < rels->Count()) {
@@ -455,7 +454,8 @@ void TFormCabLinDet::InicRegistro(TDataSet* DataSet) {
         bool qualifies = true;
         const QString index = rels->GetItem(i)->NomIndex;
         for (; end < rels->Count() && rels->GetItem(end)->NomIndex == index; ++end)
-            qualifies = qualifies && key->IndexOf(rels->GetItem(end)->Campo) >= 0;
+            qualifies =
+                qualifies && IsPrimaryKeyField(DataSet->FindField(rels->GetItem(end)->Campo));
         TDataSet* master = nullptr;
         if (qualifies)
             for (TDataSet* candidate : dataSets)

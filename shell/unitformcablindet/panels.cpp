@@ -16,7 +16,9 @@
 #include "shell/unitformcablindet.h"
 #include "shell/unitformchild/storageactive.h"
 
+#include <QCoreApplication>
 #include <QLayout>
+#include <QResizeEvent>
 
 namespace {
 
@@ -106,9 +108,15 @@ void TFormCabLinDet::OrganizarPaneles() {
         PanelCab->hide();
     if (!PanelCab->isHidden())
         ArrangeHeader();
+    FocusFirst();
+    PanelCab->setMinimumSize(0, 0);
+}
+
+void TFormCabLinDet::FocusFirst() {
+    if (!PanelCab->isHidden())
+        EnfocarPrimerControl(PCCab);
     else if (!PanelDet->isHidden())
         EnfocarPrimerControl(PCDet);
-    PanelCab->setMinimumSize(0, 0);
 }
 
 void TFormCabLinDet::ArrangeHeader() {
@@ -137,7 +145,6 @@ void TFormCabLinDet::ArrangeHeader() {
     } else if (!maximized) {
         resize(width(), savedHeight_);
     }
-    EnfocarPrimerControl(PCCab);
 }
 
 void TFormCabLinDet::PCChange(QObject* Sender) {
@@ -216,10 +223,7 @@ void TFormCabLinDet::OcultarLista(bool Cerrar) {
         TFormChild::Aceptar();
         return;
     }
-    if (!PanelCab->isHidden())
-        EnfocarPrimerControl(PCCab);
-    else if (!PanelDet->isHidden())
-        EnfocarPrimerControl(PCDet);
+    FocusFirst();
     if (ListSource() && ListSource()->DataSet())
         RefrescarDetalles(ListSource()->DataSet());
 }
@@ -232,6 +236,9 @@ void TFormCabLinDet::DespuesDeCrear() {
     TFormChild::DespuesDeCrear();
     if (!ListaAlAbrir || !ListaPermitida)
         return;
+    // The panels were laid out before the window was shown: focus comes now.
+    if (!ActiveControl())
+        FocusFirst();
     TDataSource* source = GetDataSourceActivo();
     TDataSet* dataSet = source ? source->DataSet() : nullptr;
     if (!dataSet || !dataSet->Active() || dataSet->IsEmpty())
@@ -299,7 +306,12 @@ void TFormCabLinDet::XMLPropStorageRestoreProperties(QObject* Sender) {
         return;
     StorageActive active(XMLPropStorage);
     const int height = XMLPropStorage->ReadInteger(kPanelDetHeight, PanelDet->height());
+    const QSize old = PanelDet->size();
     PanelDet->resize(PanelDet->width(), std::max(height, kMinDetailHeight));
+    // A hidden panel gets its resize event only when shown, after the layout placed it:
+    // the layout learns the stored height now.
+    QResizeEvent resized(PanelDet->size(), old);
+    QCoreApplication::sendEvent(PanelDet, &resized);
 }
 
 void TFormCabLinDet::CollectStateValues(TXMLPropStorage::Values& values) {
