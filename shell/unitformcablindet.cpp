@@ -28,6 +28,8 @@ TForm* TFormCabLinDet::AbrirConsulta(TForm* owner, const QString& codInforme, co
 
 namespace {
 
+constexpr int kDetailHeight = 150;
+
 TVexIBDataSet* NewDataSet(TFormCabLinDet* form, const QString& name, int level) {
     auto* dataSet = new TVexIBDataSet(form);
     dataSet->setObjectName(name);
@@ -45,10 +47,12 @@ TVexDataSource* NewSource(TFormCabLinDet* form, const QString& name, TDataSet* d
     return source;
 }
 
-TPanel* NewPanel(QWidget* parent, const QString& name, TAlign align) {
+TPanel* NewPanel(QWidget* parent, const QString& name, TAlign align, int height = 0) {
     auto* panel = new TPanel(parent);
     panel->setObjectName(name);
     panel->setFrameStyle(QFrame::NoFrame);
+    if (height > 0)
+        panel->resize(panel->width(), height);
     SetAlign(panel, align);
     return panel;
 }
@@ -109,15 +113,16 @@ void TFormCabLinDet::BuildPanels() {
     PCCab->setUsesScrollButtons(false); // tabs wrap instead of scrolling
     TSCabGeneral = NewPage(PCCab, QStringLiteral("TSCabGeneral"), true);
 
-    SplitterDet = new TSplitter(PanelCenter, alBottom);
-    SplitterDet->setObjectName(QStringLiteral("SplitterDet"));
-    SplitterDet->resize(SplitterDet->width(), 8);
-    SplitterDet->hide();
-    PanelDet = NewPanel(PanelCenter, QStringLiteral("PanelDet"), alBottom);
+    // Bottom bars stack in the order they are aligned: the detail, then its splitter.
+    PanelDet = NewPanel(PanelCenter, QStringLiteral("PanelDet"), alBottom, kDetailHeight);
     PanelDet->hide();
     PCDet = NewPages(PanelDet, QStringLiteral("PCDet"));
     TSDetGeneral = NewPage(PCDet, QStringLiteral("TSDetGeneral"), false);
     GridDetGeneral = NewGrid(TSDetGeneral, QStringLiteral("GridDetGeneral"), DSDet);
+    SplitterDet = new TSplitter(PanelCenter, alBottom);
+    SplitterDet->setObjectName(QStringLiteral("SplitterDet"));
+    SplitterDet->resize(SplitterDet->width(), 8);
+    SplitterDet->hide();
 
     PanelLin = NewPanel(PanelCenter, QStringLiteral("PanelLin"), alClient);
     PanelLin->hide();
