@@ -177,6 +177,7 @@ private:
     bool HasStatement(const TDataSet* dataSet) const;
     QString StatementOf(TDataSet* dataSet) const;
     QVariant ParameterValue(QString name, int nivel);
+    template <class Params> void AssignEach(const Params& params, int count, int nivel);
     QVariant FieldValueOf(TDataSet* dataSet, const QString& field) const;
     QVariant NamedDataSetValue(const QString& name) const;
     void SetGenericStateNode(const QString& suffix);

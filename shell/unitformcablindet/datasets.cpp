@@ -394,36 +394,38 @@ QVariant TFormCabLinDet::ParameterValue(QString name, int nivel) {
 
 namespace {
 
-bool Usable(const QVariant& value) {
-    return value.isValid() && !value.isNull();
+void Give(TParam* param, const QVariant& value) {
+    param->SetValue(value);
+}
+
+void Give(TIBSQLVAR* param, const QVariant& value) {
+    param->SetAsVariant(value);
 }
 
 } // namespace
+
+template <class Params>
+void TFormCabLinDet::AssignEach(const Params& params, int count, int nivel) {
+    for (int i = 0; i < count; ++i) {
+        auto* param = params(i);
+        const QVariant value = ParameterValue(param->Name(), nivel);
+        if (value.isValid() && !value.isNull())
+            Give(param, value);
+        else
+            param->Clear();
+    }
+}
 
 void TFormCabLinDet::AsignarParametros(TDataSet* DataSet) {
     const int nivel = GetNivel(DataSet);
     if (auto* query = qobject_cast<TIBQuery*>(DataSet)) {
         query->Prepare();
         TParams* params = query->Params();
-        for (int i = 0; i < params->Count(); ++i) {
-            TParam* param = params->Items(i);
-            const QVariant value = ParameterValue(param->Name(), nivel);
-            if (Usable(value))
-                param->SetValue(value);
-            else
-                param->Clear();
-        }
+        AssignEach([params](int i) { return params->Items(i); }, params->Count(), nivel);
     } else if (auto* ib = qobject_cast<TIBDataSet*>(DataSet)) {
         ib->Prepare();
         TIBSQLDA* params = ib->Params();
-        for (int i = 0; i < params->Count(); ++i) {
-            TIBSQLVAR* param = params->Vars(i);
-            const QVariant value = ParameterValue(param->Name(), nivel);
-            if (Usable(value))
-                param->SetAsVariant(value);
-            else
-                param->Clear();
-        }
+        AssignEach([params](int i) { return params->Vars(i); }, params->Count(), nivel);
     }
 }
 

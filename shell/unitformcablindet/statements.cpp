@@ -41,8 +41,9 @@ QString NameAt(const QString& sql, int i) {
     return sql.mid(i, end - i);
 }
 
-// The 0-based index just after the word FROM outside quotes and comments; -1 when none.
-int AfterFrom(const QString& sql) {
+// Visits the characters outside quoted texts, quoted names and comments: visit(i) answers
+// how many characters to move on (at least 1), or 0 to stop.
+template <class Visit> void ScanOutsideQuotes(const QString& sql, Visit visit) {
     int i = 0;
     while (i < sql.size()) {
         int pos = i + 1;
@@ -50,16 +51,26 @@ int AfterFrom(const QString& sql) {
             i = pos - 1;
             continue;
         }
-        if (IsNameStart(sql.at(i)) && (i == 0 || !IsNameChar(sql.at(i - 1)))) {
-            const QString word = NameAt(sql, i);
-            if (word.compare(QLatin1String("FROM"), Qt::CaseInsensitive) == 0)
-                return i + int(word.size());
-            i += int(word.size());
-            continue;
-        }
-        ++i;
+        const int step = visit(i);
+        if (step == 0)
+            return;
+        i += step;
     }
-    return -1;
+}
+
+// The 0-based index just after the word FROM outside quotes and comments; -1 when none.
+int AfterFrom(const QString& sql) {
+    int after = -1;
+    ScanOutsideQuotes(sql, [&](int i) {
+        if (!IsNameStart(sql.at(i)) || (i > 0 && IsNameChar(sql.at(i - 1))))
+            return 1;
+        const QString word = NameAt(sql, i);
+        if (word.compare(QLatin1String("FROM"), Qt::CaseInsensitive) != 0)
+            return int(word.size());
+        after = i + int(word.size());
+        return 0;
+    });
+    return after;
 }
 
 } // namespace
@@ -75,22 +86,14 @@ bool StatementReadsRows(const QString& sql) {
 
 QStringList StatementParamNames(const QString& sql) {
     QStringList names;
-    int i = 0;
-    while (i < sql.size()) {
-        int pos = i + 1;
-        if (SkipSQLQuoted(sql, pos, sfAll) != skNone) {
-            i = pos - 1;
-            continue;
-        }
-        if (sql.at(i) == u':' && i + 1 < sql.size() && IsNameStart(sql.at(i + 1))) {
-            const QString name = NameAt(sql, i + 1);
-            if (!names.contains(name, Qt::CaseInsensitive))
-                names << name;
-            i += int(name.size()) + 1;
-            continue;
-        }
-        ++i;
-    }
+    ScanOutsideQuotes(sql, [&](int i) {
+        if (sql.at(i) != u':' || i + 1 >= sql.size() || !IsNameStart(sql.at(i + 1)))
+            return 1;
+        const QString name = NameAt(sql, i + 1);
+        if (!names.contains(name, Qt::CaseInsensitive))
+            names << name;
+        return int(name.size()) + 1;
+    });
     return names;
 }
 
@@ -106,13 +109,7 @@ QStringList SplitArguments(const QString& list) {
     QStringList arguments;
     int depth = 0;
     int start = 0;
-    int i = 0;
-    while (i < list.size()) {
-        int pos = i + 1;
-        if (SkipSQLQuoted(list, pos, sfAll) != skNone) {
-            i = pos - 1;
-            continue;
-        }
+    ScanOutsideQuotes(list, [&](int i) {
         const QChar c = list.at(i);
         if (c == u'(')
             ++depth;
@@ -122,8 +119,8 @@ QStringList SplitArguments(const QString& list) {
             arguments << list.mid(start, i - start).trimmed();
             start = i + 1;
         }
-        ++i;
-    }
+        return 1;
+    });
     arguments << list.mid(start).trimmed();
     return arguments;
 }

@@ -1,6 +1,7 @@
 #include "tests/formcablindet/fixture.h"
 
 #include "controls/vexbuttons/TVexBitBtn.h"
+#include "fbaccess/IBCustomDataSet.h"
 #include "shell/unitdlgmsg.h"
 
 #include <QCoreApplication>
@@ -15,10 +16,7 @@ void CabLinDetTest::SetUpTestSuite() {
 
 void CabLinDetTest::SetUp() {
     modulo = ConnectedCompanyModule(*testDb);
-    modulo->CodAplicacion = QStringLiteral("KUZ");
-    vexDB = std::make_unique<TVexDB>(modulo->IBDBProd, modulo->IBTrProdRO, modulo->IBTrProdRW,
-                                     QString());
-    modulo->VexDB = vexDB.get();
+    vexDB = std::make_unique<ModuleVexDB>(*modulo);
     principal = std::make_unique<TestApplicationModule>(QStringList{});
 }
 
@@ -26,7 +24,6 @@ void CabLinDetTest::TearDown() {
     FreeForms();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     TFormCabLinDet::GenFormConsulta = nullptr;
-    modulo->VexDB = nullptr;
     vexDB.reset();
     modulo.reset();
     principal.reset();

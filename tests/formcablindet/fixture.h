@@ -1,6 +1,5 @@
 #pragma once
 
-#include "data/vexdb.h"
 #include "shell/unitdm.h"
 #include "shell/unitformcablindet.h"
 #include "tests/support/firebird_fixture.h"
@@ -42,7 +41,7 @@ protected:
     static inline TestDatabase* testDb = nullptr;
     TestStartUp startUp;
     std::unique_ptr<TDM> modulo;
-    std::unique_ptr<TVexDB> vexDB;
+    std::unique_ptr<ModuleVexDB> vexDB;
     std::unique_ptr<TestApplicationModule> principal;
     CaughtErrors caught;
 };

@@ -1,4 +1,3 @@
-#include "data/vexdb.h"
 #include "scenes.h"
 #include "shell/unitformcablindet.h"
 #include "tests/support/firebird_fixture.h"
@@ -14,16 +13,8 @@ namespace {
 struct CabLinDetWorld {
     TestDatabase db{{QStringLiteral("framework.sql"), QStringLiteral("formcablindet_test.sql")}};
     std::unique_ptr<TDM> modulo = ConnectedCompanyModule(db);
-    std::unique_ptr<TVexDB> vexDB;
+    ModuleVexDB vexDB{*modulo};
     TestApplicationModule principal{{}};
-
-    CabLinDetWorld() {
-        modulo->CodAplicacion = QStringLiteral("KUZ");
-        vexDB = std::make_unique<TVexDB>(modulo->IBDBProd, modulo->IBTrProdRO, modulo->IBTrProdRW,
-                                         QString());
-        modulo->VexDB = vexDB.get();
-    }
-    ~CabLinDetWorld() { modulo->VexDB = nullptr; }
 };
 
 // Freed with the application, before the client library goes.
