@@ -1,11 +1,13 @@
 #include "shell/unitdlgmensajes.h"
 #include "shell/unitdlgselventana.h"
+#include "shell/unitformcablindet.h"
 #include "shell/unitformchild.h"
 #include "shell/unitvexformbase.h"
 
 void RegisterShellForms() {
     RegisterFormClass<TVexFormBase>();
     RegisterFormClass<TFormChild>();
+    RegisterFormClass<TFormCabLinDet>();
     RegisterFormClass<TDlgMensajes>();
     RegisterFormClass<TDlgSelVentana>();
 }

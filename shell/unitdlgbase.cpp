@@ -26,13 +26,6 @@ bool IsMemoControl(const QWidget* control) {
     return qobject_cast<const QPlainTextEdit*>(control) || qobject_cast<const QTextEdit*>(control);
 }
 
-void SetColor(QWidget* widget, TColor color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, ColorToQColor(color, palette));
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
-}
-
 TVexBitBtn* NewBarButton(QWidget* parent, const QString& name, const QString& caption) {
     auto* button = new TVexBitBtn(parent);
     button->setObjectName(name);
@@ -75,7 +68,7 @@ TDlgBase::TDlgBase(QWidget* owner) : TFormBase(owner) {
     SetCaption(QStringLiteral("DlgBase"));
     SetBorderStyle(bsDialog);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    SetColor(this, clWindow);
+    SetWindowColor(this, clWindow);
     resize(480, 320);
 
     PanelBase = NewPanel(this, QStringLiteral("PanelBase"));
@@ -85,7 +78,7 @@ TDlgBase::TDlgBase(QWidget* owner) : TFormBase(owner) {
     SetAlign(PanelTop, alTop);
     PanelBottom = NewPanel(PanelBase, QStringLiteral("PanelBottom"));
     PanelBottom->setFixedHeight(kBarHeight);
-    SetColor(PanelBottom, clBtnFace);
+    SetWindowColor(PanelBottom, clBtnFace);
     SetAlign(PanelBottom, alBottom);
     PanelLeft = NewPanel(PanelBase, QStringLiteral("PanelLeft"));
     PanelLeft->setFixedWidth(kSideWidth);

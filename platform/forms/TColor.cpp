@@ -1,5 +1,7 @@
 #include "platform/forms/TColor.h"
 
+#include <QWidget>
+
 namespace {
 
 bool IsSystemColor(TColor color) {
@@ -15,6 +17,8 @@ QColor ColorToQColor(TColor color, const QPalette& palette) {
             return palette.color(QPalette::Active, QPalette::Base);
         case clBtnFace:
             return palette.color(QPalette::Active, QPalette::Button);
+        case clActiveBorder:
+            return palette.color(QPalette::Active, QPalette::Midlight);
         case clInactiveBorder:
             return palette.color(QPalette::Inactive, QPalette::Midlight);
         default:
@@ -24,6 +28,13 @@ QColor ColorToQColor(TColor color, const QPalette& palette) {
     if (std::uint32_t(color) > 0xFFFFFFu)
         return QColor();
     return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+}
+
+void SetWindowColor(QWidget* widget, TColor color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, ColorToQColor(color, palette));
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
 }
 
 TColor ColorFromQColor(const QColor& color) {

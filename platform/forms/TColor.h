@@ -15,6 +15,7 @@ constexpr TColor clRed = 0x0000FF;
 constexpr TColor clNone = 0x1FFFFFFF;
 constexpr TColor clDefault = 0x20000000;
 constexpr TColor clWindow = TColor(0x80000005);
+constexpr TColor clActiveBorder = TColor(0x8000000A);
 constexpr TColor clInactiveBorder = TColor(0x8000000B);
 constexpr TColor clBtnFace = TColor(0x8000000F);
 
@@ -25,5 +26,8 @@ constexpr TColor RGBColor(int r, int g, int b) {
 // The QColor of a colour; system colours read the palette. clDefault and clNone (and an
 // unknown system colour) give an invalid QColor: the widget keeps its own.
 QColor ColorToQColor(TColor color, const QPalette& palette);
+class QWidget;
+// Fills the widget's background with the colour.
+void SetWindowColor(QWidget* widget, TColor color);
 // The $00BBGGRR value of a QColor (alpha dropped).
 TColor ColorFromQColor(const QColor& color);

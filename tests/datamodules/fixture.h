@@ -6,6 +6,7 @@
 #include "shell/unitdm.h"
 #include "shell/unitdmprincipal.h"
 #include "shell/unitformbase.h"
+#include "shell/unitformcablindet.h"
 #include "tests/support/firebird_fixture.h"
 #include "tests/support/shell/startup.h"
 #include "tests/support/widgets/widgettest.h"
@@ -54,13 +55,7 @@ public:
     int Clicks = 0;
 };
 
-// Stand-ins registered under the names of the grid and query windows.
-class TFormCabLinDet : public TFormBase {
-    Q_OBJECT
-
-public:
-    using TFormBase::TFormBase;
-};
+// A stand-in registered under the name of the query window.
 class TFormConsulta : public TFormBase {
     Q_OBJECT
 

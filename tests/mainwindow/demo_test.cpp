@@ -1,10 +1,14 @@
+#include "controls/vexdbedit/TVexDBEdit.h"
+#include "controls/vexdbgrid.h"
 #include "fbaccess/IBSQL.h"
 #include "platform/forms/TMenus.h"
+#include "platform/forms/TPanel.h"
 #include "platform/forms/TScreen.h"
 #include "platform/forms/TStatusBar.h"
 #include "shell/unitdlgmensajes.h"
 #include "shell/unitdlgselventana.h"
 #include "shell/unitdm.h"
+#include "shell/unitformcablindet.h"
 #include "shell/vexmain.h"
 #include "shell/vexoption.h"
 #include "tests/support/firebird_fixture.h"
@@ -16,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <unistd.h>
 
@@ -137,7 +142,7 @@ TEST_F(Demo, MainWindowShowsTheCompanyAndTheDatabaseMenus) {
         EXPECT_EQ(Visibles(ventana->Formularios), QStringList({"Catálogo", "Acerca de VexorKuz"}));
         TMenuItem* catalogo = PorCaption(ventana->Formularios, QStringLiteral("Catálogo"));
         ASSERT_NE(catalogo, nullptr);
-        EXPECT_EQ(Visibles(catalogo), QStringList({"Comandos", "Ventanas"}));
+        EXPECT_EQ(Visibles(catalogo), QStringList({"Comandos", "Ventanas", "Comandos (ficha)"}));
         EXPECT_TRUE(ventana->Herramientas->Visible());
 
         TIBSQL filas(nullptr);
@@ -156,6 +161,42 @@ TEST_F(Demo, MainWindowShowsTheCompanyAndTheDatabaseMenus) {
     EXPECT_EQ(errors, QStringList());
     EXPECT_EQ(caught.Errors(), QStringList());
     EXPECT_EQ(db.Scalar(QStringLiteral("select count(*) from TPV_DATOS_CONEXION")), "0");
+}
+
+// The header/lines/detail window among the forms on screen; null when none is open.
+TFormCabLinDet* VentanaCabLinDet() {
+    for (TForm* form : Screen()->Forms())
+        if (auto* ventana = qobject_cast<TFormCabLinDet*>(form))
+            return ventana;
+    return nullptr;
+}
+
+TEST_F(Demo, CatalogueItemsOpenTheirTablesInHeaderLinesDetailWindows) {
+    const int rc = Run(Clases(), [&](TFormPrincipal* ventana) {
+        PorCaption(ventana->Configuracion, QStringLiteral("Empresas"))->Click();
+        QCoreApplication::processEvents();
+        TFormCabLinDet* empresas = VentanaCabLinDet();
+        ASSERT_NE(empresas, nullptr) << errors.join(' ').toStdString();
+        TDataSet* empresa = empresas->GetCab();
+        ASSERT_NE(empresa, nullptr);
+        EXPECT_EQ(empresa->objectName(), QStringLiteral("EMPRESA"));
+        EXPECT_TRUE(empresa->Active());
+        EXPECT_FALSE(empresas->GetListaVisible()) << "a grid shows the rows";
+        delete empresas;
+
+        TMenuItem* catalogo = PorCaption(ventana->Formularios, QStringLiteral("Catálogo"));
+        PorCaption(catalogo, QStringLiteral("Comandos (ficha)"))->Click();
+        TFormCabLinDet* ficha = VentanaCabLinDet();
+        ASSERT_NE(ficha, nullptr) << errors.join(' ').toStdString();
+        QTRY_VERIFY_WITH_TIMEOUT(ficha->GetListaVisible(), 3000);
+        QTest::keyClick(ficha->GridLista, Qt::Key_Return);
+        EXPECT_FALSE(ficha->GetListaVisible());
+        EXPECT_FALSE(ficha->PanelCab->findChildren<TVexDBEdit*>().isEmpty());
+        EXPECT_ANY_THROW(ficha->GetCab()->Edit());
+        delete ficha;
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(errors, QStringList());
 }
 
 TEST_F(Demo, ASaveRefusedAtTheEndIsReportedAndTheProgramStillEnds) {

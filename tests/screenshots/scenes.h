@@ -31,6 +31,7 @@ QList<Scene> EinvoiceScenes();
 QList<Scene> ToolWindowScenes();
 QList<Scene> FormChildScenes();
 QList<Scene> ReportScenes();
+QList<Scene> FormCabLinDetScenes();
 
 // The invoice report sample as a PDF with its first and last pages as PNG files.
 bool WriteReportScreens(const QDir& folder);

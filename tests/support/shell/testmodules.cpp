@@ -1,5 +1,6 @@
 #include "tests/support/shell/testmodules.h"
 
+#include "data/vexdb.h"
 #include "platform/forms/TActionList.h"
 #include "tests/support/firebird_fixture.h"
 
@@ -9,6 +10,17 @@ std::unique_ptr<TDM> ConnectedCompanyModule(const TestDatabase& db) {
     module->IBDBProd->Params()->AddStrings(TestDatabase::ConnectParams());
     module->IBDBProd->Open();
     return module;
+}
+
+ModuleVexDB::ModuleVexDB(TDM& module)
+    : module_(module), db_(std::make_unique<TVexDB>(module.IBDBProd, module.IBTrProdRO,
+                                                    module.IBTrProdRW, QString())) {
+    module_.CodAplicacion = QStringLiteral("KUZ");
+    module_.VexDB = db_.get();
+}
+
+ModuleVexDB::~ModuleVexDB() {
+    module_.VexDB = nullptr;
 }
 
 TestApplicationModule::TestApplicationModule(const QStringList& actionNames, QObject* owner)

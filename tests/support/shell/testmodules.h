@@ -11,10 +11,25 @@
 #include <memory>
 
 class TestDatabase;
+class TVexDB;
 
 // A company module connected to the test database (its production database open), without
 // the module's creation steps.
 std::unique_ptr<TDM> ConnectedCompanyModule(const TestDatabase& db);
+
+// The connection object of a company module made by ConnectedCompanyModule, of application
+// KUZ: it serves as the module's VexDB (the catalogue reads, procedure lists) while this lives.
+class ModuleVexDB {
+public:
+    explicit ModuleVexDB(TDM& module);
+    ~ModuleVexDB();
+    ModuleVexDB(const ModuleVexDB&) = delete;
+    ModuleVexDB& operator=(const ModuleVexDB&) = delete;
+
+private:
+    TDM& module_;
+    std::unique_ptr<TVexDB> db_;
+};
 
 // An application module whose action list holds one counting action per name: each run
 // counts and remembers its sender, and marks the action as having acted.

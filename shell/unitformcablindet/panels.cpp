@@ -1,0 +1,322 @@
+// The header, lines and detail panels, the record list, accept and cancel, keys and the
+// stored detail height.
+#include "base/properties.h"
+#include "controls/VexorUtilsWin/layout.h"
+#include "controls/VexorUtilsWin/navigation.h"
+#include "controls/vexdbgrid.h"
+#include "data/vexdatasource.h"
+#include "data/vexibdataset.h"
+#include "fbaccess/IBDataSet.h"
+#include "fbaccess/IBQuery.h"
+#include "platform/forms/TAlignLayout.h"
+#include "platform/forms/TPageControl.h"
+#include "platform/forms/TPanel.h"
+#include "platform/forms/TSplitter.h"
+#include "platform/forms/keycodes.h"
+#include "shell/unitformcablindet.h"
+#include "shell/unitformchild/storageactive.h"
+
+#include <QCoreApplication>
+#include <QLayout>
+#include <QResizeEvent>
+
+namespace {
+
+constexpr int kColumnHeightLimit = 240;
+constexpr int kMinDetailHeight = 10;
+const QString kPanelDetHeight = QStringLiteral("PanelDet.Height");
+
+bool ShowsData(const TDataSource* source) {
+    const TDataSet* dataSet = source ? source->DataSet() : nullptr;
+    if (!dataSet)
+        return false;
+    if (auto* query = qobject_cast<const TIBQuery*>(dataSet))
+        return !query->SQL()->Text().isEmpty();
+    if (auto* ib = qobject_cast<const TIBDataSet*>(dataSet))
+        return !ib->SelectSQL()->Text().isEmpty();
+    return true;
+}
+
+// Places the children of the widgets from the window down to the panel now, shown or not,
+// so that sizes can be measured before the window appears.
+void PlaceNow(QWidget* panel) {
+    QList<QWidget*> chain;
+    for (QWidget* w = panel; w; w = w->isWindow() ? nullptr : w->parentWidget())
+        chain.prepend(w);
+    for (QWidget* w : chain)
+        if (QLayout* layout = w->layout()) {
+            layout->invalidate();
+            layout->activate();
+            layout->setGeometry(w->contentsRect());
+        }
+}
+
+void MoveChildren(QWidget* from, QWidget* to) {
+    for (QWidget* child : from->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const TAlign align = Align(child);
+        const bool hidden = child->isHidden();
+        child->setParent(to);
+        SetAlign(child, align);
+        child->setVisible(!hidden);
+    }
+}
+
+} // namespace
+
+// ---- panels ----
+
+bool TFormCabLinDet::TieneControlesDatos(QWidget* Panel) {
+    for (QWidget* control : Panel->findChildren<QWidget*>())
+        if (IsPublishedProp(control, QStringLiteral("DataSource")) &&
+            ShowsData(
+                qobject_cast<TDataSource*>(GetObjectProp(control, QStringLiteral("DataSource")))))
+            return true;
+    return false;
+}
+
+void TFormCabLinDet::CrearCamposPanel(TDataSource* Source, QWidget* Container, int& ExtraWidth,
+                                      int& ExtraHeight, bool Grid) {
+    if (!Grid)
+        layoutPending_ = true;
+    CrearCamposFromDataset(Source, Container, Grid, kColumnHeightLimit, ExtraWidth, ExtraHeight);
+}
+
+void TFormCabLinDet::ShowPanelWithData(TPanel* panel, TPageControl* pages) {
+    if (panel->isHidden() && TieneControlesDatos(panel))
+        panel->show();
+    if (panel->isHidden() || pages->isHidden() || pages->PageCount() != 1 ||
+        pages->Pages(0)->TabVisible())
+        return;
+    pages->hide();
+    MoveChildren(pages->Pages(0), panel);
+}
+
+void TFormCabLinDet::OrganizarPaneles() {
+    if (!layoutPending_)
+        return;
+    layoutPending_ = false;
+    ShowPanelWithData(PanelLin, PCLin);
+    ShowPanelWithData(PanelDet, PCDet);
+    if (!PanelDet->isHidden()) {
+        SplitterDet->show();
+        if (PanelDet->height() <= 0)
+            PanelDet->resize(PanelDet->width(), 1);
+    }
+    if (savedHeight_ == 0)
+        savedHeight_ = height();
+    if (!PanelCab->isHidden() && TieneControlesDatos(PanelLin) && !TieneControlesDatos(PanelCab))
+        PanelCab->hide();
+    if (!PanelCab->isHidden())
+        ArrangeHeader();
+    FocusFirst();
+    PanelCab->setMinimumSize(0, 0);
+}
+
+void TFormCabLinDet::FocusFirst() {
+    if (!PanelCab->isHidden())
+        EnfocarPrimerControl(PCCab);
+    else if (!PanelDet->isHidden())
+        EnfocarPrimerControl(PCDet);
+}
+
+void TFormCabLinDet::ArrangeHeader() {
+    SetAlign(PanelCab, alTop);
+    PlaceNow(PanelCab);
+    headerContent_ = CalcularTamanoContenido(PanelCab, true);
+    const int h = headerContent_.height();
+    const int w = headerContent_.width();
+    if (h > 0)
+        PanelCab->setMinimumHeight(h + 6);
+    if (w > 0)
+        PanelCab->setMinimumWidth(w + 6);
+    const bool lines = !PanelLin->isHidden();
+    if (h + 6 > PanelCab->contentsRect().height() || (lines && h > 0))
+        PanelCab->resize(PanelCab->width(), h + 6);
+    const int clientWidth = PanelCab->contentsRect().width();
+    if (w + 6 > clientWidth)
+        resize(width() + w - clientWidth + 6, height());
+    const int kept = PanelCab->height();
+    const bool maximized = WindowState() == wsMaximized;
+    if (!lines) {
+        SetAlign(PanelCab, alClient);
+        PlaceNow(PanelCab);
+        if (!maximized && h > 0)
+            resize(width(), height() + kept - PanelCab->height());
+    } else if (!maximized) {
+        resize(width(), savedHeight_);
+    }
+}
+
+void TFormCabLinDet::PCChange(QObject* Sender) {
+    if (auto* pages = qobject_cast<TPageControl*>(Sender))
+        if (TTabSheet* page = pages->ActivePage())
+            EnfocarPrimerControl(page);
+}
+
+TDataSource* TFormCabLinDet::GetDataSourceEdicion() {
+    if (TDataSource* source = TFormChild::GetDataSourceEdicion())
+        return source;
+    TDatasetArray level0;
+    GetDatasets(0, level0);
+    if (level0.contains(static_cast<TDataSet*>(Cab)))
+        return DSCab;
+    for (TDataSource* source : findChildren<TDataSource*>(Qt::FindDirectChildrenOnly))
+        if (source->DataSet() && level0.contains(source->DataSet()))
+            return source;
+    return nullptr;
+}
+
+// ---- record list ----
+
+bool TFormCabLinDet::GetListaVisible() {
+    return !PanelLista->isHidden();
+}
+
+void TFormCabLinDet::SetListaVisible(bool Visible) {
+    if (Visible == GetListaVisible())
+        return;
+    if (Visible)
+        MostrarLista();
+    else
+        OcultarLista(false);
+}
+
+TDataSource* TFormCabLinDet::ListSource() const {
+    return GridLista->DataSource();
+}
+
+bool TFormCabLinDet::ListHasRecords() const {
+    const TDataSet* dataSet = ListSource() ? ListSource()->DataSet() : nullptr;
+    return dataSet && dataSet->Active() && !dataSet->IsEmpty();
+}
+
+bool TFormCabLinDet::MostrarLista() {
+    if (!ListaPermitida)
+        return false;
+    if (GetListaVisible())
+        return true;
+    TDataSource* source = GetDataSourceActivo();
+    if (!source || !source->DataSet())
+        return false;
+    ListaAlAbrir = false;
+    for (TVexDBGrid* grid : findChildren<TVexDBGrid*>())
+        if (grid != GridLista && grid->DataSource() == source)
+            return false;
+    PanelCenter->hide();
+    SetAlign(PanelLista, alClient);
+    PanelLista->show();
+    const bool onPage = TSListaGeneral->TabVisible();
+    GridLista->setParent(onPage ? static_cast<QWidget*>(TSListaGeneral) : PanelLista);
+    SetAlign(GridLista, alClient);
+    GridLista->show();
+    PCLista->setVisible(onPage);
+    GridLista->SetDataSource(source);
+    GridLista->setFocus();
+    ConfigurarPanelFiltro(GridLista);
+    return true;
+}
+
+void TFormCabLinDet::OcultarLista(bool Cerrar) {
+    PanelLista->hide();
+    PanelCenter->show();
+    if (Cerrar) {
+        TFormChild::Aceptar();
+        return;
+    }
+    FocusFirst();
+    if (ListSource() && ListSource()->DataSet())
+        RefrescarDetalles(ListSource()->DataSet());
+}
+
+void TFormCabLinDet::GridListaDblClick(QObject*) {
+    OcultarLista(!ListHasRecords());
+}
+
+void TFormCabLinDet::DespuesDeCrear() {
+    TFormChild::DespuesDeCrear();
+    if (!ListaAlAbrir || !ListaPermitida)
+        return;
+    // The panels were laid out before the window was shown: focus comes now.
+    if (!ActiveControl())
+        FocusFirst();
+    TDataSource* source = GetDataSourceActivo();
+    TDataSet* dataSet = source ? source->DataSet() : nullptr;
+    if (!dataSet || !dataSet->Active() || dataSet->IsEmpty())
+        return;
+    // Two records are enough to know: no full fetch, and no refresh of the details.
+    TDataSetNotifyEvent afterScroll = dataSet->AfterScroll;
+    dataSet->AfterScroll = nullptr;
+    try {
+        dataSet->Next();
+        dataSet->Prior();
+    } catch (...) {
+        dataSet->AfterScroll = afterScroll;
+        throw;
+    }
+    dataSet->AfterScroll = afterScroll;
+    if (dataSet->RecordCount() >= 2)
+        MostrarLista();
+}
+
+void TFormCabLinDet::Aceptar() {
+    if (GetListaVisible()) {
+        if (ListHasRecords())
+            OcultarLista(false);
+        return;
+    }
+    if (!MostrarLista())
+        TFormChild::Aceptar();
+}
+
+void TFormCabLinDet::Cancelar() {
+    if (CancelDatasets())
+        return;
+    if (!GetListaVisible() && MostrarLista())
+        return;
+    // From the list the window closes as accepted.
+    TFormChild::Aceptar();
+}
+
+void TFormCabLinDet::FiltroTecla(QWidget* Control, int Key, Qt::KeyboardModifiers Shift,
+                                 bool& UsarAtajos, bool& UsarAtajosBD, bool& AnularTecla) {
+    const bool plain = Shift == Qt::NoModifier;
+    if (GetListaVisible()) {
+        if (plain && Key == VK_RETURN && ListHasRecords()) {
+            OcultarLista(false);
+            UsarAtajos = false;
+            UsarAtajosBD = false;
+            AnularTecla = true;
+            return;
+        }
+    } else if (plain && (Key == VK_PRIOR || Key == VK_NEXT) &&
+               !qobject_cast<TCustomDBGrid*>(Control)) {
+        // Record navigation, even from a control that keeps these keys.
+        UsarAtajos = true;
+        UsarAtajosBD = true;
+        return;
+    }
+    TFormChild::FiltroTecla(Control, Key, Shift, UsarAtajos, UsarAtajosBD, AnularTecla);
+}
+
+// ---- window state ----
+
+void TFormCabLinDet::XMLPropStorageRestoreProperties(QObject* Sender) {
+    TFormChild::XMLPropStorageRestoreProperties(Sender);
+    if (XMLPropStorage->FileName.isEmpty())
+        return;
+    StorageActive active(XMLPropStorage);
+    const int height = XMLPropStorage->ReadInteger(kPanelDetHeight, PanelDet->height());
+    const QSize old = PanelDet->size();
+    PanelDet->resize(PanelDet->width(), std::max(height, kMinDetailHeight));
+    // A hidden panel gets its resize event only when shown, after the layout placed it:
+    // the layout learns the stored height now.
+    QResizeEvent resized(PanelDet->size(), old);
+    QCoreApplication::sendEvent(PanelDet, &resized);
+}
+
+void TFormCabLinDet::CollectStateValues(TXMLPropStorage::Values& values) {
+    TFormChild::CollectStateValues(values);
+    if (!PanelDet->isHidden())
+        values.append(
+            {kPanelDetHeight, QString::number(std::max(PanelDet->height(), kMinDetailHeight))});
+}

@@ -1,0 +1,73 @@
+#include "tests/formcablindet/fixture.h"
+
+#include "controls/vexbuttons/TVexBitBtn.h"
+#include "fbaccess/IBCustomDataSet.h"
+#include "shell/unitdlgmsg.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <QTimer>
+
+void CabLinDetTest::SetUpTestSuite() {
+    if (!testDb)
+        testDb = new TestDatabase(
+            {QStringLiteral("framework.sql"), QStringLiteral("formcablindet_test.sql")});
+}
+
+void CabLinDetTest::SetUp() {
+    modulo = ConnectedCompanyModule(*testDb);
+    vexDB = std::make_unique<ModuleVexDB>(*modulo);
+    principal = std::make_unique<TestApplicationModule>(QStringList{});
+}
+
+void CabLinDetTest::TearDown() {
+    FreeForms();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    TFormCabLinDet::GenFormConsulta = nullptr;
+    vexDB.reset();
+    modulo.reset();
+    principal.reset();
+    EXPECT_TRUE(caught.Errors().isEmpty()) << caught.Errors().join('\n').toStdString();
+}
+
+void CabLinDetTest::Prepare(TFormCabLinDet* form) {
+    form->DataModule = modulo.get();
+    form->DMPrincipal = principal.get();
+    FinishFormCreation(form);
+}
+
+TFormCabLinDet* CabLinDetTest::AbrirVisible(const QString& code) {
+    auto* form = new TFormCabLinDet(nullptr);
+    Prepare(form);
+    form->SetCode(code);
+    EXPECT_TRUE(ShowActive(form));
+    Settle(form);
+    QCoreApplication::processEvents();
+    return form;
+}
+
+int Rows(TDataSet* dataSet) {
+    dataSet->Last();
+    return dataSet->RecordCount();
+}
+
+ModalWatch CabLinDetTest::Answer(bool yes, QString& asked) {
+    return WhenModal<TDlgMsg>([yes, &asked](TDlgMsg* box) {
+        asked = box->LblMsg->text();
+        QTest::mouseClick(yes ? box->BtnAceptar : box->BtnCancelar, Qt::LeftButton);
+    });
+}
+
+void CabLinDetTest::Settle(TFormCabLinDet* form) {
+    const auto waiting = [form] {
+        for (int level = 0; level < 3; ++level)
+            if (QTimer* timer = form->TimerNivel(level); timer && timer->isActive())
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!waiting(), 5000);
+}
+
+TIBCustomDataSet* DataSetNamed(TFormCabLinDet* form, const QString& name) {
+    return form->findChild<TIBCustomDataSet*>(name, Qt::FindDirectChildrenOnly);
+}

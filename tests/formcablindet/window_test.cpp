@@ -1,0 +1,296 @@
+#include "controls/vexdbgrid.h"
+#include "data/vexibdataset.h"
+#include "platform/dataset/TField.h"
+#include "platform/forms/TAlignLayout.h"
+#include "platform/forms/TPageControl.h"
+#include "platform/forms/TPanel.h"
+#include "platform/forms/TSplitter.h"
+#include "tests/formcablindet/fixture.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+namespace {
+
+class CabLinDetWindowTest : public CabLinDetTest {
+protected:
+    TFormCabLinDet* Shown(const QString& code) { return AbrirVisible(code); }
+};
+
+// Captures what the print command hands to the query window.
+struct PrintCapture {
+    int calls = 0;
+    QString text;
+    QList<QVariant> values;
+    bool disable = true;
+    PrintCapture() {
+        TFormCabLinDet::GenFormConsulta = [this](TForm*, const QString& code, const QString& t,
+                                                 const QList<QVariant>& v, bool d, TDicInterno*) {
+            ++calls;
+            EXPECT_TRUE(code.isEmpty());
+            text = t;
+            values = v;
+            disable = d;
+            return nullptr;
+        };
+    }
+};
+
+class NamesWindow : public TFormCabLinDet {
+public:
+    using TFormCabLinDet::TFormCabLinDet;
+    QStringList names;
+    QString sql;
+    void PrepararImpresion(const QString& s, TStringList* n, TDicInterno*, bool&, bool&, int,
+                           QList<QVariant>&) override {
+        sql = s;
+        names = n->ToQStringList();
+    }
+};
+
+// ---- record list ----
+
+TEST_F(CabLinDetWindowTest, TheListShowsAfterCreationOnlyForTwoRecordsOrMore) {
+    TFormCabLinDet* one = Shown(QStringLiteral("FORM=FACTURAS;ID===2"));
+    EXPECT_FALSE(one->GetListaVisible());
+    delete one;
+    TFormCabLinDet* form = Shown(QStringLiteral("FORM=FACTURAS"));
+    ASSERT_TRUE(form->GetListaVisible());
+    EXPECT_TRUE(form->PanelCenter->isHidden());
+    // Insert and Down on the last row add nothing.
+    TDataSet* cab = form->GetCab();
+    form->GridLista->setFocus();
+    QTest::keyClick(form->GridLista, Qt::Key_Insert);
+    QTest::keyClick(form->GridLista, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(form->GridLista, Qt::Key_Down);
+    EXPECT_EQ(cab->State(), dsBrowse);
+    // Enter shows the record.
+    QTest::keyClick(form->GridLista, Qt::Key_Return);
+    EXPECT_FALSE(form->GetListaVisible());
+    EXPECT_FALSE(form->PanelCenter->isHidden());
+}
+
+TEST_F(CabLinDetWindowTest, CancelCancelsTheEditThenShowsTheListThenClosesAccepted) {
+    TFormCabLinDet* form = Shown(QStringLiteral("FORM=FACTURAS"));
+    form->SetListaVisible(false);
+    TDataSet* cab = form->GetCab();
+    cab->Edit();
+    cab->FieldByName(QStringLiteral("NUMERO"))->SetAsString(QStringLiteral("CAMBIO"));
+    form->Cancelar();
+    EXPECT_EQ(cab->State(), dsBrowse);
+    EXPECT_FALSE(form->GetListaVisible());
+    form->Cancelar();
+    EXPECT_TRUE(form->GetListaVisible());
+    QPointer<TFormCabLinDet> alive = form;
+    form->Cancelar();
+    EXPECT_EQ(form->ModalResult(), mrOk);
+    QTRY_VERIFY_WITH_TIMEOUT(!alive, 1000);
+}
+
+TEST_F(CabLinDetWindowTest, WithoutTheListTheSecondCancelCloses) {
+    auto* form = new TFormCabLinDet(nullptr);
+    Prepare(form);
+    form->ListaPermitida = false;
+    form->SetCode(QStringLiteral("FORM=FACTURAS"));
+    ASSERT_TRUE(ShowActive(form));
+    Settle(form);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form->GetListaVisible());
+    form->Cancelar();
+    EXPECT_EQ(form->ModalResult(), mrOk);
+}
+
+TEST_F(CabLinDetWindowTest, AnEmptyListIgnoresAcceptAndClosesOnDoubleClick) {
+    TFormCabLinDet* form = Shown(QStringLiteral("FORM=FACTURAS"));
+    ASSERT_TRUE(form->GetListaVisible());
+    TDataSet* cab = form->GetCab();
+    static_cast<TVexIBDataSet*>(cab)->Close();
+    form->Aceptar();
+    EXPECT_TRUE(form->GetListaVisible());
+    QPointer<TFormCabLinDet> alive = form;
+    form->GridListaDblClick(form->GridLista);
+    QTRY_VERIFY_WITH_TIMEOUT(!alive, 1000);
+}
+
+TEST_F(CabLinDetWindowTest, InsertingHidesTheList) {
+    TFormCabLinDet* form = Shown(QStringLiteral("FORM=FACTURAS"));
+    ASSERT_TRUE(form->GetListaVisible());
+    form->GetCab()->Append();
+    EXPECT_FALSE(form->GetListaVisible());
+    form->GetCab()->Cancel();
+}
+
+// ---- panels ----
+
+TEST_F(CabLinDetWindowTest, AHeaderAloneFillsTheWindowAndAWideOneWidensIt) {
+    TFormCabLinDet* form = Abrir(QStringLiteral("NOMBRE_TABLA=CL_FACTURA"));
+    EXPECT_TRUE(form->PanelLin->isHidden());
+    EXPECT_EQ(Align(form->PanelCab), alClient);
+    auto* narrow = new TFormCabLinDet(nullptr);
+    narrow->resize(120, 300);
+    Prepare(narrow);
+    narrow->SetCode(QStringLiteral("NOMBRE_TABLA=CL_FACTURA"));
+    EXPECT_GT(narrow->width(), 120);
+}
+
+TEST_F(CabLinDetWindowTest, ALinesPageWithAHiddenTabGivesItsGridToThePanel) {
+    TFormCabLinDet* form = Abrir(QStringLiteral("FORM=FACTURAS"));
+    EXPECT_TRUE(form->PCLin->isHidden());
+    EXPECT_EQ(form->GridLinGeneral->parentWidget(), form->PanelLin);
+    EXPECT_TRUE(form->PCDet->isHidden());
+}
+
+TEST_F(CabLinDetWindowTest, TheDetailHeightIsStoredAndReadAtLeastTen) {
+    TFormCabLinDet* form = Abrir(QStringLiteral("FORM=FACTURAS"));
+    form->PanelDet->resize(form->PanelDet->width(), 77);
+    form->XMLPropStorage->Save();
+    TFormCabLinDet* again = Abrir(QStringLiteral("FORM=FACTURAS"));
+    EXPECT_EQ(again->PanelDet->height(), 77);
+    again->XMLPropStorage->WriteInteger(QStringLiteral("PanelDet.Height"), 3);
+    again->XMLPropStorage->Restore();
+    EXPECT_EQ(again->PanelDet->height(), 10);
+}
+
+// ---- confirmation ----
+
+TEST_F(CabLinDetWindowTest, ConfirmAsksItsQuestionAndTurnsTheMark) {
+    const struct {
+        int id;
+        const char* text;
+        const char* field;
+        const char* asked;
+        const char* after;
+    } cases[] = {
+        {1, "factura", "", "¿Confirmar factura?", "S"},
+        {1, " la numeración DIAN", "", "¿Confirmar la numeración DIAN?", "S"},
+        {1, "", "", "¿Confirmar?", "S"},
+        {1, "", "NUMERO", "¿Confirmar F-001?", "S"},
+        {2, "factura", "", "¿Desconfirmar factura?", "N"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        testDb->Isql(QStringLiteral("UPDATE CL_FACTURA SET CONFIRMADO = 'N' WHERE ID = 1;\n"
+                                    "UPDATE CL_FACTURA SET CONFIRMADO = 'S' WHERE ID = 2;\n"
+                                    "COMMIT;\n"));
+        TFormCabLinDet* form = Abrir(QStringLiteral("FORM=FACTURAS;ID===%1").arg(c.id));
+        QString asked;
+        {
+            auto yes = Answer(true, asked);
+            form->Confirmar(QString::fromUtf8(c.text), nullptr, QString::fromUtf8(c.field));
+        }
+        EXPECT_EQ(asked, QString::fromUtf8(c.asked));
+        EXPECT_EQ(form->GetCab()->FieldByName(QStringLiteral("CONFIRMADO"))->AsString(),
+                  QString::fromUtf8(c.after));
+        delete form;
+    }
+}
+
+TEST_F(CabLinDetWindowTest, ConfirmAsksNothingWithoutTheMarkOrRecords) {
+    TFormCabLinDet* codes = Abrir(QStringLiteral("NOMBRE_TABLA=CL_CODIGO"));
+    codes->Confirmar(QStringLiteral("x")); // a box would block
+    TFormCabLinDet* empty = Abrir(QStringLiteral("FORM=FACTURAS;ID===99"));
+    empty->Confirmar(QStringLiteral("x"));
+    SUCCEED();
+}
+
+TEST_F(CabLinDetWindowTest, AFailingConfirmationKeepsTheUsersEdit) {
+    TFormCabLinDet* form = Abrir(QStringLiteral("FORM=FACTURAS;ID===1"));
+    TDataSet* cab = form->GetCab();
+    cab->Edit();
+    cab->FieldByName(QStringLiteral("NUMERO"))->SetAsString(QStringLiteral("MIA"));
+    cab->BeforePost = [](TDataSet*) { throw Exception(QStringLiteral("rechazado")); };
+    QString asked;
+    {
+        auto yes = Answer(true, asked);
+        EXPECT_ANY_THROW(form->Confirmar(QStringLiteral("factura")));
+    }
+    EXPECT_EQ(cab->State(), dsEdit);
+    EXPECT_EQ(cab->FieldByName(QStringLiteral("NUMERO"))->AsString(), QStringLiteral("MIA"));
+    EXPECT_EQ(cab->FieldByName(QStringLiteral("CONFIRMADO"))->AsString(), QStringLiteral("N"));
+    cab->BeforePost = nullptr;
+    cab->Cancel();
+}
+
+// ---- printing ----
+
+TEST_F(CabLinDetWindowTest, TheCatalogueWindowPrintsItsHeadersStatement) {
+    PrintCapture capture;
+    TFormCabLinDet* form = Abrir(QStringLiteral("FORM=FACTURAS"));
+    form->Imprimir(true);
+    ASSERT_EQ(capture.calls, 1);
+    EXPECT_FALSE(capture.disable);
+    TVexComando parsed(nullptr, capture.text);
+    EXPECT_EQ(parsed.SQL(), QStringLiteral("select * from CL_FACTURA where ID = :ID"));
+    EXPECT_EQ(parsed.OtrosPares().Values(QStringLiteral("COD_FORM_ORIGEN")),
+              QStringLiteral("FORMCABLINDET"));
+    EXPECT_EQ(parsed.OtrosPares().Values(QStringLiteral("AUTO_IMPRIMIR")), QStringLiteral("S"));
+    EXPECT_EQ(parsed.OtrosPares().Values(QStringLiteral("AUTO_CIERRE")), QStringLiteral("S"));
+    EXPECT_EQ(capture.values, QList<QVariant>{1});
+    form->Imprimir(false);
+    TVexComando preview(nullptr, capture.text);
+    EXPECT_EQ(preview.OtrosPares().Values(QStringLiteral("AUTO_PRELIMINAR")), QStringLiteral("S"));
+    EXPECT_TRUE(preview.OtrosPares().Values(QStringLiteral("AUTO_IMPRIMIR")).isEmpty());
+}
+
+TEST_F(CabLinDetWindowTest, PrintStatementsPassTheirOwnParameters) {
+    modulo->SimulacionConexion = 1;
+    const struct {
+        const char* print;
+        const char* sent;
+        QStringList names;
+        QList<QVariant> values;
+    } cases[] = {
+        {"select * from CL_IMPRIMIR(:ID, 5, :NUMERO)",
+         "select * from CL_IMPRIMIR(:X, 5, :Z)",
+         {"ID", "NUMERO"},
+         {1, QStringLiteral("F-001")}},
+        {"select * from CL_IMPRIMIR(:ID, 'x,(y)', :NUMERO)",
+         "select * from CL_IMPRIMIR(:X, 'x,(y)', :Z)",
+         {"ID", "NUMERO"},
+         {1, QStringLiteral("F-001")}},
+        {"select * from CL_FACTURA where NUMERO = :NUMERO and 1 = :P_SIM",
+         "select * from CL_FACTURA where NUMERO = :NUMERO and 1 = :P_SIM",
+         {"NUMERO", "P_SIM"},
+         {QStringLiteral("F-001"), 1}},
+        {"select * from CL_FACTURA where NUMERO <> 'a;\"b' and ID = :ID",
+         "select * from CL_FACTURA where NUMERO <> 'a;\"b' and ID = :ID",
+         {"ID"},
+         {1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.print);
+        PrintCapture capture;
+        auto* form = new NamesWindow(nullptr);
+        Prepare(form);
+        form->SetCode(QStringLiteral("FORM=FACTURAS"));
+        TDataSet* cab = form->GetCab();
+        static_cast<TVexIBDataSet*>(cab)->PrintSQL()->SetText(QString::fromUtf8(c.print));
+        cab->Open(); // a new statement closed it
+        form->Imprimir(true);
+        ASSERT_EQ(capture.calls, 1);
+        EXPECT_EQ(form->names, c.names);
+        EXPECT_EQ(form->sql, QString::fromUtf8(c.sent));
+        EXPECT_EQ(TVexComando(nullptr, capture.text).SQL(), QString::fromUtf8(c.sent));
+        EXPECT_EQ(capture.values, c.values);
+        delete form;
+    }
+}
+
+TEST_F(CabLinDetWindowTest, NothingIsPrintedWithoutAStatementOrRecordsAndTheUnsetHookRaises) {
+    PrintCapture capture;
+    TFormCabLinDet* codes = Abrir(QStringLiteral("NOMBRE_TABLA=CL_CODIGO"));
+    codes->Imprimir(true);
+    TFormCabLinDet* empty = Abrir(QStringLiteral("FORM=FACTURAS;ID===99"));
+    empty->Imprimir(true);
+    EXPECT_EQ(capture.calls, 0);
+    TFormCabLinDet::GenFormConsulta = nullptr;
+    TFormCabLinDet* form = Abrir(QStringLiteral("FORM=FACTURAS"));
+    try {
+        form->Imprimir(true);
+        ADD_FAILURE() << "no error";
+    } catch (const EClassNotFound& e) {
+        EXPECT_EQ(MessageOf(e), QStringLiteral("Class \"TFormConsulta\" not found"));
+    }
+}
+
+} // namespace
