@@ -547,7 +547,7 @@ void TCustomDBGrid::DefaultKeyDown(QKeyEvent* event) {
                      event->key() == Qt::Key_Home ? FirstVisibleColumn() : LastVisibleColumn());
         return;
     case Qt::Key_Insert:
-        if (mods == Qt::NoModifier && EditingAllowed())
+        if (mods == Qt::NoModifier && EditingAllowed() && !HasOption(dgDisableInsert))
             ds->Insert();
         return;
     case Qt::Key_Delete:
@@ -560,7 +560,7 @@ void TCustomDBGrid::DefaultKeyDown(QKeyEvent* event) {
         if (mods == Qt::NoModifier && row == model_->rowCount() - 1) {
             if (model_->canFetchMore(QModelIndex()))
                 model_->fetchMore(QModelIndex());
-            else if (EditingAllowed() && ds->State() == dsBrowse)
+            else if (EditingAllowed() && !HasOption(dgDisableInsert) && ds->State() == dsBrowse)
                 ds->Append();
             else if (OnUntouchedInsert())
                 return;

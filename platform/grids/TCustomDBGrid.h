@@ -31,7 +31,8 @@ enum TDBGridOption : unsigned {
     dgMultiSelect = 1u << 13,
     dgAnyButtonCanSelect = 1u << 14,
     dgDisplayMemoText = 1u << 15,
-    dgFillColumns = 1u << 16, // the columns share the grid's width
+    dgFillColumns = 1u << 16,   // the columns share the grid's width
+    dgDisableInsert = 1u << 17, // Insert and Down on the last row add no record
 };
 using TDBGridOptions = unsigned;
 

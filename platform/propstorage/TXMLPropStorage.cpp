@@ -34,6 +34,17 @@ void SetValue(QList<QPair<QString, QString>>& values, const QString& name, const
 
 } // namespace
 
+QString XmlNodeName(const QString& path) {
+    QString name = path;
+    for (QChar& c : name)
+        if (!c.isLetterOrNumber() && c != u'_' && c != u'-' && c != u'.')
+            c = u'_';
+    // A name may not begin with a digit, "-" or ".".
+    if (!name.isEmpty() && !name.at(0).isLetter() && name.at(0) != u'_')
+        name.prepend(u'_');
+    return name;
+}
+
 TXMLPropStorage::TXMLPropStorage(QObject* owner) : QObject(owner) {}
 
 void TXMLPropStorage::AddStoredValue(const QString& name, const QString& defaultValue) {
@@ -67,7 +78,7 @@ TXMLPropStorage::Values TXMLPropStorage::ReadElement() const {
     TXmlDocument doc;
     doc.LoadFromFile(FileName);
     const TXmlNode* root = doc.DocumentElement();
-    const TXmlNode* element = root ? root->FirstChildElement(RootNodePath) : nullptr;
+    const TXmlNode* element = root ? root->FirstChildElement(XmlNodeName(RootNodePath)) : nullptr;
     if (element)
         for (const TXmlNode::Attribute& attribute : element->Attributes())
             result.append({attribute.Name, attribute.Value});
@@ -82,9 +93,10 @@ void TXMLPropStorage::WriteElement(const Values& values) {
     TXmlNode* root = doc.DocumentElement();
     if (!root)
         root = doc.CreateDocumentElement(kRootName);
-    TXmlNode* element = root->FirstChildElement(RootNodePath);
+    const QString node = XmlNodeName(RootNodePath);
+    TXmlNode* element = root->FirstChildElement(node);
     if (!element)
-        element = root->AppendElement(RootNodePath);
+        element = root->AppendElement(node);
     for (const auto& [name, value] : values)
         element->SetAttribute(name, value);
     doc.SaveToFile(FileName);

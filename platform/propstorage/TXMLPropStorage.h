@@ -8,8 +8,14 @@
 #include <QString>
 #include <QStringList>
 
+// The element name a RootNodePath is stored under: every character other than a letter, a
+// digit, "_", "-" or "." becomes "_", and a name that would begin with anything but a letter
+// or "_" gets a leading "_", so any window's path gives a well-formed file.
+QString XmlNodeName(const QString& path);
+
 // Keeps properties of its owner (a window) and named values in an XML file: one element
-// named RootNodePath directly under the file's root element, one attribute per value.
+// named after RootNodePath (XmlNodeName) directly under the file's root element, one attribute per
+// value.
 //
 // Every read and every write opens the file afresh, and a write changes only that element
 // before saving the whole document, so other writers of the same file (the options tree,

@@ -116,6 +116,22 @@ TEST(GridModel, DownPastTheLastRowAppendsAndUpCancelsTheUntouchedRecord) {
     EXPECT_EQ(f.grid.currentIndex().row(), 4);
 }
 
+TEST(GridModel, DisableInsertKeepsInsertAndDownFromAddingARecord) {
+    GridFixture f(5);
+    f.grid.SetOptions(f.grid.Options() | dgDisableInsert);
+    ASSERT_TRUE(f.Show());
+    f.Click(2, 0);
+    QTest::keyClick(&f.grid, Qt::Key_Insert);
+    EXPECT_EQ(f.table.State(), dsBrowse);
+    QTest::keyClick(&f.grid, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(&f.grid, Qt::Key_Down);
+    EXPECT_EQ(f.table.State(), dsBrowse);
+    EXPECT_EQ(f.Rows(), 5);
+    EXPECT_EQ(f.grid.currentIndex().row(), 4);
+    // Editing the rows stays possible.
+    EXPECT_TRUE(f.grid.HasOption(dgEditing));
+}
+
 TEST(GridModel, CtrlDeleteAsksFirst) {
     GridFixture f(5);
     ASSERT_TRUE(f.Show());

@@ -66,4 +66,32 @@ TEST_F(PropStorageTest, WriteValuesRewritesTheFileOnceKeepingTheOtherElements) {
     EXPECT_EQ(rewrites.Count(), 0);
 }
 
+TEST(XmlNodeNameTest, AnyPathBecomesAWellFormedElementName) {
+    const struct {
+        const char* path;
+        const char* name;
+    } cases[] = {
+        {"FormX", "FormX"},     {"FormCabLinDet\"Mi tabla\"", "FormCabLinDet_Mi_tabla_"},
+        {"A-b.c_d", "A-b.c_d"}, {"F<a>&'=;/", "F_a______"},
+        {"1Form", "_1Form"},    {".x", "_.x"},
+        {"Año", "Año"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(XmlNodeName(QString::fromUtf8(c.path)), QString::fromUtf8(c.name)) << c.path;
+}
+
+TEST_F(PropStorageTest, APathNoElementAllowsIsStoredUnderItsValidNameAndReadBack) {
+    storage.RootNodePath = QStringLiteral("FormCabLinDet\"MI TABLA\"<1>");
+    storage.WriteString(QStringLiteral("PanelDet.Height"), QStringLiteral("55"));
+    const QByteArray text = ReadAll(file);
+    EXPECT_TRUE(text.contains("<FormCabLinDet_MI_TABLA__1_ PanelDet.Height=\"55\"/>"))
+        << text.constData();
+    EXPECT_TRUE(text.contains("<OTRA Valor=\"1\"/>"));
+    EXPECT_EQ(storage.ReadInteger(QStringLiteral("PanelDet.Height"), 0), 55);
+    TXMLPropStorage other;
+    other.FileName = file;
+    other.RootNodePath = QStringLiteral("OTRA");
+    EXPECT_EQ(other.ReadInteger(QStringLiteral("Valor"), 0), 1);
+}
+
 } // namespace
