@@ -331,7 +331,7 @@ bool LocalizarValor(TDataSet* DataSet, const QString& Valor, const QString& Camp
 
 void PedirParametro(TParam* Param) {
     const QVariant answer = VexInputBox(nullptr, QStringLiteral("Introduzca parámetro"), QString(),
-                                        QVariantList{QVariantList{Param->Name(), QString(), 200}});
+                                        QVariantList{Param->Name(), QString(), 0});
     const QVariantList values = answer.toList();
     Param->SetAsString(values.isEmpty() ? QString() : values.first().toString());
 }
