@@ -58,14 +58,18 @@ QString RutaDesdeRaiz(TDataSet* dataSet, TField* campo, const QString& delim,
     if (clave)
         vistas.insert(clave->AsString());
     // A ring of parents would walk for ever: stop at a key met before, and after as many
-    // steps as there are rows.
-    const int limite = std::max(dataSet->RecordCount(), 0);
-    for (int paso = 0; paso < limite && !padre->IsNull(); ++paso) {
+    // steps as there are rows (every row located was fetched, so a sound tree never
+    // reaches that bound).
+    int pasos = 0;
+    while (!padre->IsNull()) {
         const QVariant valorPadre = padre->Value();
         if (vistas.contains(valorPadre.toString()))
             break;
         vistas.insert(valorPadre.toString());
         if (!dataSet->Locate(campoClave, valorPadre))
+            break;
+        const int filas = dataSet->RecordCount();
+        if (filas >= 0 && ++pasos > filas)
             break;
         ruta = campo->AsString() + delim + ruta;
     }

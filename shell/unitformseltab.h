@@ -108,6 +108,9 @@ TFormSelTab* MostrarLista(QWidget* Ventana);
 // Marks the grid's rows whose code is among the delimited text's pieces, in the text's
 // order; a hierarchical look-up locates each piece level by level.
 void MarcarSeleccion(TFormSelTab* Ventana, TField* Campo);
+// The flat case: one pass over the rows finds the codes of the search field, then the
+// rows are marked in the codes' order; the dataset ends on the last one found.
+void MarcarCodigos(TCustomDBGrid* Grid, const QStringList& Codigos, TField* Busqueda);
 
 // The colour of a field's text read as $00BBGGRR hexadecimal (false when it is no number)
 // and the text of a colour, eight lower-case digits.

@@ -367,31 +367,39 @@ void MarcarSeleccion(TFormSelTab* Ventana, TField* Campo) {
                 rows.SetCurrentRowSelected(true);
         return;
     }
-    // One pass over the rows finds every wanted code; the rows are then marked in the
-    // text's order, which is the order written back.
-    TField* search = dataSet->FindField(extras->OjearCampo());
-    if (!search)
-        return;
-    QHash<QString, TBookmark> found;
-    for (const QString& piece : pieces)
-        found.insert(piece, TBookmark());
+    if (TField* search = dataSet->FindField(extras->OjearCampo()))
+        MarcarCodigos(Ventana->GridSel, pieces, search);
+}
+
+void MarcarCodigos(TCustomDBGrid* Grid, const QStringList& Codigos, TField* Busqueda) {
+    // One pass over the rows finds the row of every wanted code; the rows are then marked
+    // in the codes' order, which is the order written back, without moving the dataset.
+    TDataSet* dataSet = Busqueda->DataSet();
+    QHash<QString, int> found;
+    for (const QString& code : Codigos)
+        found.insert(code, -1);
     dataSet->WithControlsDisabled([&] {
         const TBookmark start = dataSet->GetBookmark();
         qsizetype missing = found.size();
         for (dataSet->First(); !dataSet->Eof() && missing > 0; dataSet->Next()) {
-            auto it = found.find(search->AsString());
-            if (it != found.end() && it->isEmpty()) {
-                *it = dataSet->GetBookmark();
+            auto it = found.find(Busqueda->AsString());
+            if (it != found.end() && *it < 0) {
+                *it = dataSet->CurrentRow();
                 --missing;
             }
         }
         dataSet->GotoBookmark(start);
     });
-    for (const QString& piece : pieces)
-        if (const TBookmark& bookmark = found.value(piece); !bookmark.isEmpty()) {
-            dataSet->GotoBookmark(bookmark);
-            rows.SetCurrentRowSelected(true);
+    TBookmarkList& rows = Grid->SelectedRows();
+    int last = -1;
+    for (const QString& code : Codigos)
+        if (const int row = found.value(code, -1); row >= 0) {
+            rows.SetRowSelected(Grid->Model()->ModelRow(row), true);
+            last = row;
         }
+    // The dataset ends on the last code found, as locating them one by one leaves it.
+    if (last >= 0)
+        dataSet->GotoBookmark(dataSet->RowBookmark(last));
 }
 
 bool ColorDeTexto(const QString& text, TColor& colour) {

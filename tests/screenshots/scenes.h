@@ -30,6 +30,7 @@ QList<Scene> MainWindowScenes();
 QList<Scene> EinvoiceScenes();
 QList<Scene> ToolWindowScenes();
 QList<Scene> FormChildScenes();
+QList<Scene> FormSelScenes();
 
 // The invoice report sample as a PDF with its first and last pages as PNG files.
 bool WriteReportScreens(const QDir& folder);
