@@ -78,6 +78,8 @@ void FormSelDbTest::SetUp() {
 }
 
 void FormSelDbTest::TearDown() {
+    EXPECT_EQ(caught.Messages().size(), mensajesEsperados)
+        << caught.Messages().join('\n').toStdString();
     FreeWindows();
     modulo.reset();
     principal.reset();

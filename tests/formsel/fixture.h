@@ -65,6 +65,7 @@ protected:
     std::unique_ptr<TDM> modulo;
     std::unique_ptr<TestApplicationModule> principal;
     CaughtErrors caught;
+    qsizetype mensajesEsperados = 0; // messages a test means to cause
 };
 
 void FreeWindows();

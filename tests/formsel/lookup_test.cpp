@@ -244,7 +244,12 @@ TEST_F(HierarchyLookup, LocatesLevelByLevelAndWritesThePathFromTheRoot) {
 }
 
 TEST_F(HierarchyLookup, ARingOfParentsEndsWithAFinitePath) {
+    categoria->SetOjearTabla(QStringLiteral("SL_ANILLO"));
     TFormSelTab* sel = Ojear(categoria);
+    // The tree itself refuses the ring; the list still serves.
+    ASSERT_EQ(caught.Messages().size(), 1);
+    EXPECT_TRUE(caught.Messages().first().contains(QStringLiteral("cíclica")));
+    mensajesEsperados = 1;
     IrA(sel, QStringLiteral("R1"));
     Cerrar(sel, true);
     EXPECT_EQ(categoria->AsString(), QStringLiteral("R2|R1"));
