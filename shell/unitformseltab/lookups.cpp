@@ -11,6 +11,7 @@
 #include "data/vexdbutils/recordhelpers.h"
 #include "fbaccess/IBCustomDataSet.h"
 #include "platform/dataset/TParams.h"
+#include "platform/forms/TApplication.h"
 #include "platform/forms/TMenus.h"
 #include "platform/forms/choosers.h"
 #include "platform/grids/TCalendarPicker.h"
@@ -20,6 +21,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPainter>
+#include <QTimer>
 
 namespace {
 
@@ -132,17 +134,29 @@ void OpenSelection(QWidget* window, TField* field, TVexDataSource* source, bool 
 
 void MarkAndSync(TFormSelTab* sel, TField* field) {
     MarcarSeleccion(sel, field);
-    if (TVexDBTreeView* tree = sel->Arbol(); tree && tree->isVisible())
-        tree->SincronizarDesdeGrid();
+    TVexDBTreeView* tree = sel->Arbol();
+    if (!tree || tree->isHidden())
+        return;
+    // The tree rebuilds on the dataset's change notice, which comes after the marking: it
+    // takes the marks once that has run.
+    QTimer::singleShot(0, tree, [tree] { Guard(tree, [tree] { tree->SincronizarDesdeGrid(); }); });
+}
+
+// The field's look-up dataset with its data source attached; false when it has none.
+template <class Field>
+bool PrepareLookUp(Field* field, TDataSet*& dataSet, TVexDataSource*& source) {
+    if (!field->GetOjearDataSet(dataSet, source, PedirParametro))
+        return false;
+    source->SetDataSet(dataSet);
+    return true;
 }
 
 bool StringLookUp(QWidget* window, TVexIBStringField* field, bool filtrar, const QString& text,
                   const TNotifyEvent& onBeforeClose) {
     TDataSet* dataSet = nullptr;
     TVexDataSource* source = nullptr;
-    if (!field->GetOjearDataSet(dataSet, source, PedirParametro))
+    if (!PrepareLookUp(field, dataSet, source))
         return false;
-    source->SetDataSet(dataSet);
     const QString& campo = field->OjearCampo();
     if (!campo.isEmpty() && dataSet->FindField(campo)) {
         QString present;
@@ -166,9 +180,8 @@ bool MemoLookUp(QWidget* window, TVexIBMemoField* field, bool filtrar,
                 const TNotifyEvent& onBeforeClose) {
     TDataSet* dataSet = nullptr;
     TVexDataSource* source = nullptr;
-    if (!field->GetOjearDataSet(dataSet, source, PedirParametro))
+    if (!PrepareLookUp(field, dataSet, source))
         return false;
-    source->SetDataSet(dataSet);
     const bool multi = !field->OjearMultiSelDelim().isEmpty();
     OpenSelection(window, field, source, multi, filtrar, onBeforeClose, [&](TFormSelTab* sel) {
         if (!SearchField(*field, dataSet) || field->IsNull())
@@ -185,14 +198,13 @@ bool IntegerLookUp(QWidget* window, TVexIntegerField* field, bool filtrar,
                    const TNotifyEvent& onBeforeClose) {
     TDataSet* dataSet = nullptr;
     TVexDataSource* source = nullptr;
-    if (!field->GetOjearDataSet(dataSet, source, PedirParametro))
+    if (!PrepareLookUp(field, dataSet, source))
         return false;
     if (TField* search = SearchField(*field, dataSet)) {
         if (!field->IsNull())
             dataSet->Locate(field->OjearCampo(), field->AsInteger());
         search->SetVisible(true);
     }
-    source->SetDataSet(dataSet);
     OpenSelection(window, field, source, false, filtrar, onBeforeClose, {});
     return true;
 }

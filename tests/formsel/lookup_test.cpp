@@ -1,4 +1,5 @@
 #include "controls/vexbuttons/TVexBitBtn.h"
+#include "controls/vexdbtreeview.h"
 #include "platform/forms/choosers.h"
 #include "tests/formsel/fixture.h"
 #include "tests/support/widgets/modal.h"
@@ -214,6 +215,26 @@ TEST_F(MultiLookup, ASelectionLongerThanTheFieldWritesNothing) {
     EXPECT_TRUE(caught.Errors().first().contains(QStringLiteral("admite 8")));
     EXPECT_EQ(clientes->AsString(), QStringLiteral("01;02;03"));
     EXPECT_TRUE(sel->isVisible());
+}
+
+TEST_F(MultiLookup, TheCategoryTreeMarksTheSameRows) {
+    TVexIBStringField* categoria = form->Texto(QStringLiteral("CATEGORIA"));
+    categoria->SetOjearTabla(QStringLiteral("SL_CATEGORIA"));
+    categoria->SetOjearCampo(QStringLiteral("CODIGO"));
+    categoria->SetOjearMultiSelDelim(QStringLiteral(";"));
+    form->Documento->Edit();
+    categoria->SetAsString(QStringLiteral("A;C"));
+    form->Documento->Post();
+    TFormSelTab* sel = Ojear(categoria);
+    EXPECT_EQ(Marcados(sel), QStringList({"A", "C"}));
+    TVexDBTreeView* tree = sel->Arbol();
+    ASSERT_NE(tree, sel->SelVexDBTV);
+    QTest::qWait(50);
+    QStringList nodes;
+    for (const QTreeWidgetItem* node : tree->selectedItems())
+        nodes << node->text(0);
+    nodes.sort();
+    EXPECT_EQ(nodes, QStringList({"A - Raiz", "C - Hoja"}));
 }
 
 class HierarchyLookup : public Lookup {

@@ -66,7 +66,8 @@ QWidget* CategoriasMarcadas() {
     for (const char* code : {"A", "C", "R2"})
         if (dataSet->Locate(QStringLiteral("CODIGO"), QString::fromLatin1(code)))
             sel->GridSel->SelectedRows().SetCurrentRowSelected(true);
-    if (TVexDBTreeView* tree = sel->Arbol(); tree && tree->isVisible())
+    QCoreApplication::processEvents();
+    if (TVexDBTreeView* tree = sel->Arbol(); tree && !tree->isHidden())
         tree->SincronizarDesdeGrid();
     return sel;
 }
@@ -82,6 +83,7 @@ QWidget* CalendarioBajoEdit() {
     edit->setFixedWidth(120);
     layout->addWidget(edit);
     auto* picker = new TCalendarPicker(host);
+    picker->setWindowFlags(Qt::Widget); // drawn inside the scene, where the popup would open
     picker->SetDate(QDate(2026, 3, 14));
     layout->addWidget(picker);
     layout->addStretch();
