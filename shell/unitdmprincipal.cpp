@@ -1,5 +1,7 @@
 #include "shell/unitdmprincipal.h"
 
+#include "shell/unitformseltab.h"
+
 #include "base/datetime.h"
 #include "base/exception.h"
 #include "base/trace.h"
@@ -210,8 +212,8 @@ bool TDMPrincipal::EjecutarAccion(const QString& Accion, QObject* Sender) {
     return AccionEjecutada;
 }
 
-bool TDMPrincipal::TieneOjear() {
-    return false;
+bool TDMPrincipal::TieneOjear(QObject* controlOrField) {
+    return ::TieneOjear(controlOrField);
 }
 
 TField* TDMPrincipal::CampoActivo() {

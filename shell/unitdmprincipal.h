@@ -80,9 +80,8 @@ public:
     // The same with Sender (the control or menu item that asked) as the handler's sender;
     // a disabled or unassigned action does not run.
     virtual bool EjecutarAccion(const QString& Accion, QObject* Sender);
-    // Whether the browse window can be opened from the focused control; the main window's
-    // module answers.
-    virtual bool TieneOjear();
+    // Whether the control's field (or the field) offers a look-up; the main window asks.
+    virtual bool TieneOjear(QObject* controlOrField);
 
     // The field of the focused data control; null when none.
     TField* CampoActivo();

@@ -471,8 +471,8 @@ int TFormPrincipal::Ojear(QObject* control, bool filtrar) {
     return 1;
 }
 
-int TFormPrincipal::TieneOjear(QObject*) {
-    return DMPrincipal && DMPrincipal->TieneOjear() ? 1 : 0;
+int TFormPrincipal::TieneOjear(QObject* controlOrField) {
+    return DMPrincipal && DMPrincipal->TieneOjear(controlOrField) ? 1 : 0;
 }
 
 int TFormPrincipal::ControlCreado(QObject*) {

@@ -43,6 +43,7 @@ class TField : public QObject {
     Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
     Q_PROPERTY(bool Required READ Required WRITE SetRequired)
     Q_PROPERTY(int Index READ Index WRITE SetIndex)
+    Q_PROPERTY(int Tag READ Tag WRITE SetTag)
     Q_PROPERTY(TAlignment Alignment READ Alignment WRITE SetAlignment)
     Q_PROPERTY(QString EditMask READ EditMask WRITE SetEditMask)
     Q_PROPERTY(TFieldKind FieldKind READ FieldKind WRITE SetFieldKind)
@@ -80,6 +81,9 @@ public:
     void SetVisible(bool visible);
     bool ReadOnly() const { return readOnly_; }
     void SetReadOnly(bool readOnly);
+    // Free for the field's users (a look-up handler reads -1 when asked to filter).
+    int Tag() const { return tag_; }
+    void SetTag(int tag) { tag_ = tag; }
     bool Required() const { return required_; }
     void SetRequired(bool required) { required_ = required; }
     // Position in the dataset's field list; moving it keeps FieldNo.
@@ -236,6 +240,7 @@ private:
     QString displayLabel_;
     int displayWidth_ = 0;
     bool visible_ = true;
+    int tag_ = 0;
     bool readOnly_ = false;
     bool required_ = false;
     TAlignment alignment_ = taLeftJustify;

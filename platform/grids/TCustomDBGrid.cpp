@@ -100,6 +100,8 @@ protected:
         if (grid_->HasOption(dgMultiSelect) && grid_->selectedRows_.Count() > 0 &&
             grid_->selectedRows_.RowSelected(index.row()))
             option->state |= QStyle::State_Selected;
+        if (grid_->FocusColor.isValid() && index == grid_->currentIndex())
+            option->palette.setColor(QPalette::Highlight, grid_->FocusColor);
         if (props.Background.isValid())
             option->backgroundBrush = props.Background;
         if (props.Foreground.isValid())

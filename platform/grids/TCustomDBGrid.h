@@ -91,6 +91,8 @@ public:
     // The model row that the view shows first.
     int TopRow() const;
 
+    // The current cell's highlight (invalid: the style's own).
+    QColor FocusColor;
     TGetCellPropsEvent OnGetCellProps;
     TCellClickEvent OnCellClick;
     TTitleClickEvent OnTitleClick;

@@ -32,6 +32,7 @@ QList<Scene> ToolWindowScenes();
 QList<Scene> FormChildScenes();
 QList<Scene> ReportScenes();
 QList<Scene> FormCabLinDetScenes();
+QList<Scene> FormSelScenes();
 
 // The invoice report sample as a PDF with its first and last pages as PNG files.
 bool WriteReportScreens(const QDir& folder);
