@@ -114,8 +114,8 @@ int main(int argc, char** argv) {
     FakeProvider provider;
     provider.Start();
     const FakeProviderSettings settings = provider.Settings();
-    ProviderAccess access{provider.BaseUrl(), settings.Key,    settings.User,
-                          settings.Password,  settings.Tenant, QString()};
+    ProviderAccess access{provider.BaseUrl(), settings.Key, settings.User, settings.Password,
+                          settings.Tenant,    QString(),    QString()};
     {
         TVexDB vexdb(db.Path(), QStringLiteral("SYSDBA"), QString(), QStringLiteral("masterkey"),
                      QString(), true);
