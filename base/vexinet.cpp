@@ -222,6 +222,9 @@ void Exchange::Run(const QString& target, const QByteArray& body) {
     if (p_.Method == QStringLiteral("GET") && !body.isEmpty())
         curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "GET");
     const CURLcode rc = easy_.Perform();
+    long requestSize = 0;
+    curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &requestSize);
+    p_.RequestSent = requestSize > 0;
     if (failure_)
         std::rethrow_exception(failure_);
     if (rc != CURLE_OK && !headersEnded_)
@@ -530,6 +533,7 @@ void TVexInetParams::Clear() {
     responseHeaders_->Clear();
     ResponseBody = nullptr;
     ErrorText.clear();
+    RequestSent = false;
     RaiseOnError = false;
 }
 
@@ -595,6 +599,7 @@ void TVexInetParams::DeleteBlankLines(TStringList& list) {
 bool GetInetResource(TVexInetParams& Params) {
     // A request that fails before any status arrives must not show an earlier one's.
     Params.ResultCode.clear();
+    Params.RequestSent = false;
     if (Params.Method == QStringLiteral("GET") || Params.Method == QStringLiteral("POST"))
         return GetPostRequest(Params);
     if (Params.Method == QStringLiteral("HEAD"))

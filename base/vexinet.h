@@ -35,6 +35,9 @@ public:
     QString ResultCode;
     TStream* ResponseBody = nullptr; // written from its position; null reads no body
     QString ErrorText;               // a successful request leaves it as it was
+    // Whether the HTTP library wrote any request bytes: a failure without it never reached
+    // the server. Set by each request, also when it raises.
+    bool RequestSent = false;
     bool RaiseOnError = false;
     TransferTimeouts Timeouts; // Clear keeps them
     // What the client traces of the headers and the body it sends; empty traces the headers

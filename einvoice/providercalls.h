@@ -13,8 +13,12 @@ class TDMKuz;
 // connection. The caller makes sure of the token first (LeerORefrescarToken).
 
 // Sends the document's XML with its type value (X-REF-DOCUMENTTYPE) and NUM_CLAVE_TECNICA
-// (no value sends no X-KEYCONTROL line).
+// (no value sends no X-KEYCONTROL line); a note starts the row's COMENTARIO.
 ExchangeResult IssueDocument(TDMKuz& dm, const QString& NroDoc, const QString& DocumentType,
-                             const std::optional<QString>& KeyControl, const QByteArray& Xml);
+                             const std::optional<QString>& KeyControl, const QByteArray& Xml,
+                             const QString& Note = QString());
 // Asks for the acceptance of the document of that LDF and moves its header.
 ExchangeResult AskStatus(TDMKuz& dm, const QString& NroDoc, const QString& Ldf);
+
+// The text with the module's provider secrets hidden (its key, password and tokens).
+QString MaskProviderSecrets(const QString& text, const TDMKuz& dm);

@@ -131,7 +131,8 @@ void TDMKuz::LeerORefrescarToken(const QString& NroDoc, bool Forzar) {
 }
 
 ProviderAccess TDMKuz::Acceso() const {
-    return {UrlBase, EmisionClavePrincipal, CtoUsuario, CtoClave, CtoTenantId, AccessToken};
+    return {UrlBase,     EmisionClavePrincipal, CtoUsuario,  CtoClave,
+            CtoTenantId, AccessToken,           RenewalToken};
 }
 
 void TDMKuz::LogIn(const QString& NroDoc) {

@@ -8,12 +8,17 @@
 // insert once; with forced writes (the database's setting as created) each commit waits for
 // a disk flush, so the figure is printed for that setting and then measured against the aim
 // with forced writes off, where what is left is the work of the code.
+//
+// The "exactly once" contender sends the same way a document send does: the header claimed
+// with its lock, the last issue exchange read, the row written before the call, the call and
+// the completion committed once. Aim: within 1.5x of the exchange.
 
 #include "base/streams.h"
 #include "base/vexinet.h"
 #include "bench/common/rounds.h"
 #include "data/vexdb.h"
 #include "einvoice/kuzexchange/kuzexchange.h"
+#include "einvoice/kuzexchange/sendclaim.h"
 #include "fbaccess/IBDatabase.h"
 #include "fbaccess/IBQuery.h"
 #include "platform/forms/TApplication.h"
@@ -90,6 +95,36 @@ bench::Spread Compare(const QString& path, const ProviderAccess& access, int& fa
     return bench::RatioOf(times[0], times[1]);
 }
 
+// The exchange against the send with its claim, on headers that exist.
+bench::Spread CompareOnce(const QString& path, const ProviderAccess& access, int& failed) {
+    TVexDB vexdb(path, QStringLiteral("SYSDBA"), QString(), QStringLiteral("masterkey"), QString(),
+                 true);
+    ProviderExchange exchange(&vexdb, access);
+    SendClaim claim(&vexdb);
+    const auto issue = [&](const QString& nroDoc) {
+        if (!exchange.Issue(nroDoc, QStringLiteral("FA"), std::nullopt, NextXml()).Ok)
+            ++failed;
+    };
+    const auto times = bench::RunRounds({{"exchange",
+                                          [&] {
+                                              for (int i = 0; i < kExchanges; ++i)
+                                                  issue(QString::number(i));
+                                          }},
+                                         {"exactly once",
+                                          [&] {
+                                              for (int i = 0; i < kExchanges; ++i) {
+                                                  const QString nroDoc = QString::number(i);
+                                                  claim.Take(nroDoc);
+                                                  claim.LastIssue(nroDoc);
+                                                  issue(nroDoc);
+                                              }
+                                          }}},
+                                        kRounds, 1);
+    std::printf("  exchange median %.1f ms, exactly once median %.1f ms\n",
+                bench::SpreadOf(times[0]).median, bench::SpreadOf(times[1]).median);
+    return bench::RatioOf(times[1], times[0]);
+}
+
 // Changes the database's forced writes setting through a connection that asks for it.
 void ForcedWritesOff(const QString& path) {
     TIBDatabase db;
@@ -114,8 +149,8 @@ int main(int argc, char** argv) {
     FakeProvider provider;
     provider.Start();
     const FakeProviderSettings settings = provider.Settings();
-    ProviderAccess access{provider.BaseUrl(), settings.Key,    settings.User,
-                          settings.Password,  settings.Tenant, QString()};
+    ProviderAccess access{provider.BaseUrl(), settings.Key, settings.User, settings.Password,
+                          settings.Tenant,    QString(),    QString()};
     {
         TVexDB vexdb(db.Path(), QStringLiteral("SYSDBA"), QString(), QStringLiteral("masterkey"),
                      QString(), true);
@@ -131,6 +166,12 @@ int main(int argc, char** argv) {
     std::printf("forced writes off:\n");
     bench::Report("  ratio exchange / bare POST + insert, forced writes off",
                   Compare(db.Path(), access, failed), bench::AtMost(2));
+    db.Isql(QStringLiteral("set term ^;\nexecute block as declare n integer = 0; begin while "
+                           "(n < %1) do begin insert into KUZ_FACTURA_CAB(NRO_DOC) values (:n); "
+                           "n = n + 1; end end^\nset term ;^\ncommit;")
+                .arg(kExchanges));
+    bench::Report("  ratio exactly once / exchange, forced writes off",
+                  CompareOnce(db.Path(), access, failed), bench::AtMost(1.5));
     provider.Stop();
     std::printf("%d exchanges failed\n", failed);
     return failed == 0 ? 0 : 1;

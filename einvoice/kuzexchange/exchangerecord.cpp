@@ -25,7 +25,7 @@ const QString kMoveHeader =
     QStringLiteral("update KUZ_FACTURA_CAB set TRG_OFF = 'S', ESTADO = :ESTADO, ACEPTADO = "
                    ":ACEPTADO where NRO_DOC = :NRO_DOC ");
 
-void SetText(TVexQuery* query, const char* name, const QVariant& text) {
+void SetText(TIBQuery* query, const char* name, const QVariant& text) {
     TParam* param = query->ParamByName(QLatin1String(name));
     if (text.isNull())
         param->Clear();
@@ -34,18 +34,34 @@ void SetText(TVexQuery* query, const char* name, const QVariant& text) {
 }
 
 // The columns both row statements share.
-TVexQuery* PrepareRow(TVexDB* db, const QString& statement, const ExchangeRow& row) {
-    TVexQuery* query = db->DefaultRWQuery();
+TIBQuery* PrepareRow(TIBQuery* query, const QString& statement, const ExchangeRow& row) {
     query->SQL()->SetText(statement);
     query->ParamByName(QStringLiteral("ID"))->SetAsLargeInt(row.Id);
     SetText(query, "NRO_DOC", row.NroDoc);
     SetText(query, "DATOS_ENVIADOS", row.DatosEnviados);
     SetText(query, "DATOS_RECIBIDOS", row.DatosRecibidos);
-    query->ParamByName(QStringLiteral("RES_HTTP"))->SetAsInteger(row.ResHttp);
+    TParam* resHttp = query->ParamByName(QStringLiteral("RES_HTTP"));
+    if (row.ResHttp)
+        resHttp->SetAsInteger(*row.ResHttp);
+    else
+        resHttp->Clear();
     SetText(query, "RES_OK", row.ResOk);
     SetText(query, "COMENTARIO", row.Comentario);
     SetText(query, "ERROR_SEVERIDAD", row.ErrorSeveridad);
     return query;
+}
+
+void WriteFull(TIBQuery* query, const ExchangeRow& row) {
+    PrepareRow(query, kWriteRow, row);
+    SetText(query, "REQUEST_ID", row.Texts.RequestId);
+    SetText(query, "UUID", row.Texts.Uuid);
+    SetText(query, "LDF", row.Texts.Ldf);
+    SetText(query, "URL", row.Texts.Url);
+    SetText(query, "URL_PDF", row.Texts.UrlPdf);
+    SetText(query, "URL_XML", row.Texts.UrlXml);
+    SetText(query, "NOMBRE_FICH_PDF", row.Texts.PdfFileName);
+    SetText(query, "NOMBRE_FICH_XML", row.Texts.XmlFileName);
+    query->ExecSQL();
 }
 
 } // namespace
@@ -61,20 +77,24 @@ qint64 ExchangeRecorder::NewId() {
 }
 
 void ExchangeRecorder::Write(const ExchangeRow& row) {
-    TVexQuery* query = PrepareRow(db_, kWriteRow, row);
-    SetText(query, "REQUEST_ID", row.Texts.RequestId);
-    SetText(query, "UUID", row.Texts.Uuid);
-    SetText(query, "LDF", row.Texts.Ldf);
-    SetText(query, "URL", row.Texts.Url);
-    SetText(query, "URL_PDF", row.Texts.UrlPdf);
-    SetText(query, "URL_XML", row.Texts.UrlXml);
-    SetText(query, "NOMBRE_FICH_PDF", row.Texts.PdfFileName);
-    SetText(query, "NOMBRE_FICH_XML", row.Texts.XmlFileName);
-    query->ExecSQL();
+    WriteFull(db_->DefaultRWQuery(), row);
+}
+
+void ExchangeRecorder::WriteCommitted(const ExchangeRow& row) {
+    TIBTransaction* own = nullptr;
+    TIBQuery* query = db_->GetRWQueryTr(own);
+    try {
+        WriteFull(query, row);
+    } catch (...) {
+        query->Transaction()->Rollback();
+        db_->FreeRWQueryTr(query);
+        throw;
+    }
+    db_->FreeRWQueryTr(query);
 }
 
 void ExchangeRecorder::WriteLogin(const ExchangeRow& row) {
-    PrepareRow(db_, kWriteLogin, row)->ExecSQL();
+    PrepareRow(db_->DefaultRWQuery(), kWriteLogin, row)->ExecSQL();
 }
 
 void ExchangeRecorder::WriteErrorRows(qint64 id, const std::vector<ErrorRow>& rows) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
 #include <vector>
 
 class TVexDB;
@@ -16,7 +17,7 @@ struct ExchangeRow {
     QString NroDoc;
     QString DatosEnviados;
     QString DatosRecibidos;
-    int ResHttp = -1;
+    std::optional<int> ResHttp = -1; // none: sent, no answer yet
     QString ResOk = QStringLiteral("N");
     QVariant Comentario;
     IssueTexts Texts; // its IsSuccess is not a column
@@ -37,6 +38,9 @@ public:
     // The sixteen columns of an issue or status exchange; again on the same ID as more is
     // known.
     void Write(const ExchangeRow& row);
+    // The same, committed at once through a transaction of its own: the row outlives a
+    // program that ends during the call, and the read-write transaction keeps its locks.
+    void WriteCommitted(const ExchangeRow& row);
     // The eight columns of a failed login.
     void WriteLogin(const ExchangeRow& row);
     // One row per item, numbered from 1.

@@ -6,6 +6,7 @@
 #include "base/vexclassesbase.h"
 #include "base/vexinet.h"
 #include "einvoice/kuzexchange/records.h"
+#include "einvoice/kuzexchange/secrets.h"
 
 #include <memory>
 
@@ -15,20 +16,10 @@ void TraceStep(const char* label, const QString& text) {
     Trace(tlTrace, QLatin1String(label) + QStringLiteral("\r\n") + text);
 }
 
-QString LengthOnly(qsizetype length) {
-    return QStringLiteral("(%1 bytes)").arg(length);
-}
-
-// The client's own lines of a secret body show its length; its headers stay masked.
-QString MaskSecretBody(TTracedPart part, const QByteArray& text) {
-    return part == TTracedPart::Body ? LengthOnly(text.size())
-                                     : MaskHeaderSecrets(QString::fromUtf8(text));
-}
-
 } // namespace
 
-CallOutcome CallProvider(const ProviderRequest& request, CallSecrets secrets) {
-    const bool secret = secrets == CallSecrets::BodyAndAnswer;
+CallOutcome CallProvider(const ProviderRequest& request, const ProviderAccess& access) {
+    const auto mask = [&access](const QString& text) { return MaskProviderSecrets(text, access); };
     TVexInetParams params;
     params.URL = request.Url;
     params.Method = request.Method;
@@ -41,14 +32,15 @@ CallOutcome CallProvider(const ProviderRequest& request, CallSecrets secrets) {
     }
     TVexStringStream answer(QString(), CP_UTF8);
     params.ResponseBody = &answer;
-    if (secret)
-        params.TraceMask = MaskSecretBody;
+    params.TraceMask = [&mask](TTracedPart part, const QByteArray& text) {
+        const QString plain = QString::fromUtf8(text);
+        return mask(part == TTracedPart::Headers ? MaskHeaderSecrets(plain) : plain);
+    };
 
     TraceStep("---   URL   --->:", request.Url);
-    TraceStep("--- Headers --->:", MaskHeaderSecrets(HeaderText(request.Headers)));
+    TraceStep("--- Headers --->:", mask(MaskHeaderSecrets(HeaderText(request.Headers))));
     if (request.Body)
-        TraceStep("---  Body   --->:",
-                  secret ? LengthOnly(request.Body->size()) : QString::fromUtf8(*request.Body));
+        TraceStep("---  Body   --->:", mask(QString::fromUtf8(*request.Body)));
     CallOutcome outcome;
     try {
         outcome.Ok = GetInetResource(params);
@@ -56,11 +48,11 @@ CallOutcome CallProvider(const ProviderRequest& request, CallSecrets secrets) {
     } catch (const Exception& e) {
         outcome.ErrorText = e.Message();
     }
+    outcome.RequestSent = params.RequestSent;
     outcome.ResultCode = params.ResultCode;
     outcome.ResponseHeaders = params.ResponseHeaders().ToQStringList();
     outcome.Answer = answer.DataText();
-    TraceStep("<--- Headers ---:", MaskHeaderSecrets(HeaderText(outcome.ResponseHeaders)));
-    TraceStep("<---  Data   ---:",
-              secret ? LengthOnly(answer.DataString().size()) : outcome.Answer);
+    TraceStep("<--- Headers ---:", mask(MaskHeaderSecrets(HeaderText(outcome.ResponseHeaders))));
+    TraceStep("<---  Data   ---:", mask(outcome.Answer));
     return outcome;
 }

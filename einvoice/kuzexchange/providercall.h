@@ -12,14 +12,12 @@ struct CallOutcome {
     QString ErrorText;           // the client's text of a failed call
     QStringList ResponseHeaders; // the status line first
     QString Answer;              // read as UTF-8
+    bool RequestSent = false;    // the request left: the provider may have acted on it
 };
 
-// The login's body holds the password and its answer the tokens: those two are traced by
-// their length only.
-enum class CallSecrets { None, BodyAndAnswer };
-
 // Sends the request through the HTTP client, tracing the URL, our header lines, the body, the
-// response's header lines and the answer at tlTrace. A transport failure (no connection, a
-// timeout, a connection dropped) is a failed call with the client's message, so the caller
-// can record it like any other.
-CallOutcome CallProvider(const ProviderRequest& request, CallSecrets secrets);
+// response's header lines and the answer at tlTrace, each with the secrets of access hidden
+// (the client's own lines too). A transport failure (no connection, a timeout, a connection
+// dropped) is a failed call with the client's message, so the caller can record it like any
+// other.
+CallOutcome CallProvider(const ProviderRequest& request, const ProviderAccess& access);

@@ -1,6 +1,7 @@
 #include "einvoice/kuzexchange/providerexchange.h"
 
 #include "einvoice/kuzexchange/records.h"
+#include "einvoice/kuzexchange/secrets.h"
 
 #include <utility>
 
@@ -8,16 +9,19 @@ namespace {
 
 const QString kLoginError = QStringLiteral("(LeerORefrescarToken): ");
 
-ExchangeRow RowOf(const QString& nroDoc, const ProviderRequest& request,
-                  const CallOutcome& outcome) {
-    ExchangeRow row;
-    row.NroDoc = nroDoc;
-    row.DatosEnviados = SentText(request);
-    row.DatosRecibidos = ReceivedText(outcome.ResponseHeaders, outcome.Answer);
-    row.ResHttp = ResHttpOf(outcome.ResultCode);
-    if (!outcome.Ok)
-        row.Comentario = outcome.ErrorText;
-    return row;
+const QString kNotSent = QStringLiteral("Petición no enviada: ");
+
+// The client's text, marked when the request never left so a later send can tell from the
+// row that the provider cannot hold the document.
+QString FailureText(const CallOutcome& outcome) {
+    return outcome.ResultCode.isEmpty() && !outcome.RequestSent ? kNotSent + outcome.ErrorText
+                                                                : outcome.ErrorText;
+}
+
+QVariant Joined(const QString& note, const QString& text) {
+    if (note.isEmpty())
+        return text;
+    return text.isEmpty() ? note : note + QStringLiteral("\r\n") + text;
 }
 
 // The answer as the reader reads it; nothing for an empty one. Only the answer of a
@@ -48,7 +52,7 @@ std::optional<Severity> LoginSeverity(const QString& answer) {
 }
 
 ExchangeResult ResultOf(const ExchangeRow& row, const CallOutcome& outcome) {
-    return {row.Id, outcome.Ok, outcome.ResultCode, outcome.ErrorText};
+    return {row.Id, outcome.Ok, outcome.ResultCode, outcome.ErrorText, outcome.RequestSent, false};
 }
 
 } // namespace
@@ -56,9 +60,23 @@ ExchangeResult ResultOf(const ExchangeRow& row, const CallOutcome& outcome) {
 ProviderExchange::ProviderExchange(TVexDB* db, ProviderAccess access)
     : recorder_(db), access_(std::move(access)) {}
 
+// Stored texts never hold the secrets the request carried or the answer echoed.
+ExchangeRow ProviderExchange::RowOf(const QString& nroDoc, const ProviderRequest& request,
+                                    const CallOutcome& outcome) const {
+    ExchangeRow row;
+    row.NroDoc = nroDoc;
+    row.DatosEnviados = MaskProviderSecrets(SentText(request), access_);
+    row.DatosRecibidos =
+        MaskProviderSecrets(ReceivedText(outcome.ResponseHeaders, outcome.Answer), access_);
+    row.ResHttp = ResHttpOf(outcome.ResultCode);
+    if (!outcome.Ok)
+        row.Comentario = MaskProviderSecrets(FailureText(outcome), access_);
+    return row;
+}
+
 LoginAnswer ProviderExchange::LogIn(const QString& nroDoc) {
     const ProviderRequest request = BuildLoginRequest(access_);
-    const CallOutcome outcome = CallProvider(request, CallSecrets::BodyAndAnswer);
+    const CallOutcome outcome = CallProvider(request, access_);
     if (!outcome.Ok)
         RegistrarFallo(nroDoc, request, outcome, kLoginError + outcome.ErrorText);
     if (outcome.Answer.trimmed().isEmpty())
@@ -109,11 +127,31 @@ ExchangeRow ProviderExchange::RecordCall(const QString& nroDoc, const ProviderRe
 
 ExchangeResult ProviderExchange::Issue(const QString& nroDoc, const QString& documentType,
                                        const std::optional<QString>& keyControl,
-                                       const QByteArray& xml) {
+                                       const QByteArray& xml, const QString& note) {
     const ProviderRequest request = BuildIssueRequest(access_, documentType, keyControl, xml);
-    const CallOutcome outcome = CallProvider(request, CallSecrets::None);
-    ExchangeRow row = RecordCall(nroDoc, request, outcome);
-    if (const auto answer = ReadAnswer(outcome, ReadIssueAnswer)) {
+    ExchangeRow row = RowOf(nroDoc, request, CallOutcome());
+    row.Id = recorder_.NewId();
+    row.DatosRecibidos.clear();
+    row.ResHttp.reset();
+    row.Comentario = note.isEmpty() ? QVariant() : QVariant(note);
+    recorder_.WriteCommitted(row);
+
+    const CallOutcome outcome = CallProvider(request, access_);
+    const ExchangeRow answered = RowOf(nroDoc, request, outcome);
+    row.DatosRecibidos = answered.DatosRecibidos;
+    row.ResHttp = answered.ResHttp;
+    if (!note.isEmpty() || !answered.Comentario.isNull())
+        row.Comentario = Joined(note, answered.Comentario.toString());
+    recorder_.Write(row);
+    // An unreadable answer of a successful call is raised once what is known is committed.
+    std::optional<IssueAnswer> answer;
+    try {
+        answer = ReadAnswer(outcome, ReadIssueAnswer);
+    } catch (const EJsonError&) {
+        recorder_.Commit();
+        throw;
+    }
+    if (answer) {
         if (answer->Texts) {
             row.Texts = *answer->Texts;
             if (row.Texts.IsSuccess)
@@ -132,12 +170,15 @@ ExchangeResult ProviderExchange::Issue(const QString& nroDoc, const QString& doc
 
 ExchangeResult ProviderExchange::Status(const QString& nroDoc, const QString& ldf) {
     const ProviderRequest request = BuildStatusRequest(access_, ldf);
-    const CallOutcome outcome = CallProvider(request, CallSecrets::None);
+    const CallOutcome outcome = CallProvider(request, access_);
     const ExchangeRow row = RecordCall(nroDoc, request, outcome);
+    ExchangeResult result = ResultOf(row, outcome);
     if (const auto changes = ReadAnswer(outcome, ReadStatusAnswer)) {
-        for (const StageChange& change : *changes)
+        for (const StageChange& change : *changes) {
             recorder_.MoveHeader(nroDoc, change);
+            result.ProviderHolds |= change.Estado != QVariant(QStringLiteral("RECHAZADO"));
+        }
     }
     recorder_.Commit();
-    return ResultOf(row, outcome);
+    return result;
 }

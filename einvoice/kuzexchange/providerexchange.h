@@ -19,6 +19,10 @@ struct ExchangeResult {
     bool Ok = false;
     QString ResultCode;
     QString ErrorText;
+    bool RequestSent = false;
+    // A status answer names an acceptance stage other than rejected: the provider holds the
+    // document.
+    bool ProviderHolds = false;
 };
 
 // The provider's three calls with one set of access data, each recorded on the connection's
@@ -30,9 +34,13 @@ public:
     // The tokens of a successful login; a failed one is recorded and raises its text
     // ("(LeerORefrescarToken): ..."). NroDoc is only recorded with a failure.
     LoginAnswer LogIn(const QString& nroDoc);
-    // Sends the document's XML; the row carries the provider's answer and error lines.
+    // Sends the document's XML; the row carries the provider's answer and error lines. The row
+    // is written and committed before the request leaves, with no answer yet (RES_HTTP NULL),
+    // and completed after the call on the read-write transaction, committed once. A note
+    // starts the row's COMENTARIO.
     ExchangeResult Issue(const QString& nroDoc, const QString& documentType,
-                         const std::optional<QString>& keyControl, const QByteArray& xml);
+                         const std::optional<QString>& keyControl, const QByteArray& xml,
+                         const QString& note = QString());
     // Asks for the document's acceptance and moves its header as the stage says.
     ExchangeResult Status(const QString& nroDoc, const QString& ldf);
 
@@ -41,6 +49,8 @@ private:
                                      const CallOutcome& outcome, const QString& message);
     ExchangeRow RecordCall(const QString& nroDoc, const ProviderRequest& request,
                            const CallOutcome& outcome);
+    ExchangeRow RowOf(const QString& nroDoc, const ProviderRequest& request,
+                      const CallOutcome& outcome) const;
 
     ExchangeRecorder recorder_;
     ProviderAccess access_;

@@ -13,7 +13,8 @@ struct ProviderAccess {
     QString User;
     QString Password;
     QString Tenant;
-    QString Token; // the bearer token of the issue and status calls
+    QString Token;   // the bearer token of the issue and status calls
+    QString Renewal; // the login's renewal token: never sent, only hidden where it shows
 };
 
 // One request as the application builds it: the header lines are ours only, in the order

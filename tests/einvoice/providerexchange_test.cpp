@@ -3,7 +3,7 @@
 #include "data/vexdbutils/proccalls.h"
 #include "einvoice/kuzexchange/kuzexchange.h"
 #include "einvoice/providercalls.h"
-#include "tests/einvoice/fixture.h"
+#include "tests/einvoice/providerfixture.h"
 #include "tests/support/errors.h"
 #include "tests/support/tracecapture.h"
 #include "tools/fakeprovider/fakeprovider.h"
@@ -13,99 +13,6 @@
 namespace {
 
 const QString kLogin = QStringLiteral("(LeerORefrescarToken): ");
-
-// Our header lines of a request the fake received: what the HTTP library adds is left out.
-QStringList OurHeaderLines(const HttpRequest& request) {
-    static const QList<QByteArray> library{"Host", "User-Agent", "Accept", "Content-Length"};
-    QStringList lines;
-    for (const auto& [name, value] : request.Headers) {
-        if (!library.contains(name))
-            lines << QString::fromUtf8(name + ": " + value);
-    }
-    return lines;
-}
-
-// The demo database with its documents imported and the first one confirmed, the access row
-// pointing at a fake provider, and the company module over it. Rows are read back from a
-// second attachment.
-class KuzProviderExchange : public KuzModuleTest {
-protected:
-    void SetUp() override {
-        provider_.Start();
-        Acceso(QStringLiteral("URL_BASE"), provider_.BaseUrl() + QLatin1Char('/'));
-        CrearPrincipal();
-        dm_ = Modulo();
-        ASSERT_NE(dm_, nullptr);
-        ExecuteProcedure(dm_->IBTrProdRW, QStringLiteral("KUZ_ACT_DOCUMENTOS"),
-                         QVariantList{Null(), Null(), QStringLiteral("S")}, true);
-        ExecuteProcedure(dm_->IBTrProdRW, QStringLiteral("KUZ_FACTURA_CONF"), QStringLiteral("1"),
-                         true);
-    }
-
-    void Acceso(const QString& columna, const QString& valor) {
-        db_.Isql(
-            QStringLiteral("update KUZ_DATOS_ACCESO set %1 = '%2' where CODIGO = 'DEMO';\n"
-                           "commit;")
-                .arg(columna, QString(valor).replace(QLatin1Char('\''), QStringLiteral("''"))));
-    }
-    QByteArray Xml(const QString& nroDoc) {
-        TMemoryStream xml;
-        dm_->GenerarXML(dm_->IBTrProdRW, nroDoc, &xml);
-        return xml.Bytes();
-    }
-    ExchangeResult Issue(const QString& type = QStringLiteral("FA")) {
-        return IssueDocument(*dm_, QStringLiteral("1"), type, QStringLiteral("clave-1"),
-                             Xml(QStringLiteral("1")));
-    }
-    void LogIn() {
-        dm_->LeerORefrescarToken(QStringLiteral("1"), false);
-        ASSERT_FALSE(dm_->AccessToken.isEmpty());
-    }
-
-    // A column's text, CR LF written as "~".
-    QString Column(qint64 id, const QString& column) const {
-        return db_.Scalar(QStringLiteral("select replace(replace(cast(%1 as varchar(8000)), "
-                                         "ascii_char(13), ''), ascii_char(10), '~') from "
-                                         "KUZ_RESULTADO_ENVIO where ID = %2")
-                              .arg(column)
-                              .arg(id));
-    }
-    QString Row(qint64 id) const {
-        return Column(
-            id, QStringLiteral("NRO_DOC || '|' || RES_HTTP || '|' || RES_OK || '|' || "
-                               "coalesce(REQUEST_ID, '-') || '|' || coalesce(UUID, '-') || '|' "
-                               "|| coalesce(LDF, '-') || '|' || coalesce(URL, '-') || '|' || "
-                               "coalesce(URL_PDF, '-') || '|' || coalesce(URL_XML, '-') || '|' "
-                               "|| coalesce(NOMBRE_FICH_PDF, '-') || '|' || "
-                               "coalesce(NOMBRE_FICH_XML, '-') || '|' || "
-                               "coalesce(ERROR_SEVERIDAD, '-') || '|' || "
-                               "coalesce(COMENTARIO, '-')"));
-    }
-    QString ErrorRows(qint64 id) const {
-        return db_.Scalar(
-            QStringLiteral("select cast(list(NRO_LINEA || ':' || NUMERO || ':' || "
-                           "coalesce(SEVERIDAD, '-') || ':' || coalesce(DESCRIPCION, '<null>'), "
-                           "' / ') as varchar(2000)) from (select * from KUZ_RESULTADO_ERRORES "
-                           "where ID_RESULTADO = %1 order by NRO_LINEA)")
-                .arg(id));
-    }
-    int Rows() const {
-        return db_.Scalar(QStringLiteral("select count(*) from KUZ_RESULTADO_ENVIO")).toInt();
-    }
-    qint64 LastId() const {
-        return db_.Scalar(QStringLiteral("select max(ID) from KUZ_RESULTADO_ENVIO")).toLongLong();
-    }
-    QString Cab(const QString& columns) const {
-        return db_.Scalar(
-            QStringLiteral("select %1 from KUZ_FACTURA_CAB where NRO_DOC = '1'").arg(columns));
-    }
-    static QString Flat(QString text) {
-        return text.remove(QLatin1Char('\r')).replace(QLatin1Char('\n'), QLatin1Char('~'));
-    }
-
-    FakeProvider provider_;
-    TDMKuz* dm_ = nullptr;
-};
 
 // A document from login to acceptance: the login writes no row, the issue row holds every
 // member of the answer and marks the document sent, two status asks move its header.
@@ -130,7 +37,7 @@ TEST_F(KuzProviderExchange, DocumentGoesFromLoginToAcceptance) {
     EXPECT_EQ(row.mid(11), (QStringList{"-", "-"}));
     const ProviderRequest request =
         BuildIssueRequest(dm_->Acceso(), QStringLiteral("FA"), QStringLiteral("clave-1"), xml);
-    EXPECT_EQ(Column(issued.Id, QStringLiteral("DATOS_ENVIADOS")), Flat(SentText(request)));
+    EXPECT_EQ(Column(issued.Id, QStringLiteral("DATOS_ENVIADOS")), Masked(SentText(request)));
     EXPECT_TRUE(Column(issued.Id, QStringLiteral("DATOS_RECIBIDOS"))
                     .startsWith(QStringLiteral("Headers:~HTTP/1.1 200")));
     EXPECT_EQ(Cab(QStringLiteral("ENVIADO || RES_ID_ULT_ENVIO || RES_LDF")),
@@ -145,7 +52,7 @@ TEST_F(KuzProviderExchange, DocumentGoesFromLoginToAcceptance) {
         ASSERT_TRUE(status.Ok) << status.ErrorText.toStdString();
         EXPECT_EQ(Row(status.Id).left(9), "1|200|N|-");
         EXPECT_EQ(Column(status.Id, QStringLiteral("DATOS_ENVIADOS")),
-                  Flat(SentText(BuildStatusRequest(dm_->Acceso(), ldf))));
+                  Masked(SentText(BuildStatusRequest(dm_->Acceso(), ldf))));
         EXPECT_EQ(Cab(QStringLiteral("ESTADO || '|' || ACEPTADO || '|' || coalesce(TRG_OFF, '-')")),
                   QStringLiteral("%1|%2|-").arg(ask.estado, ask.aceptado));
     }
@@ -226,7 +133,11 @@ TEST_F(KuzProviderExchange, FailedIssueIsRecordedWhateverWentWrong) {
         EXPECT_EQ(Rows(), before + 1);
         const QStringList row = Row(result.Id).split(QLatin1Char('|'));
         EXPECT_EQ(row.mid(0, 3), (QStringList{"1", c.resHttp, "N"}));
-        EXPECT_EQ(row.last(), Flat(result.ErrorText));
+        // Only a request that never left says so: the provider cannot hold that document.
+        const QString mark =
+            c.fault == ProviderFault::None ? QStringLiteral("Petición no enviada: ") : QString();
+        EXPECT_EQ(row.last(), Flat(mark + result.ErrorText));
+        EXPECT_EQ(result.RequestSent, c.fault != ProviderFault::None);
         EXPECT_TRUE(Column(result.Id, QStringLiteral("DATOS_RECIBIDOS")).contains(c.received))
             << Column(result.Id, QStringLiteral("DATOS_RECIBIDOS")).toStdString();
     }
@@ -294,7 +205,7 @@ TEST_F(KuzProviderExchange, FailedLoginsRecordOnceAndRaiseTheirText) {
         EXPECT_EQ(Row(id).section(QLatin1Char('|'), 0, 0), "1");
         EXPECT_EQ(Row(id).section(QLatin1Char('|'), 1, 11), QLatin1String(c.row));
         EXPECT_EQ(Column(id, QStringLiteral("DATOS_ENVIADOS")),
-                  Flat(SentText(BuildLoginRequest(dm_->Acceso()))));
+                  Masked(SentText(BuildLoginRequest(dm_->Acceso()))));
         EXPECT_EQ(ErrorRows(id) != "<null>", c.errorRows) << ErrorRows(id).toStdString();
         EXPECT_EQ(dm_->AccessToken, "anterior");
     }

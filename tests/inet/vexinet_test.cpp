@@ -248,7 +248,8 @@ TEST(HttpClientErrors, SchemesAndUrlsItCannotServeRaise) {
 
 // --- transport failures ---------------------------------------------------------------------
 
-// A status left by an earlier request of the same object is not taken for this one's.
+// A status left by an earlier request of the same object is not taken for this one's; nor is
+// its account of a request that went out.
 TEST(HttpClientErrors, ClosedPortRaisesTheSendErrorAndLeavesNoStatus) {
     const struct {
         const char* method;
@@ -262,10 +263,12 @@ TEST(HttpClientErrors, ClosedPortRaisesTheSendErrorAndLeavesNoStatus) {
         p.URL = QStringLiteral("http://127.0.0.1:%1/x").arg(ClosedPort());
         p.Method = QString::fromLatin1(c.method);
         p.ResultCode = QStringLiteral("200");
+        p.RequestSent = true;
         EXPECT_TRUE(ErrorOf([&p] {
                         GetInetResource(p);
                     }).startsWith(QString::fromUtf8(c.error).arg(p.URL)));
         EXPECT_TRUE(p.ResultCode.isEmpty());
+        EXPECT_FALSE(p.RequestSent);
     }
 }
 
@@ -278,6 +281,7 @@ TEST_F(HttpClient, ServerStoppingMidBodyIsAnError) {
                                                "acceder la URL \"%1\" con el método GET (18): ")
                                     .arg(request_.URL)));
     EXPECT_EQ(request_.ResultCode, QStringLiteral("200"));
+    EXPECT_TRUE(request_.RequestSent);
 }
 
 TEST_F(HttpClient, ServerThatNeverAnswersTimesOut) {
@@ -291,6 +295,8 @@ TEST_F(HttpClient, ServerThatNeverAnswersTimesOut) {
                                                "al acceder la URL \"%1\" con el método GET (28): ")
                                     .arg(request_.URL)));
     EXPECT_LT(timer.elapsed(), 30000);
+    // The server read the request before it went quiet: it may have acted on it.
+    EXPECT_TRUE(request_.RequestSent);
 }
 
 TEST_F(HttpClient, RedirectsAreFollowedAndTheLastResponseCounts) {

@@ -9,7 +9,8 @@ const ProviderAccess kAccess{QStringLiteral("http://127.0.0.1:8080"),
                              QStringLiteral("demo"),
                              QStringLiteral("clave"),
                              QStringLiteral("t1"),
-                             QStringLiteral("tok")};
+                             QStringLiteral("tok"),
+                             QString()};
 
 TEST(KuzRequests, CallsGiveUrlMethodOurHeaderLinesInOrderAndBody) {
     const struct {

@@ -1,0 +1,153 @@
+#include "einvoice/kuzexchange/sendclaim.h"
+
+#include "base/exception.h"
+#include "data/vexdb.h"
+#include "einvoice/kuzexchange/answers.h"
+#include "einvoice/kuzexchange/records.h"
+#include "fbaccess/IB.h"
+#include "fbaccess/IBDatabase.h"
+
+namespace {
+
+const QString kNotSent = QStringLiteral("Petición no enviada: ");
+const QString kDataLabel = QStringLiteral("\r\nData:\r\n");
+
+// The server's codes for a row another transaction holds.
+bool IsLockConflict(const EIBError& e) {
+    constexpr int kLockConflict = 335544345;
+    constexpr int kDeadlock = 335544336;
+    constexpr int kUpdateConflict = 335544451;
+    const int code = e.IBErrorCode();
+    return code == kLockConflict || code == kDeadlock || code == kUpdateConflict;
+}
+
+QString Text(TVexQuery* query, const char* name) {
+    return query->FieldByName(QLatin1String(name))->AsString();
+}
+
+TVexQuery* Prepared(TVexDB* db, const QString& statement, const QString& nroDoc) {
+    TVexQuery* query = db->DefaultRWQuery();
+    query->SQL()->SetText(statement);
+    query->ParamByName(QStringLiteral("NRO_DOC"))->SetAsString(nroDoc);
+    return query;
+}
+
+// A 200 answer tells only when it can be read whole: a cut or garbled one may be the
+// provider's receipt.
+bool AnswerReadable(const QString& received) {
+    const qsizetype at = received.indexOf(kDataLabel);
+    if (at < 0)
+        return false;
+    try {
+        ReadIssueAnswer(received.mid(at + kDataLabel.size()));
+        return true;
+    } catch (const EJsonError&) {
+        return false;
+    }
+}
+
+bool MarkedNotSent(const QString& comentario) {
+    return comentario.startsWith(kNotSent) ||
+           comentario.contains(QStringLiteral("\r\n") + kNotSent);
+}
+
+} // namespace
+
+IssueOutcome OutcomeOf(const IssueExchange& exchange) {
+    if (exchange.ResOk == QStringLiteral("S"))
+        return IssueOutcome::Delivered;
+    if (!exchange.ResHttp)
+        return IssueOutcome::Unknown;
+    const int status = *exchange.ResHttp;
+    if (status < 0)
+        return MarkedNotSent(exchange.Comentario) ? IssueOutcome::NotDelivered
+                                                  : IssueOutcome::Unknown;
+    if (status >= 500)
+        return IssueOutcome::Unknown;
+    if (status == 200)
+        return AnswerReadable(exchange.Received) ? IssueOutcome::Refused : IssueOutcome::Unknown;
+    return IssueOutcome::Refused;
+}
+
+ClaimedHeader SendClaim::Take(const QString& nroDoc) {
+    TVexQuery* query = Prepared(db_,
+                                QStringLiteral("select ES_PRUEBA, CONFIRMADO, ENVIADO, RES_LDF "
+                                               "from KUZ_FACTURA_CAB where NRO_DOC = :NRO_DOC "
+                                               "with lock"),
+                                nroDoc);
+    try {
+        query->Open();
+    } catch (const EIBError& e) {
+        if (!IsLockConflict(e))
+            throw;
+        Release();
+        throw Exception(QStringLiteral("El documento se está enviando desde otro puesto."));
+    }
+    ClaimedHeader header;
+    if (!query->Eof())
+        header = {Text(query, "ES_PRUEBA"), Text(query, "CONFIRMADO"), Text(query, "ENVIADO"),
+                  Text(query, "RES_LDF")};
+    query->Close();
+    return header;
+}
+
+void SendClaim::Release() {
+    TIBTransaction* transaction = db_->RWTransaction();
+    if (transaction->InTransaction())
+        transaction->Rollback();
+}
+
+std::optional<IssueExchange> SendClaim::LastIssue(const QString& nroDoc) {
+    TVexQuery* query = Prepared(db_,
+                                QStringLiteral("select ID, DATOS_ENVIADOS, DATOS_RECIBIDOS, "
+                                               "RES_HTTP, RES_OK, COMENTARIO, FECHA from "
+                                               "KUZ_RESULTADO_ENVIO where NRO_DOC = :NRO_DOC "
+                                               "order by ID desc"),
+                                nroDoc);
+    query->Open();
+    std::optional<IssueExchange> found;
+    for (; !query->Eof() && !found; query->Next()) {
+        if (CallKindOf(Text(query, "DATOS_ENVIADOS")) != CallKind::Issue)
+            continue;
+        IssueExchange exchange;
+        exchange.Id = query->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+        TField* resHttp = query->FieldByName(QStringLiteral("RES_HTTP"));
+        if (!resHttp->IsNull())
+            exchange.ResHttp = resHttp->AsInteger();
+        exchange.ResOk = Text(query, "RES_OK");
+        exchange.Comentario = Text(query, "COMENTARIO");
+        exchange.Received = Text(query, "DATOS_RECIBIDOS");
+        exchange.Fecha = query->FieldByName(QStringLiteral("FECHA"))->AsDateTime();
+        found = exchange;
+    }
+    query->Close();
+    return found;
+}
+
+QString SendClaim::KnownLdf(const QString& nroDoc, const ClaimedHeader& header) {
+    if (!header.ResLdf.isEmpty())
+        return header.ResLdf;
+    TVexQuery* query = Prepared(db_,
+                                QStringLiteral("select first 1 LDF from KUZ_RESULTADO_ENVIO "
+                                               "where NRO_DOC = :NRO_DOC and LDF is not null "
+                                               "order by ID desc"),
+                                nroDoc);
+    query->Open();
+    const QString ldf = query->Eof() ? QString() : Text(query, "LDF");
+    query->Close();
+    return ldf;
+}
+
+void SendClaim::MarkDelivered(qint64 issueId, const QString& ldf, qint64 statusId) {
+    TVexQuery* query = db_->DefaultRWQuery();
+    query->SQL()->SetText(QStringLiteral(
+        "update KUZ_RESULTADO_ENVIO set RES_OK = 'S', LDF = :LDF, COMENTARIO = :COMENTARIO "
+        "where ID = :ID"));
+    query->ParamByName(QStringLiteral("LDF"))->SetAsString(ldf);
+    query->ParamByName(QStringLiteral("COMENTARIO"))
+        ->SetAsString(QStringLiteral("Recibido por el proveedor según la consulta de estado ") +
+                      QString::number(statusId) + QLatin1Char('.'));
+    query->ParamByName(QStringLiteral("ID"))->SetAsLargeInt(issueId);
+    query->ExecSQL();
+    db_->RWTransaction()->Commit();
+}
