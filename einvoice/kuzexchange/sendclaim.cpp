@@ -83,10 +83,15 @@ ClaimedHeader SendClaim::Take(const QString& nroDoc) {
         Release();
         throw Exception(QStringLiteral("El documento se está enviando desde otro puesto."));
     }
-    ClaimedHeader header;
-    if (!query->Eof())
-        header = {Text(query, "ES_PRUEBA"), Text(query, "CONFIRMADO"), Text(query, "ENVIADO"),
-                  Text(query, "RES_LDF")};
+    if (query->Eof()) {
+        // Without its header nothing says the document may go out.
+        query->Close();
+        Release();
+        throw Exception(QStringLiteral("No existe el documento ") + nroDoc +
+                        QStringLiteral(" en la base de datos."));
+    }
+    const ClaimedHeader header = {Text(query, "ES_PRUEBA"), Text(query, "CONFIRMADO"),
+                                  Text(query, "ENVIADO"), Text(query, "RES_LDF")};
     query->Close();
     return header;
 }

@@ -157,6 +157,13 @@ TEST_F(KuzSendDocument, ChecksUseTheDatabasesHeader) {
                      .arg(before.at(1))
                      .arg(before.at(2)));
     }
+    // A document whose header is gone is not sent on empty values.
+    const QByteArray xml = Xml(QStringLiteral("1"));
+    EXPECT_EQ(ErrorOf([&] {
+                  SendDocument(*dm_, QStringLiteral("999"), QStringLiteral("FA"), std::nullopt, xml,
+                               [](const QString&) { return true; });
+              }),
+              QStringLiteral("No existe el documento 999 en la base de datos."));
     EXPECT_EQ(Posts(), 0);
     EXPECT_EQ(Rows(), 0);
     // No check kept the header locked.
