@@ -2,6 +2,7 @@
 
 #include <QCalendarWidget>
 #include <QDialogButtonBox>
+#include <QLocale>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
@@ -40,14 +41,19 @@ bool RunPicker(TCalendarPicker& picker, QDate& date) {
 
 } // namespace
 
+void SetUpCalendar(QCalendarWidget* calendar) {
+    calendar->setLocale(QLocale(QLocale::Spanish, QLocale::Colombia));
+    calendar->setFirstDayOfWeek(Qt::Monday);
+    calendar->setGridVisible(true);
+}
+
 TCalendarPicker::TCalendarPicker(QWidget* owner) : TForm(owner) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setObjectName(QStringLiteral("CalendarPicker"));
     Calendar = new QCalendarWidget(this);
     Calendar->setObjectName(QStringLiteral("Calendar"));
-    Calendar->setFirstDayOfWeek(Qt::Monday);
+    SetUpCalendar(Calendar);
     Calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    Calendar->setGridVisible(true);
     PaintWeekend(Calendar);
     SilverDays(Calendar);
     // No hints on the month and year buttons.

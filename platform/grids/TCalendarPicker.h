@@ -10,6 +10,9 @@
 class QCalendarWidget;
 class QPushButton;
 
+// The month grid every date choice shows: Spanish names, weeks from Monday, lines drawn.
+void SetUpCalendar(QCalendarWidget* calendar);
+
 // A month calendar in a small window of its own, shown modally: weeks from Monday, the
 // weekend in red, the day grid on silver. OK (or a double click on a day) gives the date.
 class TCalendarPicker : public TForm {

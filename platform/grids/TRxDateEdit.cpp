@@ -1,12 +1,12 @@
 #include "platform/grids/TRxDateEdit.h"
 
 #include "platform/forms/TApplication.h"
+#include "platform/grids/TCalendarPicker.h"
 
 #include <QCalendarWidget>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QLocale>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QToolButton>
@@ -31,9 +31,7 @@ TCustomRxDateEdit::TCustomRxDateEdit(QWidget* parent)
     popupLayout->setContentsMargins(1, 1, 1, 1);
     popupLayout->addWidget(calendar_);
     calendar_->setObjectName(QStringLiteral("Calendar"));
-    calendar_->setLocale(QLocale(QLocale::Spanish, QLocale::Colombia));
-    calendar_->setFirstDayOfWeek(Qt::Monday);
-    calendar_->setGridVisible(true);
+    SetUpCalendar(calendar_);
     connect(button_, &QToolButton::clicked, this,
             [this] { Guard(this, [this] { PopupCalendar(); }); });
     connect(calendar_, &QCalendarWidget::clicked, this,
