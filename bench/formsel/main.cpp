@@ -124,17 +124,16 @@ int main(int argc, char** argv) {
         std::printf("%-14s %9.2f ms   %-14s %9.2f ms\n", contenders[i].name.c_str(),
                     bench::SpreadOf(times[i]).median, contenders[i + 1].name.c_str(),
                     bench::SpreadOf(times[i + 1]).median);
-    for (std::size_t i = 0; i < 6; i += 2)
-        bench::Report(contenders[i].name + " / " + contenders[i + 1].name,
-                      bench::RatioOf(times[i], times[i + 1]), bench::AtMost(2));
-    for (std::size_t i = 2; i < 6; i += 2)
-        bench::Report(contenders[i].name + " / " + contenders[i - 2].name,
-                      bench::RatioOf(times[i], times[i - 2]), bench::AtMost(12));
-    for (std::size_t i = 6; i < 12; i += 2)
-        bench::Report(contenders[i].name + " / " + contenders[i + 1].name,
-                      bench::RatioOf(times[i], times[i + 1]), bench::AtMost(1.3));
-    for (std::size_t i = 8; i < 12; i += 2)
-        bench::Report(contenders[i].name + " / " + contenders[i - 2].name,
-                      bench::RatioOf(times[i], times[i - 2]), bench::AtMost(12));
+    const auto report = [&](std::size_t a, std::size_t b, double aim) {
+        bench::Report(contenders[a].name + " / " + contenders[b].name,
+                      bench::RatioOf(times[a], times[b]), bench::AtMost(aim));
+    };
+    // Marking pairs first, then path pairs: each against its bare twin, then its growth.
+    for (const std::size_t first : {std::size_t(0), std::size_t(6)}) {
+        for (std::size_t i = first; i < first + 6; i += 2)
+            report(i, i + 1, first == 0 ? 2 : 1.3);
+        for (std::size_t i = first + 2; i < first + 6; i += 2)
+            report(i, i - 2, 12);
+    }
     return 0;
 }

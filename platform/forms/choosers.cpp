@@ -39,25 +39,11 @@ bool DesktopColor(QWidget* parent, TColor& colour) {
     return true;
 }
 
-TChooseFileProc& OpenFileProc() {
-    static TChooseFileProc proc = DesktopOpenFile;
-    return proc;
-}
-
-TChooseFileProc& SaveFileProc() {
-    static TChooseFileProc proc = DesktopSaveFile;
-    return proc;
-}
-
-TChooseFolderProc& FolderProc() {
-    static TChooseFolderProc proc = DesktopFolder;
-    return proc;
-}
-
-TChooseColorProc& ColorProc() {
-    static TChooseColorProc proc = DesktopColor;
-    return proc;
-}
+// The routines in use; a test may put others in their place.
+TChooseFileProc openFileProc = DesktopOpenFile;
+TChooseFileProc saveFileProc = DesktopSaveFile;
+TChooseFolderProc folderProc = DesktopFolder;
+TChooseColorProc colorProc = DesktopColor;
 
 template <typename Proc> Proc Replace(Proc& current, Proc proc, Proc desktop) {
     Proc old = std::move(current);
@@ -96,33 +82,33 @@ QString FileDialogFilter(const QString& filter) {
 }
 
 QString ChooseOpenFile(QWidget* parent, const TFileChoice& choice) {
-    return OpenFileProc()(parent, choice);
+    return openFileProc(parent, choice);
 }
 
 QString ChooseSaveFile(QWidget* parent, const TFileChoice& choice) {
-    return WithDefaultExtension(SaveFileProc()(parent, choice), choice.DefaultExt);
+    return WithDefaultExtension(saveFileProc(parent, choice), choice.DefaultExt);
 }
 
 QString ChooseFolder(QWidget* parent, const QString& title, const QString& folder) {
-    return FolderProc()(parent, title, folder);
+    return folderProc(parent, title, folder);
 }
 
 bool ChooseColor(QWidget* parent, TColor& colour) {
-    return ColorProc()(parent, colour);
+    return colorProc(parent, colour);
 }
 
 TChooseFileProc SetChooseOpenFileProc(TChooseFileProc proc) {
-    return Replace(OpenFileProc(), std::move(proc), TChooseFileProc(DesktopOpenFile));
+    return Replace(openFileProc, std::move(proc), TChooseFileProc(DesktopOpenFile));
 }
 
 TChooseFileProc SetChooseSaveFileProc(TChooseFileProc proc) {
-    return Replace(SaveFileProc(), std::move(proc), TChooseFileProc(DesktopSaveFile));
+    return Replace(saveFileProc, std::move(proc), TChooseFileProc(DesktopSaveFile));
 }
 
 TChooseFolderProc SetChooseFolderProc(TChooseFolderProc proc) {
-    return Replace(FolderProc(), std::move(proc), TChooseFolderProc(DesktopFolder));
+    return Replace(folderProc, std::move(proc), TChooseFolderProc(DesktopFolder));
 }
 
 TChooseColorProc SetChooseColorProc(TChooseColorProc proc) {
-    return Replace(ColorProc(), std::move(proc), TChooseColorProc(DesktopColor));
+    return Replace(colorProc, std::move(proc), TChooseColorProc(DesktopColor));
 }
