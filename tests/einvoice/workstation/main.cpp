@@ -6,8 +6,9 @@
 //
 // The last argument answers the resend question (no when left out). Prints each question
 // put as "question: <text>", then "sent <ID> ok|failed <code> <error text>" for a call that
-// was made, or "error: <text>" for a send refused before anything went out.
-// Exit codes: 0 a call was made, 1 the send was refused, 2 bad arguments or no module.
+// was made, or "error: <text>" for a send that raised (refused before anything went out, or
+// an answer that could not be read). Exit codes: 0 "sent", 1 the send raised, 2 bad
+// arguments, or no module or XML for the document.
 
 #include "base/exception.h"
 #include "base/streams.h"
