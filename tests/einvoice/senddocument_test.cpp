@@ -209,6 +209,12 @@ protected:
                      .arg(ldfKnown ? provider_.LdfOf(kNumero) : QStringLiteral("LDF 0/404")));
         return id;
     }
+    // The status codes of the status rows, oldest first.
+    QString StatusRows() const {
+        return db_.Scalar(QStringLiteral(
+            "select cast(list(RES_HTTP, ',') as varchar(200)) from (select RES_HTTP from "
+            "KUZ_RESULTADO_ENVIO where DATOS_ENVIADOS like '%/Documents/Status/%' order by ID)"));
+    }
     void AskedAfterStatus(bool ldfKnown) {
         LostAnswer(ldfKnown);
         const int posts = Posts();
@@ -311,11 +317,27 @@ TEST_F(KuzStatusFirst, RefusedTokenOfTheStatusAskIsRenewedOnce) {
     const ExchangeResult result = Send();
     EXPECT_TRUE(result.Ok) << result.ErrorText.toStdString();
     EXPECT_EQ(Logins(), logins + 1);
+    EXPECT_EQ(StatusRows(), "401,200");
     EXPECT_EQ(Cab(QStringLiteral("ENVIADO")), "S");
 }
 
-// No stored text and no trace line holds the password, a token or the whole key; the key's
-// last four characters do show; the wire carried the real values.
+// Refused twice, the ask tells nothing of the document: the user decides, nothing is posted.
+TEST_F(KuzStatusFirst, SecondRefusalOfTheStatusAskPutsTheQuestion) {
+    LostAnswer(true);
+    provider_.InjectFault("/Documents/Status", ProviderFault::Unauthorized, 2);
+    const int logins = Logins();
+    const int posts = Posts();
+    EXPECT_EQ(ErrorOf([this] { Send(false); }), kStop);
+    EXPECT_EQ(Logins(), logins + 1);
+    EXPECT_EQ(StatusRows(), "401,401");
+    EXPECT_EQ(questions_.size(), 1);
+    EXPECT_EQ(Posts(), posts);
+    EXPECT_EQ(Cab(QStringLiteral("ENVIADO")), "N");
+}
+
+// After a renewal, a status ask and every fault, no stored text, no trace line and no line of
+// the fake's log holds the password, a token or the whole key; the key's last four
+// characters do show; the wire carried the real values.
 TEST_F(KuzSendDocument, NoSecretAtRest) {
     const QString password = QStringLiteral("pa'ss\"clave-9");
     Acceso(QStringLiteral("CTO_CLAVE"), password);
@@ -334,6 +356,19 @@ TEST_F(KuzSendDocument, NoSecretAtRest) {
     ASSERT_TRUE(Send().Ok);
     tokens << dm_->AccessToken << dm_->RenewalToken;
     AskStatus(*dm_, QStringLiteral("1"), provider_.LdfOf(kNumero));
+    // Every fault's texts as well: error pages, cut answers, the client's failure texts.
+    qputenv("VEXOR_HTTP_STALL_TIMEOUT", "1");
+    for (const ProviderFault fault :
+         {ProviderFault::TimeoutAfterProcessing, ProviderFault::HangBeforeReading,
+          ProviderFault::Html500, ProviderFault::Json503, ProviderFault::MalformedJson,
+          ProviderFault::DropAfterReading, ProviderFault::DropMidAnswer, ProviderFault::None}) {
+        if (fault == ProviderFault::None)
+            provider_.RefuseConnections(std::chrono::seconds(2));
+        else
+            provider_.InjectFault("/Issue", fault);
+        ErrorOf([this] { Issue(); });
+    }
+    qunsetenv("VEXOR_HTTP_STALL_TIMEOUT");
 
     const QString key = dm_->EmisionClavePrincipal;
     QByteArray stored;

@@ -222,9 +222,10 @@ QStringList TestDatabase::ConnectParams(const QString& charset) {
 }
 
 QString TestDatabase::Isql(const QString& statements) const {
+    const QString& name = name_.isEmpty() ? path_ : name_;
     return RunIsql({QStringLiteral("-user"), QLatin1String(kUser), QStringLiteral("-password"),
-                    QLatin1String(kPassword), path_},
-                   statements, QStringLiteral("on ") + path_);
+                    QLatin1String(kPassword), name},
+                   statements, QStringLiteral("on ") + name);
 }
 
 QString TestDatabase::Scalar(const QString& select) const {

@@ -62,6 +62,9 @@ public:
     static QStringList ConnectParams(const QString& charset = {});
 
     const QString& Path() const { return path_; }
+    // Isql and Scalar reach the database under this name from now on: a server's remote
+    // name once a server holds the file.
+    void ReachThrough(const QString& name) { name_ = name; }
 
     // Runs the statements on the database with isql-fb (connection character set UTF8) and
     // gives what it printed. Raises with the output when a statement fails.
@@ -77,4 +80,5 @@ public:
 private:
     QTemporaryDir dir_;
     QString path_;
+    QString name_; // what isql-fb connects to; the path when empty
 };
