@@ -63,8 +63,10 @@ QList<Scene> FormConsultaScenes() {
          }},
         {QStringLiteral("formprocordenacion"),
          [] {
-             return Ventana<TFormProcOrdenacion>(
+             auto* form = Ventana<TFormProcOrdenacion>(
                  QStringLiteral("NOMBRE_PROC=CO_VENTAS;STRID_PARAMS=\"a;b\""));
+             form->resize(1100, 300); // the long STRID_PARAMS column before ORDEN
+             return form;
          }},
     };
 }
