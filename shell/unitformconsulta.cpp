@@ -29,6 +29,7 @@
 #include "shell/vexappmenus/command.h"
 
 #include <exception>
+#include <utility>
 
 namespace {
 
