@@ -2,6 +2,10 @@
 #include "shell/unitdlgselventana.h"
 #include "shell/unitformcablindet.h"
 #include "shell/unitformchild.h"
+#include "shell/unitformconsultasql.h"
+#include "shell/unitformdesigner.h"
+#include "shell/unitformdicinterno.h"
+#include "shell/unitformnumeracion.h"
 #include "shell/unitformsel.h"
 #include "shell/unitformseltab.h"
 #include "shell/unitvexformbase.h"
@@ -14,4 +18,8 @@ void RegisterShellForms() {
     RegisterFormClass<TFormSelTab>();
     RegisterFormClass<TDlgMensajes>();
     RegisterFormClass<TDlgSelVentana>();
+    RegisterFormClass<TFormConsultaSQL>();
+    RegisterFormClass<TFormDicInterno>();
+    RegisterFormClass<TFormDesigner>();
+    RegisterFormClass<TFormNumeracion>();
 }

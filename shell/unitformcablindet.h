@@ -154,6 +154,8 @@ public:
 
 protected:
     void CollectStateValues(TXMLPropStorage::Values& values) override;
+    // The panel's height stored under the name (missing: as it is; below 10: 10).
+    void RestoreStoredHeight(TPanel* panel, const QString& name);
 
 private:
     struct SavedEvents {

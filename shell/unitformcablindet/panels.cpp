@@ -302,16 +302,20 @@ void TFormCabLinDet::FiltroTecla(QWidget* Control, int Key, Qt::KeyboardModifier
 
 void TFormCabLinDet::XMLPropStorageRestoreProperties(QObject* Sender) {
     TFormChild::XMLPropStorageRestoreProperties(Sender);
+    RestoreStoredHeight(PanelDet, kPanelDetHeight);
+}
+
+void TFormCabLinDet::RestoreStoredHeight(TPanel* panel, const QString& name) {
     if (XMLPropStorage->FileName.isEmpty())
         return;
     StorageActive active(XMLPropStorage);
-    const int height = XMLPropStorage->ReadInteger(kPanelDetHeight, PanelDet->height());
-    const QSize old = PanelDet->size();
-    PanelDet->resize(PanelDet->width(), std::max(height, kMinDetailHeight));
+    const int height = XMLPropStorage->ReadInteger(name, panel->height());
+    const QSize old = panel->size();
+    panel->resize(panel->width(), std::max(height, kMinDetailHeight));
     // A hidden panel gets its resize event only when shown, after the layout placed it:
     // the layout learns the stored height now.
-    QResizeEvent resized(PanelDet->size(), old);
-    QCoreApplication::sendEvent(PanelDet, &resized);
+    QResizeEvent resized(panel->size(), old);
+    QCoreApplication::sendEvent(panel, &resized);
 }
 
 void TFormCabLinDet::CollectStateValues(TXMLPropStorage::Values& values) {
