@@ -22,8 +22,8 @@ void AsignarSentencias(TIBDataSet* dataSet, const TTablaEditable& t) {
     const QString columnas = t.columnas.isEmpty()
                                  ? QStringLiteral("*")
                                  : Lista(t.columnas, QStringLiteral("A.%1"), QStringLiteral(", "));
-    const QString seleccion =
-        QStringLiteral("Select ") + columnas + QStringLiteral("\nFrom ") + t.tabla + QStringLiteral(" A");
+    const QString seleccion = QStringLiteral("Select ") + columnas + QStringLiteral("\nFrom ") +
+                              t.tabla + QStringLiteral(" A");
     const QString porClave = Donde(t.clave, QStringLiteral("A.%1 = :%1"));
     dataSet->SelectSQL()->SetText(t.resto.isEmpty() ? seleccion : seleccion + u'\n' + t.resto);
     dataSet->RefreshSQL()->SetText(seleccion + porClave);

@@ -95,8 +95,8 @@ void TFormDesigner::BuildHeader() {
                   {"TITULO_PATRON", "Título", 400}};
     int fila = 0;
     for (const auto& c : campos)
-        EditConEtiqueta(TSCabGeneral, DSCab, QLatin1String(c.campo),
-                        QString::fromUtf8(c.etiqueta), fila++, c.ancho);
+        EditConEtiqueta(TSCabGeneral, DSCab, QLatin1String(c.campo), QString::fromUtf8(c.etiqueta),
+                        fila++, c.ancho);
     TSCabDescripcion =
         NewPage(PCCab, QStringLiteral("TSCabDescripcion"), QString::fromUtf8("Descripción"));
     NewMemo(TSCabDescripcion, DSCab, QStringLiteral("DESCRIPCION"));
@@ -119,8 +119,8 @@ void TFormDesigner::BuildDetail() {
     const struct {
         const char* pagina;
         const char* campo;
-    } sentencias[] = {{"SQL Select", "SQL"},         {"SQL Insert", "SQL_INSERT"},
-                      {"SQL Delete", "SQL_DELETE"},  {"SQL Update", "SQL_UPDATE"},
+    } sentencias[] = {{"SQL Select", "SQL"},          {"SQL Insert", "SQL_INSERT"},
+                      {"SQL Delete", "SQL_DELETE"},   {"SQL Update", "SQL_UPDATE"},
                       {"SQL Refresh", "SQL_REFRESH"}, {"SQL Print", "SQL_PRINT"}};
     for (const auto& s : sentencias) {
         const QString campo = QLatin1String(s.campo);
@@ -141,24 +141,24 @@ void TFormDesigner::SetStatements() {
                                     {"NOMBRE", "TITULO_PATRON", "DESCRIPCION", "COD_FORM_TIPO",
                                      "ES_FIJO", "ES_CLASE_BASE", "NOMBRE_CLASE"},
                                     {"COD_APLICACION", "CODIGO"}));
-    AsignarSentencias(Lin, Catalogo(QStringLiteral("Z_FORM_PESTANA"), deCab,
-                                    {"ETIQUETA", "COD_POSICION", "ES_FIJO", "VISIBLE", "ORDEN",
-                                     "PERTENECE_A"},
-                                    {"COD_APLICACION", "COD_FORM", "CODIGO"}));
-    AsignarSentencias(LinTabla,
-                      Catalogo(QStringLiteral("Z_FORM_TABLA"), deCab,
-                               {"DESCRIPCION", "NOMBRE_TABLA", "SQL", "SQL_INSERT", "SQL_DELETE",
-                                "SQL_UPDATE", "SQL_REFRESH", "SQL_PRINT", "SOLO_LECTURA",
-                                "COD_FORM_TABLA_TIPO", "COD_FORM_PESTANA", "COD_FORM_POSICION",
-                                "NIVEL"},
-                               {"COD_APLICACION", "COD_FORM", "CODIGO"}));
-    AsignarSentencias(Det, Catalogo(QStringLiteral("Z_FORM_CAMPO"),
-                                    QStringLiteral("where COD_APLICACION = :\"LinTabla.COD_APLICACION\"\n"
-                                                   "and COD_FORM = :\"LinTabla.COD_FORM\"\n"
-                                                   "and COD_TABLA = :\"LinTabla.CODIGO\""),
-                                    {"COD_FORM_PESTANA", "ETIQUETA", "VISIBLE", "POS_X", "POS_Y",
-                                     "ANCHURA", "POSICION", "FILA", "ORDER_BY", "ORDEN"},
-                                    {"COD_APLICACION", "COD_FORM", "COD_TABLA", "NOMBRE_CAMPO"}));
+    AsignarSentencias(
+        Lin, Catalogo(QStringLiteral("Z_FORM_PESTANA"), deCab,
+                      {"ETIQUETA", "COD_POSICION", "ES_FIJO", "VISIBLE", "ORDEN", "PERTENECE_A"},
+                      {"COD_APLICACION", "COD_FORM", "CODIGO"}));
+    AsignarSentencias(LinTabla, Catalogo(QStringLiteral("Z_FORM_TABLA"), deCab,
+                                         {"DESCRIPCION", "NOMBRE_TABLA", "SQL", "SQL_INSERT",
+                                          "SQL_DELETE", "SQL_UPDATE", "SQL_REFRESH", "SQL_PRINT",
+                                          "SOLO_LECTURA", "COD_FORM_TABLA_TIPO", "COD_FORM_PESTANA",
+                                          "COD_FORM_POSICION", "NIVEL"},
+                                         {"COD_APLICACION", "COD_FORM", "CODIGO"}));
+    AsignarSentencias(
+        Det, Catalogo(QStringLiteral("Z_FORM_CAMPO"),
+                      QStringLiteral("where COD_APLICACION = :\"LinTabla.COD_APLICACION\"\n"
+                                     "and COD_FORM = :\"LinTabla.COD_FORM\"\n"
+                                     "and COD_TABLA = :\"LinTabla.CODIGO\""),
+                      {"COD_FORM_PESTANA", "ETIQUETA", "VISIBLE", "POS_X", "POS_Y", "ANCHURA",
+                       "POSICION", "FILA", "ORDER_BY", "ORDEN"},
+                      {"COD_APLICACION", "COD_FORM", "COD_TABLA", "NOMBRE_CAMPO"}));
     Cab->SetTableName(QStringLiteral("Z_FORM"));
     Lin->SetTableName(QStringLiteral("Z_FORM_PESTANA"));
     LinTabla->SetTableName(QStringLiteral("Z_FORM_TABLA"));

@@ -23,23 +23,39 @@ namespace {
 const QString kPanelCabHeight = QStringLiteral("PanelCab.Height");
 constexpr int kMinPanelCab = 10;
 
-const QStringList kColumnasTablas{
-    "NOMBRE",         "DESCRIPCION",      "GRAN_TABLA",   "TEMPORAL",
-    "INICIALIZACION", "ES_TABLA",         "WEB",          "WEB_ENLACE",
-    "IMPORT_ALIAS",   "IMPORT_TABLA",     "USUARIO_BLOQ", "PROTEGER_NO_NULO",
-    "TRASPASO_PROGRAMADO", "DATO_PERSONAL", "FORMATO_OEM", "TREE_VIEW",
-    "USAR_TABLA_TEMPORAL", "SEPARAR_PROC", "CAMPO_FILTRAR"};
+const QStringList kColumnasTablas{"NOMBRE",
+                                  "DESCRIPCION",
+                                  "GRAN_TABLA",
+                                  "TEMPORAL",
+                                  "INICIALIZACION",
+                                  "ES_TABLA",
+                                  "WEB",
+                                  "WEB_ENLACE",
+                                  "IMPORT_ALIAS",
+                                  "IMPORT_TABLA",
+                                  "USUARIO_BLOQ",
+                                  "PROTEGER_NO_NULO",
+                                  "TRASPASO_PROGRAMADO",
+                                  "DATO_PERSONAL",
+                                  "FORMATO_OEM",
+                                  "TREE_VIEW",
+                                  "USAR_TABLA_TEMPORAL",
+                                  "SEPARAR_PROC",
+                                  "CAMPO_FILTRAR"};
 
 const QStringList kColumnasCampos{
-    "NOMBRE_TABLA",      "NOMBRE_CAMPO",       "FIELD_POSITION",  "ETIQUETA",
-    "ANCHURA",           "POSICION",           "SOLO_LECTURA",    "VISIBLE",
-    "OJEAR_TABLA",       "OJEAR_SQL_SELECT",   "OJEAR_SQL_INSERT", "OJEAR_SQL_UPDATE",
-    "OJEAR_SQL_DELETE",  "OJEAR_SQL_REFRESH",  "OBLIGATORIO",     "WEB_CABECERA",
-    "WEB_TOTALIZAR",     "WEB_DERECHA",        "WEB_ENLACE",      "VALOR_DEFECTO",
-    "REFRESCAR",         "SECUENCIA_TRASPASO", "TRASPASO_PREVIO", "TABLA_TRASPASO_PREVIO",
-    "FILTRAR_F6",        "MOSTRAR_F6",         "AYUDA",           "DATO_PERSONAL",
-    "CAMPO_NOT_NOT",     "NOT_NOT_VALORES",    "FILTRO_POR_DEFECTO", "MIN_NRO_DIGITOS",
-    "FILTRO_DEL_SISTEMA", "OJEAR_DESC",        "CAMPO_ETIQUETA",  "DESCRIPCION"};
+    "NOMBRE_TABLA",       "NOMBRE_CAMPO",      "FIELD_POSITION",
+    "ETIQUETA",           "ANCHURA",           "POSICION",
+    "SOLO_LECTURA",       "VISIBLE",           "OJEAR_TABLA",
+    "OJEAR_SQL_SELECT",   "OJEAR_SQL_INSERT",  "OJEAR_SQL_UPDATE",
+    "OJEAR_SQL_DELETE",   "OJEAR_SQL_REFRESH", "OBLIGATORIO",
+    "WEB_CABECERA",       "WEB_TOTALIZAR",     "WEB_DERECHA",
+    "WEB_ENLACE",         "VALOR_DEFECTO",     "REFRESCAR",
+    "SECUENCIA_TRASPASO", "TRASPASO_PREVIO",   "TABLA_TRASPASO_PREVIO",
+    "FILTRAR_F6",         "MOSTRAR_F6",        "AYUDA",
+    "DATO_PERSONAL",      "CAMPO_NOT_NOT",     "NOT_NOT_VALORES",
+    "FILTRO_POR_DEFECTO", "MIN_NRO_DIGITOS",   "FILTRO_DEL_SISTEMA",
+    "OJEAR_DESC",         "CAMPO_ETIQUETA",    "DESCRIPCION"};
 
 QStringList Sin(QStringList columnas, const QStringList& quitar) {
     for (const QString& columna : quitar)
@@ -63,13 +79,20 @@ TFormDicInterno::TFormDicInterno(QWidget* owner) : TFormCabLinDet(owner) {
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
 
     const QStringList clave{QStringLiteral("NOMBRE")};
-    AsignarSentencias(Cab, {QStringLiteral("Z_DIC_TABLAS"), kColumnasTablas, QString(), {},
-                            Sin(kColumnasTablas, clave), clave});
+    AsignarSentencias(Cab, {QStringLiteral("Z_DIC_TABLAS"),
+                            kColumnasTablas,
+                            QString(),
+                            {},
+                            Sin(kColumnasTablas, clave),
+                            clave});
     Cab->SetTableName(QStringLiteral("Z_DIC_TABLAS"));
     const QStringList claveCampo{QStringLiteral("NOMBRE_TABLA"), QStringLiteral("NOMBRE_CAMPO")};
-    AsignarSentencias(Lin, {QStringLiteral("Z_DIC_CAMPOS"), kColumnasCampos,
-                            QStringLiteral("where A.NOMBRE_TABLA = :NOMBRE"), {},
-                            Sin(kColumnasCampos, claveCampo), claveCampo});
+    AsignarSentencias(Lin, {QStringLiteral("Z_DIC_CAMPOS"),
+                            kColumnasCampos,
+                            QStringLiteral("where A.NOMBRE_TABLA = :NOMBRE"),
+                            {},
+                            Sin(kColumnasCampos, claveCampo),
+                            claveCampo});
     Lin->SetTableName(QStringLiteral("Z_DIC_CAMPOS"));
 
     Calcular1->SetCaption(QStringLiteral("Generar script"));
@@ -142,10 +165,10 @@ void TFormDicInterno::Confirmar1Click(QObject*) {
 }
 
 void TFormDicInterno::Numeraciones1Click(QObject*) {
-    const QString code =
-        CabConRegistro()
-            ? ParCodigo(QStringLiteral("TABLA"), Cab->FieldByName(QStringLiteral("NOMBRE"))->AsString())
-            : QString();
+    const QString code = CabConRegistro()
+                             ? ParCodigo(QStringLiteral("TABLA"),
+                                         Cab->FieldByName(QStringLiteral("NOMBRE"))->AsString())
+                             : QString();
     AbrirFormulario(Application()->MainForm(), FindFormClass(QStringLiteral("TFormNumeracion")), 0,
                     code);
 }
@@ -157,6 +180,5 @@ void TFormDicInterno::XMLPropStorageRestoreProperties(QObject* Sender) {
 
 void TFormDicInterno::CollectStateValues(TXMLPropStorage::Values& values) {
     TFormCabLinDet::CollectStateValues(values);
-    values.append(
-        {kPanelCabHeight, QString::number(std::max(PanelCab->height(), kMinPanelCab))});
+    values.append({kPanelCabHeight, QString::number(std::max(PanelCab->height(), kMinPanelCab))});
 }

@@ -11,8 +11,8 @@
 
 namespace {
 
-const QStringList kClaveContador{"COD_EMPRESA", "TABLA", "RECTIFICATIVO", "ANNO", "MES",
-                                 "SIMULACION"};
+const QStringList kClaveContador{"COD_EMPRESA", "TABLA", "RECTIFICATIVO",
+                                 "ANNO",        "MES",   "SIMULACION"};
 
 } // namespace
 
@@ -21,8 +21,8 @@ TFormNumeracion::TFormNumeracion(QWidget* owner) : TFormCabLinDet(owner) {
     SetTitulo(QStringLiteral("Numeraciones"));
     OnAbrirDataset = [this](TDataSet* d, bool& abrir) { FormAbrirDataset(d, abrir); };
 
-    EdTABLA = EditConEtiqueta(TSCabGeneral, DSCab, QStringLiteral("TABLA"),
-                              QStringLiteral("Tabla"), 0, 240);
+    EdTABLA = EditConEtiqueta(TSCabGeneral, DSCab, QStringLiteral("TABLA"), QStringLiteral("Tabla"),
+                              0, 240);
     EdRECTIFICATIVO = EditConEtiqueta(TSCabGeneral, DSCab, QStringLiteral("RECTIFICATIVO"),
                                       QStringLiteral("Rectificativo"), 1, 20);
     EdCOD_SISTEMA = EditConEtiqueta(TSCabGeneral, DSCab, QStringLiteral("COD_SISTEMA"),
@@ -39,11 +39,14 @@ TFormNumeracion::TFormNumeracion(QWidget* owner) : TFormCabLinDet(owner) {
     Cab->AfterOpen = [this](TDataSet* d) { CabAfterOpen(d); };
 
     const QStringList columnas = kClaveContador + QStringList{QStringLiteral("NUMERO")};
-    AsignarSentencias(Lin, {QStringLiteral("QTV_NUMERACION_CONTADOR"), columnas,
+    AsignarSentencias(Lin, {QStringLiteral("QTV_NUMERACION_CONTADOR"),
+                            columnas,
                             QStringLiteral("Join EMPRESA B On A.COD_EMPRESA = B.CLAVE_INSTALACION\n"
                                            "Join TPV_DATOS_CONEXION C On C.ID_CONEXION = \n"
                                            "CURRENT_CONNECTION And C.SIMULACION = A.SIMULACION"),
-                            columnas, {QStringLiteral("NUMERO")}, kClaveContador});
+                            columnas,
+                            {QStringLiteral("NUMERO")},
+                            kClaveContador});
     Lin->SetTableName(QStringLiteral("VW_QTV_NUMERACION_CONTADOR"));
     Lin->AfterOpen = [this](TDataSet* d) { LinAfterOpen(d); };
     Lin->OnInicRegistro = [this](QObject*) { LinInicRegistro(Lin); };
@@ -61,17 +64,19 @@ void TFormNumeracion::FormAbrirDataset(TDataSet* DataSet, bool& Abrir) {
 }
 
 void TFormNumeracion::AbrirLineas() {
-    Lin->WithControlsDisabled([this] {
-        const TBookmark marca = Lin->Active() ? Lin->GetBookmark() : TBookmark();
+    TBookmark marca;
+    Lin->WithControlsDisabled([&] {
+        marca = Lin->Active() ? Lin->GetBookmark() : TBookmark();
         Lin->Close();
         AsignarParametros(Lin);
         Lin->Open();
-        if (CabConRegistro())
-            DSLin->AddFiltroLiteral(QStringLiteral("TABLA"),
-                                    Cab->FieldByName(QStringLiteral("TABLA"))->AsString());
-        if (!marca.isEmpty() && Lin->BookmarkValid(marca))
-            Lin->GotoBookmark(marca);
     });
+    // The filter tells the grids at once: they must have seen the reopened dataset first.
+    if (CabConRegistro())
+        DSLin->AddFiltroLiteral(QStringLiteral("TABLA"),
+                                Cab->FieldByName(QStringLiteral("TABLA"))->AsString());
+    if (!marca.isEmpty() && Lin->BookmarkValid(marca))
+        Lin->GotoBookmark(marca);
 }
 
 void TFormNumeracion::LinAfterOpen(TDataSet* DataSet) {
@@ -85,7 +90,8 @@ void TFormNumeracion::LinInicRegistro(TDataSet* DataSet) {
         return;
     DataSet->FieldByName(QStringLiteral("SIMULACION"))->SetAsInteger(dm->SimulacionConexion);
     if (dm->VexDB)
-        DataSet->FieldByName(QStringLiteral("COD_EMPRESA"))->SetAsString(dm->VexDB->InstalationName());
+        DataSet->FieldByName(QStringLiteral("COD_EMPRESA"))
+            ->SetAsString(dm->VexDB->InstalationName());
     TField* tabla = DataSet->FieldByName(QStringLiteral("TABLA"));
     if (CabConRegistro() && tabla->AsString().isEmpty())
         tabla->SetAsString(Cab->FieldByName(QStringLiteral("TABLA"))->AsString());

@@ -67,8 +67,8 @@ void ScriptCampo(TDataSet* campo, QString& script) {
     const QString visible = Texto(campo, "VISIBLE");
     const QString soloLectura = Texto(campo, "SOLO_LECTURA");
     if (visible == QLatin1String("S") || soloLectura == QLatin1String("S"))
-        actualizar(QStringLiteral("VISIBLE=") + Literal(visible) + QStringLiteral(", SOLO_LECTURA=") +
-                   Literal(soloLectura));
+        actualizar(QStringLiteral("VISIBLE=") + Literal(visible) +
+                   QStringLiteral(", SOLO_LECTURA=") + Literal(soloLectura));
     texto("DESCRIPCION");
 }
 

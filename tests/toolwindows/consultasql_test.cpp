@@ -16,9 +16,9 @@ class Consola : public ToolDbTest {
 protected:
     void SetUp() override {
         ToolDbTest::SetUp();
-        RegisterFormClass(TFormClass{QStringLiteral("TFormCabLinDet"), [](QWidget* owner) -> TForm* {
-                                         return CreateForm<TRejillaPrueba>(owner);
-                                     }});
+        RegisterFormClass(
+            TFormClass{QStringLiteral("TFormCabLinDet"),
+                       [](QWidget* owner) -> TForm* { return CreateForm<TRejillaPrueba>(owner); }});
         consola = Abrir<TFormConsultaSQL>();
         ASSERT_TRUE(consola);
     }
@@ -71,8 +71,8 @@ TEST_F(Consola, TextsOpenTheirWindowWithTheCommandComposedWhole) {
         {"KUZ_P_O", "TRejillaPrueba", "", "KUZ_P_O", true, ""},
         {"KUZ_P_I", "TConsultaPrueba", "execute procedure KUZ_P_I :P_TEXTO", "", false, ""},
         // A quoted identifier and a ";" inside the statement reach the window whole.
-        {"select \"id\" from \"hd_lower\"", "TRejillaPrueba", "select \"id\" from \"hd_lower\"",
-         "", true, "REJILLA"},
+        {"select \"id\" from \"hd_lower\"", "TRejillaPrueba", "select \"id\" from \"hd_lower\"", "",
+         true, "REJILLA"},
         {"select NOMBRE from KUZ_X where NOMBRE <> 'a;b=c'", "TRejillaPrueba",
          "select NOMBRE from KUZ_X where NOMBRE <> 'a;b=c'", "", true, "REJILLA"},
     };
@@ -147,7 +147,8 @@ TEST_F(Consola, FailuresReachTheHandlerAndGiveTheQueryBack) {
     AceptarRespondiendo(QStringLiteral("update NO_EXISTE set X = 1"), true);
     Aceptar(QStringLiteral("select * from NO_EXISTE"));
     ASSERT_EQ(caught.Errors().size(), 3);
-    EXPECT_EQ(caught.Errors()[0], QStringLiteral("No se reconoce el tipo (tabla o proc.) de NO_EXISTE"));
+    EXPECT_EQ(caught.Errors()[0],
+              QStringLiteral("No se reconoce el tipo (tabla o proc.) de NO_EXISTE"));
     EXPECT_TRUE(Abiertas().isEmpty());
     EXPECT_EQ(db->GetDataSetCount(), consultas);
     erroresVistos = 3;

@@ -20,9 +20,9 @@ class Diccionario : public ToolDbTest {
 protected:
     void SetUp() override {
         ToolDbTest::SetUp();
-        RegisterFormClass(TFormClass{QStringLiteral("TFormCabLinDet"), [](QWidget* owner) -> TForm* {
-                                         return CreateForm<TRejillaPrueba>(owner);
-                                     }});
+        RegisterFormClass(
+            TFormClass{QStringLiteral("TFormCabLinDet"),
+                       [](QWidget* owner) -> TForm* { return CreateForm<TRejillaPrueba>(owner); }});
         dic = Abrir<TFormDicInterno>();
         ASSERT_TRUE(dic);
     }

@@ -44,15 +44,20 @@ protected:
 
     // A tool window opened as the main window opens it, its levels settled.
     template <class T> T* Abrir(const QString& code = {}) {
-        auto* form = qobject_cast<T*>(
-            AbrirFormulario(ventana, FindFormClass(QLatin1String(T::staticMetaObject.className())),
-                            0, code));
+        auto* form = qobject_cast<T*>(AbrirFormulario(
+            ventana, FindFormClass(QLatin1String(T::staticMetaObject.className())), 0, code));
         EXPECT_TRUE(form);
         if (form) {
             EXPECT_TRUE(ShowActive(form));
             SettleLevels(form);
         }
         return form;
+    }
+    // The record the list shows opened, as Enter on the list does; the levels settled.
+    static void DejarLista(TFormCabLinDet* form) {
+        if (form->GetListaVisible())
+            form->OcultarLista(false);
+        SettleLevels(form);
     }
     // The window of the class opened last; null when none is on screen.
     static TForm* Ultima(const QString& className);
