@@ -22,6 +22,7 @@ namespace {
 
 const QString kPanelCabHeight = QStringLiteral("PanelCab.Height");
 constexpr int kMinPanelCab = 10;
+constexpr int kPanelCabInicial = 220;
 
 const QStringList kColumnasTablas{"NOMBRE",
                                   "DESCRIPCION",
@@ -75,6 +76,7 @@ TFormDicInterno::TFormDicInterno(QWidget* owner) : TFormCabLinDet(owner) {
     GridCabGeneral->SetDataSource(DSCab);
     GridCabGeneral->SetOptionsRx((GridCabGeneral->OptionsRx() & ~rdgTitleButtons) | rdgAutoSort |
                                  rdgAllowColumnsForm | rdgAllowDialogFind | rdgAllowQuickFilter);
+    SetPanelHeight(PanelCab, kPanelCabInicial);
     Splitter1 = new TSplitter(PanelCenter, alTop);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
 
@@ -171,6 +173,14 @@ void TFormDicInterno::Numeraciones1Click(QObject*) {
                              : QString();
     AbrirFormulario(Application()->MainForm(), FindFormClass(QStringLiteral("TFormNumeracion")), 0,
                     code);
+}
+
+// The header holds a grid, not fields to measure: it keeps the height it has (the stored
+// one, or the one the splitter gave it).
+void TFormDicInterno::OrganizarPaneles() {
+    const int altura = PanelCab->height();
+    TFormCabLinDet::OrganizarPaneles();
+    SetPanelHeight(PanelCab, altura);
 }
 
 void TFormDicInterno::XMLPropStorageRestoreProperties(QObject* Sender) {

@@ -25,6 +25,7 @@ public:
     void Confirmar1Click(QObject* Sender);
     void Numeraciones1Click(QObject* Sender);
     void XMLPropStorageRestoreProperties(QObject* Sender) override;
+    void OrganizarPaneles() override;
 
     // The script of the whole dictionary (both datasets left at their end).
     QString GenerarScript();

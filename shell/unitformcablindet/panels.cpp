@@ -310,10 +310,14 @@ void TFormCabLinDet::RestoreStoredHeight(TPanel* panel, const QString& name) {
         return;
     StorageActive active(XMLPropStorage);
     const int height = XMLPropStorage->ReadInteger(name, panel->height());
+    SetPanelHeight(panel, std::max(height, kMinDetailHeight));
+}
+
+void TFormCabLinDet::SetPanelHeight(TPanel* panel, int height) {
     const QSize old = panel->size();
-    panel->resize(panel->width(), std::max(height, kMinDetailHeight));
-    // A hidden panel gets its resize event only when shown, after the layout placed it:
-    // the layout learns the stored height now.
+    panel->resize(panel->width(), height);
+    // A panel not shown yet gets its resize event only when shown, after the layout placed
+    // it: the layout learns the height now.
     QResizeEvent resized(panel->size(), old);
     QCoreApplication::sendEvent(panel, &resized);
 }

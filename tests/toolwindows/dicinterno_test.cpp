@@ -170,6 +170,9 @@ TEST_F(Diccionario, IsTheWindowTheStoredFormDescribes) {
     EXPECT_EQ(dic->Numeraciones1->Caption(), QStringLiteral("Numeraciones"));
     EXPECT_EQ(Filas(dic->Cab), 5);
     EXPECT_FALSE(dic->PanelLin->isHidden());
+    // The header's grid keeps its room above the splitter.
+    EXPECT_GT(dic->GridCabGeneral->height(), 100);
+    EXPECT_EQ(dic->Splitter1->y(), dic->PanelCab->geometry().bottom() + 1);
     // The lines follow the header's row.
     ASSERT_TRUE(dic->Cab->Locate(QStringLiteral("NOMBRE"), QStringLiteral("FACTURA")));
     SettleLevels(dic);
