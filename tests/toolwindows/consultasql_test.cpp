@@ -16,9 +16,7 @@ class Consola : public ToolDbTest {
 protected:
     void SetUp() override {
         ToolDbTest::SetUp();
-        RegisterFormClass(
-            TFormClass{QStringLiteral("TFormCabLinDet"),
-                       [](QWidget* owner) -> TForm* { return CreateForm<TRejillaPrueba>(owner); }});
+        RegistrarRejillaPrueba();
         consola = Abrir<TFormConsultaSQL>();
         ASSERT_TRUE(consola);
     }
@@ -37,10 +35,7 @@ protected:
         }
         return preguntado;
     }
-    // The windows the console opened.
-    QList<TVexFormBase*> Abiertas() const {
-        return consola->findChildren<TVexFormBase*>(Qt::FindDirectChildrenOnly);
-    }
+    QList<TVexFormBase*> Abiertas() const { return AbiertasPor(consola); }
     int Registros() const { return Fuera(QStringLiteral("select count(*) from KUZ_LOG")).toInt(); }
 
     TFormConsultaSQL* consola = nullptr;

@@ -20,16 +20,12 @@ class Diccionario : public ToolDbTest {
 protected:
     void SetUp() override {
         ToolDbTest::SetUp();
-        RegisterFormClass(
-            TFormClass{QStringLiteral("TFormCabLinDet"),
-                       [](QWidget* owner) -> TForm* { return CreateForm<TRejillaPrueba>(owner); }});
+        RegistrarRejillaPrueba();
         dic = Abrir<TFormDicInterno>();
         ASSERT_TRUE(dic);
     }
 
-    QList<TVexFormBase*> Abiertas() const {
-        return dic->findChildren<TVexFormBase*>(Qt::FindDirectChildrenOnly);
-    }
+    QList<TVexFormBase*> Abiertas() const { return AbiertasPor(dic); }
 
     TFormDicInterno* dic = nullptr;
 };

@@ -46,6 +46,12 @@ void ToolDbTest::TearDown() {
     EXPECT_EQ(caught.Errors().mid(erroresVistos), QStringList());
 }
 
+void ToolDbTest::RegistrarRejillaPrueba() {
+    RegisterFormClass(TFormClass{QStringLiteral("TFormCabLinDet"), [](QWidget* owner) -> TForm* {
+                                     return CreateForm<TRejillaPrueba>(owner);
+                                 }});
+}
+
 TForm* ToolDbTest::Ultima(const QString& className) {
     TForm* ultima = nullptr;
     for (TForm* form : Screen()->Forms())

@@ -59,6 +59,12 @@ protected:
             form->OcultarLista(false);
         SettleLevels(form);
     }
+    // The generic window's stand-in takes its class name (TearDown puts the real one back).
+    static void RegistrarRejillaPrueba();
+    // The windows the window opened and owns.
+    static QList<TVexFormBase*> AbiertasPor(const TForm* window) {
+        return window->findChildren<TVexFormBase*>(Qt::FindDirectChildrenOnly);
+    }
     // The window of the class opened last; null when none is on screen.
     static TForm* Ultima(const QString& className);
     template <class T> static T* Ultima() {
