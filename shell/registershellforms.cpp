@@ -3,6 +3,10 @@
 #include "shell/unitformcablindet.h"
 #include "shell/unitformchild.h"
 #include "shell/unitformconsulta.h"
+#include "shell/unitformconsultasql.h"
+#include "shell/unitformdesigner.h"
+#include "shell/unitformdicinterno.h"
+#include "shell/unitformnumeracion.h"
 #include "shell/unitformprocordenacion.h"
 #include "shell/unitformsel.h"
 #include "shell/unitformseltab.h"
@@ -19,4 +23,8 @@ void RegisterShellForms() {
     RegisterFormClass<TFormConsulta>();
     RegisterFormClass<TFormProcOrdenacion>();
     TFormCabLinDet::GenFormConsulta = ::GenFormConsulta;
+    RegisterFormClass<TFormConsultaSQL>();
+    RegisterFormClass<TFormDicInterno>();
+    RegisterFormClass<TFormDesigner>();
+    RegisterFormClass<TFormNumeracion>();
 }

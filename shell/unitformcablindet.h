@@ -156,6 +156,10 @@ protected:
     void CollectStateValues(TXMLPropStorage::Values& values) override;
     // The next OrganizarPaneles lays the panels out again.
     void SetLayoutPending() { layoutPending_ = true; }
+    // The panel's height stored under the name (missing: as it is; below 10: 10).
+    void RestoreStoredHeight(TPanel* panel, const QString& name);
+    // Sets the height of an aligned panel, also before the window is shown.
+    void SetPanelHeight(TPanel* panel, int height);
 
 private:
     struct SavedEvents {

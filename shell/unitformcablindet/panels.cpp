@@ -302,16 +302,24 @@ void TFormCabLinDet::FiltroTecla(QWidget* Control, int Key, Qt::KeyboardModifier
 
 void TFormCabLinDet::XMLPropStorageRestoreProperties(QObject* Sender) {
     TFormChild::XMLPropStorageRestoreProperties(Sender);
+    RestoreStoredHeight(PanelDet, kPanelDetHeight);
+}
+
+void TFormCabLinDet::RestoreStoredHeight(TPanel* panel, const QString& name) {
     if (XMLPropStorage->FileName.isEmpty())
         return;
     StorageActive active(XMLPropStorage);
-    const int height = XMLPropStorage->ReadInteger(kPanelDetHeight, PanelDet->height());
-    const QSize old = PanelDet->size();
-    PanelDet->resize(PanelDet->width(), std::max(height, kMinDetailHeight));
-    // A hidden panel gets its resize event only when shown, after the layout placed it:
-    // the layout learns the stored height now.
-    QResizeEvent resized(PanelDet->size(), old);
-    QCoreApplication::sendEvent(PanelDet, &resized);
+    const int height = XMLPropStorage->ReadInteger(name, panel->height());
+    SetPanelHeight(panel, std::max(height, kMinDetailHeight));
+}
+
+void TFormCabLinDet::SetPanelHeight(TPanel* panel, int height) {
+    const QSize old = panel->size();
+    panel->resize(panel->width(), height);
+    // A panel not shown yet gets its resize event only when shown, after the layout placed
+    // it: the layout learns the height now.
+    QResizeEvent resized(panel->size(), old);
+    QCoreApplication::sendEvent(panel, &resized);
 }
 
 void TFormCabLinDet::CollectStateValues(TXMLPropStorage::Values& values) {

@@ -52,20 +52,11 @@ int Rows(TDataSet* dataSet) {
 }
 
 ModalWatch CabLinDetTest::Answer(bool yes, QString& asked) {
-    return WhenModal<TDlgMsg>([yes, &asked](TDlgMsg* box) {
-        asked = box->LblMsg->text();
-        QTest::mouseClick(yes ? box->BtnAceptar : box->BtnCancelar, Qt::LeftButton);
-    });
+    return AnswerBox(yes, asked);
 }
 
 void CabLinDetTest::Settle(TFormCabLinDet* form) {
-    const auto waiting = [form] {
-        for (int level = 0; level < 3; ++level)
-            if (QTimer* timer = form->TimerNivel(level); timer && timer->isActive())
-                return true;
-        return false;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(!waiting(), 5000);
+    SettleLevels(form);
 }
 
 TIBCustomDataSet* DataSetNamed(TFormCabLinDet* form, const QString& name) {

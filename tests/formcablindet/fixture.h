@@ -3,6 +3,7 @@
 #include "shell/unitdm.h"
 #include "shell/unitformcablindet.h"
 #include "tests/support/firebird_fixture.h"
+#include "tests/support/shell/cablindet.h"
 #include "tests/support/shell/startup.h"
 #include "tests/support/shell/testmodules.h"
 #include "tests/support/widgets/modal.h"

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -239,6 +240,7 @@ QList<TFormBase*> Abiertas() {
 // Every company database has a command of its own behind the same item: after a switch
 // the item runs the chosen company's, on that company's database.
 TEST_F(Companies, DatabaseMenusFollowTheChosenCompany) {
+    const auto restore = qScopeGuard([] { RegisterShellForms(); });
     RegistrarComo<TRejillaPrueba>(QStringLiteral("TFormCabLinDet"));
     RegistrarComo<TConsultaPrueba>(QStringLiteral("TFormConsulta"));
     comandos = {{"CABLINDET", "EMPRESA"}, {"INFORME", "USUARIO"}, {"CABLINDET", "Z_FORM"}};
@@ -280,6 +282,8 @@ TEST_F(Companies, OneCompanyGetsNoItem) {
 // afterwards, also when the window raises from its creation.
 TEST_F(Companies, PrefixedComponentsOpenToolWindowsBoundToTheirWindowsCompany) {
     Abrir({QStringLiteral("Cañas y Tapas"), QStringLiteral("Distribuciones Andinas")});
+    // The real classes come back at the end.
+    const auto restore = qScopeGuard([] { RegisterShellForms(); });
     RegistrarHerramienta(QStringLiteral("TFormConsultaSQL"));
     RegistrarHerramienta(QStringLiteral("TFormDicInterno"));
     auto* otra = CreateForm<TVentanaPrueba>(nullptr);

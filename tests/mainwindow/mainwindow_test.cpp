@@ -167,15 +167,17 @@ TEST(ParCodigo, EveryValueReadsBackAsOneLiteralPair) {
     }
 }
 
-TEST_F(MainWindow, AMenuItemOfAMissingWindowSaysSoInTheUsersTerms) {
+// The tool windows are all registered now: a class never registered stands for a window
+// this program lacks.
+TEST_F(MainWindow, AMissingWindowSaysSoInTheUsersTerms) {
     const TraceCapture trace(tlError);
     try {
-        ventana->AbrirDesdeMenu(ventana->Disenadorformularios);
+        FindFormClass(QStringLiteral("TFormInexistente"));
         ADD_FAILURE();
     } catch (const EClassNotFound& e) {
-        EXPECT_EQ(e.Message(), "La ventana «FormDesigner» no está disponible en este programa.");
+        EXPECT_EQ(e.Message(), "La ventana «FormInexistente» no está disponible en este programa.");
     }
-    EXPECT_TRUE(trace.Text().contains(QStringLiteral("TFormDesigner")))
+    EXPECT_TRUE(trace.Text().contains(QStringLiteral("TFormInexistente")))
         << trace.Text().toStdString();
 }
 
@@ -239,6 +241,8 @@ TEST_F(MainWindow, EscapeNeverClosesTheMainWindow) {
 }
 
 TEST_F(MainWindow, ToolItemsOpenTheirWindowsByClassAlsoFromPrefixedButtons) {
+    // Stand-ins take the names of the real classes, which come back at the end.
+    const auto restore = qScopeGuard([] { RegisterShellForms(); });
     RegisterFormClass(TFormClass{QStringLiteral("TFormConsultaSQL"), [](QWidget* owner) -> TForm* {
                                      return CreateForm<TConsultaPrueba>(owner);
                                  }});
@@ -250,9 +254,14 @@ TEST_F(MainWindow, ToolItemsOpenTheirWindowsByClassAlsoFromPrefixedButtons) {
     boton->setObjectName(QStringLiteral("BTNConsultas"));
     ventana->MenuItemClick(boton);
     EXPECT_EQ(TConsultaPrueba::Creados, 3);
-    // A class that is not registered reaches the exception handler.
+    // The dictionary editor is registered with the shell's windows: its item opens it.
+    RegisterShellForms();
+    RegisterFormClass(TFormClass{QStringLiteral("TFormDicInterno"), [](QWidget* owner) -> TForm* {
+                                     return CreateForm<TConsultaPrueba>(owner);
+                                 }});
     ventana->Diccionario->trigger();
-    ASSERT_EQ(caught.Errors().size(), 1);
+    EXPECT_EQ(TConsultaPrueba::Creados, 4);
+    EXPECT_EQ(caught.Errors(), QStringList());
 }
 
 TEST(MenuItems, RadioItemsOfOneGroupAreCheckedOneAtATime) {

@@ -1,9 +1,116 @@
+#include "controls/vexbuttons/TVexBitBtn.h"
+#include "data/vexdb.h"
+#include "data/vexibdataset.h"
+#include "fbaccess/IBQuery.h"
+#include "platform/forms/TPageControl.h"
+#include "platform/forms/TScreen.h"
 #include "scenes.h"
 #include "shell/unitdlgmensajes.h"
 #include "shell/unitdlgselventana.h"
 #include "shell/unitdm.h"
+#include "shell/unitformconsultasql.h"
+#include "shell/unitformdesigner.h"
+#include "shell/unitformdicinterno.h"
+#include "shell/unitformnumeracion.h"
+#include "shell/unitformprincipal.h"
+#include "tests/support/firebird_fixture.h"
+#include "tests/support/shell/testmodules.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QPlainTextEdit>
+#include <QTimer>
 
 namespace {
+
+// The tool windows' test database and company module, made once for the run.
+struct ToolWorld {
+    TestDatabase db{{QStringLiteral("framework.sql"), QStringLiteral("toolwindows_test.sql")}};
+    std::unique_ptr<TDM> modulo = ConnectedCompanyModule(db);
+    ModuleVexDB vexDB{*modulo};
+    TestApplicationModule principal{{}};
+    ToolWorld() {
+        RegisterShellForms();
+        modulo->SimulacionConexion = 1;
+        TIBTransaction* propia = nullptr;
+        TIBQuery* query = modulo->VexDB->GetRWQueryTr(propia);
+        query->SQL()->SetText(
+            QStringLiteral("update or insert into TPV_DATOS_CONEXION (ID_CONEXION, "
+                           "SIMULACION) values (CURRENT_CONNECTION, 1) matching "
+                           "(ID_CONEXION)"));
+        query->ExecSQL();
+        modulo->VexDB->FreeRWQueryTr(query);
+        modulo->Variables->SetValues(QStringLiteral("CodAplicacion"), QStringLiteral("KUZ"));
+    }
+};
+
+// Freed with the application, before the client library goes.
+ToolWorld& World() {
+    static ToolWorld* world = [] {
+        auto* made = new ToolWorld;
+        qAddPostRoutine([] { delete world; });
+        return made;
+    }();
+    return *world;
+}
+
+void Wait(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// A tool window on the test company, shown, its levels opened and its record list left.
+template <class T> T* Herramienta(const QString& code = {}, QSize size = {860, 560}) {
+    auto* form = new T(nullptr);
+    form->DataModule = World().modulo.get();
+    form->DMPrincipal = &World().principal;
+    FinishFormCreation(form);
+    form->ListaAlAbrir = false;
+    form->resize(size);
+    if (!code.isEmpty())
+        form->SetCode(code);
+    form->show();
+    Wait(800);
+    return form;
+}
+
+TFormConsultaSQL* ConsolaConSelect() {
+    auto* consola = Herramienta<TFormConsultaSQL>({}, {620, 360});
+    consola->MemoSql->setPlainText(
+        QStringLiteral("select ID, NOMBRE\nfrom KUZ_X\nwhere NOMBRE <> 'a;b'\norder by ID"));
+    return consola;
+}
+
+// The grid window the console's SELECT opened.
+QWidget* RejillaDeLaConsola() {
+    TFormConsultaSQL* consola = ConsolaConSelect();
+    consola->BtnAceptar->click();
+    Wait(800);
+    TForm* rejilla = nullptr;
+    for (TForm* form : Screen()->Forms())
+        if (QLatin1String(form->metaObject()->className()) == QLatin1String("TFormCabLinDet"))
+            rejilla = form;
+    if (!rejilla)
+        return consola;
+    if (rejilla->parentWidget() != consola)
+        delete consola;
+    rejilla->resize(620, 360);
+    return rejilla;
+}
+
+QWidget* Disenador() {
+    auto* form = Herramienta<TFormDesigner>({}, {860, 640});
+    form->Cab->Locate(QStringLiteral("CODIGO"), QStringLiteral("FACTURAS"));
+    Wait(800);
+    form->PCLin->SetActivePage(form->TSLinTabla);
+    return form;
+}
+
+QWidget* Numeraciones() {
+    return Herramienta<TFormNumeracion>(
+        ParCodigo(QStringLiteral("TABLA"), QStringLiteral("FACTURA")), {620, 420});
+}
 
 // The messages of a morning's work, one of them with the company's title.
 QWidget* MensajesDelDia() {
@@ -33,5 +140,10 @@ QWidget* ListaDeVentanas() {
 
 QList<Scene> ToolWindowScenes() {
     return {{QStringLiteral("dlgmensajes"), MensajesDelDia},
-            {QStringLiteral("dlgselventana"), ListaDeVentanas}};
+            {QStringLiteral("dlgselventana"), ListaDeVentanas},
+            {QStringLiteral("formconsultasql"), ConsolaConSelect},
+            {QStringLiteral("formconsultasql_rejilla"), RejillaDeLaConsola},
+            {QStringLiteral("formdicinterno"), [] { return Herramienta<TFormDicInterno>(); }},
+            {QStringLiteral("formdesigner"), Disenador},
+            {QStringLiteral("formnumeracion"), Numeraciones}};
 }
