@@ -5,6 +5,7 @@
 #include "shell/unitformsel.h"
 #include "shell/unitformseltab.h"
 #include "shell/unitvexformbase.h"
+#include "shell/vexreporthelper.h"
 
 void RegisterShellForms() {
     RegisterFormClass<TVexFormBase>();
@@ -14,4 +15,5 @@ void RegisterShellForms() {
     RegisterFormClass<TFormSelTab>();
     RegisterFormClass<TDlgMensajes>();
     RegisterFormClass<TDlgSelVentana>();
+    RegisterReportHelper();
 }
