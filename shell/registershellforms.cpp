@@ -2,6 +2,8 @@
 #include "shell/unitdlgselventana.h"
 #include "shell/unitformcablindet.h"
 #include "shell/unitformchild.h"
+#include "shell/unitformconsulta.h"
+#include "shell/unitformprocordenacion.h"
 #include "shell/unitformsel.h"
 #include "shell/unitformseltab.h"
 #include "shell/unitvexformbase.h"
@@ -15,5 +17,8 @@ void RegisterShellForms() {
     RegisterFormClass<TFormSelTab>();
     RegisterFormClass<TDlgMensajes>();
     RegisterFormClass<TDlgSelVentana>();
+    RegisterFormClass<TFormConsulta>();
+    RegisterFormClass<TFormProcOrdenacion>();
+    TFormCabLinDet::GenFormConsulta = ::GenFormConsulta;
     RegisterReportHelper();
 }

@@ -154,6 +154,8 @@ public:
 
 protected:
     void CollectStateValues(TXMLPropStorage::Values& values) override;
+    // The next OrganizarPaneles lays the panels out again.
+    void SetLayoutPending() { layoutPending_ = true; }
 
 private:
     struct SavedEvents {

@@ -217,6 +217,16 @@ void TVexComando::AddOtroPar(const QString& item) {
     Changed();
 }
 
+void TVexComando::SetOtroPar(const QString& name, const QString& value) {
+    const QString line = name + QLatin1Char('=') + value;
+    const int at = otrosPares_.IndexOfName(name);
+    if (at < 0)
+        otrosPares_.Add(line);
+    else
+        otrosPares_.SetStrings(at, line);
+    Changed();
+}
+
 void TVexComando::SetOtrosParesTexto(const QString& texto) {
     SplitCommandItems(texto, otrosPares_);
     Changed();

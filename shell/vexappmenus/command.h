@@ -51,6 +51,9 @@ public:
     void SetSoloLectura(bool value);
     void SetMostrarTodo(bool value);
     void AddOtroPar(const QString& item);
+    // Replaces the first pair of that name (matched as OtrosPares matches names) or appends
+    // one: the value set is the one the window reads, whatever the text held before.
+    void SetOtroPar(const QString& name, const QString& value);
     // The items of a text, as they are, with no prefix and no keys interpreted.
     void SetOtrosParesTexto(const QString& texto);
 

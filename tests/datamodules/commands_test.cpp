@@ -139,8 +139,8 @@ TEST_F(Commands, AWindowKindOpensTheGridOrQueryWindowWithTheCommandAsCode) {
     EXPECT_EQ(code.count("TIPO_FORM="), 1) << code.toStdString();
     EXPECT_TRUE(code.contains("TIPO_FORM=REJILLA")) << code.toStdString();
     dm->EjecutarComando(principalForm_->Boton, "NOMBRE_TABLA=DM_PAISES;FORM_TIPO=1");
-    EXPECT_EQ(Ventanas("TFormConsulta").size(), 1);
-    qDeleteAll(Ventanas("TFormCabLinDet") + Ventanas("TFormConsulta"));
+    EXPECT_EQ(Ventanas("TConsultaPrueba").size(), 1);
+    qDeleteAll(Ventanas("TFormCabLinDet") + Ventanas("TConsultaPrueba"));
 }
 
 TEST_F(Commands, TheDatabaseMenuItemOpensItsCommandsWindow) {
@@ -167,7 +167,7 @@ TEST_F(Commands, NothingRunsWithoutTextOrFrameworkOpener) {
     dm->EjecutarComando(principalForm_->Boton, QString());
     dm->EjecutarComando(&suelto, "NOMBRE_TABLA=DM_PAISES;FORM_TIPO=1");
     dm->EjecutarComando(nullptr, "NOMBRE_TABLA=DM_PAISES;FORM_TIPO=1");
-    EXPECT_TRUE(Ventanas("TFormConsulta").isEmpty());
+    EXPECT_TRUE(Ventanas("TConsultaPrueba").isEmpty());
 }
 
 TEST_F(Commands, AModalOrBorderlessOpenerShowsTheNewWindowModally) {
@@ -175,7 +175,7 @@ TEST_F(Commands, AModalOrBorderlessOpenerShowsTheNewWindowModally) {
     for (const bool openerModal : {false, true}) {
         std::unique_ptr<TFormDMX> opener(CreateForm<TFormDMX>(nullptr));
         bool modal = false;
-        auto cerrar = WhenModal<TFormConsulta>([&](TFormConsulta* form) {
+        auto cerrar = WhenModal<TConsultaPrueba>([&](TConsultaPrueba* form) {
             modal = true;
             form->SetModalResult(mrCancel);
         });
@@ -193,7 +193,7 @@ TEST_F(Commands, AModalOrBorderlessOpenerShowsTheNewWindowModally) {
             ejecutar();
         }
         EXPECT_TRUE(modal) << (openerModal ? "modal opener" : "borderless opener");
-        qDeleteAll(Ventanas("TFormConsulta"));
+        qDeleteAll(Ventanas("TConsultaPrueba"));
     }
 }
 

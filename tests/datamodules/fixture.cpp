@@ -24,7 +24,9 @@ DataModuleTest::DataModuleTest(const QStringList& extra)
     startUp_.App()->SetDBConnected(true);
     RegisterFormClass<TFormDMX>();
     RegisterFormClass<TFormCabLinDet>();
-    RegisterFormClass<TFormConsulta>();
+    RegisterFormClass(TFormClass{QStringLiteral("TFormConsulta"), [](QWidget* owner) -> TForm* {
+                                     return CreateForm<TConsultaPrueba>(owner);
+                                 }});
 }
 
 DataModuleTest::~DataModuleTest() {

@@ -56,7 +56,7 @@ public:
 };
 
 // A stand-in registered under the name of the query window.
-class TFormConsulta : public TFormBase {
+class TConsultaPrueba : public TFormBase {
     Q_OBJECT
 
 public:
