@@ -1,4 +1,4 @@
-/* The query window's tests (after framework.sql and formcablindet_test.sql): report
+/* The query window's tests (after framework.sql): report
    procedures with and without parameters, a customer table, a catalogue form with two
    query datasets, the ordering rows of one report and a report command. */
 

@@ -1,10 +1,17 @@
 #include "tests/formconsulta/fixture.h"
 
+#include "controls/vexmessages.h"
 #include "data/vexmemorytable.h"
 #include "shell/unitvexformbase.h"
 
 #include <QCoreApplication>
 #include <QTest>
+
+void RecordingConsulta::AccionDiferida(TVexMessageEvent* message) {
+    if (message->WParam == 1)
+        ++runs;
+    TFormConsulta::AccionDiferida(message);
+}
 
 void ConsultaTest::SetUpTestSuite() {
     if (!testDb)
@@ -32,7 +39,7 @@ void ConsultaTest::TearDown() {
     EXPECT_TRUE(caught.Errors().isEmpty()) << caught.Errors().join('\n').toStdString();
 }
 
-void ConsultaTest::Prepare(TFormConsulta* form) {
+void ConsultaTest::Prepare(TFormCabLinDet* form) {
     form->DataModule = modulo.get();
     form->DMPrincipal = principal.get();
     FinishFormCreation(form);

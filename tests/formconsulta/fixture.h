@@ -11,8 +11,22 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <type_traits>
 
 class TVexMemoryTable;
+
+// Counts the runs the window asks of itself once every parameter has a value, and records
+// its prints (true) and previews (false) instead of making them.
+class RecordingConsulta : public TFormConsulta {
+    Q_OBJECT
+
+public:
+    using TFormConsulta::TFormConsulta;
+    int runs = 0;
+    QList<bool> prints;
+    void AccionDiferida(TVexMessageEvent* message) override;
+    void Imprimir(bool Directo) override { prints << Directo; }
+};
 
 // The report procedures and forms over the framework's tables, a company module of
 // application KUZ (short name "EMP") on them, and an application module with counting
@@ -24,14 +38,24 @@ protected:
     void TearDown() override;
 
     // A window made as the menus make it: the class, then its code.
-    template <class T = TFormConsulta> T* Abrir(const QString& code) {
+    template <class T = TFormConsulta>
+    T* Abrir(const QString& code, const QList<QVariant>& values = {}) {
         auto* form = new T(nullptr);
         Prepare(form);
+        if constexpr (std::is_base_of_v<TFormConsulta, T>)
+            form->SetValoresParametros(values);
         form->SetCode(code);
         Settle();
         return form;
     }
-    void Prepare(TFormConsulta* form);
+    void Prepare(TFormCabLinDet* form);
+    // Shown and active, its after-creation step run.
+    template <class T = TFormConsulta> T* Shown(const QString& code) {
+        T* form = Abrir<T>(code);
+        EXPECT_TRUE(ShowActive(form));
+        Settle();
+        return form;
+    }
     // A framework window bound to the company module, to open query windows from.
     TFormBase* Opener();
     // Runs the posted messages and waits for the level timers.

@@ -13,20 +13,6 @@
 
 namespace {
 
-// Counts the runs that the window asks of itself once every parameter has a value.
-class RunCounter : public TFormConsulta {
-    Q_OBJECT
-
-public:
-    using TFormConsulta::TFormConsulta;
-    int runs = 0;
-    void AccionDiferida(TVexMessageEvent* message) override {
-        if (message->WParam == 1)
-            ++runs;
-        TFormConsulta::AccionDiferida(message);
-    }
-};
-
 class ParamsTest : public ConsultaTest {
 protected:
     QStringList FieldNames(TDataSet* table) {
@@ -46,7 +32,7 @@ TEST_F(ParamsTest, AProcedureGivesAQueryOfLevelOneAndATableOfItsParameters) {
     // A level named in the text never moves the query out of the lines.
     for (const QString& code : {QStringLiteral("NOMBRE_TABLA=CO_VENTAS"),
                                 QStringLiteral("NOMBRE_TABLA=CO_VENTAS;NIVEL=2")}) {
-        auto* form = Abrir<RunCounter>(code);
+        auto* form = Abrir<RecordingConsulta>(code);
         TDataSet* query = QueryDataSet(form);
         ASSERT_NE(query, nullptr) << code.toStdString();
         EXPECT_EQ(query->objectName(), QStringLiteral("LinDatos"));
@@ -70,7 +56,7 @@ TEST_F(ParamsTest, AProcedureGivesAQueryOfLevelOneAndATableOfItsParameters) {
 }
 
 TEST_F(ParamsTest, TwoQueriesOfAFormTakeTheOpenersValuesByPosition) {
-    auto* form = new RunCounter(nullptr);
+    auto* form = new RecordingConsulta(nullptr);
     Prepare(form);
     form->SetValoresParametros({2, QDate(2024, 1, 1)});
     form->SetCode(QStringLiteral("FORM=INF_VENTAS"));
@@ -110,7 +96,7 @@ TEST_F(ParamsTest, CodePairsDefaultsAndTheSimulationLevelFillTheParameters) {
         {QStringLiteral("P_DESDE=[];") + pHasta, false, {}, true, {2024, 12, 31}, 0},
     };
     for (const auto& c : cases) {
-        auto* form = new RunCounter(nullptr);
+        auto* form = new RecordingConsulta(nullptr);
         Prepare(form);
         if (c.withDefault) {
             TCampo* campo = form->Diccionario()->Add();
@@ -132,7 +118,7 @@ TEST_F(ParamsTest, CodePairsDefaultsAndTheSimulationLevelFillTheParameters) {
 
 TEST_F(ParamsTest, OnlyAHiddenSimulationParameterTakesTheConnectionsLevel) {
     modulo->SimulacionConexion = 3;
-    auto* form = Abrir<RunCounter>(QStringLiteral("NOMBRE_TABLA=CO_SIM;X=1"));
+    auto* form = Abrir<RecordingConsulta>(QStringLiteral("NOMBRE_TABLA=CO_SIM;X=1"));
     EXPECT_FALSE(Param(form, "P_SIM")->Visible());
     EXPECT_EQ(Param(form, "P_SIM")->AsInteger(), 3);
     EXPECT_TRUE(Param(form, "SIMULACION")->Visible());
@@ -141,7 +127,7 @@ TEST_F(ParamsTest, OnlyAHiddenSimulationParameterTakesTheConnectionsLevel) {
 }
 
 TEST_F(ParamsTest, AValueTheFieldCannotReadRaisesAfterThePost) {
-    auto* form = new RunCounter(nullptr);
+    auto* form = new RecordingConsulta(nullptr);
     Prepare(form);
     EXPECT_ANY_THROW(
         form->SetCode(QStringLiteral("NOMBRE_TABLA=CO_VENTAS;P_DESDE=01/02/2024;P_HASTA=nada")));
@@ -154,7 +140,7 @@ TEST_F(ParamsTest, AValueTheFieldCannotReadRaisesAfterThePost) {
 }
 
 TEST_F(ParamsTest, AQueryWithoutParametersMakesNoTableAndDoesNotRun) {
-    auto* form = Abrir<RunCounter>(QStringLiteral("NOMBRE_TABLA=CO_TODO"));
+    auto* form = Abrir<RecordingConsulta>(QStringLiteral("NOMBRE_TABLA=CO_TODO"));
     EXPECT_TRUE(form->TablasParametros().isEmpty());
     TDataSet* query = QueryDataSet(form);
     ASSERT_NE(query, nullptr);
@@ -171,5 +157,3 @@ TEST_F(ParamsTest, ManyParametersWidenTheWindowAndHeightenTheHeader) {
 }
 
 } // namespace
-
-#include "params_test.moc"

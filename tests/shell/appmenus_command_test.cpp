@@ -180,3 +180,30 @@ TEST(Command, SettersClearTheComposedTextOnlyOnChange) {
     EXPECT_EQ(Describe(copy), Describe(c));
     EXPECT_TRUE(copy.Texto().isEmpty());
 }
+
+TEST(Command, SetOtroParReplacesThePairOfThatNameOrAddsOne) {
+    const struct {
+        const char* text;
+        const char* value;
+        const char* pairs; // OtrosPares after the set, joined with "|"
+        const char* nivel; // the window's reading of the composed text
+    } cases[] = {
+        {"NOMBRE_TABLA=T", "1", "NIVEL=1", "1"},
+        {"NOMBRE_TABLA=T;NIVEL=2;X=3", "1", "NIVEL=1|X=3", "1"},
+        {"nivel=2;NOMBRE_TABLA=T", "1", "NIVEL=1", "1"},
+        {"NIVEL=2;NIVEL=4", "1", "NIVEL=1|NIVEL=4", "1"},
+        {"X=3", "a;\"b\"", "X=3|NIVEL=a;\"b\"", "a;\"b\""},
+    };
+    for (const auto& c : cases) {
+        TVexComando command(nullptr, QString::fromUtf8(c.text));
+        const QString before = command.GetTextoLargo();
+        command.SetOtroPar(QStringLiteral("NIVEL"), QString::fromUtf8(c.value));
+        EXPECT_TRUE(command.Texto().isEmpty()) << c.text;
+        EXPECT_EQ(command.OtrosPares().ToQStringList().join(u'|'), QString::fromUtf8(c.pairs))
+            << c.text;
+        TVexComando read(nullptr, command.GetTextoLargo());
+        EXPECT_EQ(read.OtrosPares().Values(QStringLiteral("NIVEL")), QString::fromUtf8(c.nivel))
+            << command.GetTextoLargo().toStdString();
+        EXPECT_NE(command.GetTextoLargo(), before) << c.text;
+    }
+}

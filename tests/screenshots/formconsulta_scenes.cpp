@@ -1,0 +1,72 @@
+#include "scenes.h"
+#include "shell/unitdm.h"
+#include "shell/unitformconsulta.h"
+#include "shell/unitformprocordenacion.h"
+#include "tests/support/firebird_fixture.h"
+#include "tests/support/shell/testmodules.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+namespace {
+
+// The report procedures' test database and modules, made once for the run.
+struct ConsultaWorld {
+    TestDatabase db{{QStringLiteral("framework.sql"), QStringLiteral("formcablindet_test.sql"),
+                     QStringLiteral("formconsulta_test.sql")}};
+    std::unique_ptr<TDM> modulo = [this] {
+        std::unique_ptr<TDM> made = ConnectedCompanyModule(db);
+        made->EmpresaNombreCorto = QStringLiteral("EMP");
+        return made;
+    }();
+    ModuleVexDB vexDB{*modulo};
+    TestApplicationModule principal{{}};
+};
+
+// Freed with the application, before the client library goes.
+ConsultaWorld& World() {
+    static ConsultaWorld* world = [] {
+        auto* made = new ConsultaWorld;
+        qAddPostRoutine([] { delete world; });
+        return made;
+    }();
+    return *world;
+}
+
+// Lets the posted run happen.
+void Wait(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+template <class T> T* Ventana(const QString& code) {
+    auto* form = new T(nullptr);
+    form->DataModule = World().modulo.get();
+    form->DMPrincipal = &World().principal;
+    FinishFormCreation(form);
+    form->SetCode(code);
+    form->show();
+    Wait(500);
+    return form;
+}
+
+} // namespace
+
+QList<Scene> FormConsultaScenes() {
+    return {
+        {QStringLiteral("formconsulta_ventas"),
+         [] {
+             return Ventana<TFormConsulta>(
+                 QStringLiteral("NOMBRE_TABLA=CO_VENTAS;P_DESDE=01/01/2024;P_HASTA=31/12/2024"));
+         }},
+        {QStringLiteral("formprocordenacion"),
+         [] {
+             auto* form = Ventana<TFormProcOrdenacion>(
+                 QStringLiteral("NOMBRE_PROC=CO_VENTAS;STRID_PARAMS=\"a;b\""));
+             form->resize(1100, 300); // the long STRID_PARAMS column before ORDEN
+             return form;
+         }},
+    };
+}
