@@ -5,7 +5,6 @@
 #include "tests/support/errors.h"
 #include "tests/support/tracecapture.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -95,16 +94,6 @@ struct HelperReport : ReportFixture {
     TReportBand* Band;
     WatchedHelper* Helper;
 };
-
-QByteArray Png(QColor color) {
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 TEST(ReportHelperCommands, PictureTextsGiveCodesOrMessages) {
     struct Case {

@@ -5,6 +5,7 @@
 #include "shell/unitdm.h"
 #include "shell/unitformconsulta.h"
 #include "shell/unitformprocordenacion.h"
+#include "shell/vexreporthelper.h"
 #include "tests/support/firebird_fixture.h"
 #include "tests/support/shell/testmodules.h"
 
@@ -57,9 +58,11 @@ template <class T> T* Ventana(const QString& code) {
 
 // The sales in two copies with the sample design stored in its record, loaded and prepared.
 TFormConsulta* Muestra() {
+    RegisterReportHelper();
     auto* form = Ventana<TFormConsulta>(QStringLiteral(
         "NOMBRE_TABLA=CO_COPIAS;INFORME=MUESTRA;P_DESDE=01/01/2024;P_HASTA=31/12/2024"));
     form->hide();
+    form->AbrirDatasetsNivel(1, false);
     form->CargarDiseno();
     form->frReport41->SetTitle(form->Caption());
     return form;
@@ -85,10 +88,12 @@ QList<Scene> FormConsultaScenes() {
          [] {
              TFormConsulta* form = Muestra();
              form->frReport41->SetInitialZoom(TPreviewZoom::PageWidth);
-             form->frReport41->PrepareReport();
+             if (!form->frReport41->PrepareReport())
+                 qWarning("%s", qPrintable(form->frReport41->LastError()));
              auto* preview = new TReportPreview(form->frReport41);
              QObject::connect(preview, &QObject::destroyed, form, &QObject::deleteLater);
              preview->resize(900, 700);
+             preview->ShowPage(1); // the first copy's rows with their codes
              return preview;
          }},
         {QStringLiteral("formconsulta_diseno"),
