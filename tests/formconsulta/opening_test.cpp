@@ -1,3 +1,4 @@
+#include "data/vexdb.h"
 #include "data/vexdbdic.h"
 #include "data/vexmemorytable.h"
 #include "platform/dataset/TField.h"
@@ -128,13 +129,28 @@ TEST_F(OpeningTest, ValuesAndACopyOfTheDictionaryReachTheWindow) {
 }
 
 TEST_F(OpeningTest, AReportMenuCommandOpensTheQueryWindow) {
+    // The catalogue's report command 680 names CO_VENTAS; the connection's row says which
+    // application's commands load.
+    TVexQuery* rw = modulo->VexDB->DefaultRWQuery();
+    rw->SQL()->SetText(QStringLiteral("insert into Z_CONEXION (ID_CONEXION, COD_APLICACION) "
+                                      "values (CURRENT_CONNECTION, 'KUZ')"));
+    rw->ExecSQL();
+    rw->Transaction()->Commit();
     TFormBase* opener = Opener();
-    QObject sender(opener);
-    modulo->EjecutarComando(&sender, QStringLiteral("NOMBRE_TABLA=CO_VENTAS;FORM_TIPO=1"));
-    const QList<TFormConsulta*> opened = QueryWindows();
-    ASSERT_EQ(opened.size(), 1);
-    EXPECT_NE(ParamTable(opened[0]), nullptr);
-    EXPECT_EQ(QueryDataSet(opened[0])->objectName(), QStringLiteral("LinDatos"));
+    auto* sender = new QObject(opener);
+    TVexAppMenus catalogue(modulo->VexDB, QStringLiteral("KUZ"));
+    modulo->Menus = &catalogue;
+    for (const QString& command :
+         {QStringLiteral("NOMBRE_TABLA=CO_VENTAS;FORM_TIPO=1"), QStringLiteral("G:CO_VENTAS"),
+          QStringLiteral("ID_COMANDO=680")}) {
+        modulo->EjecutarComando(sender, command);
+        const QList<TFormConsulta*> opened = QueryWindows();
+        ASSERT_EQ(opened.size(), 1) << command.toStdString();
+        EXPECT_NE(ParamTable(opened[0]), nullptr) << command.toStdString();
+        EXPECT_EQ(QueryDataSet(opened[0])->objectName(), QStringLiteral("LinDatos"));
+        delete opened[0];
+    }
+    modulo->Menus = nullptr;
 }
 
 TEST_F(OpeningTest, ThePrintCommandOfADataWindowOpensTheQueryWindow) {

@@ -30,6 +30,13 @@ protected:
             }
         ADD_FAILURE() << "no input field " << name.toStdString();
     }
+    // The 2024 sales' window shown, its query closed, the first parameter focused.
+    TFormConsulta* ClosedFromAParameter() {
+        auto* form = Shown(kVentas2024);
+        QueryDataSet(form)->Close();
+        FocusParam(form, QStringLiteral("P_DESDE"));
+        return form;
+    }
     static TFormProcOrdenacion* OrderingWindow() {
         for (TForm* form : Screen()->Forms())
             if (auto* found = qobject_cast<TFormProcOrdenacion*>(form))
@@ -45,10 +52,8 @@ protected:
 };
 
 TEST_F(SortingTest, FromAParameterOfAReportWithOrderingTheOrderingWindowOpens) {
-    auto* form = Shown(kVentas2024);
+    auto* form = ClosedFromAParameter();
     TDataSet* query = QueryDataSet(form);
-    query->Close();
-    FocusParam(form, QStringLiteral("P_DESDE"));
     form->Ordenarasc1->OnClick(form->Ordenarasc1);
     TFormProcOrdenacion* ordering = OrderingWindow();
     ASSERT_NE(ordering, nullptr);
@@ -94,10 +99,8 @@ TEST_F(SortingTest, ElsewhereTheSortActionRunsOnTheFocusedControl) {
 }
 
 TEST_F(SortingTest, ExportRunsTheSpreadsheetExportOnceOnTheQueryRows) {
-    auto* form = Shown(kVentas2024);
+    auto* form = ClosedFromAParameter();
     TDataSet* query = QueryDataSet(form);
-    query->Close();
-    FocusParam(form, QStringLiteral("P_DESDE"));
     principal->ClearLog();
     form->Exportar1->OnClick(form->Exportar1);
     EXPECT_EQ(principal->Log(), QStringList{QStringLiteral("DBExportarExcel")});
