@@ -120,3 +120,74 @@ INSERT INTO Z_COMANDO (ID, COD_APLICACION, NOMBRE_TABLA, COD_FORM_TIPO)
     VALUES (680, 'KUZ', 'CO_VENTAS', 'INFORME');
 
 COMMIT;
+
+/* Report records of the query windows: commands 57 and 58 of the report kind over CO_VENTAS
+   (57 without a record, 58 with one, and a record under another code for the window code
+   FORMX), command 59 over CO_COPIAS with the sample design of tests/formconsulta/designs/
+   muestra.xml, and a record holding a design of another generator. The commands belong to
+   no application, so that every connection's catalogue has them. */
+SET TERM ^ ;
+/* Each sale of CO_VENTAS once per copy, copy 1 first. */
+CREATE PROCEDURE CO_COPIAS (P_DESDE DATE, P_HASTA DATE)
+RETURNS (COPIA INTEGER, CODIGO INTEGER, CLIENTE INTEGER, FECHA DATE, IMPORTE NUMERIC(15, 2))
+AS
+BEGIN
+    COPIA = 1;
+    WHILE (COPIA <= 2) DO BEGIN
+        FOR SELECT CODIGO, CLIENTE, FECHA, IMPORTE FROM CO_VENTAS(:P_DESDE, :P_HASTA, 0)
+            INTO :CODIGO, :CLIENTE, :FECHA, :IMPORTE
+        DO SUSPEND;
+        COPIA = COPIA + 1;
+    END
+END^
+SET TERM ; ^
+
+COMMIT;
+
+INSERT INTO Z_COMANDO (ID, COD_APLICACION, NOMBRE_TABLA, COD_FORM_TIPO)
+    VALUES (57, NULL, 'CO_VENTAS', 'INFORME');
+INSERT INTO Z_COMANDO (ID, COD_APLICACION, NOMBRE_TABLA, COD_FORM_TIPO)
+    VALUES (58, NULL, 'CO_VENTAS', 'INFORME');
+INSERT INTO Z_COMANDO (ID, COD_APLICACION, NOMBRE_TABLA, COD_FORM_TIPO)
+    VALUES (59, NULL, 'CO_COPIAS', 'INFORME');
+
+INSERT INTO TPV_INFORME_FR (CODIGO, ID_COMANDO, COD_FORM, DESCRIPCION, TIPO)
+    VALUES ('VENTAS58', 58, NULL, 'Ventas del comando 58', 'INFORME_FR');
+INSERT INTO TPV_INFORME_FR (CODIGO, ID_COMANDO, COD_FORM, DESCRIPCION, TIPO)
+    VALUES ('VENTASFORMX', NULL, 'FORMX', 'Ventas de FORMX', 'INFORME_FR');
+INSERT INTO TPV_INFORME_FR (CODIGO, ID_COMANDO, COD_FORM, DESCRIPCION, TIPO, PLANTILLA)
+    VALUES ('MUESTRA', 59, NULL, 'Copias con códigos', 'INFORME_FR', '<?xml version="1.0" encoding="UTF-8"?>
+<ReportDesign version="1">
+  <Page width="21000" height="29700" orientation="portrait" leftMargin="1000" topMargin="1000" rightMargin="1000" bottomMargin="1000">
+    <Band kind="PageHeader" name="Cabecera" height="800" dataSet="" records="0" newPageAfter="false" stretch="false" condition="">
+      <Text name="TextoPagina" left="0" top="0" width="19000" height="700" fill="" frame="" frameWidth="10" font="DejaVu Sans" size="10" bold="false" italic="false" color="#000000" hAlign="left" vAlign="top" wordWrap="true" stretch="false">
+        <Line>Página [PAGEDOC#]</Line>
+      </Text>
+    </Band>
+    <Band kind="GroupHeader" name="GrupoCopia" height="800" dataSet="" records="0" newPageAfter="true" stretch="false" condition="frDSLinDatos.COPIA">
+      <Text name="TextoCopia" left="0" top="0" width="19000" height="700" fill="" frame="" frameWidth="10" font="DejaVu Sans" size="10" bold="false" italic="false" color="#000000" hAlign="left" vAlign="top" wordWrap="true" stretch="false">
+        <Line>Copia [frDSLinDatos.COPIA]</Line>
+      </Text>
+    </Band>
+    <Band kind="MasterData" name="Filas" height="2600" dataSet="frDSLinDatos" records="0" newPageAfter="false" stretch="false" condition="">
+      <Text name="TextoFila" left="0" top="0" width="14000" height="700" fill="" frame="" frameWidth="10" font="DejaVu Sans" size="10" bold="false" italic="false" color="#000000" hAlign="left" vAlign="top" wordWrap="true" stretch="false">
+        <Line>Venta [frDSLinDatos.CODIGO] del [frDSLinDatos.FECHA]: [frDSLinDatos.IMPORTE]</Line>
+      </Text>
+      <Picture name="CodigoFila" left="16000" top="0" width="2500" height="2500" fill="" frame="" frameWidth="10">
+        <Line>CODIGOBARRA:[frDSLinDatos.CODIGO];QR</Line>
+      </Picture>
+    </Band>
+    <Band kind="ReportSummary" name="Resumen" height="800" dataSet="" records="0" newPageAfter="false" stretch="false" condition="">
+      <Text name="TextoResumen" left="0" top="0" width="19000" height="700" fill="" frame="" frameWidth="10" font="DejaVu Sans" size="10" bold="false" italic="false" color="#000000" hAlign="left" vAlign="top" wordWrap="true" stretch="false">
+        <Line>Funciones: [CHR(65)] [ORD(''A'')]</Line>
+      </Text>
+    </Band>
+  </Page>
+</ReportDesign>
+');
+INSERT INTO TPV_INFORME_FR (CODIGO, ID_COMANDO, COD_FORM, DESCRIPCION, TIPO, PLANTILLA)
+    VALUES ('AJENO', NULL, NULL, 'Diseño de otro generador', 'INFORME_FR',
+        '<?xml version="1.0" encoding="UTF-8"?>
+<InformeAntiguo version="3"><Pagina/></InformeAntiguo>');
+
+COMMIT;

@@ -774,6 +774,44 @@ SET TERM ; ^
 
 COMMIT;
 
+/* Report designs of the query windows: a record per report, bound to a menu command or to
+   a window, the design text in PLANTILLA. A stand-in for the customer's tables. */
+CREATE TABLE TPV_INFORME_FR (
+    CODIGO VARCHAR(20) NOT NULL PRIMARY KEY,
+    ID_COMANDO INTEGER,
+    COD_FORM VARCHAR(63),
+    DESCRIPCION VARCHAR(100),
+    TIPO VARCHAR(20),
+    PLANTILLA BLOB SUB_TYPE TEXT
+);
+
+CREATE VIEW VW_TPV_INFORME_FR AS
+    SELECT CODIGO, ID_COMANDO, COD_FORM, DESCRIPCION, TIPO, PLANTILLA FROM TPV_INFORME_FR;
+
+CREATE GENERATOR GEN_TPV_INFORME_FR;
+
+/* Creates a report record; a NULL code becomes "INF" and the generator's next value. No
+   command (an Id below 0) and no window (an empty code) are stored as NULL, so that the
+   windows' search by command or window never matches another report made without them. */
+SET TERM ^ ;
+CREATE PROCEDURE TPV_CREAR_INFORME (
+    P_CODIGO VARCHAR(20),
+    P_DESCRIPCION VARCHAR(100),
+    P_ID_COMANDO INTEGER,
+    P_TIPO VARCHAR(20),
+    P_COD_FORM VARCHAR(63))
+RETURNS (CODIGO VARCHAR(20))
+AS
+BEGIN
+    CODIGO = COALESCE(P_CODIGO, 'INF' || GEN_ID(GEN_TPV_INFORME_FR, 1));
+    INSERT INTO TPV_INFORME_FR (CODIGO, ID_COMANDO, COD_FORM, DESCRIPCION, TIPO)
+        VALUES (:CODIGO, IIF(:P_ID_COMANDO < 0, NULL, :P_ID_COMANDO), NULLIF(:P_COD_FORM, ''),
+                :P_DESCRIPCION, :P_TIPO);
+END^
+SET TERM ; ^
+
+COMMIT;
+
 /* The order of a report's rows, per procedure and set of parameters (STRID_PARAMS). */
 CREATE TABLE Z_PROC_ORDENACION (
     ID INTEGER NOT NULL PRIMARY KEY,

@@ -11,6 +11,7 @@
 #include "shell/unitformsel.h"
 #include "shell/unitformseltab.h"
 #include "shell/unitvexformbase.h"
+#include "shell/vexreporthelper.h"
 
 void RegisterShellForms() {
     RegisterFormClass<TVexFormBase>();
@@ -27,4 +28,5 @@ void RegisterShellForms() {
     RegisterFormClass<TFormDicInterno>();
     RegisterFormClass<TFormDesigner>();
     RegisterFormClass<TFormNumeracion>();
+    RegisterReportHelper();
 }

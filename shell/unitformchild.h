@@ -134,13 +134,14 @@ protected:
     // The named values the window state stores besides the properties (tree widths, filter
     // panel heights); descendants add theirs to the same write.
     virtual void CollectStateValues(TXMLPropStorage::Values& values);
+    // A menu item of the window ("-" makes a separator), appended to the parent's items.
+    TMenuItem* AddItem(TMenuItem* parent, const QString& name, const QString& caption,
+                       int shortCut = 0, const QString& hint = QString());
 
 private:
     void BuildLayout();
     void BuildMenu();
     void BuildToolBar();
-    TMenuItem* AddItem(TMenuItem* parent, const QString& name, const QString& caption,
-                       int shortCut = 0, const QString& hint = QString());
     // The item runs the action of that name with itself as sender.
     TMenuItem* AddActionItem(TMenuItem* parent, const QString& name, const QString& caption,
                              const QString& action, int shortCut = 0,

@@ -1,6 +1,7 @@
 #include "shell/unitformconsulta.h"
 
 #include "base/exception.h"
+#include "base/trace.h"
 #include "base/vexutilsbase/system.h"
 #include "base/vexutilsbase/texthelpers.h"
 #include "controls/VexorUtilsWin/layout.h"
@@ -24,6 +25,7 @@
 #include "platform/forms/TMenus.h"
 #include "platform/forms/TPageControl.h"
 #include "platform/forms/TPanel.h"
+#include "platform/reports/datalinks.h"
 #include "shell/unitdm.h"
 #include "shell/unitdmprincipal.h"
 #include "shell/vexappmenus/command.h"
@@ -110,9 +112,14 @@ TFormConsulta::TFormConsulta(QWidget* owner)
             [this] { Guard(this, [this] { BtnAceptarClick(BtnAceptar); }); });
     Ordenarasc1->OnClick = [this](QObject* s) { Ordenarasc1Click(s); };
     Exportar1->OnClick = [this](QObject* s) { Exportar1Click(s); };
+    CrearComponentesInforme();
 }
 
 TFormConsulta::~TFormConsulta() {
+    if (disenoCambiado_)
+        Trace(tlWarning, QString::fromUtf8("Diseño del informe ") + codInforme_ +
+                             QStringLiteral(" sin guardar"));
+    VaciarInforme();
     VaciarParametros();
 }
 
@@ -136,6 +143,7 @@ void TFormConsulta::VaciarParametros() {
 void TFormConsulta::LimpiarListas() {
     TFormCabLinDet::LimpiarListas();
     VaciarParametros();
+    VaciarInforme();
 }
 
 // ---- the command ----
@@ -153,6 +161,7 @@ void TFormConsulta::SetCode(const QString& text) {
     TFormCabLinDet::SetCode(code);
     OrganizarPaneles();
     SetLayoutPending();
+    BuscarInforme(text);
 }
 
 TDataSet* TFormConsulta::CrearDataset(const QString& SQL, const QString& Tabla,
@@ -197,6 +206,7 @@ void TFormConsulta::CrearParametros(TDataSet* DataSet) {
         tabla->FieldByName(simulacion)->SetAsInteger(dm ? dm->SimulacionConexion : 0);
     }
     tabla->Post();
+    frDBDataSet41->SetDataSource(fuente);
 
     int w = 0;
     int h = 0;
@@ -218,6 +228,7 @@ void TFormConsulta::DoAbrirDatasets() {
             CrearParametros(dataSet);
         PanelCab->show();
     }
+    VaciarInforme();
     TFormCabLinDet::DoAbrirDatasets();
 }
 
@@ -311,11 +322,6 @@ void TFormConsulta::CabAfterPost(TDataSet*) {
 void TFormConsulta::RefrescarDetalles(TDataSet* DataSet) {
     if (GetNivel(DataSet) != 0)
         TFormCabLinDet::RefrescarDetalles(DataSet);
-}
-
-void TFormConsulta::Imprimir(bool) {
-    throw Exception(
-        QString::fromUtf8("La impresión de informes de consulta no está disponible todavía."));
 }
 
 // ---- sorting and export ----

@@ -10,6 +10,15 @@
 #include <memory>
 
 class TDicInterno;
+class TFrPrintGrid;
+class TMenuItem;
+class TReportCSVExport;
+class TReportHTMLExport;
+class TReportPDFExport;
+class TVexLRHelper;
+class TfrDBDataSet;
+class TfrReport;
+class TfrTextExport;
 class TVexDataSource;
 class TVexMemoryTable;
 class TVexMessageEvent;
@@ -26,10 +35,28 @@ public:
     explicit TFormConsulta(QWidget* owner = nullptr);
     ~TFormConsulta() override;
 
+    // Report components.
+    TfrReport* frReport41;
+    TfrDBDataSet* frDBDataSet41;
+    TfrTextExport* frRTFExport41;
+    TReportHTMLExport* frHTMExport41;
+    TReportCSVExport* frCSVExport41;
+    TReportPDFExport* frTNPDFExport1;
+    TFrPrintGrid* FrPrintGrid1;
+    TVexLRHelper* VexLRHelper1;
+    TMenuItem* NFormConsulta1;
+    TMenuItem* Diseo1;
+
     // New virtual methods.
     // The parameter table of the dataset's statement, with its input fields; nothing for a
     // dataset without a statement or without parameters.
     virtual void CrearParametros(TDataSet* DataSet);
+    // The report's design: read from its record once, written back when it changed.
+    virtual void CargarDiseno();
+    virtual void GuardarDiseno();
+    virtual void SetCodInforme(const QString& code);
+    // A new report record for the window's command or window code.
+    virtual void CrearInforme();
 
     // Overridden.
     void FormCreate() override;
@@ -46,6 +73,9 @@ public:
     void AplicarFiltros(TDataSet* DataSet) override;
     void LimpiarListas() override;
     void Imprimir(bool Directo) override;
+    void AbrirDataset(TDataSet* DataSet) override;
+    // A changed design is offered for saving before anything closes.
+    bool CloseQuery() override;
 
     // Handlers.
     void FormShow();
@@ -53,6 +83,7 @@ public:
     void Ordenarasc1Click(QObject* Sender);
     void Exportar1Click(QObject* Sender);
     void CabAfterPost(TDataSet* DataSet);
+    void Diseo1Click(QObject* Sender);
 
     // The window's state: parameter tables and their sources (owned), the opener's values
     // by field position, and the opener's field descriptions (a copy).
@@ -62,6 +93,15 @@ public:
     void SetValoresParametros(const QList<QVariant>& valores) { valores_ = valores; }
     TDicInterno* Diccionario() const { return dic_.get(); }
 
+    // The report's state: its record's code, the window that asked for it, the design flags
+    // and the links made for the datasets opened (owned).
+    const QString& CodInforme() const { return codInforme_; }
+    const QString& CodFormOrigen() const { return codFormOrigen_; }
+    bool DisenoCargado() const { return disenoCargado_; }
+    bool DisenoCambiado() const { return disenoCambiado_; }
+    bool DisenoVacio() const { return disenoVacio_; }
+    const QList<QPointer<TfrDBDataSet>>& EnlacesInforme() const { return enlaces_; }
+
 protected:
     void DoShow() override;
 
@@ -70,6 +110,21 @@ private:
     TDataSet* PrimerDatasetNivel1();
     void AbrirNivel1SiCerrado();
     QVariant ValorParametro(int indice, TField* field, bool& dado);
+    // The report side (unitformconsulta/informe.cpp).
+    void CrearComponentesInforme();
+    void VaciarInforme();
+    void BuscarInforme(const QString& text);
+    int IdComando() const;
+    void DisenoIlegible(const QString& reason);
+    void PrepararInforme();
+    void ImprimirPreparado();
+
+    QList<QPointer<TfrDBDataSet>> enlaces_;
+    QString codInforme_;
+    QString codFormOrigen_;
+    bool disenoCargado_ = false;
+    bool disenoCambiado_ = false;
+    bool disenoVacio_ = true;
 
     QList<QPointer<TVexMemoryTable>> tablas_;
     QList<QPointer<TVexDataSource>> fuentes_;

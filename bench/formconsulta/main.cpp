@@ -8,6 +8,7 @@
 // (processor time); each ratio is the median of the per-round ratios with its spread.
 
 #include "bench/common/rounds.h"
+#include "bench/formconsulta/printing.h"
 #include "data/vexmemorytable.h"
 #include "fbaccess/IBQuery.h"
 #include "platform/dataset/TField.h"
@@ -124,5 +125,7 @@ int main(int argc, char** argv) {
                   bench::AtMost(11));
     bench::Report("run window, controls disabled, 20 000 / 2 000 rows",
                   bench::RatioOf(times[1], times[4]), bench::AtMost(11));
+    window.reset();
+    BenchPrinting(world.modulo.get(), &world.principal);
     return 0;
 }

@@ -8,7 +8,6 @@
 #include "platform/reports/printform.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -311,14 +310,7 @@ void TReportPreview::Load() {
 }
 
 void TReportPreview::Print() {
-    TfrPrintForm form;
-    form.E1->setValue(report_->DefaultCopies());
-    form.cbCollate->setChecked(report_->DefaultCollate());
-    if (form.ShowModal() != mrOk)
-        return;
-    const TBusyCursor busy;
-    report_->SetDefaultCollate(form.cbCollate->isChecked());
-    report_->PrintPreparedReport(form.Pages(), form.E1->value());
+    PrintWithDialog(*report_);
 }
 
 void TReportPreview::ShowHelp() {

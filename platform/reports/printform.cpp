@@ -4,6 +4,7 @@
 #include "platform/forms/TApplication.h"
 #include "platform/reports/pageranges.h"
 #include "platform/reports/printers.h"
+#include "platform/reports/report.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -96,4 +97,16 @@ void TfrPrintForm::Aceptar() {
         throw Exception(QStringLiteral("No hay ninguna impresora instalada."));
     CheckPageRanges(Pages());
     SetModalResult(mrOk);
+}
+
+bool PrintWithDialog(TfrReport& report) {
+    TfrPrintForm form;
+    form.E1->setValue(report.DefaultCopies());
+    form.cbCollate->setChecked(report.DefaultCollate());
+    if (form.ShowModal() != mrOk)
+        return false;
+    const TBusyCursor busy;
+    report.SetDefaultCollate(form.cbCollate->isChecked());
+    report.PrintPreparedReport(form.Pages(), form.E1->value());
+    return true;
 }

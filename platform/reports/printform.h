@@ -8,6 +8,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class TfrReport;
 
 // The print dialog: printer, copies, collation and pages. It prints nothing itself: whoever
 // shows it reads its controls after OK. Choosing a printer makes it the current one.
@@ -34,3 +35,8 @@ public:
     // otherwise and stays open.
     void Aceptar();
 };
+
+// The print dialog filled with the report's copies and collation; on OK the collation chosen
+// becomes the report's default and the pages chosen print under the busy cursor. False when
+// the dialog was cancelled.
+bool PrintWithDialog(TfrReport& report);

@@ -165,11 +165,10 @@ TEST_F(OpeningTest, ThePrintCommandOfADataWindowOpensTheQueryWindow) {
     const QList<TFormConsulta*> opened = QueryWindows();
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened[0]->ParesCodigo.Values(QStringLiteral("SQL")).contains("CL_FACTURA"));
-    // Every value was given: the run previews at once, which the window cannot do yet.
+    // Every value was given: the run previews at once, and the new report has no design.
     Settle();
-    EXPECT_EQ(printing.Errors(),
-              QStringList{QString::fromUtf8(
-                  "La impresión de informes de consulta no está disponible todavía.")});
+    EXPECT_EQ(printing.Errors(), QStringList{QString::fromUtf8(
+                                     "No se ha definido ningún diseño para el informe actual.")});
 }
 
 } // namespace

@@ -43,12 +43,13 @@ TEST_F(RunsTest, TheAutomaticPrintPairsPreviewOrPrintAfterTheRun) {
     }
 }
 
-TEST_F(RunsTest, PrintingIsNotAvailableYet) {
+// Without a command or a report code the window has no report record to print from.
+TEST_F(RunsTest, AutomaticPrintingWithoutAReportNamesTheWindow) {
     CaughtErrors printing;
-    Abrir(kVentas2024 + QStringLiteral(";AUTO_IMPRIMIR=S"));
+    TFormConsulta* form = Abrir(kVentas2024 + QStringLiteral(";AUTO_IMPRIMIR=S"));
     EXPECT_EQ(printing.Errors(),
-              QStringList{QString::fromUtf8(
-                  "La impresión de informes de consulta no está disponible todavía.")});
+              QStringList{"No se ha definido el nombre del informe para el formulario " +
+                          form->objectName()});
 }
 
 TEST_F(RunsTest, APostedParameterEmptiesTheGridUntilTheNextRun) {

@@ -6,7 +6,6 @@
 #include "tests/support/errors.h"
 #include "tests/support/tracecapture.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -267,16 +266,6 @@ TEST(ReportEvents, OrderChainingAndFailures) {
     EXPECT_FALSE(table->ControlsDisabled());
     EXPECT_EQ(table->RecNo(), 2);
     EXPECT_TRUE(report.PreparedPages().empty());
-}
-
-QByteArray Png(QColor color) {
-    QImage image(4, 4, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 TEST(ReportPreparation, PrintTimeCopiesLeaveTheDesignAlone) {

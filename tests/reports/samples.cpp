@@ -2,7 +2,9 @@
 
 #include "platform/dataset/TField.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 
 ReportFixture::ReportFixture()
     : owner_(std::make_unique<QObject>()), report_(new TfrReport(owner_.get())) {}
@@ -119,4 +121,14 @@ QStringList AllTexts(const TfrReport& report) {
     for (int i = 0; i < int(report.PreparedPages().size()); ++i)
         out << PageTexts(report, i);
     return out;
+}
+
+QByteArray Png(QColor color) {
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }

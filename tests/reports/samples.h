@@ -5,6 +5,8 @@
 #include "platform/reports/datalinks.h"
 #include "platform/reports/report.h"
 
+#include <QByteArray>
+#include <QColor>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -52,6 +54,8 @@ TReportText* AddText(TReportBand* band, const QString& line, int width = 10000, 
 int BandIndex(const TReportDesign& design, const QString& name);
 
 QString ReadDesignFile(const QString& name);
+// A PNG of 4 × 4 pixels of the colour.
+QByteArray Png(QColor color);
 QString DesignPath(const QString& name);
 
 // The texts of a prepared page, in the order they are drawn.

@@ -76,7 +76,7 @@ TEST_F(SchemaLists, TablesAndViewsUserAndSystem) {
     EXPECT_EQ(names.IndexOf("old"), -1);
 
     GetTableNames(Db(), &names, false, true);
-    EXPECT_EQ(Lines(names), QStringList{"MT_VISTA"});
+    EXPECT_EQ(Lines(names), QStringList({"MT_VISTA", "VW_TPV_INFORME_FR"}));
 
     GetTableNames(Db(), &names, true, false);
     EXPECT_GE(names.IndexOf("RDB$RELATIONS"), 0);
