@@ -179,7 +179,7 @@ void TInitAppBase::CrearOpciones(const QMetaObject* OptClass, const QMetaObject*
     }
     if (QFileInfo::exists(iniFileNameIni_)) {
         TraceLine(tlTrace, QStringLiteral("Leer fichero de configuración ") +
-                               Quoted(iniFileNameIni_) + QLatin1Char('.'));
+                               DoubleQuoted(iniFileNameIni_) + QLatin1Char('.'));
         // A first start has no base file; an empty one was cut short.
         if (QFileInfo(iniFileNameIni_).size() == 0)
             throw Exception(SOpcionesDanadas(iniFileNameIni_, QStringLiteral("está vacío.")));
@@ -187,7 +187,7 @@ void TInitAppBase::CrearOpciones(const QMetaObject* OptClass, const QMetaObject*
         carpetaInstal_ = ConBarra(prgOpt_->Instalacion->CarpetaFicheros);
     } else {
         TraceLine(tlTrace, QStringLiteral("NO EXISTE EL FICHERO DE CONFIGURACIÓN ") +
-                               Quoted(iniFileNameIni_) + QLatin1Char('.'));
+                               DoubleQuoted(iniFileNameIni_) + QLatin1Char('.'));
     }
     prgOpt_->Instalacion->NodoExcluido = true;
 }
@@ -238,9 +238,9 @@ void TInitAppBase::CargarFicheroInstalacion() {
 // its own in the user's folder: the first that names the entry's database is taken.
 void TInitAppBase::BuscarConfiguracionAntigua(const TVexInstalacion& entrada) {
     prgOpt_->SetModificado(true);
-    TraceLine(tlTrace, QStringLiteral("Ini-File ") + Quoted(iniFileName_) +
+    TraceLine(tlTrace, QStringLiteral("Ini-File ") + DoubleQuoted(iniFileName_) +
                            QStringLiteral(" no existe. Buscar por configuraciones antiguas en ") +
-                           Quoted(carpetaConfigUsrOld_) + QStringLiteral("..."));
+                           DoubleQuoted(carpetaConfigUsrOld_) + QStringLiteral("..."));
     const QDir folder(carpetaConfigUsrOld_);
     const QStringList files =
         folder.entryList({QStringLiteral("*.xml")}, QDir::Files | QDir::Hidden, QDir::Name);
@@ -248,10 +248,11 @@ void TInitAppBase::BuscarConfiguracionAntigua(const TVexInstalacion& entrada) {
         const QString path = folder.filePath(file);
         CargarOpciones(path);
         if (prgOpt_->BaseDeDatos->Conexion.contains(entrada.BaseDeDatos)) {
-            TraceLine(tlTrace, QStringLiteral("Base de datos ") + Quoted(entrada.BaseDeDatos) +
+            TraceLine(tlTrace, QStringLiteral("Base de datos ") +
+                                   DoubleQuoted(entrada.BaseDeDatos) +
                                    QStringLiteral(" encontrado en el fichero de configuración "
                                                   "antiguo ") +
-                                   Quoted(path) + QLatin1Char('.'));
+                                   DoubleQuoted(path) + QLatin1Char('.'));
             break;
         }
     }
@@ -279,12 +280,12 @@ void TInitAppBase::TrazaInstalacion() {
         RotateFile(nuevo, kPatronViejos, kViejos, false);
         if (QFile::rename(traceFileName_, nuevo)) {
             ConfigureTrace(nivel, nuevo, kPatronViejos, kViejos, true, false);
-            TraceLine(tlTrace, QStringLiteral("File renamed from ") + Quoted(traceFileName_) +
-                                   QStringLiteral(" to ") + Quoted(nuevo) + QLatin1Char('.'));
+            TraceLine(tlTrace, QStringLiteral("File renamed from ") + DoubleQuoted(traceFileName_) +
+                                   QStringLiteral(" to ") + DoubleQuoted(nuevo) + QLatin1Char('.'));
         } else {
             TraceLine(tlWarning, QStringLiteral("Cannot rename file from ") +
-                                     Quoted(traceFileName_) + QStringLiteral(" to ") +
-                                     Quoted(nuevo) + QLatin1Char('.'));
+                                     DoubleQuoted(traceFileName_) + QStringLiteral(" to ") +
+                                     DoubleQuoted(nuevo) + QLatin1Char('.'));
         }
     } else {
         ConfigureTrace(nivel, nuevo, kPatronViejos, kViejos, true, false);

@@ -220,7 +220,7 @@ private:
 
     void CopyListedFile(const QString& name) {
         if (!IsNameInsideFolder(name)) {
-            TraceAt(tlWarning, QStringLiteral("Fichero a copiar ") + Quoted(name) +
+            TraceAt(tlWarning, QStringLiteral("Fichero a copiar ") + DoubleQuoted(name) +
                                    QStringLiteral(" no admitido: el nombre debe ser relativo a "
                                                   "la carpeta de instalación y sin \"..\"."));
             return;

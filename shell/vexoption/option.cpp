@@ -78,8 +78,8 @@ void TVexOption::CrearSubopciones() {
     for (const QMetaProperty& prop : OptionProperties(metaObject())) {
         if (PropKind(prop) != tkClass)
             continue;
-        TraceAll(QStringLiteral("  crear propiedad ") + Quoted(QString::fromLatin1(prop.name())) +
-                 QStringLiteral("..."));
+        TraceAll(QStringLiteral("  crear propiedad ") +
+                 DoubleQuoted(QString::fromLatin1(prop.name())) + QStringLiteral("..."));
         const QMetaObject* declared = prop.metaType().metaObject();
         if (!IsOptionClass(declared)) {
             TraceAll(QStringLiteral("  ...no se crea porque no hereda de TVexOption."));
@@ -124,7 +124,8 @@ void TVexOption::LiberarPropiedades() noexcept {
             const TTypeKind kind = PropKind(prop);
             if (kind == tkClass) {
                 TraceAll(QStringLiteral("  liberar propiedad ") +
-                         Quoted(QString::fromLatin1(prop.name())) + QStringLiteral(" (clase)..."));
+                         DoubleQuoted(QString::fromLatin1(prop.name())) +
+                         QStringLiteral(" (clase)..."));
                 auto* sub = qobject_cast<TVexOption*>(prop.read(this).value<QObject*>());
                 if (!sub || !prop.isWritable()) {
                     TraceAll(QStringLiteral("  ...no se libera porque no hereda de TVexOption o "
@@ -135,7 +136,7 @@ void TVexOption::LiberarPropiedades() noexcept {
                 sub->Liberar();
             } else if (kind == tkDynArray && ElementType(prop.metaType()).metaObject()) {
                 TraceAll(QStringLiteral("  liberar propiedad ") +
-                         Quoted(QString::fromLatin1(prop.name())) +
+                         DoubleQuoted(QString::fromLatin1(prop.name())) +
                          QStringLiteral(" (array dinámico)..."));
                 const QList<QObject*> items = ReadObjectList(this, prop);
                 WriteObjectList(this, prop, {});
@@ -188,8 +189,8 @@ void TVexOption::Assign(const QObject* Source) {
     }
     Trace(tlTrace, names + QStringLiteral(")..."));
     for (const QMetaProperty& prop : OptionProperties(metaObject())) {
-        TraceAll(QStringLiteral("  copiar propiedad ") + Quoted(QString::fromLatin1(prop.name())) +
-                 QStringLiteral("..."));
+        TraceAll(QStringLiteral("  copiar propiedad ") +
+                 DoubleQuoted(QString::fromLatin1(prop.name())) + QStringLiteral("..."));
         AssignProperty(Source, prop);
     }
     Trace(tlTrace, QStringLiteral("...") + names + QLatin1Char(')'));
@@ -265,7 +266,7 @@ bool TVexOption::IsEmpty() const {
     bool empty = true;
     for (const QMetaProperty& prop : OptionProperties(metaObject())) {
         TraceAll(QStringLiteral("  comprobar propiedad ") +
-                 Quoted(QString::fromLatin1(prop.name())) + QStringLiteral("..."));
+                 DoubleQuoted(QString::fromLatin1(prop.name())) + QStringLiteral("..."));
         if (!prop.isStored()) {
             TraceAll(QStringLiteral("  ...NO se comprueba porque no lleva el atributo STORED."));
         } else if (Excluida(QString::fromLatin1(prop.name()))) {

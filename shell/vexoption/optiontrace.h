@@ -17,7 +17,7 @@ inline QString ClassName(const QObject* obj) {
 }
 
 // The text in double quotes, as the trace shows names and values.
-inline QString Quoted(const QString& text) {
+inline QString DoubleQuoted(const QString& text) {
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 

@@ -120,7 +120,7 @@ void TVexOption::InternalLoadXML(const TXmlNode& E, QObject* O) {
     auto* option = qobject_cast<TVexOption*>(O);
     for (const QMetaProperty& prop : OptionProperties(O->metaObject())) {
         const QString name = QString::fromLatin1(prop.name());
-        TraceAll(QStringLiteral("  leer propiedad ") + Quoted(name) + QStringLiteral("..."));
+        TraceAll(QStringLiteral("  leer propiedad ") + DoubleQuoted(name) + QStringLiteral("..."));
         if (option && option->Excluida(name)) {
             TraceAll(QStringLiteral("...nodo ") + name + QStringLiteral(" excluido..."));
             continue;
@@ -143,15 +143,15 @@ void TVexOption::InternalLoadXML(const TXmlNode& E, QObject* O) {
         }
         if (simple && option)
             value = option->BeforeLoadProp(name, value);
-        TraceAll(QStringLiteral("  ...Valor=") + Quoted(TraceValue(name, value)) +
+        TraceAll(QStringLiteral("  ...Valor=") + DoubleQuoted(TraceValue(name, value)) +
                  QStringLiteral("..."));
         try {
             LoadProperty(E, O, prop, found, value);
         } catch (const Exception& e) {
             throw EConvertError(E.Name() + QLatin1Char('.') + name +
-                                QStringLiteral(": Error al convertir el valor ") + Quoted(value) +
-                                QStringLiteral(" a un ") + KindName(kind) + QStringLiteral(" (") +
-                                e.Message() + QLatin1Char(')'));
+                                QStringLiteral(": Error al convertir el valor ") +
+                                DoubleQuoted(value) + QStringLiteral(" a un ") + KindName(kind) +
+                                QStringLiteral(" (") + e.Message() + QLatin1Char(')'));
         }
     }
     Trace(tlTrace, QStringLiteral("...InternalLoadXML(") + E.Name() + QLatin1Char(')'));
@@ -238,7 +238,8 @@ void TVexOption::InternalSaveVXK(TXmlNode& E, QObject* O, const QObject* D, bool
     }
     for (const QMetaProperty& declared : OptionProperties(clase)) {
         const QString name = QString::fromLatin1(declared.name());
-        TraceAll(QStringLiteral("  guardar propiedad ") + Quoted(name) + QStringLiteral("..."));
+        TraceAll(QStringLiteral("  guardar propiedad ") + DoubleQuoted(name) +
+                 QStringLiteral("..."));
         const QMetaProperty prop = PropertyOf(O, declared.name());
         if (!declared.isStored())
             TraceAll(QStringLiteral("  ...NO se guarda porque no lleva el atributo STORED."));
@@ -295,7 +296,7 @@ void TVexOption::SaveSimple(TXmlNode& E, QObject* O, const QObject* D, const QMe
     QString text = PropToText(O, prop, PropKind(prop));
     if (auto* option = qobject_cast<TVexOption*>(O))
         text = option->BeforeSaveProp(name, text);
-    const QString shown = Quoted(TraceValue(name, text));
+    const QString shown = DoubleQuoted(TraceValue(name, text));
     if (isAttribute || element) {
         TraceAll(QStringLiteral("  ...poner nodo o atributo ") + name +
                  QStringLiteral(" con valor ") + shown + QStringLiteral("..."));
