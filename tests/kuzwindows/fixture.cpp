@@ -1,0 +1,85 @@
+#include "tests/kuzwindows/fixture.h"
+
+#include "base/variants.h"
+#include "controls/vexbuttons/TVexBitBtn.h"
+#include "data/vexdbutils/proccalls.h"
+#include "data/vexibdataset.h"
+#include "shell/unitdlgmsg.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+void KuzWindowTest::SetUp() {
+    provider_.Start();
+    Sql(QStringLiteral("update KUZ_DATOS_ACCESO set URL_BASE = '%1/' where CODIGO = 'DEMO';")
+            .arg(provider_.BaseUrl()));
+    CrearPrincipal();
+    dm_ = Modulo();
+    ASSERT_NE(dm_, nullptr);
+}
+
+void KuzWindowTest::TearDown() {
+    FreeForms();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(caught_.Errors().isEmpty()) << caught_.Errors().join('\n').toStdString();
+}
+
+void KuzWindowTest::Importar(int first) {
+    Sql(QStringLiteral("alter sequence GEN_KUZ_FACTURA_CAB restart with %1;").arg(first - 1));
+    ExecuteProcedure(dm_->IBTrProdRW, QStringLiteral("KUZ_ACT_DOCUMENTOS"),
+                     QVariantList{Null(), Null(), QStringLiteral("S")}, true);
+}
+
+TFormKuz* KuzWindowTest::Abrir() {
+    auto* form = new TFormKuz(nullptr);
+    form->DataModule = dm_;
+    form->DMPrincipal = principal_;
+    FinishFormCreation(form);
+    EXPECT_TRUE(ShowActive(form));
+    QCoreApplication::sendPostedEvents(form);
+    form->SetListaVisible(false);
+    Settle(form);
+    return form;
+}
+
+void KuzWindowTest::Ir(TFormKuz* form, const QString& nroDoc) {
+    ASSERT_TRUE(form->Cab->Locate(QStringLiteral("NRO_DOC"), nroDoc, {})) << nroDoc.toStdString();
+    Settle(form);
+}
+
+void KuzWindowTest::Settle(TFormCabLinDet* form) {
+    const auto waiting = [form] {
+        for (int level = 0; level < 3; ++level)
+            if (QTimer* timer = form->TimerNivel(level); timer && timer->isActive())
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!waiting(), 5000);
+}
+
+TFormResultado* KuzWindowTest::Resultados() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* form = qobject_cast<TFormResultado*>(widget); form && form->isVisible())
+            return form;
+    return nullptr;
+}
+
+ModalWatch KuzWindowTest::Answer(bool yes, QString& asked) {
+    return WhenModal<TDlgMsg>([yes, &asked](TDlgMsg* box) {
+        asked = box->LblMsg->text();
+        QTest::mouseClick(yes ? box->BtnAceptar : box->BtnCancelar, Qt::LeftButton);
+    });
+}
+
+QString KuzWindowTest::Cab(const QString& nroDoc, const QString& column) const {
+    return Scalar(
+        QStringLiteral("select %1 from KUZ_FACTURA_CAB where NRO_DOC = '%2'").arg(column, nroDoc));
+}
+
+int KuzWindowTest::Posts() const {
+    int posts = 0;
+    for (const HttpRequest& request : provider_.Requests())
+        posts += request.Target.startsWith("/Issue") ? 1 : 0;
+    return posts;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "einvoice/unitformkuz.h"
+#include "einvoice/unitformresultado.h"
+#include "tests/einvoice/fixture.h"
+#include "tests/support/errors.h"
+#include "tests/support/widgets/modal.h"
+#include "tools/fakeprovider/fakeprovider.h"
+
+#include <QString>
+
+class TDlgMsg;
+
+// The demo database with the fake provider in process behind its access row, the company
+// module over it, and the documents and results windows made as the menus make them.
+class KuzWindowTest : public KuzModuleTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Imports the demo's host documents as test documents; the first gets number first.
+    void Importar(int first = 1);
+    // The documents window, shown, its levels settled, on its record (no list).
+    TFormKuz* Abrir();
+    // Moves the header to the document and lets its lines and details reopen.
+    void Ir(TFormKuz* form, const QString& nroDoc);
+    static void Settle(TFormCabLinDet* form);
+    // The results window open now, if any.
+    static TFormResultado* Resultados();
+
+    // The next message box answered with Si (yes) or No; its text lands in asked.
+    static ModalWatch Answer(bool yes, QString& asked);
+    QString Scalar(const QString& select) const { return db_.Scalar(select); }
+    void Sql(const QString& statements) const {
+        db_.Isql(statements + QStringLiteral("\ncommit;"));
+    }
+    QString Cab(const QString& nroDoc, const QString& column) const;
+    int Posts() const;
+
+    FakeProvider provider_;
+    TDMKuz* dm_ = nullptr;
+};
