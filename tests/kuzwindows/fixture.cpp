@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
+
 void KuzWindowTest::SetUp() {
     provider_.Start();
     Sql(QStringLiteral("update KUZ_DATOS_ACCESO set URL_BASE = '%1/' where CODIGO = 'DEMO';")
@@ -82,4 +84,36 @@ int KuzWindowTest::Posts() const {
     for (const HttpRequest& request : provider_.Requests())
         posts += request.Target.startsWith("/Issue") ? 1 : 0;
     return posts;
+}
+
+ModalWatch KuzWindowTest::AnswerEach(QList<bool> answers, QStringList& asked) {
+    auto* poll = new QTimer(qApp);
+    auto answered = std::make_shared<QList<QPointer<TDlgMsg>>>();
+    QObject::connect(poll, &QTimer::timeout, poll, [answers, answered, &asked]() mutable {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<TDlgMsg*>(widget);
+            if (!box || !box->isVisible() || !box->ShownModally() || box->ModalResult() != mrNone ||
+                answered->contains(box) || !QTest::qWaitForWindowActive(box))
+                continue;
+            answered->append(box);
+            asked << box->LblMsg->text();
+            const bool yes = answers.isEmpty() ? false : answers.takeFirst();
+            QTest::mouseClick(yes ? box->BtnAceptar : box->BtnCancelar, Qt::LeftButton);
+            return;
+        }
+    });
+    poll->start(10);
+    return ModalWatch(poll);
+}
+
+void KuzWindowTest::Confirmar(const QString& nroDoc) {
+    ExecuteProcedure(dm_->IBTrProdRW, QStringLiteral("KUZ_FACTURA_CONF"), nroDoc, true);
+}
+
+void KuzWindowTest::XmlProcedure(const QString& body) {
+    db_.Isql(QStringLiteral("SET TERM ^ ;\n"
+                            "ALTER PROCEDURE KUZ_XML_GEN_FICHERO_DOC (P_NRO_DOC VARCHAR(20), "
+                            "P_VERSION VARCHAR(10), P_CORREO_E_DEST VARCHAR(100))\n"
+                            "RETURNS (S_TEXTO VARCHAR(6100)) AS BEGIN ") +
+             body + QStringLiteral(" END^\nSET TERM ; ^\ncommit;"));
 }

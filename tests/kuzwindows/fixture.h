@@ -30,6 +30,13 @@ protected:
 
     // The next message box answered with Si (yes) or No; its text lands in asked.
     static ModalWatch Answer(bool yes, QString& asked);
+    // Each message box shown while the watch lives gets the next answer (No once they run
+    // out); their texts land in asked, in order.
+    static ModalWatch AnswerEach(QList<bool> answers, QStringList& asked);
+    // Confirms the document as the database does (it gets its DIAN number).
+    void Confirmar(const QString& nroDoc);
+    // The XML procedure with this body (its output S_TEXTO).
+    void XmlProcedure(const QString& body);
     QString Scalar(const QString& select) const { return db_.Scalar(select); }
     void Sql(const QString& statements) const {
         db_.Isql(statements + QStringLiteral("\ncommit;"));
