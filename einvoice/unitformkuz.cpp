@@ -302,7 +302,8 @@ void TFormKuz::AsignarParametros(TDataSet* DataSet) {
 }
 
 bool TFormKuz::HayDocumento() const {
-    return Cab->Active() && !(Cab->Bof() && Cab->Eof());
+    // Not Bof and Eof: a single row stands at both ends.
+    return Cab->Active() && !Cab->IsEmpty();
 }
 
 QString TFormKuz::CabText(const QString& column) const {

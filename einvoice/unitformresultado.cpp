@@ -153,7 +153,7 @@ QString TFormResultado::NroDocDian(const QString& nroDoc) {
 }
 
 void TFormResultado::MenuItem1Click(QObject*) {
-    if (!Cab->Active() || (Cab->Bof() && Cab->Eof()))
+    if (!Cab->Active() || Cab->IsEmpty())
         return;
     QString dir = ChooseFolder(this, SelDirDlgTitle, QString());
     if (dir.isEmpty())
@@ -172,7 +172,7 @@ void TFormResultado::MenuItem1Click(QObject*) {
     QString existing;
     for (const QString& file : {out, in, xml})
         if (QFile::exists(dir + file))
-            existing = JoinTokens(existing, file, QStringLiteral(","), u'"');
+            existing = AddToken(existing, file, QStringLiteral(","), u'"'); // quotes the name only
     if (!existing.isEmpty() &&
         !DlgConfirmar(QStringLiteral("¿Sustituir los ficheros ") + existing + u'?'))
         return;

@@ -19,12 +19,17 @@ void KuzWindowTest::SetUp() {
     CrearPrincipal();
     dm_ = Modulo();
     ASSERT_NE(dm_, nullptr);
+    shown_ = std::make_unique<CaughtErrors>();
 }
 
 void KuzWindowTest::TearDown() {
     FreeForms();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(caught_.Errors().isEmpty()) << caught_.Errors().join('\n').toStdString();
+    if (shown_) {
+        EXPECT_TRUE(shown_->Errors().isEmpty()) << shown_->Errors().join('\n').toStdString();
+    }
+    shown_.reset();
 }
 
 void KuzWindowTest::Importar(int first) {
@@ -58,6 +63,19 @@ void KuzWindowTest::Settle(TFormCabLinDet* form) {
         return false;
     };
     QTRY_VERIFY_WITH_TIMEOUT(!waiting(), 5000);
+}
+
+TFormResultado* KuzWindowTest::AbrirResultados(const QString& code) {
+    auto* form = new TFormResultado(nullptr);
+    form->DataModule = dm_;
+    form->DMPrincipal = principal_;
+    FinishFormCreation(form);
+    form->SetCode(code);
+    EXPECT_TRUE(ShowActive(form));
+    QCoreApplication::sendPostedEvents(form);
+    form->SetListaVisible(false);
+    Settle(form);
+    return form;
 }
 
 TFormResultado* KuzWindowTest::Resultados() {

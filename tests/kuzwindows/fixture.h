@@ -7,9 +7,30 @@
 #include "tests/support/widgets/modal.h"
 #include "tools/fakeprovider/fakeprovider.h"
 
+#include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <memory>
+#include <ostream>
 
 class TDlgMsg;
+
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+// Takes the URLs the desktop would open, so nothing starts outside the test.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+
+public:
+    QStringList Urls;
+
+public slots:
+    void Open(const QUrl& url) { Urls << url.toString(); }
+};
 
 // The demo database with the fake provider in process behind its access row, the company
 // module over it, and the documents and results windows made as the menus make them.
@@ -27,6 +48,8 @@ protected:
     static void Settle(TFormCabLinDet* form);
     // The results window open now, if any.
     static TFormResultado* Resultados();
+    // The results window made as the menus make it, on the code.
+    TFormResultado* AbrirResultados(const QString& code);
 
     // The next message box answered with Si (yes) or No; its text lands in asked.
     static ModalWatch Answer(bool yes, QString& asked);
@@ -46,4 +69,7 @@ protected:
 
     FakeProvider provider_;
     TDMKuz* dm_ = nullptr;
+    // Made after the application module, whose message box it replaces: plain messages
+    // and errors land here.
+    std::unique_ptr<CaughtErrors> shown_;
 };
