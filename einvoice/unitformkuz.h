@@ -9,6 +9,7 @@
 #include <optional>
 
 class TDMKuz;
+struct ExchangeResult;
 class TMenuItem;
 
 // The documents window: the electronic documents the database prepared from the ERP's
@@ -110,4 +111,7 @@ private:
     std::optional<qint64> NewestExchange();
     // Opens the results window on the exchange row.
     void MostrarResultado(qint64 id);
+    // After a call: the module's transaction committed, the list refreshed, the exchange
+    // shown; a failed call then raises "Envío error con estado " + code + " - " + text.
+    void MostrarLlamada(const ExchangeResult& result);
 };

@@ -31,12 +31,16 @@ qint64 Count(const QVariantList& outputs, int index) {
     return VarIsNull(value) || !value.isValid() ? 0 : VarToInt64(value);
 }
 
-[[noreturn]] void RaiseCallFailed(const ExchangeResult& result) {
-    throw Exception(QStringLiteral("Envío error con estado ") + result.ResultCode +
-                    QStringLiteral(" - ") + result.ErrorText);
-}
-
 } // namespace
+
+void TFormKuz::MostrarLlamada(const ExchangeResult& result) {
+    CommitModule();
+    RefrescarCab();
+    MostrarResultado(result.Id);
+    if (!result.Ok)
+        throw Exception(QStringLiteral("Envío error con estado ") + result.ResultCode +
+                        QStringLiteral(" - ") + result.ErrorText);
+}
 
 void TFormKuz::RefrescarCab() {
     RefreshKeepingPosition(Cab, true);
@@ -168,11 +172,7 @@ void TFormKuz::Enviar1Click(QObject*) {
         }
         throw;
     }
-    CommitModule();
-    RefrescarCab();
-    MostrarResultado(result.Id);
-    if (!result.Ok)
-        RaiseCallFailed(result);
+    MostrarLlamada(result);
 }
 
 void TFormKuz::ConsultaraceptacionClick(QObject*) {
@@ -192,11 +192,7 @@ void TFormKuz::ConsultaraceptacionClick(QObject*) {
         TBusyCursor busy;
         result = AskDocumentStatus(dm, CabText(QStringLiteral("NRO_DOC")), ldf);
     }
-    CommitModule();
-    RefrescarCab();
-    MostrarResultado(result.Id);
-    if (!result.Ok)
-        RaiseCallFailed(result);
+    MostrarLlamada(result);
 }
 
 void TFormKuz::Guardarxml1Click(QObject*) {
