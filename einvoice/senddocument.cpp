@@ -127,3 +127,8 @@ ExchangeResult SendDocument(TDMKuz& dm, const QString& NroDoc, const QString& Do
         }
     });
 }
+
+ExchangeResult AskDocumentStatus(TDMKuz& dm, const QString& NroDoc, const QString& Ldf) {
+    dm.LeerORefrescarToken(NroDoc, false);
+    return WithRenewal(dm, NroDoc, [&] { return AskStatus(dm, NroDoc, Ldf); });
+}

@@ -23,3 +23,7 @@ using ResendQuestion = std::function<bool(const QString& question)>;
 ExchangeResult SendDocument(TDMKuz& dm, const QString& NroDoc, const QString& DocumentType,
                             const std::optional<QString>& KeyControl, const QByteArray& Xml,
                             const ResendQuestion& ask);
+
+// Asks the provider for the acceptance of the document of that LDF, making sure of the token
+// first; a 401 renews the token once and asks again.
+ExchangeResult AskDocumentStatus(TDMKuz& dm, const QString& NroDoc, const QString& Ldf);

@@ -55,11 +55,11 @@ int main(int argc, char** argv) {
     }
     int failures = 0;
     for (const QList<Scene>& scenes :
-         {FormScenes(), GridScenes(), ControlScenes(), FormBaseScenes(), DBGridScenes(),
-          ButtonScenes(), TreeViewScenes(), AppMenuScenes(), FrameworkFormScenes(), DialogScenes(),
-          DataModuleScenes(), MainWindowScenes(), EinvoiceScenes(), ToolWindowScenes(),
-          FormChildScenes(), ReportScenes(), FormCabLinDetScenes(), FormSelScenes(),
-          FormConsultaScenes()})
+         {FormScenes(),          GridScenes(),       ControlScenes(),      FormBaseScenes(),
+          DBGridScenes(),        ButtonScenes(),     TreeViewScenes(),     AppMenuScenes(),
+          FrameworkFormScenes(), DialogScenes(),     DataModuleScenes(),   MainWindowScenes(),
+          EinvoiceScenes(),      ToolWindowScenes(), FormChildScenes(),    ReportScenes(),
+          FormCabLinDetScenes(), FormSelScenes(),    FormConsultaScenes(), KuzWindowScenes()})
         for (const Scene& scene : scenes)
             failures += Render(scene, folder) ? 0 : 1;
     failures += WriteReportScreens(folder) ? 0 : 1;

@@ -34,6 +34,7 @@ QList<Scene> ReportScenes();
 QList<Scene> FormCabLinDetScenes();
 QList<Scene> FormSelScenes();
 QList<Scene> FormConsultaScenes();
+QList<Scene> KuzWindowScenes();
 
 // The invoice report sample as a PDF with its first and last pages as PNG files.
 bool WriteReportScreens(const QDir& folder);
