@@ -2,9 +2,12 @@
 
 #include "base/stringlist.h"
 #include "controls/VexorUtilsWin/layout.h"
+#include "controls/vexdbedit.h"
 #include "fbaccess/IBDataSet.h"
 #include "platform/dataset/TDataSet.h"
 #include "platform/forms/TPageControl.h"
+#include "platform/forms/TPanel.h"
+#include "shell/unitformcablindet.h"
 
 namespace {
 
@@ -59,12 +62,26 @@ TTabSheet* NuevaPaginaCab(TPageControl* pages, const QString& nombre, const QStr
     return pagina;
 }
 
-void ColumnasEnPagina(TTabSheet* pagina, TDataSource* source, const QStringList& columnas) {
-    if (!pagina->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty())
-        return;
+bool PaginaHecha(TTabSheet* pagina) {
+    return !pagina->findChildren<TVexDBEdit*>().isEmpty();
+}
+
+void ColumnasEnPagina(TFormCabLinDet* form, TTabSheet* pagina, TDataSource* source,
+                      const QStringList& columnas) {
     int extraWidth = 0;
     int extraHeight = 0;
     CrearCamposDeLista(source, pagina, columnas, kColumnHeightLimit, extraWidth, extraHeight);
+    if (extraWidth > 0 || extraHeight > 0) {
+        form->resize(form->width() + extraWidth, form->height() + extraHeight);
+        form->PanelCab->resize(form->PanelCab->width(), form->PanelCab->height() + extraHeight);
+    }
+}
+
+void ColocarEnPagina(TTabSheet* pagina, QWidget* control) {
+    const TFieldPlace place = BuscarHuecoCampo(pagina, kFieldLabelOffset, control->width(),
+                                               kColumnHeightLimit, control->height());
+    control->move(place.left, place.top);
+    control->show();
 }
 
 void MarcarContrasenas(TDataSet* dataSet, const QStringList& campos) {

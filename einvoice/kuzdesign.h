@@ -6,6 +6,8 @@
 class TDataSet;
 class TDataSource;
 class TIBDataSet;
+class QWidget;
+class TFormCabLinDet;
 class TPageControl;
 class TTabSheet;
 
@@ -27,9 +29,14 @@ void DarSentencias(TIBDataSet* dataSet, const TSentenciasKuz& sentencias);
 // A further page of the header.
 TTabSheet* NuevaPaginaCab(TPageControl* pages, const QString& nombre, const QString& caption);
 
-// The captioned edits of the named columns on the page, made once (when the page holds no
-// control yet; the dataset must be open).
-void ColumnasEnPagina(TTabSheet* pagina, TDataSource* source, const QStringList& columnas);
+// Whether the page's edits were made (a window makes them at its first opening).
+bool PaginaHecha(TTabSheet* pagina);
+// The captioned edits of the named columns (of an open dataset) on the page, below those it
+// holds, the window grown by what they need.
+void ColumnasEnPagina(TFormCabLinDet* form, TTabSheet* pagina, TDataSource* source,
+                      const QStringList& columnas);
+// A control of the page's own (a check box) in the next free place of its column.
+void ColocarEnPagina(TTabSheet* pagina, QWidget* control);
 
 // The fields whose text shows as "*" except to SYSDBA, whatever the dictionary says.
 void MarcarContrasenas(TDataSet* dataSet, const QStringList& campos);

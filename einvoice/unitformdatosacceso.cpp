@@ -1,6 +1,5 @@
 #include "einvoice/unitformdatosacceso.h"
 
-#include "controls/VexorUtilsWin/layout.h"
 #include "controls/vexdbcheckbox.h"
 #include "data/vexdatasource.h"
 #include "data/vexibdataset.h"
@@ -12,8 +11,6 @@ namespace {
 const QStringList kClaves{
     QStringLiteral("EMISION_CLAVE_PRINCIPAL"), QStringLiteral("EMISION_CLAVE_SECUNDARIA"),
     QStringLiteral("RECEPCION_CLAVE_SECUNDARIA"), QStringLiteral("RECEPCION_CLAVE_PRINCIPAL")};
-
-constexpr int kColumnHeightLimit = 240;
 
 } // namespace
 
@@ -41,28 +38,21 @@ TFormDatosAcceso::TFormDatosAcceso(QWidget* owner) : TFormCabLinDet(owner) {
     DBCBEsPrueba->SetDataField(QStringLiteral("ES_PRUEBA"));
     DBCBEsPrueba->SetValueChecked(QStringLiteral("S"));
     DBCBEsPrueba->SetValueUnchecked(QStringLiteral("N"));
+    DBCBEsPrueba->resize(120, 20);
     DBCBEsPrueba->hide();
     Cab->AfterOpen = [this](TDataSet* d) { CabAfterOpen(d); };
 }
 
 void TFormDatosAcceso::CabAfterOpen(TDataSet*) {
     MarcarContrasenas(Cab, kClaves + QStringList{QStringLiteral("CTO_CLAVE")});
-    if (DBCBEsPrueba->isHidden()) {
-        int w = 0;
-        int h = 0;
-        CrearCamposDeLista(DSCab, TSCabGeneral,
-                           {QStringLiteral("CODIGO"), QStringLiteral("CTO_USUARIO"),
-                            QStringLiteral("DESCRIPCION")},
-                           kColumnHeightLimit, w, h);
-        // The check box in the column's next place, then the rest of the page.
-        const TFieldPlace place =
-            BuscarHuecoCampo(TSCabGeneral, kFieldLabelOffset, 120, kColumnHeightLimit, 20);
-        DBCBEsPrueba->setGeometry(place.left, place.top, 120, 20);
-        DBCBEsPrueba->show();
-        CrearCamposDeLista(DSCab, TSCabGeneral,
-                           {QStringLiteral("CORREO_E_PRUEBAS"), QStringLiteral("CTO_NOMBRE"),
-                            QStringLiteral("CTO_CLAVE"), QStringLiteral("CTO_TENANT_ID")},
-                           kColumnHeightLimit, w, h);
-    }
-    ColumnasEnPagina(TSCabConexion, DSCab, kClaves + QStringList{QStringLiteral("URL_BASE")});
+    if (PaginaHecha(TSCabGeneral))
+        return;
+    ColumnasEnPagina(
+        this, TSCabGeneral, DSCab,
+        {QStringLiteral("CODIGO"), QStringLiteral("CTO_USUARIO"), QStringLiteral("DESCRIPCION")});
+    ColocarEnPagina(TSCabGeneral, DBCBEsPrueba);
+    ColumnasEnPagina(this, TSCabGeneral, DSCab,
+                     {QStringLiteral("CORREO_E_PRUEBAS"), QStringLiteral("CTO_NOMBRE"),
+                      QStringLiteral("CTO_CLAVE"), QStringLiteral("CTO_TENANT_ID")});
+    ColumnasEnPagina(this, TSCabConexion, DSCab, kClaves + QStringList{QStringLiteral("URL_BASE")});
 }

@@ -52,9 +52,11 @@ void TFormDatosEmisor::CabAfterOpen(TDataSet*) {
         Cab->Post();
         RefreshKeepingPosition(Cab, true);
     }
+    if (PaginaHecha(TSCabGeneral))
+        return;
     // The issuer's columns up to CORREO_E_PRUEBAS, the software's on their own page.
-    ColumnasEnPagina(TSCabGeneral, DSCab,
+    ColumnasEnPagina(this, TSCabGeneral, DSCab,
                      QStringList{QStringLiteral("CODIGO")} + kEmisor +
                          QStringList{QStringLiteral("CORREO_E_PRUEBAS")});
-    ColumnasEnPagina(TSCabSoftware, DSCab, kSoftware);
+    ColumnasEnPagina(this, TSCabSoftware, DSCab, kSoftware);
 }

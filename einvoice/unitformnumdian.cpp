@@ -28,7 +28,9 @@ TFormNumDian::TFormNumDian(QWidget* owner) : TFormCabLinDet(owner) {
 }
 
 void TFormNumDian::CabAfterOpen(TDataSet*) {
-    ColumnasEnPagina(TSCabGeneral, DSCab,
+    if (PaginaHecha(TSCabGeneral))
+        return;
+    ColumnasEnPagina(this, TSCabGeneral, DSCab,
                      {QStringLiteral("NRO_APROB_DIAN"), QStringLiteral("FECHA_INICIO"),
                       QStringLiteral("FECHA_FIN"), QStringLiteral("PREFIJO"),
                       QStringLiteral("NUM_INICIO"), QStringLiteral("NUM_FIN"),

@@ -1,6 +1,5 @@
 #include "einvoice/unitformopciones.h"
 
-#include "controls/VexorUtilsWin/layout.h"
 #include "controls/vexdbcheckbox.h"
 #include "controls/vexdbgrid.h"
 #include "data/vexdatasource.h"
@@ -24,7 +23,6 @@ const QString kMostrarLogin = QStringLiteral("MOSTRAR_LOGIN");
 const QString kClave = QStringLiteral("CLAVE_INSTALACION");
 const QString kAcceso = QStringLiteral("ACCESO_DB");
 const QString kCodigo = QStringLiteral("COD_DATOS_ACCESO");
-constexpr int kColumnHeightLimit = 240;
 
 bool EntreCorchetes(const QString& entrada) {
     return entrada.startsWith(u'[') && entrada.endsWith(u']');
@@ -41,15 +39,17 @@ bool MismosCodigos(const QString& a, const QString& b) {
     return x == y;
 }
 
+// Each field: name, type, label and the width it shows with.
 TVexMemoryTable* NuevaTabla(QObject* owner, const QString& nombre,
-                            const QList<std::tuple<QString, TFieldType, QString>>& campos) {
+                            const QList<std::tuple<QString, TFieldType, QString, int>>& campos) {
     auto* tabla = new TVexMemoryTable(owner);
     tabla->setObjectName(nombre);
     tabla->SetLevel(0);
-    for (const auto& [campo, tipo, etiqueta] : campos) {
+    for (const auto& [campo, tipo, etiqueta, anchura] : campos) {
         tabla->FieldDefs().Add(campo, tipo, tipo == ftString ? 255 : 0);
         TField* field = tabla->FieldDefs()[tabla->FieldDefs().Count() - 1]->CreateField(tabla);
         field->SetDisplayLabel(etiqueta);
+        field->SetDisplayWidth(anchura);
     }
     return tabla;
 }
@@ -117,12 +117,12 @@ TFormOpciones::TFormOpciones(QWidget* owner) : TFormCabLinDet(owner) {
     Cab->AfterOpen = [this](TDataSet* d) { CabAfterOpen(d); };
 
     MTCab = NuevaTabla(this, QStringLiteral("MTCab"),
-                       {{kFicheroConfig, ftString, QStringLiteral("Fichero conf.")},
-                        {kMostrarLogin, ftBoolean, QStringLiteral("Mostrar login")}});
+                       {{kFicheroConfig, ftString, QStringLiteral("Fichero conf."), 60},
+                        {kMostrarLogin, ftBoolean, QStringLiteral("Mostrar login"), 5}});
     MTCabDbs = NuevaTabla(this, QStringLiteral("MTCabDbs"),
-                          {{kClave, ftString, QString::fromUtf8("Código instalación")},
-                           {kAcceso, ftString, QStringLiteral("Acceso a base de datos")},
-                           {kCodigo, ftString, QString::fromUtf8("Cód. datos acceso")}});
+                          {{kClave, ftString, QString::fromUtf8("Código instalación"), 16},
+                           {kAcceso, ftString, QStringLiteral("Acceso a base de datos"), 50},
+                           {kCodigo, ftString, QString::fromUtf8("Cód. datos acceso"), 16}});
     if (auto* extras = dynamic_cast<TVexFieldExtras*>(MTCabDbs->FieldByName(kCodigo)))
         extras->OjearSQL()->SetText(
             QStringLiteral("select CODIGO, DESCRIPCION, ES_PRUEBA\nfrom KUZ_DATOS_ACCESO"));
@@ -140,6 +140,7 @@ TFormOpciones::TFormOpciones(QWidget* owner) : TFormCabLinDet(owner) {
     DBCBMostrarLogin->setText(QStringLiteral("Mostrar Login"));
     DBCBMostrarLogin->SetDataSource(DSMTCab);
     DBCBMostrarLogin->SetDataField(kMostrarLogin);
+    DBCBMostrarLogin->resize(120, 20);
     DBCBMostrarLogin->hide();
     OnAbrirDataset = [this](TDataSet* d, bool& abrir) { FormAbrirDataset(d, abrir); };
 }
@@ -153,16 +154,11 @@ void TFormOpciones::FormCreate() {
 void TFormOpciones::CabAfterOpen(TDataSet*) {
     if (TField* trace = Cab->FindField(QStringLiteral("TRACE")))
         trace->SetDisplayLabel(QString::fromUtf8("Depuración"));
-    if (!DBCBMostrarLogin->isHidden())
+    if (PaginaHecha(TSCabGeneral))
         return;
-    int w = 0;
-    int h = 0;
-    CrearCamposDeLista(DSMTCab, TSCabGeneral, {kFicheroConfig}, kColumnHeightLimit, w, h);
-    CrearCamposDeLista(DSCab, TSCabGeneral, {QStringLiteral("TRACE")}, kColumnHeightLimit, w, h);
-    const TFieldPlace place =
-        BuscarHuecoCampo(TSCabGeneral, kFieldLabelOffset, 120, kColumnHeightLimit, 20);
-    DBCBMostrarLogin->setGeometry(place.left, place.top, 120, 20);
-    DBCBMostrarLogin->show();
+    ColumnasEnPagina(this, TSCabGeneral, DSMTCab, {kFicheroConfig});
+    ColumnasEnPagina(this, TSCabGeneral, DSCab, {QStringLiteral("TRACE")});
+    ColocarEnPagina(TSCabGeneral, DBCBMostrarLogin);
 }
 
 void TFormOpciones::FormAbrirDataset(TDataSet* DataSet, bool& Abrir) {
