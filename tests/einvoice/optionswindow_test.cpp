@@ -5,6 +5,7 @@
 #include "shell/unitdlgabrirbd.h"
 #include "tests/einvoice/windowfixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -217,6 +218,20 @@ TEST_F(KuzOptionsWindow, AnEntryWithoutModuleSurvivesTheAccept) {
     EXPECT_EQ(Aceptar(form), QStringList{kReiniciar});
     EXPECT_EQ(Bd()->Conexion, conexion);
     EXPECT_EQ(Bd()->CodDatosAcceso, "DEMO;C");
+}
+
+// The options file cannot be written (a folder stands in its place): the save's error
+// reaches the caller, the rows are posted and the window stays open.
+TEST_F(KuzOptionsWindow, AFailingSaveReportsItsError) {
+    CrearPrincipal();
+    auto* form = Ventana();
+    ASSERT_TRUE(QDir().mkpath(startUp_->App()->IniFileName()));
+    form->MTCab->Edit();
+    form->MTCab->FieldByName("MOSTRAR_LOGIN")->SetAsBoolean(true);
+    EXPECT_ANY_THROW(form->Aceptar());
+    EXPECT_EQ(form->MTCab->State(), dsBrowse);
+    EXPECT_TRUE(form->MTCab->FieldByName("MOSTRAR_LOGIN")->AsBoolean());
+    QDir(startUp_->App()->IniFileName()).removeRecursively();
 }
 
 TEST_F(KuzOptionsWindow, TheTraceGoesToThisConnectionsRow) {

@@ -1,3 +1,4 @@
+#include "base/trace.h"
 #include "controls/vexdbcheckbox.h"
 #include "controls/vexdbedit.h"
 #include "data/vexdb.h"
@@ -10,6 +11,8 @@
 #include "tests/einvoice/windowfixture.h"
 #include "tests/support/shell/testmodules.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -82,8 +85,12 @@ TEST_F(KuzSmallWindows, TheIssuerWindowShowsTheSoftwareOnItsOwnPage) {
     EXPECT_FALSE(general.contains("NOMBRE_SOFTWARE"));
 }
 
-// The check box writes S and N; what the window saves is what the company module reads.
+// The check box writes S and N; what the window saves is what the company module reads, and
+// neither the password nor the keys reach the trace on the way.
 TEST_F(KuzSmallWindows, TheAccessDataWindowSavesWhatTheModuleReads) {
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("trace.log"));
+    ConfigureTrace(tlAll, log, QStringLiteral(".old%"), 0, false, false);
     auto* form = Abrir<TFormDatosAcceso>();
     EXPECT_EQ(form->TSCabConexion->Caption(), QString::fromUtf8("Conexión datos técnicos"));
     ASSERT_EQ(form->Cab->FieldByName("CODIGO")->AsString(), "DEMO");
@@ -113,6 +120,13 @@ TEST_F(KuzSmallWindows, TheAccessDataWindowSavesWhatTheModuleReads) {
     EXPECT_EQ(Modulo()->EmisionClavePrincipal, "otra-emision");
     EXPECT_EQ(Modulo()->UrlBase, "http://127.0.0.1:1");
     EXPECT_TRUE(Modulo()->EsPrueba);
+    ConfigureTrace(tlNone, QStringLiteral("."), QString(), -1, false, false);
+    QFile trace(log);
+    ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
+    const QByteArray text = trace.readAll();
+    EXPECT_FALSE(text.isEmpty());
+    for (const char* secreto : {"demo-clave", "otra-clave", "otra-emision"})
+        EXPECT_FALSE(text.contains(secreto)) << secreto;
 }
 
 TEST_F(KuzSmallWindows, ANewAccessRowKeepsWhatWasTypedIntoIt) {
