@@ -835,4 +835,9 @@ END^
 
 SET TERM ; ^
 
+/* The issuer window adds its row when the table is empty and inserts only what the record
+   holds: the dictionary gives that row its key. */
+INSERT INTO Z_DIC_CAMPOS (NOMBRE_TABLA, NOMBRE_CAMPO, VALOR_DEFECTO)
+    VALUES ('KUZ_DATOS_EMISOR', 'CODIGO', 'EMISOR');
+
 COMMIT;

@@ -9,11 +9,14 @@
 #   config/     the program's user configuration ($XDG_CONFIG_HOME).
 # The database is made again when one of its scripts is newer than it.
 # The provider's stand-in (tools/fakeprovider) is started on the loopback address with the
-# demo access row's credentials, its address written into that row (URL_BASE), and stopped
-# when the program ends; its log is fakeprovider.log in the demo folder.
+# demo access row's credentials, its address (the first line it prints; the port changes each
+# run) written into that row (URL_BASE) at every start, and stopped by its process id when
+# the program (run as a child) ends or the script exits; its log is fakeprovider.log in the
+# demo folder.
 # --check starts the program offscreen with its trace on a configuration of its own, waits
 # until the company database is open, ends it as the desktop does at logout (SIGTERM) and
-# fails unless it ends cleanly. Other arguments are passed on to the program.
+# fails unless it ends cleanly, DEMO's URL_BASE holds this run's address and the fake has
+# ended. Other arguments are passed on to the program.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VEX_BUILD_DIR:-$root/build}
@@ -140,12 +143,16 @@ provider=$build/tools/fakeprovider/fakeprovider
 [[ -x "$provider" ]] || { echo "The fake provider is not built: $provider" >&2; exit 1; }
 
 provider_pid=""
+provider_url=""
 stop_provider() {
     [[ -n "$provider_pid" ]] || return 0
     kill -TERM "$provider_pid" 2>/dev/null || true
     wait "$provider_pid" 2>/dev/null || true
     provider_pid=""
 }
+# A signal ends the script through exit, so the fake is stopped then too.
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # Starts the provider, waits for the first line of its output (its base URL) and writes
 # that address into the demo's access row.
@@ -171,7 +178,33 @@ start_provider() {
 UPDATE KUZ_DATOS_ACCESO SET URL_BASE = $(sql_quoted "$url") WHERE CODIGO = 'DEMO';
 COMMIT;
 SQL
+    provider_url=$url
     echo "Fake provider at $url"
+}
+
+# The DEMO row must hold the address of the fake started by this run.
+check_url_base() {
+    local stored
+    stored=$("$(isql_program)" -b -q -ch UTF8 "$demo/DEMO.FDB" <<SQL | awk '$1 == "URL_BASE" { print $2 }'
+SET LIST ON;
+SELECT URL_BASE FROM KUZ_DATOS_ACCESO WHERE CODIGO = 'DEMO';
+SQL
+)
+    if [[ "$stored" != "$provider_url" ]]; then
+        echo "DEMO's URL_BASE is '$stored', not this run's fake provider $provider_url" >&2
+        return 1
+    fi
+}
+
+# Stops the fake and fails when its process is still there.
+check_provider_stopped() {
+    local pid=$provider_pid
+    stop_provider
+    if [[ -n "$pid" ]] && kill -0 "$pid" 2>/dev/null; then
+        echo "The fake provider ($pid) is still running after the program ended" >&2
+        return 1
+    fi
+    echo "The fake provider has ended."
 }
 start_provider
 # Starts the program offscreen, waits for the company database to be open, sends SIGTERM
@@ -207,6 +240,8 @@ check_program() {
 
 if ((check)); then
     check_program
+    check_url_base
+    check_provider_stopped
     exit
 fi
 rc=0

@@ -107,6 +107,9 @@ void CreateEdit(TDataSource* source, QWidget* c, const TField* field, QSize size
     label->show();
 }
 
+void CreateFields(TDataSource* source, QWidget* container, const QList<const TField*>& fields,
+                  TDicInterno* dic, int limit, int& extraWidth, int& extraHeight);
+
 } // namespace
 
 TFieldPlace BuscarHuecoCampo(QWidget* container, int labelOffset, int width, int limit,
@@ -198,11 +201,33 @@ void CrearCamposFromDataset(TDataSource* source, QWidget* container, bool asGrid
         CreateGrid(source, container, dic);
         return;
     }
+    QList<const TField*> fields;
+    for (int i = 0; i < dataSet->FieldCount(); ++i)
+        if (dataSet->Fields()[i]->Visible())
+            fields << dataSet->Fields()[i];
+    CreateFields(source, container, fields, dic, limit, extraWidth, extraHeight);
+}
+
+void CrearCamposDeLista(TDataSource* source, QWidget* container, const QStringList& names,
+                        int limit, int& extraWidth, int& extraHeight) {
+    extraWidth = 0;
+    extraHeight = 0;
+    TDataSet* dataSet = source ? source->DataSet() : nullptr;
+    if (!dataSet)
+        return;
+    QList<const TField*> fields;
+    for (const QString& name : names)
+        if (const TField* field = dataSet->FindField(name))
+            fields << field;
+    CreateFields(source, container, fields, Dictionary(dataSet), limit, extraWidth, extraHeight);
+}
+
+namespace {
+
+void CreateFields(TDataSource* source, QWidget* container, const QList<const TField*>& fields,
+                  TDicInterno* dic, int limit, int& extraWidth, int& extraHeight) {
     const QSize standard = DefaultFieldSize(container);
-    for (int i = 0; i < dataSet->FieldCount(); ++i) {
-        const TField* field = dataSet->Fields()[i];
-        if (!field->Visible())
-            continue;
+    for (const TField* field : fields) {
         const TCampo* entry = dic ? dic->FindCampo(field->FieldName()) : nullptr;
         QWidget* c = GetInsWinCtl(container, field, entry ? entry->NombreGrupo : QString());
         if (IsMemoField(field)) {
@@ -215,6 +240,8 @@ void CrearCamposFromDataset(TDataSource* source, QWidget* container, bool asGrid
         CreateEdit(source, c, field, size, limit, extraWidth, extraHeight);
     }
 }
+
+} // namespace
 
 QString NombreLibreComponente(const QObject* component) {
     const QObject* owner = component ? ComponentOwner(component) : nullptr;

@@ -2,6 +2,7 @@
 
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 class QObject;
 class QWidget;
@@ -42,6 +43,11 @@ QWidget* GetInsWinCtl(QWidget* container, const TField* field, QString group);
 // extraHeight say by how much the containers' client areas are too small.
 void CrearCamposFromDataset(TDataSource* source, QWidget* container, bool asGrid, int limit,
                             int& extraWidth, int& extraHeight);
+
+// The same for the named fields of the source's dataset, in the order given (a name the
+// dataset lacks is skipped): for a window that shows chosen columns on each page.
+void CrearCamposDeLista(TDataSource* source, QWidget* container, const QStringList& names,
+                        int limit, int& extraWidth, int& extraHeight);
 
 // The class name without its first letter and the first number from 0 that no component
 // of its owner bears as a name; empty without component or owner.
