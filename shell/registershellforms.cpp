@@ -1,3 +1,4 @@
+#include "shell/unitdlgexportresultado.h"
 #include "shell/unitdlgmensajes.h"
 #include "shell/unitdlgselventana.h"
 #include "shell/unitformcablindet.h"
@@ -14,4 +15,5 @@ void RegisterShellForms() {
     RegisterFormClass<TFormSelTab>();
     RegisterFormClass<TDlgMensajes>();
     RegisterFormClass<TDlgSelVentana>();
+    RegisterFormClass<TDlgExportResultado>();
 }

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "shell/unitdlgbase.h"
+
+class TDataSet;
+class TField;
+class TVexDBGrid;
+class TVexDataSource;
+class TVexMemoryTable;
+
+// Every field of one record as a list: label, value and field name.
+class TDlgZoom : public TDlgBase {
+    Q_OBJECT
+
+public:
+    explicit TDlgZoom(QWidget* owner = nullptr);
+
+    TVexDBGrid* VexDBGrid1;
+    TVexDataSource* DS;
+    TVexMemoryTable* Lista;
+    TField* ListaNomCampo;
+    TField* ListaContCampo;
+    TField* ListaNomInt;
+};
+
+// The current record of the dataset in a modal TDlgZoom titled after its query or table.
+void MostrarRegistro(TDataSet* DataSet);
