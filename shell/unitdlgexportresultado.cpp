@@ -20,8 +20,7 @@ namespace {
 
 // As a command line would show it: in double quotes when it holds a blank.
 QString ComoEnLinea(const QString& texto) {
-    return texto.contains(QLatin1Char(' ')) ? QLatin1Char('"') + texto + QLatin1Char('"')
-                                            : texto;
+    return texto.contains(QLatin1Char(' ')) ? QLatin1Char('"') + texto + QLatin1Char('"') : texto;
 }
 
 bool MismaCarpeta(const QString& fichero, const QString& carpeta) {

@@ -33,13 +33,12 @@ QString SiNo(bool valor) {
 
 // Case can be ignored only on text of a dataset that filters it so.
 bool PuedeIgnorarCampo(TDataSet* dataSet, TField* field) {
-    const bool dataSetOk = qobject_cast<TIBCustomDataSet*>(dataSet) ||
-                           qobject_cast<TVexMemoryTable*>(dataSet);
+    const bool dataSetOk =
+        qobject_cast<TIBCustomDataSet*>(dataSet) || qobject_cast<TVexMemoryTable*>(dataSet);
     const bool texto = (qobject_cast<TStringField*>(field) && field->Size() > 0) ||
                        qobject_cast<TMemoField*>(field);
     return dataSetOk && texto &&
-           GetVariable(QStringLiteral("FILTROS_PUEDEN_IGNORAR_MAYUS_MINUS")) ==
-               QStringLiteral("S");
+           GetVariable(QStringLiteral("FILTROS_PUEDEN_IGNORAR_MAYUS_MINUS")) == QStringLiteral("S");
 }
 
 } // namespace
@@ -185,9 +184,9 @@ void TDlgFiltro::VexBitBtn2Click(QObject*) {
         GridFiltros->SetCells(0, row, visibles[i]->DisplayLabel());
         GridFiltros->SetCells(kColFiltro, row, condicion);
         GridFiltros->SetCells(kColCodigo, row, visibles[i]->FieldName());
-        GridFiltros->SetCells(kColCambiado, row,
-                              SiNo(visibles[i]->FieldName().compare(
-                                       NombreCampo, Qt::CaseInsensitive) == 0));
+        GridFiltros->SetCells(
+            kColCambiado, row,
+            SiNo(visibles[i]->FieldName().compare(NombreCampo, Qt::CaseInsensitive) == 0));
     }
     GridFiltros->setFocus();
 }
@@ -204,8 +203,8 @@ void TDlgFiltro::showEvent(QShowEvent* event) {
         EdtFiltro->setFocus();
 }
 
-TModalResult PedirFiltro(TVexDataSource* DataSource, const QString& NombreCampo,
-                         TStringList* Lista, bool& Ignorar) {
+TModalResult PedirFiltro(TVexDataSource* DataSource, const QString& NombreCampo, TStringList* Lista,
+                         bool& Ignorar) {
     TDataSet* dataSet = DataSource ? DataSource->DataSet() : nullptr;
     TField* field = dataSet ? dataSet->FindField(NombreCampo) : nullptr;
     if (!Lista || !field)

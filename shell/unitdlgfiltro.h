@@ -66,5 +66,5 @@ private:
 // Asks for the filter of the field: Lista gets NAME=value lines and Ignorar the case
 // choice. The modal result: OK, Yes for "Mostrar todo", Cancel; 0 without a data source,
 // dataset, list or such a field.
-TModalResult PedirFiltro(TVexDataSource* DataSource, const QString& NombreCampo,
-                         TStringList* Lista, bool& Ignorar);
+TModalResult PedirFiltro(TVexDataSource* DataSource, const QString& NombreCampo, TStringList* Lista,
+                         bool& Ignorar);

@@ -26,8 +26,7 @@ TDlgFiltros::TDlgFiltros(QWidget* owner) : TDlgBase(owner) {
     filas_.resize(2);
 }
 
-void TDlgFiltros::AnadirFila(const TFila& fila, const QString& etiqueta,
-                             const QString& condicion) {
+void TDlgFiltros::AnadirFila(const TFila& fila, const QString& etiqueta, const QString& condicion) {
     const int row = Lista->RowCount() - 1;
     Lista->SetRowCount(row + 2);
     filas_.insert(row, fila);

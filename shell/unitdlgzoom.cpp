@@ -36,7 +36,8 @@ TDlgZoom::TDlgZoom(QWidget* owner) : TDlgBase(owner) {
     Lista = new TVexMemoryTable(this);
     Lista->setObjectName(QStringLiteral("Lista"));
     ListaNomCampo = NuevoCampo(Lista, QStringLiteral("NomCampo"), 60, QStringLiteral("Nombre"), 20);
-    ListaContCampo = NuevoCampo(Lista, QStringLiteral("ContCampo"), 120, QStringLiteral("Valor"), 30);
+    ListaContCampo =
+        NuevoCampo(Lista, QStringLiteral("ContCampo"), 120, QStringLiteral("Valor"), 30);
     ListaNomInt =
         NuevoCampo(Lista, QStringLiteral("NomInt"), 60, QStringLiteral("Nombre interno"), 20);
     DS = new TVexDataSource(this);

@@ -156,8 +156,7 @@ void TStringGrid::SetColHidden(int col, bool hidden) {
 }
 
 void TStringGrid::SetAutoFillColumns(bool on) {
-    horizontalHeader()->setSectionResizeMode(on ? QHeaderView::Stretch
-                                                : QHeaderView::Interactive);
+    horizontalHeader()->setSectionResizeMode(on ? QHeaderView::Stretch : QHeaderView::Interactive);
 }
 
 void TStringGrid::SetPickList(int col, const QStringList& items) {

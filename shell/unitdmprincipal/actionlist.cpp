@@ -9,7 +9,7 @@ using THandler = void (TDMPrincipal::*)(QObject*);
 // One row per action, in the list's order. A null hint repeats the caption; an empty one
 // means none.
 struct TAccionDef {
-    TAction* TDMPrincipal::* Member;
+    TAction* TDMPrincipal::*Member;
     const char* Name;
     THandler Handler;
     const char* Category;
@@ -18,10 +18,10 @@ struct TAccionDef {
     const char* Hint;
 };
 
-#define VEX_ACCION(name, category, caption, shortCut, hint)                                      \
-    TAccionDef {                                                                                 \
-        &TDMPrincipal::name, #name, &TDMPrincipal::name##Execute, category, caption, shortCut,   \
-            hint                                                                                 \
+#define VEX_ACCION(name, category, caption, shortCut, hint)                                        \
+    TAccionDef {                                                                                   \
+        &TDMPrincipal::name, #name, &TDMPrincipal::name##Execute, category, caption, shortCut,     \
+            hint                                                                                   \
     }
 
 const TAccionDef kAcciones[] = {
@@ -72,8 +72,7 @@ const TAccionDef kAcciones[] = {
     VEX_ACCION(NavIntro, "Navigation", "Intro", "", ""),
     VEX_ACCION(GridBuscar, "GridEdit", "Buscar", "", "Buscar en la rejilla"),
     VEX_ACCION(GridFiltrarRapido, "GridEdit", "Filtro rápido", "", nullptr),
-    VEX_ACCION(GridColumnas, "GridEdit", "Reordenar columnas", "",
-               "Reordenar y ocultar columnas"),
+    VEX_ACCION(GridColumnas, "GridEdit", "Reordenar columnas", "", "Reordenar y ocultar columnas"),
 };
 
 #undef VEX_ACCION

@@ -65,8 +65,7 @@ QString BlobComoTexto(const TField* field) {
 
 // Asks for the hexadecimal copy of a blob field and makes it: true when it did.
 bool CopiarHexadecimal(const TField* field) {
-    if (!field || !field->IsBlob() ||
-        !DlgConfirmar(QStringLiteral("¿Copiar en formato HEX?")))
+    if (!field || !field->IsBlob() || !DlgConfirmar(QStringLiteral("¿Copiar en formato HEX?")))
         return false;
     AlPortapapeles(BytesToHexText(field->AsBytes(), 80));
     return true;

@@ -26,8 +26,8 @@ namespace {
 
 const QString kFiltroTexto =
     QStringLiteral("Ficheros de texto|*.txt;*.log;*.dat|Todos los ficheros|*.*");
-const QString kFiltroBlob = QStringLiteral(
-    "Ficheros gráficos|*.bmp;*.jpg;*.emf|Ficheros de texto|*.txt;*.log;*.dat|Todos los ficheros|*.*");
+const QString kFiltroBlob = QStringLiteral("Ficheros gráficos|*.bmp;*.jpg;*.emf|Ficheros de "
+                                           "texto|*.txt;*.log;*.dat|Todos los ficheros|*.*");
 
 // What Importar and Exportar work on: a memo's text or a blob field's bytes.
 struct TDestinoFichero {
@@ -92,8 +92,7 @@ void TDMPrincipal::DBExportarExcelExecute(QObject*) {
 }
 
 void TDMPrincipal::DBImportarExcelExecute(QObject*) {
-    throw Exception(
-        QStringLiteral("Función TDMPrincipal.DBImportarExcelExecute no soportada."));
+    throw Exception(QStringLiteral("Función TDMPrincipal.DBImportarExcelExecute no soportada."));
 }
 
 namespace {

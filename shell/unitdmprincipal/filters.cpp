@@ -55,8 +55,7 @@ void TDMPrincipal::DBFiltrarExecute(QObject*) {
         const bool mayusculas = EsCodigo(field) || ignorar;
         for (int i = 0; i < lista.Count(); ++i) {
             const QString valor = lista.ValueFromIndex(i);
-            source->AddFiltro(lista.Names(i), mayusculas ? valor.toUpper() : valor, ignorar,
-                              false);
+            source->AddFiltro(lista.Names(i), mayusculas ? valor.toUpper() : valor, ignorar, false);
         }
         TDataSet* dataSet = source->DataSet();
         if (dataSet->Bof() && dataSet->Eof())

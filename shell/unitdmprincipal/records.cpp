@@ -5,28 +5,29 @@
 #include "controls/vexdbedit.h"
 #include "controls/vexdbgrid.h"
 #include "controls/vexdbtreeview.h"
-#include "shell/unitdlgmsg.h"
 #include "controls/vexmessages.h"
 #include "data/vexdatasource.h"
 #include "data/vexibdataset.h"
 #include "platform/forms/TApplication.h"
 #include "platform/forms/TPageControl.h"
+#include "shell/unitdlgmsg.h"
 #include "shell/unitdlgzoom.h"
 #include "shell/unitdmprincipal/context.h"
 #include "shell/unitformbase.h"
 #include "shell/unitformcablindet.h"
 #include "shell/unitformseltab.h"
 
-#include <QPushButton>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace {
 
 // Restores a data source's AutoPost on every path.
 class TAutoPostApagado {
 public:
-    explicit TAutoPostApagado(TDataSource* source) : source_(qobject_cast<TVexDataSource*>(source)) {
+    explicit TAutoPostApagado(TDataSource* source)
+        : source_(qobject_cast<TVexDataSource*>(source)) {
         if (source_) {
             previo_ = source_->AutoPost();
             source_->SetAutoPost(false);

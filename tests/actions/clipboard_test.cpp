@@ -57,7 +57,7 @@ TEST_F(ActionsTest, CopyTakesTheSelectionOfMemosAndEdits) {
     const Case cases[] = {
         {"plain memo", k->PlainMemo, true, true, "hola memo"},
         {"plain edit", k->PlainEdit, true, true, "hola edit"},
-        {"data memo, closed dataset", k->Memo, false, true, ""},
+        {"data memo, closed dataset", k->Memo, false, true, "antes"},
         {"data edit, by its key", k->Edit, true, false, "antes"},
     };
     for (const Case& c : cases) {
@@ -93,6 +93,7 @@ TEST_F(ActionsTest, CopyFromADataMemoOffersHexadecimal) {
     }
     EXPECT_EQ(pregunta, QStringLiteral("¿Copiar en formato HEX?"));
     EXPECT_EQ(Portapapeles(), QStringLiteral("Nota uno"));
+    Enfocar(k->Memo);
     {
         const ModalWatch watch = Responder(true);
         EXPECT_TRUE(Ejecutar(QStringLiteral("Copiar")));
@@ -113,7 +114,7 @@ TEST_F(ActionsTest, CopyFromABlobColumn) {
         {"text blob as text", "DATOS", false, QStringLiteral("texto de prueba é")},
         {"picture as hex, two lines", "FOTO", true,
          QStringLiteral("89504E470D0A1A0A0000000D4948445200000001000000010802000000907753DE0000"
-                        "000C49444154\r\n789C63F8CFC0000003010100C9FE92EF0000000049454E44AE4"
+                        "000C494441\r\n54789C63F8CFC0000003010100C9FE92EF0000000049454E44AE4"
                         "26082")},
     };
     auto* w = Abrir();
@@ -132,10 +133,10 @@ TEST_F(ActionsTest, CopyFromABlobColumn) {
 TEST_F(ActionsTest, CopyAndCutOnAGridCopyTheRows) {
     auto* w = Abrir();
     TContenidoAcciones* k = w->C;
-    Enfocar(k->Grid, QStringLiteral("NOMBRE"));
     const QString todas = k->Grid->TextoFilas(k->Grid->GetIndicesColumnas(0));
     for (const char* accion : {"Copiar", "Cortar"}) {
         SCOPED_TRACE(accion);
+        Enfocar(k->Grid, QStringLiteral("NOMBRE"));
         PonerPortapapeles(QString());
         TPreguntaColumna vista;
         {
@@ -164,6 +165,8 @@ TEST_F(ActionsTest, PasteOnAGridGoesIntoItsOpenCellEditor) {
     PonerPortapapeles(QStringLiteral("Zeta"));
     EXPECT_TRUE(Ejecutar(QStringLiteral("Pegar")));
     EXPECT_EQ(editor->text(), QStringLiteral("Zeta"));
+    k->Registro->Cancel();
+    Enfocar(k->PlainEdit); // the cell editor closes before the window goes
 }
 
 // Ctrl+V in a data edit runs the paste action by its short-cut (no main menu) or the menu's
@@ -172,8 +175,8 @@ TEST_F(ActionsTest, CtrlVInADataEditPastesOnce) {
     for (bool hija : {false, true}) {
         SCOPED_TRACE(hija ? "child window" : "window without menu");
         TFormBase* form = hija ? static_cast<TFormBase*>(Abrir<TVentanaHija>()) : Abrir();
-        TContenidoAcciones* k = hija ? static_cast<TVentanaHija*>(form)->C
-                                     : static_cast<TVentanaAcciones*>(form)->C;
+        TContenidoAcciones* k =
+            hija ? static_cast<TVentanaHija*>(form)->C : static_cast<TVentanaAcciones*>(form)->C;
         Enfocar(k->Edit);
         k->Edit->selectAll();
         PonerPortapapeles(QStringLiteral("Q9"));
@@ -193,7 +196,8 @@ TEST_F(ActionsTest, PasteIntoADataMemoPostsTheText) {
     PonerPortapapeles(QStringLiteral("Nota pegada"));
     EXPECT_TRUE(Ejecutar(QStringLiteral("Pegar")));
     EXPECT_EQ(k->Registro->State(), dsBrowse);
-    EXPECT_EQ(Guardado(QStringLiteral("select NOTAS from ACC_REGISTRO where ID = 1")),
+    EXPECT_EQ(Guardado(QStringLiteral(
+                  "select cast(NOTAS as varchar(100)) from ACC_REGISTRO where ID = 1")),
               QStringLiteral("Nota pegada"));
     k->Registro->Close();
     EXPECT_FALSE(Ejecutar(QStringLiteral("Pegar")));

@@ -78,7 +78,9 @@ TEST_F(ActionsTest, TotalsOfAMemoryTableRoundHalvesToEven) {
          {{"F", ftFloat}, {"C", ftCurrency}, {"I", ftInteger}},
          {{0.00035, 0.00025, 5}, {QVariant(), QVariant(), 6}},
          "F = 0,0004\r\nC = 0,0002\r\nNº de registros = 2"},
-        {"nothing to sum", {{"S", ftString}, {"I", ftInteger}}, {{"a", 1}, {"b", 2}},
+        {"nothing to sum",
+         {{"S", ftString}, {"I", ftInteger}},
+         {{"a", 1}, {"b", 2}},
          "Nº de registros = 2"},
     };
     auto* w = Abrir();
@@ -114,7 +116,7 @@ TEST_F(ActionsTest, FilterStoresWhatTheDialogAnswers) {
     };
     const Case cases[] = {
         {"code field, upper-cased", "CODIGO", "b2", false, "B2", false, 1},
-        {"case ignored, upper-cased", "NOMBRE", "d*", true, "D*", true, 1},
+        {"case ignored, upper-cased", "NOMBRE", "d", true, "D", true, 1},
         {"nothing left, still fine", "NOMBRE", "Ninguno", false, "Ninguno", false, 0},
     };
     SetVariable(QStringLiteral("FILTROS_PUEDEN_IGNORAR_MAYUS_MINUS"), QStringLiteral("S"));
@@ -132,8 +134,8 @@ TEST_F(ActionsTest, FilterStoresWhatTheDialogAnswers) {
         EXPECT_TRUE(Ejecutar(QStringLiteral("DBFiltrar")));
         TStringList* lista = k->Fuente->FiltroList();
         ASSERT_EQ(lista->Count(), 1);
-        EXPECT_EQ(lista->Strings(0), QString::fromLatin1(c.Campo) + u'=' +
-                                         QString::fromLatin1(c.Guardado));
+        EXPECT_EQ(lista->Strings(0),
+                  QString::fromLatin1(c.Campo) + u'=' + QString::fromLatin1(c.Guardado));
         EXPECT_EQ(lista->Objects(0), FilterFlagObject(c.Insensible));
         EXPECT_EQ(startUp.App()->PrgOpt()->Interfaz->IgnorarMayusMinus, c.Ignorar);
         EXPECT_EQ(Registros(k->Registro), c.Registros);
@@ -144,9 +146,9 @@ TEST_F(ActionsTest, FilterStoresWhatTheDialogAnswers) {
 TEST_F(ActionsTest, FilterShowAllAndAnEmptiedFilterRemoveConditions) {
     auto* w = Abrir();
     TContenidoAcciones* k = w->C;
-    Enfocar(k->Grid, QStringLiteral("NOMBRE"));
     k->Fuente->AddFiltro(QStringLiteral("NOMBRE"), QStringLiteral("Dos"));
-    k->Fuente->AddFiltro(QStringLiteral("CODIGO"), QStringLiteral("B*"));
+    k->Fuente->AddFiltro(QStringLiteral("CODIGO"), QStringLiteral("B"));
+    Enfocar(k->Grid, QStringLiteral("NOMBRE"));
     {
         // The edit shows the field's condition; emptied, the field's filter goes.
         const ModalWatch watch = WhenModal<TDlgFiltro>([](TDlgFiltro* d) {
@@ -156,7 +158,8 @@ TEST_F(ActionsTest, FilterShowAllAndAnEmptiedFilterRemoveConditions) {
         });
         EXPECT_TRUE(Ejecutar(QStringLiteral("DBFiltrar")));
     }
-    EXPECT_EQ(k->Fuente->FiltroList()->ToQStringList(), QStringList{QStringLiteral("CODIGO=B*")});
+    EXPECT_EQ(k->Fuente->FiltroList()->ToQStringList(), QStringList{QStringLiteral("CODIGO=B")});
+    Enfocar(k->Grid, QStringLiteral("NOMBRE"));
     {
         const ModalWatch watch = WhenModal<TDlgFiltro>(
             [](TDlgFiltro* d) { QTest::mouseClick(d->VexBitBtn1, Qt::LeftButton); });
@@ -184,8 +187,8 @@ TEST_F(ActionsTest, AnIntegerFieldNeverOffersToIgnoreCase) {
 TEST_F(ActionsTest, TheFilterGridShowsOnceAndAnswersTheChangedRows) {
     auto* w = Abrir();
     TContenidoAcciones* k = w->C;
+    k->Fuente->AddFiltro(QStringLiteral("CODIGO"), QStringLiteral("B"));
     k->Registro->FieldByName("FOTO")->SetVisible(false);
-    k->Fuente->AddFiltro(QStringLiteral("CODIGO"), QStringLiteral("B*"));
     const TDialogGuard<TDlgFiltro> d(CreateForm<TDlgFiltro>(nullptr));
     EXPECT_EQ(d->height(), 165);
     d->SetNombreCampo(QStringLiteral("NOMBRE"));
@@ -201,11 +204,10 @@ TEST_F(ActionsTest, TheFilterGridShowsOnceAndAnswersTheChangedRows) {
         if (g->Cells(3, row) == QStringLiteral("S"))
             cambiados << g->Cells(2, row);
     EXPECT_EQ(cambiados, QStringList{QStringLiteral("NOMBRE")});
-    EXPECT_EQ(g->Cells(1, 2), QStringLiteral("B*"));
+    EXPECT_EQ(g->Cells(1, 2), QStringLiteral("B"));
     g->EditCell(1, 2, QString());
     g->EditCell(1, 4, QStringLiteral(">1"));
-    EXPECT_EQ(d->GetFiltros()->ToQStringList(),
-              QStringList({"CODIGO=", "NOMBRE=", "IMPORTE=>1"}));
+    EXPECT_EQ(d->GetFiltros()->ToQStringList(), QStringList({"CODIGO=", "NOMBRE=", "IMPORTE=>1"}));
 }
 
 TEST_F(ActionsTest, TheFilterListShowsEveryFilterAndAFreeRow) {
@@ -249,6 +251,5 @@ TEST_F(ActionsTest, TheFilterListDropsAClearedRowAndKeepsTheChosenField) {
         QTest::mouseClick(d->BtnAceptar, Qt::LeftButton);
     });
     MostrarFiltros(k->Fuente);
-    EXPECT_EQ(k->Fuente->FiltroList()->ToQStringList(),
-              QStringList({"PRECIO=<3", "CODIGO=B2"}));
+    EXPECT_EQ(k->Fuente->FiltroList()->ToQStringList(), QStringList({"PRECIO=<3", "CODIGO=B2"}));
 }

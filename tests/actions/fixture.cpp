@@ -11,8 +11,7 @@
 
 namespace {
 
-const char* const kColumnas =
-    "ID, CODIGO, NOMBRE, IMPORTE, PRECIO, CANTIDAD, NOTAS, FOTO, DATOS";
+const char* const kColumnas = "ID, CODIGO, NOMBRE, IMPORTE, PRECIO, CANTIDAD, NOTAS, FOTO, DATOS";
 
 TVexIBDataSet* DataSetSobre(TFormBase* form, const QString& name, const QString& select,
                             const QString& insert, const QString& modify, const QString& erase,
@@ -123,8 +122,8 @@ TVentanaHija::TVentanaHija(QWidget* owner) : TFormChild(owner) {
 
 void ActionsTest::SetUpTestSuite() {
     if (!testDb)
-        testDb = new TestDatabase(
-            {QStringLiteral("framework.sql"), QStringLiteral("actions_test.sql")});
+        testDb =
+            new TestDatabase({QStringLiteral("framework.sql"), QStringLiteral("actions_test.sql")});
 }
 
 void ActionsTest::SetUp() {
@@ -156,11 +155,15 @@ TFormCabLinDet* ActionsTest::AbrirCabLinDet() {
     FinishFormCreation(form);
     form->SetCode(QStringLiteral("NOMBRE_TABLA=ACC_REGISTRO"));
     EXPECT_TRUE(ShowActive(form));
-    EXPECT_TRUE(QTest::qWaitFor([form] { return form->Cab->Active(); }, 5000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([form] { return form->GetCab() && form->GetCab()->Active(); }, 5000));
     return form;
 }
 
 void ActionsTest::Enfocar(QWidget* control, const QString& campo) {
+    // A dialog that just closed may have left no window active.
+    control->window()->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(control->window()));
     control->setFocus();
     if (auto* grid = qobject_cast<TVexDBGrid*>(control); grid && !campo.isEmpty())
         grid->SetSelectedIndex(grid->DataSet()->FieldByName(campo)->Index());

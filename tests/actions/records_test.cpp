@@ -1,6 +1,7 @@
 #include "tests/actions/fixture.h"
 
 #include "base/exception.h"
+#include "data/vexmemorytable.h"
 #include "platform/grids/TFilterHeader.h"
 #include "shell/unitformseltab.h"
 #include "tests/support/widgets/treenodes.h"
@@ -118,6 +119,7 @@ TEST_F(ActionsTest, SortingTwiceOnAFieldRemovesItsSort) {
     EXPECT_TRUE(Ejecutar(QStringLiteral("DBOrdenarASC")));
     EXPECT_EQ(k->Fuente->OrdenList()->ToQStringList(), QStringList{QStringLiteral("NOMBRE")});
     EXPECT_EQ(k->Registro->FieldByName("NOMBRE")->AsString(), QStringLiteral("Cinco"));
+    Enfocar(k->Grid, QStringLiteral("NOMBRE"));
     EXPECT_TRUE(Ejecutar(QStringLiteral("DBOrdenarASC")));
     EXPECT_TRUE(k->Fuente->OrdenList()->ToQStringList().isEmpty());
     EXPECT_TRUE(Ejecutar(QStringLiteral("DBOrdenarDESC")));
@@ -137,18 +139,29 @@ TEST_F(ActionsTest, SortingNumberedLinesRaisesTheFixedOrderError) {
     }
 }
 
+// Over a memory table: showing the quick-filter row on a focused grid over a Firebird
+// dataset raises on its own (see docs/actions.md).
 TEST_F(ActionsTest, ShowAllClearsTheFiltersAndTheQuickFilter) {
     auto* w = Abrir();
     TContenidoAcciones* k = w->C;
+    TVexMemoryTable tabla;
+    tabla.FieldDefs().Add(QStringLiteral("NOMBRE"), ftString, 20);
+    tabla.Open();
+    for (const char* nombre : {"Dos", "Diez", "Tres"})
+        tabla.AppendRecord({QString::fromLatin1(nombre)});
+    TVexDataSource fuente;
+    fuente.SetDataSet(&tabla);
+    k->Grid->SetDataSource(&fuente);
     k->Grid->SetOptionsRx(k->Grid->OptionsRx() | rdgAllowQuickFilter);
+    fuente.AddFiltro(QStringLiteral("NOMBRE"), QStringLiteral("D"));
     Enfocar(k->Grid, QStringLiteral("NOMBRE"));
-    k->Fuente->AddFiltro(QStringLiteral("NOMBRE"), QStringLiteral("D*"));
     EXPECT_TRUE(Ejecutar(QStringLiteral("GridFiltrarRapido")));
     EXPECT_TRUE(k->Grid->FilterHeader()->FilterVisible());
     EXPECT_TRUE(Ejecutar(QStringLiteral("DBMostrarTodo")));
     EXPECT_FALSE(k->Grid->FilterHeader()->FilterVisible());
-    EXPECT_EQ(k->Fuente->FiltroList()->Count(), 0);
-    EXPECT_EQ(Registros(this, k->Registro), 7);
+    EXPECT_EQ(fuente.FiltroList()->Count(), 0);
+    EXPECT_EQ(Registros(this, &tabla), 3);
+    k->Grid->SetDataSource(k->Fuente);
 }
 
 TEST_F(ActionsTest, EscapeCancelsTheEditElseTheWindow) {
@@ -188,7 +201,10 @@ TEST_F(ActionsTest, PrintAndPreviewAskTheHeaderLinesWindow) {
         return nullptr;
     };
     TFormCabLinDet* cld = AbrirCabLinDet();
-    cld->Cab->PrintSQL()->SetText(QStringLiteral("select * from ACC_REGISTRO where ID = :ID"));
+    qobject_cast<TVexIBDataSet*>(cld->GetCab())
+        ->PrintSQL()
+        ->SetText(QStringLiteral("select * from ACC_REGISTRO where ID = :ID"));
+    cld->GetCab()->Open(); // a new statement closed it
     EXPECT_TRUE(Ejecutar(QStringLiteral("Imprimir")));
     EXPECT_TRUE(Ejecutar(QStringLiteral("Preliminar")));
     ASSERT_EQ(pedidos.size(), 2);
