@@ -203,22 +203,26 @@ void TDlgFiltro::showEvent(QShowEvent* event) {
         EdtFiltro->setFocus();
 }
 
-TModalResult PedirFiltro(TVexDataSource* DataSource, const QString& NombreCampo, TStringList* Lista,
-                         bool& Ignorar) {
+TDlgFiltro* CrearDlgFiltro(TVexDataSource* DataSource, TField* Campo, bool Ignorar) {
+    TDlgFiltro* dlg = CreateForm<TDlgFiltro>(Application()->MainForm());
+    dlg->SetTitulo(QStringLiteral("Filtro"));
+    dlg->SetEtiqueta(Campo->DisplayLabel());
+    dlg->SetNombreCampo(Campo->FieldName());
+    dlg->SetDataSource(DataSource);
+    dlg->SetPuedeIgnorar(PuedeIgnorarCampo(DataSource->DataSet(), Campo));
+    dlg->SetIgnorar(Ignorar);
+    return dlg;
+}
+
+TModalResult PedirFiltro(TVexDataSource* DataSource, const QString& NombreCampo,
+                         TStringList* Lista, bool& Ignorar) {
     TDataSet* dataSet = DataSource ? DataSource->DataSet() : nullptr;
     TField* field = dataSet ? dataSet->FindField(NombreCampo) : nullptr;
     if (!Lista || !field)
         return mrNone;
-    const TDialogGuard<TDlgFiltro> dlg(CreateForm<TDlgFiltro>(Application()->MainForm()));
-    dlg->SetTitulo(QStringLiteral("Filtro"));
-    dlg->SetEtiqueta(field->DisplayLabel());
-    dlg->SetNombreCampo(NombreCampo);
-    dlg->SetDataSource(DataSource);
-    const bool puede = PuedeIgnorarCampo(dataSet, field);
-    dlg->SetPuedeIgnorar(puede);
-    dlg->SetIgnorar(Ignorar);
+    const TDialogGuard<TDlgFiltro> dlg(CrearDlgFiltro(DataSource, field, Ignorar));
     const TModalResult result = dlg->ShowModal();
-    Ignorar = puede && dlg->GetIgnorar();
+    Ignorar = dlg->PuedeIgnorar && dlg->GetIgnorar();
     Lista->Assign(*dlg->GetFiltros());
     return result;
 }

@@ -12,6 +12,7 @@ class TPanel;
 class TStringGrid;
 class TStringList;
 class TVexBitBtn;
+class TField;
 class TVexDataSource;
 
 // Asks for the filter of one field, or, behind "...", of every visible field.
@@ -62,6 +63,9 @@ protected:
 private:
     void MostrarCondicion();
 };
+
+// The dialog for the field of the data source, its case choice as given; not shown yet.
+TDlgFiltro* CrearDlgFiltro(TVexDataSource* DataSource, TField* Campo, bool Ignorar);
 
 // Asks for the filter of the field: Lista gets NAME=value lines and Ignorar the case
 // choice. The modal result: OK, Yes for "Mostrar todo", Cancel; 0 without a data source,

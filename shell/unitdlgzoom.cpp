@@ -50,18 +50,28 @@ TDlgZoom::TDlgZoom(QWidget* owner) : TDlgBase(owner) {
     SetAlign(VexDBGrid1, alClient);
 }
 
-void MostrarRegistro(TDataSet* DataSet) {
-    const TDialogGuard<TDlgZoom> dlg(CreateForm<TDlgZoom>(GetOwnerForm(DataSet)));
-    dlg->SetCaption(QStringLiteral("Zoom - ") + TituloZoom(DataSet));
-    TVexMemoryTable* lista = dlg->Lista;
-    lista->Open();
-    for (TField* field : DataSet->Fields()) {
-        lista->Append();
-        dlg->ListaNomCampo->SetAsString(field->DisplayLabel().left(60));
-        dlg->ListaContCampo->SetAsString(field->Text().left(120));
-        dlg->ListaNomInt->SetAsString(field->FieldName().left(60));
-        lista->Post();
+TDlgZoom* CrearDlgZoom(TDataSet* DataSet) {
+    TDlgZoom* dlg = CreateForm<TDlgZoom>(GetOwnerForm(DataSet));
+    try {
+        dlg->SetCaption(QStringLiteral("Zoom - ") + TituloZoom(DataSet));
+        TVexMemoryTable* lista = dlg->Lista;
+        lista->Open();
+        for (TField* field : DataSet->Fields()) {
+            lista->Append();
+            dlg->ListaNomCampo->SetAsString(field->DisplayLabel().left(60));
+            dlg->ListaContCampo->SetAsString(field->Text().left(120));
+            dlg->ListaNomInt->SetAsString(field->FieldName().left(60));
+            lista->Post();
+        }
+        lista->First();
+    } catch (...) {
+        delete dlg;
+        throw;
     }
-    lista->First();
+    return dlg;
+}
+
+void MostrarRegistro(TDataSet* DataSet) {
+    const TDialogGuard<TDlgZoom> dlg(CrearDlgZoom(DataSet));
     dlg->ShowModal();
 }

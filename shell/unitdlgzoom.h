@@ -23,5 +23,8 @@ public:
     TField* ListaNomInt;
 };
 
-// The current record of the dataset in a modal TDlgZoom titled after its query or table.
+// The dialog over the current record of the dataset, titled after its query or table; not
+// shown yet.
+TDlgZoom* CrearDlgZoom(TDataSet* DataSet);
+// The same shown modally, and freed.
 void MostrarRegistro(TDataSet* DataSet);

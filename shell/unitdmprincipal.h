@@ -218,6 +218,15 @@ private:
     TApplication::TShowMessageEvent mensajeAnterior_;
 };
 
+// The text of the totals box: label = total (rounded to 4 decimals) for each float,
+// currency or BCD field, nulls skipped, then the record count. The dataset comes back to
+// its record.
+QString TextoTotales(TDataSet* DataSet);
+
+// The SYLK export of the dataset's visible fields into the file, written whole (a failure
+// leaves the previous file); the dataset comes back to its record. The number of rows.
+int ExportarHojaDeCalculo(TDataSet* DataSet, const QString& Fichero);
+
 // The entries of a ";"-separated list such as the connection list: none for '', empty ones
 // between two ";" counted.
 QStringList EntradasLista(const QString& lista);

@@ -64,6 +64,14 @@ void EditarSiHaceFalta(TDataSet* dataSet) {
 
 } // namespace
 
+int ExportarHojaDeCalculo(TDataSet* DataSet, const QString& Fichero) {
+    int registros = 0;
+    TMemoryStream datos;
+    ConRecorrido(DataSet, [&] { registros = ExportSylk(DataSet, &datos, false, {}); });
+    GuardarBytes(Fichero, datos.Bytes());
+    return registros;
+}
+
 void TDMPrincipal::DBExportarExcelExecute(QObject*) {
     TDataSource* source = DataSourceAbierto();
     if (!source)
@@ -75,9 +83,7 @@ void TDMPrincipal::DBExportarExcelExecute(QObject*) {
     int registros = 0;
     {
         TBusyCursor busy;
-        TMemoryStream datos;
-        ConRecorrido(dataSet, [&] { registros = ExportSylk(dataSet, &datos, false, {}); });
-        GuardarBytes(fichero, datos.Bytes());
+        registros = ExportarHojaDeCalculo(dataSet, fichero);
     }
     if (auto* window = qobject_cast<TFormBase*>(GetVentanaActiva())) {
         TForm* form = AbrirFormularioDeshabilitando(

@@ -83,17 +83,13 @@ void TDMPrincipal::DBInformacionFiltroExecute(QObject*) {
     }
 }
 
-void TDMPrincipal::DBTotalesExecute(QObject*) {
-    TDataSource* source = DataSourceAbierto();
-    if (!source)
-        return;
-    TDataSet* dataSet = source->DataSet();
+QString TextoTotales(TDataSet* DataSet) {
     QList<TTotal> totales;
-    for (TField* field : dataSet->Fields())
+    for (TField* field : DataSet->Fields())
         if (Sumable(field))
             totales.append(TTotal{field});
     int registros = 0;
-    RecorrerDataSet(dataSet, [&] {
+    RecorrerDataSet(DataSet, [&] {
         ++registros;
         for (TTotal& total : totales)
             if (!total.Campo->IsNull())
@@ -104,6 +100,14 @@ void TDMPrincipal::DBTotalesExecute(QObject*) {
         lineas << total.Campo->DisplayLabel() + QStringLiteral(" = ") +
                       FloatToStr(RoundDecimals(4, total.Suma));
     lineas << QStringLiteral("Nº de registros = ") + FloatToStr(registros);
+    return lineas.join(QStringLiteral("\r\n"));
+}
+
+void TDMPrincipal::DBTotalesExecute(QObject*) {
+    TDataSource* source = DataSourceAbierto();
+    if (!source)
+        return;
+    const QString texto = TextoTotales(source->DataSet());
     AccionEjecutada = true;
-    DlgAviso(lineas.join(QStringLiteral("\r\n")));
+    DlgAviso(texto);
 }

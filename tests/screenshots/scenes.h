@@ -33,6 +33,7 @@ QList<Scene> FormChildScenes();
 QList<Scene> ReportScenes();
 QList<Scene> FormCabLinDetScenes();
 QList<Scene> FormSelScenes();
+QList<Scene> ActionScenes();
 
 // The invoice report sample as a PDF with its first and last pages as PNG files.
 bool WriteReportScreens(const QDir& folder);
