@@ -214,8 +214,8 @@ TDlgFiltro* CrearDlgFiltro(TVexDataSource* DataSource, TField* Campo, bool Ignor
     return dlg;
 }
 
-TModalResult PedirFiltro(TVexDataSource* DataSource, const QString& NombreCampo,
-                         TStringList* Lista, bool& Ignorar) {
+TModalResult PedirFiltro(TVexDataSource* DataSource, const QString& NombreCampo, TStringList* Lista,
+                         bool& Ignorar) {
     TDataSet* dataSet = DataSource ? DataSource->DataSet() : nullptr;
     TField* field = dataSet ? dataSet->FindField(NombreCampo) : nullptr;
     if (!Lista || !field)

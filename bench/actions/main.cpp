@@ -60,13 +60,15 @@ struct World {
     std::unique_ptr<TDM> modulo;
 
     World() {
-        database.Isql(QStringLiteral(
-            "CREATE TABLE BA_FILA (ID INTEGER NOT NULL PRIMARY KEY, IMPORTE DOUBLE PRECISION, "
-            "PRECIO NUMERIC(15,4), PESO DOUBLE PRECISION, TASA NUMERIC(15,4));\nCOMMIT;\n"
-            "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN INSERT INTO "
-            "BA_FILA VALUES (:I, :I * 0.25, MOD(:I, 100) * 1.5, MOD(:I, 7) * 0.125, 21); I = I "
-            "+ 1; END END;\nCOMMIT;\n")
-                          .arg(kDatabaseRows));
+        database.Isql(
+            QStringLiteral(
+                "CREATE TABLE BA_FILA (ID INTEGER NOT NULL PRIMARY KEY, IMPORTE DOUBLE PRECISION, "
+                "PRECIO NUMERIC(15,4), PESO DOUBLE PRECISION, TASA NUMERIC(15,4));\nCOMMIT;\n"
+                "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN INSERT "
+                "INTO "
+                "BA_FILA VALUES (:I, :I * 0.25, MOD(:I, 100) * 1.5, MOD(:I, 7) * 0.125, 21); I = I "
+                "+ 1; END END;\nCOMMIT;\n")
+                .arg(kDatabaseRows));
         modulo = ConnectedCompanyModule(database);
     }
 };
@@ -86,23 +88,23 @@ int main(int argc, char** argv) {
     TVexMemoryTable memory;
     FillMemory(memory);
     volatile double sink = 0;
-    const auto totals = bench::RunRounds(
-        {{"totals", [&] { sink = TextoTotales(&memory).size(); }},
-         {"by hand", [&] { sink = SumByHand(memory); }}},
-        kRounds, 1, bench::CpuMs);
-    bench::Report("totals / loop, memory table 200 000 rows",
-                  bench::RatioOf(totals[0], totals[1]), bench::AtMost(1.3));
+    const auto totals = bench::RunRounds({{"totals", [&] { sink = TextoTotales(&memory).size(); }},
+                                          {"by hand", [&] { sink = SumByHand(memory); }}},
+                                         kRounds, 1, bench::CpuMs);
+    bench::Report("totals / loop, memory table 200 000 rows", bench::RatioOf(totals[0], totals[1]),
+                  bench::AtMost(1.3));
 
     QTemporaryDir dir;
     const QString ours = dir.filePath(QStringLiteral("ours.slk"));
     const QString direct = dir.filePath(QStringLiteral("direct.slk"));
-    const auto exports = bench::RunRounds(
-        {{"export", [&] { sink = ExportarHojaDeCalculo(&memory, ours); }},
-         {"ExportSylk", [&] {
-              TFileStream file(direct, TFileMode::fmCreate);
-              sink = ExportSylk(&memory, &file, false, {});
-          }}},
-        kRounds, 1, bench::CpuMs);
+    const auto exports =
+        bench::RunRounds({{"export", [&] { sink = ExportarHojaDeCalculo(&memory, ours); }},
+                          {"ExportSylk",
+                           [&] {
+                               TFileStream file(direct, TFileMode::fmCreate);
+                               sink = ExportSylk(&memory, &file, false, {});
+                           }}},
+                         kRounds, 1, bench::CpuMs);
     bench::Report("export / ExportSylk, memory table 200 000 rows",
                   bench::RatioOf(exports[0], exports[1]), bench::AtMost(1.3));
 
@@ -114,26 +116,25 @@ int main(int argc, char** argv) {
     bare.SetDatabase(world.modulo->IBTrProdRO->DefaultDatabase());
     bare.SetTransaction(world.modulo->IBTrProdRO);
     bare.SQL()->SetText(kSelect);
-    const auto database = bench::RunRounds(
-        {{"totals",
-          [&] {
-              dataSet.Close();
-              dataSet.Open();
-              sink = TextoTotales(&dataSet).size();
-          }},
-         {"bare query",
-          [&] {
-              if (!world.modulo->IBTrProdRO->InTransaction())
-                  world.modulo->IBTrProdRO->StartTransaction();
-              double sum = 0;
-              for (bare.ExecQuery(); !bare.Eof(); bare.Next())
-                  for (int k = 1; k <= 4; ++k)
-                      if (!bare.GetFields(k)->IsNull())
-                          sum += bare.GetFields(k)->AsDouble();
-              bare.Close();
-              sink = sum;
-          }}},
-        kRounds, 1, bench::CpuMs);
+    const auto database = bench::RunRounds({{"totals",
+                                             [&] {
+                                                 dataSet.Close();
+                                                 dataSet.Open();
+                                                 sink = TextoTotales(&dataSet).size();
+                                             }},
+                                            {"bare query",
+                                             [&] {
+                                                 if (!world.modulo->IBTrProdRO->InTransaction())
+                                                     world.modulo->IBTrProdRO->StartTransaction();
+                                                 double sum = 0;
+                                                 for (bare.ExecQuery(); !bare.Eof(); bare.Next())
+                                                     for (int k = 1; k <= 4; ++k)
+                                                         if (!bare.GetFields(k)->IsNull())
+                                                             sum += bare.GetFields(k)->AsDouble();
+                                                 bare.Close();
+                                                 sink = sum;
+                                             }}},
+                                           kRounds, 1, bench::CpuMs);
     bench::Report("totals / bare query, framework dataset 100 000",
                   bench::RatioOf(database[0], database[1]), bench::AtMost(1.5));
     (void)sink;

@@ -1,51 +1,44 @@
 #include "platform/forms/TPicture.h"
 
+namespace {
+
+// The file facts of each kind of picture.
+struct TGraphicFacts {
+    TGraphicClass Kind;
+    const char* Format;
+    const char* Extension;
+    const char* Filter;
+};
+
+constexpr TGraphicFacts kFacts[] = {
+    {gcBitmap, "BMP", ".bmp", "Mapas de bits (*.bmp)|*.bmp"},
+    {gcPNG, "PNG", ".png", "Imágenes PNG (*.png)|*.png"},
+    {gcIcon, "ICO", ".ico", "Iconos (*.ico)|*.ico"},
+    {gcJPEG, "JPG", ".jpg", "Imágenes JPEG (*.jpg;*.jpeg)|*.jpg;*.jpeg"},
+};
+
+const TGraphicFacts* FactsOf(TGraphicClass kind) {
+    for (const TGraphicFacts& facts : kFacts)
+        if (facts.Kind == kind)
+            return &facts;
+    return nullptr;
+}
+
+} // namespace
+
 QString GraphicFormat(TGraphicClass kind) {
-    switch (kind) {
-    case gcBitmap:
-        return QStringLiteral("BMP");
-    case gcPNG:
-        return QStringLiteral("PNG");
-    case gcIcon:
-        return QStringLiteral("ICO");
-    case gcJPEG:
-        return QStringLiteral("JPG");
-    case gcNone:
-        break;
-    }
-    return QString();
+    const TGraphicFacts* facts = FactsOf(kind);
+    return facts ? QString::fromLatin1(facts->Format) : QString();
 }
 
 QString GraphicExtension(TGraphicClass kind) {
-    switch (kind) {
-    case gcBitmap:
-        return QStringLiteral(".bmp");
-    case gcPNG:
-        return QStringLiteral(".png");
-    case gcIcon:
-        return QStringLiteral(".ico");
-    case gcJPEG:
-        return QStringLiteral(".jpg");
-    case gcNone:
-        break;
-    }
-    return QString();
+    const TGraphicFacts* facts = FactsOf(kind);
+    return facts ? QString::fromLatin1(facts->Extension) : QString();
 }
 
 QString GraphicFilter(TGraphicClass kind) {
-    switch (kind) {
-    case gcBitmap:
-        return QStringLiteral("Mapas de bits (*.bmp)|*.bmp");
-    case gcPNG:
-        return QStringLiteral("Imágenes PNG (*.png)|*.png");
-    case gcIcon:
-        return QStringLiteral("Iconos (*.ico)|*.ico");
-    case gcJPEG:
-        return QStringLiteral("Imágenes JPEG (*.jpg;*.jpeg)|*.jpg;*.jpeg");
-    case gcNone:
-        break;
-    }
-    return QString();
+    const TGraphicFacts* facts = FactsOf(kind);
+    return facts ? QString::fromUtf8(facts->Filter) : QString();
 }
 
 void TPicture::SetImage(const QImage& image, TGraphicClass kind) {

@@ -68,13 +68,21 @@ bool RejillaSinInsercion(QWidget* control) {
 void ConRecorrido(TDataSet* dataSet, const std::function<void()>& recorrido) {
     dataSet->WithControlsDisabled([&] {
         const TBookmark marca = dataSet->GetBookmark();
+        const auto volver = [&] {
+            try {
+                dataSet->GotoBookmark(marca);
+            } catch (const std::exception&) {
+                // The walk's result (or error) stands without the old position.
+            }
+        };
         TCommitUnico commit(dataSet);
-        recorrido();
         try {
-            dataSet->GotoBookmark(marca);
-        } catch (const std::exception&) {
-            // The walk's result stands without the old position.
+            recorrido();
+        } catch (...) {
+            volver();
+            throw;
         }
+        volver();
         commit.Terminar();
     });
 }

@@ -38,7 +38,7 @@ struct TDestinoFichero {
 
 // UTF-8 when the bytes are valid UTF-8, else windows-1252.
 QString TextoDeFichero(const QByteArray& bytes) {
-    QStringDecoder utf8(QStringDecoder::Utf8);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString texto = utf8(bytes);
     return utf8.hasError() ? DecodeText(bytes, 1252) : texto;
 }

@@ -90,7 +90,7 @@ TEST_F(ActionsTest, AMemoRoundTripsItsTextThroughAFile) {
         QString Texto;
     };
     const Case cases[] = {
-        {"UTF-8", QStringLiteral("Ñandú ☃").toUtf8(), QStringLiteral("Ñandú ☃")},
+        {"UTF-8", QStringLiteral("Ñandú 5 €").toUtf8(), QStringLiteral("Ñandú 5 €")},
         {"windows-1252", QByteArray("caf\xe9"), QStringLiteral("café")},
     };
     for (const Case& c : cases) {
@@ -125,7 +125,7 @@ TEST_F(ActionsTest, BlobFieldsGoToFilesByteForByte) {
     TContenidoAcciones* k = w->C;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Campo);
-        const QString fichero = dir.filePath(QString::fromLatin1(c.Campo));
+        const QString fichero = dir.filePath(QString::fromLatin1(c.Campo) + QStringLiteral(".dat"));
         Enfocar(k->Grid, QString::fromLatin1(c.Campo));
         Elecciones elecciones(fichero);
         EXPECT_TRUE(Ejecutar(QStringLiteral("Exportar")));
@@ -206,23 +206,27 @@ TEST_F(ExportTest, AFailingExportKeepsThePreviousFile) {
     };
     TVexDataSource fuente;
     fuente.SetDataSet(&tabla);
-    w->C->Grid->SetDataSource(&fuente);
-    w->setWindowTitle(QStringLiteral("Tabla"));
+    tabla.First();
+    // An edit, which shows only the readable first row.
+    w->C->Edit->SetDataSource(&fuente);
+    w->C->Edit->SetDataField(QStringLiteral("NOMBRE"));
     w->SetCaption(QStringLiteral("Tabla"));
     const QString fichero = dir.filePath(QStringLiteral("Tabla.slk"));
     Escribir(fichero, "anterior");
-    Enfocar(w->C->Grid);
+    Enfocar(w->C->Edit);
     EXPECT_THROW(Ejecutar(QStringLiteral("DBExportarExcel")), Exception);
     EXPECT_EQ(Leer(fichero), QByteArray("anterior"));
     EXPECT_EQ(Resultado(), nullptr);
-    w->C->Grid->SetDataSource(w->C->Fuente);
+    EXPECT_EQ(tabla.FieldByName("NOMBRE")->AsString(), QStringLiteral("uno"));
+    w->C->Edit->SetDataSource(w->C->Fuente);
 }
 
 // Walking a framework dataset commits once, not after every row.
 TEST_F(ExportTest, WalkingAThousandRowsCommitsOnce) {
     testDb->Isql(QStringLiteral(
-        "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 1000) DO BEGIN INSERT INTO "
-        "ACC_LINEA VALUES (2, :I, 'x'); I = I + 1; END END;\nCOMMIT;\n"));
+        "SET TERM ^ ;\nEXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 1000) DO BEGIN "
+        "INSERT INTO ACC_LINEA VALUES (2, :I, 'x'); I = I + 1; END END^\nSET TERM ; ^\n"
+        "COMMIT;\n"));
     auto* w = Abrir();
     TContenidoAcciones* k = w->C;
     int commits = 0;
@@ -264,8 +268,8 @@ protected:
 TEST_F(ExportDialogTest, ChangingTheFolderMovesTheFile) {
     struct Case {
         const char* Name;
-        bool Otra;      // another folder, else the file's own
-        bool Ocupada;   // a file of that name is there already
+        bool Otra;    // another folder, else the file's own
+        bool Ocupada; // a file of that name is there already
     };
     const Case cases[] = {
         {"another folder", true, false},
@@ -288,7 +292,8 @@ TEST_F(ExportDialogTest, ChangingTheFolderMovesTheFile) {
         EXPECT_EQ(Leer(nuevo), QByteArray("exportado"));
         EXPECT_EQ(QFileInfo::exists(fichero), !c.Otra);
         EXPECT_EQ(d->Fichero, c.Otra ? nuevo : fichero);
-        EXPECT_EQ(d->LblMsg->text(), QStringLiteral("7 registros exportados al fichero ") + d->Fichero);
+        EXPECT_EQ(d->LblMsg->text(),
+                  QStringLiteral("7 registros exportados al fichero ") + d->Fichero);
         EXPECT_EQ(startUp.App()->PrgOpt()->Carpeta->Export(), carpeta);
         EXPECT_EQ(QDir(carpeta).entryList(QDir::Files).size(), 1);
         QFile::remove(fichero);
@@ -327,7 +332,8 @@ TEST_F(ExportDialogTest, OpeningNeedsTheSpreadsheetProgramAndPassesTheBarePath) 
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("hoja de calculo")));
     const QString programa = dir.filePath(QStringLiteral("hoja de calculo/hoja.sh"));
     const QString salida = dir.filePath(QStringLiteral("argumento.txt"));
-    Escribir(programa, QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n").arg(salida).toUtf8());
+    Escribir(programa,
+             QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n").arg(salida).toUtf8());
     QFile::setPermissions(programa, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     modulo->ExcelPath = programa;
     ASSERT_TRUE(ShowActive(d));

@@ -23,8 +23,8 @@ TEST_F(ActionsTest, TheFunctionKeysRunTheActionsInBothKindsOfWindow) {
     for (bool hija : {true, false}) {
         SCOPED_TRACE(hija ? "child window" : "window without menu");
         TFormBase* form = hija ? static_cast<TFormBase*>(Abrir<TVentanaHija>()) : Abrir();
-        TContenidoAcciones* k = hija ? static_cast<TVentanaHija*>(form)->C
-                                     : static_cast<TVentanaAcciones*>(form)->C;
+        TContenidoAcciones* k =
+            hija ? static_cast<TVentanaHija*>(form)->C : static_cast<TVentanaAcciones*>(form)->C;
         Enfocar(k->Grid, QStringLiteral("NOMBRE"));
         QTest::keyClick(KeyTarget(form), Qt::Key_F3);
         EXPECT_EQ(k->Registro->State(), dsInsert);

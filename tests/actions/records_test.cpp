@@ -240,3 +240,40 @@ TEST_F(ActionsTest, TheCardRunsTheFieldsHandlerElseAsksTheMainWindow) {
     EXPECT_EQ(principal.fichas, 1);
     Application()->SetMainForm(nullptr);
 }
+
+// The look-up gets what was typed only from a modified edit of a record being edited.
+TEST_F(ActionsTest, TheLookUpTakesTheTextTypedIntoTheEdit) {
+    struct Case {
+        const char* Name;
+        bool Escribir;
+        QStringList Filtros; // of the selection window
+    };
+    const Case cases[] = {
+        {"typed while editing", true, {QStringLiteral("CODIGO=03")}},
+        {"editing, nothing typed", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* w = Abrir();
+        TContenidoAcciones* k = w->C;
+        auto* codigo = qobject_cast<TVexIBStringField*>(k->Registro->FieldByName("CODIGO"));
+        codigo->SetOjearTabla(QStringLiteral("ACC_ARBOL"));
+        codigo->SetOjearCampo(QStringLiteral("CODIGO"));
+        Enfocar(k->Edit);
+        k->Registro->Edit();
+        k->Edit->selectAll();
+        if (c.Escribir)
+            QTest::keyClicks(k->Edit, QStringLiteral("03"));
+        EXPECT_TRUE(Ejecutar(QStringLiteral("DBOjear")));
+        TFormSelTab* sel = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* s = qobject_cast<TFormSelTab*>(top); s && s->isVisible())
+                sel = s;
+        ASSERT_NE(sel, nullptr);
+        auto* fuente = qobject_cast<TVexDataSource*>(sel->GridSel->DataSource());
+        ASSERT_NE(fuente, nullptr);
+        EXPECT_EQ(fuente->FiltroList()->ToQStringList(), c.Filtros);
+        k->Registro->Cancel();
+        FreeForms();
+    }
+}

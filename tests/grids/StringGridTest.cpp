@@ -57,7 +57,8 @@ TEST(StringGrid, APickListEditorRemembersTheEntryChosen) {
     TStringGrid grid;
     grid.SetColCount(2);
     grid.SetRowCount(2);
-    grid.SetPickList(0, {QStringLiteral("Nombre"), QStringLiteral("Nombre"), QStringLiteral("Otro")});
+    grid.SetPickList(0,
+                     {QStringLiteral("Nombre"), QStringLiteral("Nombre"), QStringLiteral("Otro")});
     grid.show();
     grid.setCurrentCell(0, 0);
     grid.edit(grid.model()->index(0, 0));

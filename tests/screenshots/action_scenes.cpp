@@ -1,6 +1,6 @@
+#include "base/vexutils/programvars.h"
 #include "data/vexdatasource.h"
 #include "data/vexibdataset.h"
-#include "base/vexutils/programvars.h"
 #include "platform/grids/TStringGrid.h"
 #include "scenes.h"
 #include "shell/unitdlgexportresultado.h"
