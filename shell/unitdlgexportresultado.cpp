@@ -71,6 +71,7 @@ TDlgExportResultado::TDlgExportResultado(QWidget* owner) : TDlgOutput(owner) {
     BtnEnviar->setEnabled(false);
     BtnAbrir = AddBarButton(QStringLiteral("BtnAbrir"), QStringLiteral("A&brir"));
     BtnCambiar = AddBarButton(QStringLiteral("BtnCambiar"), QStringLiteral("&Cambiar carpeta"));
+    BtnCambiar->setFixedWidth(140); // its caption is longer than the bar's usual width
     connect(BtnEnviar, &QPushButton::clicked, this,
             [this] { Guard(this, [this] { BtnEnviarClick(BtnEnviar); }); });
     connect(BtnAbrir, &QPushButton::clicked, this,

@@ -55,19 +55,19 @@ TDlgFiltro::TDlgFiltro(QWidget* owner) : TDlgInput(owner), Filtros(new TStringLi
     SetAlign(PanelCTop, alClient);
     LblFiltro = new QLabel(QStringLiteral("Filtro:"), PanelCTop);
     LblFiltro->setObjectName(QStringLiteral("LblFiltro"));
-    LblFiltro->setGeometry(16, 14, 300, 17);
+    LblFiltro->setGeometry(12, 14, 300, 17);
     EdtFiltro = new QLineEdit(PanelCTop);
     EdtFiltro->setObjectName(QStringLiteral("EdtFiltro"));
-    EdtFiltro->setGeometry(16, 34, 360, 24);
+    EdtFiltro->setGeometry(12, 34, 276, 24);
     VexBitBtn2 = new TVexBitBtn(PanelCTop);
     VexBitBtn2->setObjectName(QStringLiteral("VexBitBtn2"));
     VexBitBtn2->setText(QStringLiteral("..."));
-    VexBitBtn2->setGeometry(382, 34, 28, 24);
+    VexBitBtn2->setGeometry(294, 34, 28, 24);
     connect(VexBitBtn2, &QPushButton::clicked, this,
             [this] { Guard(this, [this] { VexBitBtn2Click(VexBitBtn2); }); });
     CBIgnorar = new QCheckBox(QStringLiteral("Ignorar mayúsculas y minúsculas"), PanelCTop);
     CBIgnorar->setObjectName(QStringLiteral("CBIgnorar"));
-    CBIgnorar->setGeometry(16, 64, 360, 22);
+    CBIgnorar->setGeometry(12, 64, 310, 22);
 
     PanelCBottom = new TPanel(PanelCenter);
     PanelCBottom->setObjectName(QStringLiteral("PanelCBottom"));

@@ -64,10 +64,9 @@ struct World {
             QStringLiteral(
                 "CREATE TABLE BA_FILA (ID INTEGER NOT NULL PRIMARY KEY, IMPORTE DOUBLE PRECISION, "
                 "PRECIO NUMERIC(15,4), PESO DOUBLE PRECISION, TASA NUMERIC(15,4));\nCOMMIT;\n"
-                "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN INSERT "
-                "INTO "
-                "BA_FILA VALUES (:I, :I * 0.25, MOD(:I, 100) * 1.5, MOD(:I, 7) * 0.125, 21); I = I "
-                "+ 1; END END;\nCOMMIT;\n")
+                "SET TERM ^ ;\nEXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO "
+                "BEGIN INSERT INTO BA_FILA VALUES (:I, :I * 0.25, MOD(:I, 100) * 1.5, MOD(:I, 7) "
+                "* 0.125, 21); I = I + 1; END END^\nSET TERM ; ^\nCOMMIT;\n")
                 .arg(kDatabaseRows));
         modulo = ConnectedCompanyModule(database);
     }
