@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
          {FormScenes(), GridScenes(), ControlScenes(), FormBaseScenes(), DBGridScenes(),
           ButtonScenes(), TreeViewScenes(), AppMenuScenes(), FrameworkFormScenes(), DialogScenes(),
           DataModuleScenes(), MainWindowScenes(), EinvoiceScenes(), ToolWindowScenes(),
-          FormChildScenes(), ReportScenes(), FormCabLinDetScenes(), FormSelScenes(), ActionScenes()})
+          FormChildScenes(), ReportScenes(), FormCabLinDetScenes(), FormSelScenes(),
+          ActionScenes()})
         for (const Scene& scene : scenes)
             failures += Render(scene, folder) ? 0 : 1;
     failures += WriteReportScreens(folder) ? 0 : 1;
