@@ -1,3 +1,4 @@
+#include "shell/unitdlgexportresultado.h"
 #include "shell/unitdlgmensajes.h"
 #include "shell/unitdlgselventana.h"
 #include "shell/unitformcablindet.h"
@@ -29,4 +30,5 @@ void RegisterShellForms() {
     RegisterFormClass<TFormDesigner>();
     RegisterFormClass<TFormNumeracion>();
     RegisterReportHelper();
+    RegisterFormClass<TDlgExportResultado>();
 }

@@ -124,6 +124,12 @@ void TDlgBase::AddBarButton(QWidget* button) {
     bar->insertWidget(0, button, 0, Qt::AlignTop);
 }
 
+TVexBitBtn* TDlgBase::AddBarButton(const QString& name, const QString& caption) {
+    TVexBitBtn* button = NewBarButton(PanelBottom, name, caption);
+    AddBarButton(button);
+    return button;
+}
+
 void TDlgBase::PonerTitulo() {
     if (Titulo().isEmpty() && !OnPonerTitulo)
         return;

@@ -46,6 +46,8 @@ public:
 protected:
     // Adds a button to the bar, left of the ones already there.
     void AddBarButton(QWidget* button);
+    // A button of the bar's own look, added the same way.
+    TVexBitBtn* AddBarButton(const QString& name, const QString& caption);
     void DoClose(TCloseAction& action) override;
     void showEvent(QShowEvent* event) override;
 

@@ -22,6 +22,7 @@
 #include "shell/unitdlgabrirbd.h"
 #include "shell/unitdlgmsg.h"
 #include "shell/unitdm.h"
+#include "shell/unitdmprincipal/context.h"
 #include "shell/unitformbase.h"
 #include "shell/unitinitappbase.h"
 #include "shell/vexoption.h"
@@ -57,12 +58,6 @@ public:
 
 const QString kCRLF = QStringLiteral("\r\n");
 
-TVexAppOpt* Opciones() {
-    if (!InitApp || !InitApp->PrgOpt())
-        throw Exception(QStringLiteral("No se han cargado las opciones del programa."));
-    return InitApp->PrgOpt();
-}
-
 QList<TFormBase*> VentanasFramework() {
     QList<TFormBase*> ventanas;
     for (TForm* form : Screen()->Forms())
@@ -88,18 +83,12 @@ QStringList EntradasLista(const QString& lista) {
 }
 
 TDMPrincipal::TDMPrincipal(QObject* owner)
-    : TDataModule(owner), VexActions(new TActionList(this)), Salir(new TAction(this)),
+    : TDataModule(owner), VexActions(new TActionList(this)),
       AppProps(new TApplicationProperties(this)), ClaseDM(DMClass<TDM>()),
       ListaDM(new TStringList(this)) {
     VexActions->setObjectName(QStringLiteral("VexActions"));
     AppProps->setObjectName(QStringLiteral("AppProps"));
-    Salir->SetName(QStringLiteral("Salir"));
-    Salir->Caption = QStringLiteral("Salir");
-    Salir->OnExecute = [this](QObject*) {
-        QCoreApplication::quit();
-        AccionEjecutada = true;
-    };
-    Salir->SetActionList(VexActions);
+    CrearAcciones();
 }
 
 TDMPrincipal::~TDMPrincipal() = default;

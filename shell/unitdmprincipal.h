@@ -31,9 +31,54 @@ public:
     explicit TDMPrincipal(QObject* owner = nullptr);
     ~TDMPrincipal() override;
 
-    // Components.
+    // Components. The actions are in VexActions in this order.
     TActionList* VexActions;
+    TAction* DBInsertar;
+    TAction* DBInsertarHijo;
+    TAction* DBBorrar;
+    TAction* DBPrimero;
+    TAction* DBAnterior;
+    TAction* DBSiguiente;
+    TAction* DBUltimo;
+    TAction* DBFiltrar;
+    TAction* DBMostrarTodo;
+    TAction* DBLista;
+    TAction* DBOjear;
+    TAction* DBOjearFiltrar;
+    TAction* DBOrdenarASC;
+    TAction* DBOrdenarDESC;
+    TAction* DBOrdenarCLEAR;
+    TAction* DBEscape;
+    TAction* DBExportarExcel;
+    TAction* DBImportarExcel;
+    TAction* DBInformacionFiltro;
+    TAction* DBInfoRegistro;
+    TAction* DBTotales;
+    TAction* DBFicha;
+    TAction* DBCopiarAnterior;
     TAction* Salir;
+    TAction* Copiar;
+    TAction* Pegar;
+    TAction* Cortar;
+    TAction* Aceptar;
+    TAction* Cancelar;
+    TAction* Imprimir;
+    TAction* Preliminar;
+    TAction* Importar;
+    TAction* Exportar;
+    TAction* Abrir;
+    TAction* Guardar;
+    TAction* GuardarComo;
+    TAction* NavCtrlPgDown;
+    TAction* NavCtrlPgUp;
+    TAction* NavAbajo;
+    TAction* NavArriba;
+    TAction* NavIzquierda;
+    TAction* NavDerecha;
+    TAction* NavIntro;
+    TAction* GridBuscar;
+    TAction* GridFiltrarRapido;
+    TAction* GridColumnas;
     TApplicationProperties* AppProps;
 
     // Fields.
@@ -90,13 +135,75 @@ public:
     // Null installs MostrarExcepcion.
     void SetOnExcepcion(const TApplication::TExceptionEvent& Handler);
 
-    // Handlers.
+    // The actions' handlers: each works on the active window, its focused control, that
+    // control's data source and field, and sets AccionEjecutada when it acted.
+    // Records and navigation.
+    void DBInsertarExecute(QObject* Sender);
+    void DBInsertarHijoExecute(QObject* Sender);
+    void DBBorrarExecute(QObject* Sender);
+    void DBPrimeroExecute(QObject* Sender);
+    void DBAnteriorExecute(QObject* Sender);
+    void DBSiguienteExecute(QObject* Sender);
+    void DBUltimoExecute(QObject* Sender);
+    void DBListaExecute(QObject* Sender);
+    void DBOjearExecute(QObject* Sender);
+    void DBOjearFiltrarExecute(QObject* Sender);
+    void DBOrdenarASCExecute(QObject* Sender);
+    void DBOrdenarDESCExecute(QObject* Sender);
+    void DBOrdenarCLEARExecute(QObject* Sender);
+    void DBEscapeExecute(QObject* Sender);
+    void DBInfoRegistroExecute(QObject* Sender);
+    void DBFichaExecute(QObject* Sender);
+    void DBCopiarAnteriorExecute(QObject* Sender);
+    void SalirExecute(QObject* Sender);
+    void AceptarExecute(QObject* Sender);
+    void CancelarExecute(QObject* Sender);
+    void ImprimirExecute(QObject* Sender);
+    void PreliminarExecute(QObject* Sender);
+    void NavCtrlPgDownExecute(QObject* Sender);
+    void NavCtrlPgUpExecute(QObject* Sender);
+    void NavAbajoExecute(QObject* Sender);
+    void NavArribaExecute(QObject* Sender);
+    void NavIzquierdaExecute(QObject* Sender);
+    void NavDerechaExecute(QObject* Sender);
+    void NavIntroExecute(QObject* Sender);
+    void GridBuscarExecute(QObject* Sender);
+    void GridFiltrarRapidoExecute(QObject* Sender);
+    void GridColumnasExecute(QObject* Sender);
+    // Filters and totals.
+    void DBFiltrarExecute(QObject* Sender);
+    void DBMostrarTodoExecute(QObject* Sender);
+    void DBInformacionFiltroExecute(QObject* Sender);
+    void DBTotalesExecute(QObject* Sender);
+    // Clipboard.
+    void CopiarExecute(QObject* Sender);
+    void CortarExecute(QObject* Sender);
+    void PegarExecute(QObject* Sender);
+    // Files and export.
+    void DBExportarExcelExecute(QObject* Sender);
+    void DBImportarExcelExecute(QObject* Sender);
+    void ImportarExecute(QObject* Sender);
+    void ExportarExecute(QObject* Sender);
+    void AbrirExecute(QObject* Sender);
+    void GuardarExecute(QObject* Sender);
+    void GuardarComoExecute(QObject* Sender);
+
+    // Other handlers.
     void MostrarExcepcion(QObject* Sender, const std::exception& E);
     void AppIdle(QObject* Sender, bool& Done);
     void DataModuleCreate() override;
     void DataModuleDestroy() override;
 
 private:
+    void CrearAcciones();
+    // The active data source when its dataset is open; null otherwise.
+    TDataSource* DataSourceAbierto();
+    void Navegar(bool (*navegar)(QWidget*));
+    void CambiarPestana(bool siguiente);
+    void Ojear(bool filtrar);
+    void Ordenar(bool ascendente);
+    // Copy or cut by the focused control; cortar asks no hexadecimal question.
+    void CopiarOCortar(QObject* Sender, bool cortar);
     void CargarTraducciones();
     void AbrirBasesDeDatos();
     // Creates the module of the new line entry "=" with IdxDMActual pointing at it.
@@ -110,6 +217,15 @@ private:
     QString ultimoErrorIdle_;
     TApplication::TShowMessageEvent mensajeAnterior_;
 };
+
+// The text of the totals box: label = total (rounded to 4 decimals) for each float,
+// currency or BCD field, nulls skipped, then the record count. The dataset comes back to
+// its record.
+QString TextoTotales(TDataSet* DataSet);
+
+// The SYLK export of the dataset's visible fields into the file, written whole (a failure
+// leaves the previous file); the dataset comes back to its record. The number of rows.
+int ExportarHojaDeCalculo(TDataSet* DataSet, const QString& Fichero);
 
 // The entries of a ";"-separated list such as the connection list: none for '', empty ones
 // between two ";" counted.

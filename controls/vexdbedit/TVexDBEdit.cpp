@@ -448,6 +448,16 @@ void TVexDBEdit::keyPressEvent(QKeyEvent* event) {
     });
 }
 
+void TVexDBEdit::CutToClipboard() {
+    link_.Edit();
+    cut();
+}
+
+void TVexDBEdit::PasteFromClipboard() {
+    link_.Edit();
+    paste();
+}
+
 bool TVexDBEdit::KeyDown(QKeyEvent* event) {
     const bool ctrl = event->modifiers().testFlag(Qt::ControlModifier);
     TDataSet* dataSet = DataSource() ? DataSource()->DataSet() : nullptr;

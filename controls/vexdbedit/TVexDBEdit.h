@@ -120,6 +120,11 @@ public:
     virtual void ActualizarAyuda();
     // Asks the main window to run the look-up of this edit.
     void SolicitarOjear(bool filtrar);
+    // The clipboard operations; cut and paste put the record into edit mode first, as
+    // their keys do.
+    void CopyToClipboard() { copy(); }
+    void CutToClipboard();
+    void PasteFromClipboard();
     // Edits a long value in the long-text box.
     void EditarTextoLargo();
 

@@ -11,6 +11,10 @@ enum TGraphicClass { gcNone, gcBitmap, gcPNG, gcIcon, gcJPEG };
 
 // The Qt image format written for a kind ("BMP", "PNG", "ICO", "JPG"); empty for gcNone.
 QString GraphicFormat(TGraphicClass kind);
+// The file extension (".png") and the file-dialog filter ("Imágenes PNG (*.png)|*.png") of
+// a kind; empty for gcNone.
+QString GraphicExtension(TGraphicClass kind);
+QString GraphicFilter(TGraphicClass kind);
 
 // One picture of a known kind.
 class TGraphic {

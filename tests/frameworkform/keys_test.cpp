@@ -92,6 +92,9 @@ public:
         Add(QStringLiteral("F6Prueba"), VK_F6);
     }
     void Add(const QString& name, TShortCut shortCut) {
+        // The module's own action of that name gives way to the recording one.
+        if (TAction* real = module.VexActions->FindAction(name))
+            real->SetActionList(nullptr);
         auto* action = new TAction(&module);
         action->SetName(name);
         action->ShortCut = shortCut;

@@ -48,6 +48,9 @@ TEST(ThinModules, TheCurrentModuleIsTheOneAtTheIndex) {
 
 TEST(ThinModules, AnActionRunsByNameAndAnswersWhetherItsHandlerActed) {
     TDMPrincipal principal;
+    // Recording actions in place of the module's own.
+    for (const char* name : {"DBEscape", "NavAbajo"})
+        principal.VexActions->FindAction(QString::fromLatin1(name))->SetActionList(nullptr);
     int runs = 0;
     QObject* expectedSender = nullptr;
     auto* acts = new TAction(&principal);

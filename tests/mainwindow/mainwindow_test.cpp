@@ -209,6 +209,9 @@ TEST_F(MainWindow, LookUpServicesRunTheActionsWithTheControl) {
     TDMPrincipal modulo;
     ventana->DMPrincipal = &modulo;
     QList<QObject*> ojear, filtrar;
+    // Recording actions in place of the module's own.
+    for (const char* name : {"DBOjear", "DBOjearFiltrar"})
+        modulo.VexActions->FindAction(QString::fromLatin1(name))->SetActionList(nullptr);
     auto* accion = new TAction(&modulo);
     accion->SetName(QStringLiteral("DBOjear"));
     accion->OnExecute = [&](QObject* s) { ojear << s; };

@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
           DBGridScenes(),        ButtonScenes(),     TreeViewScenes(),     AppMenuScenes(),
           FrameworkFormScenes(), DialogScenes(),     DataModuleScenes(),   MainWindowScenes(),
           EinvoiceScenes(),      ToolWindowScenes(), FormChildScenes(),    ReportScenes(),
-          FormCabLinDetScenes(), FormSelScenes(),    FormConsultaScenes(), KuzWindowScenes()})
+          FormCabLinDetScenes(), FormSelScenes(),    FormConsultaScenes(), KuzWindowScenes(),
+          ActionScenes()})
         for (const Scene& scene : scenes)
             failures += Render(scene, folder) ? 0 : 1;
     failures += WriteReportScreens(folder) ? 0 : 1;

@@ -26,6 +26,9 @@ ModuleVexDB::~ModuleVexDB() {
 TestApplicationModule::TestApplicationModule(const QStringList& actionNames, QObject* owner)
     : TDMPrincipal(owner) {
     for (const QString& name : actionNames) {
+        // The module's own action of that name gives way to the counting one.
+        if (TAction* real = VexActions->FindAction(name))
+            real->SetActionList(nullptr);
         auto* action = new TAction(this);
         action->SetName(name);
         action->OnExecute = [this, name](QObject* sender) {
