@@ -277,7 +277,18 @@ void TStringList::AddStrings(const TStringList& other) {
     if (ownsObjects_)
         for (Item& item : added)
             item.object = nullptr;
-    if (Count() == 0 && InOrderWithoutEquals(other, added)) {
+    // Whether the items are in this list's order with their heads, no two equal: a sorted
+    // list may hold equal strings after its sorting or case rule was changed.
+    const auto inOrderWithoutEquals = [&] {
+        if (!sorted_ || !other.sorted_ || typeid(*this) != typeid(other) ||
+            caseSensitive_ != other.caseSensitive_ || heads_ != other.heads_)
+            return false;
+        for (std::size_t i = 1; i < added.size(); ++i)
+            if (CompareItems(added[i - 1], added[i]) >= 0)
+                return false;
+        return true;
+    };
+    if (Count() == 0 && inOrderWithoutEquals()) {
         // What the adds would leave, without sorting again.
         WithinUpdate([&] {
             if (added.empty())
@@ -289,19 +300,6 @@ void TStringList::AddStrings(const TStringList& other) {
         return;
     }
     AddItems(std::move(added));
-}
-
-// Whether the items, other's, are in this list's order with their heads, no two equal: a
-// sorted list may hold equal strings after its sorting or case rule was changed.
-bool TStringList::InOrderWithoutEquals(const TStringList& other,
-                                       const std::vector<Item>& items) const {
-    if (!sorted_ || !other.sorted_ || typeid(*this) != typeid(other) ||
-        caseSensitive_ != other.caseSensitive_ || heads_ != other.heads_)
-        return false;
-    for (std::size_t i = 1; i < items.size(); ++i)
-        if (CompareItems(items[i - 1], items[i]) >= 0)
-            return false;
-    return true;
 }
 
 void TStringList::AddStrings(const QStringList& strings) {

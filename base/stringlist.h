@@ -158,7 +158,6 @@ private:
     void InsertItem(int index, Item item);
     void DeleteOwnedObjects(std::vector<Item>& items) const;
     std::vector<Item> CopyItems() const;
-    bool InOrderWithoutEquals(const TStringList& other, const std::vector<Item>& items) const;
     void AddItems(std::vector<Item> added);
     void AddSortedItems(std::vector<Item> added);
     std::size_t ItemsBeforeFirstDuplicate(const std::vector<Item>& added) const;
