@@ -277,6 +277,28 @@ void TStringList::AddStrings(const TStringList& other) {
     if (ownsObjects_)
         for (Item& item : added)
             item.object = nullptr;
+    // Whether the items are in this list's order with their heads, no two equal: a sorted
+    // list may hold equal strings after its sorting or case rule was changed.
+    const auto inOrderWithoutEquals = [&] {
+        if (!sorted_ || !other.sorted_ || typeid(*this) != typeid(other) ||
+            caseSensitive_ != other.caseSensitive_ || heads_ != other.heads_)
+            return false;
+        for (std::size_t i = 1; i < added.size(); ++i)
+            if (CompareItems(added[i - 1], added[i]) >= 0)
+                return false;
+        return true;
+    };
+    if (Count() == 0 && inOrderWithoutEquals()) {
+        // What the adds would leave, without sorting again.
+        WithinUpdate([&] {
+            if (added.empty())
+                return;
+            Changing();
+            items_.Assign(std::move(added));
+            Changed();
+        });
+        return;
+    }
     AddItems(std::move(added));
 }
 

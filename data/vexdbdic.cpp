@@ -3,7 +3,9 @@
 #include "base/exception.h"
 #include "base/trace.h"
 
+#include <QHash>
 #include <QMetaType>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <utility>
@@ -175,9 +177,32 @@ void TDicInterno::Assign(const TCollection* source) {
     }
     if (source == this)
         return;
-    TCollection::Assign(source);
-    if (const TDicInterno* dictionary = qobject_cast<const TDicInterno*>(source))
-        AssignFrom(*dictionary);
+    const TDicInterno* dictionary = qobject_cast<const TDicInterno*>(source);
+    // When every entry has a name of its own, the source's index is the one the entries'
+    // claims would build: it is copied instead of being built name by name.
+    const bool copyIndex = dictionary && dictionary->indiceCampos_.Count() == dictionary->Count();
+    {
+        const QScopedValueRollback<bool> claims(claimNames_, !copyIndex);
+        TCollection::Assign(source);
+    }
+    if (!dictionary)
+        return;
+    if (copyIndex)
+        CopyIndex(*dictionary);
+    AssignFrom(*dictionary);
+}
+
+// The source's index with the source's entries replaced by ours, entry for entry.
+void TDicInterno::CopyIndex(const TDicInterno& source) {
+    ++namesRevision_;
+    QHash<const QObject*, QObject*> ours;
+    ours.reserve(Count());
+    for (int i = 0; i < Count(); ++i)
+        ours.insert(source.Items(i), Items(i));
+    indiceCampos_.Clear();
+    indiceCampos_.AddStrings(source.indiceCampos_);
+    for (int i = 0; i < indiceCampos_.Count(); ++i)
+        indiceCampos_.SetObjects(i, ours.value(indiceCampos_.Objects(i)));
 }
 
 void TDicInterno::AssignFrom(const TDicInterno& source) {
@@ -194,6 +219,8 @@ void TDicInterno::AssignFrom(const TDicInterno& source) {
 
 void TDicInterno::ReleaseName(const TCampo* entry, const QString& name) {
     ++namesRevision_;
+    if (!claimNames_)
+        return;
     int index = -1;
     if (!indiceCampos_.Find(name, &index) || indiceCampos_.Objects(index) != entry)
         return;
@@ -205,6 +232,8 @@ void TDicInterno::ReleaseName(const TCampo* entry, const QString& name) {
 
 void TDicInterno::ClaimName(TCampo* entry, const QString& name) {
     ++namesRevision_;
+    if (!claimNames_)
+        return;
     int index = -1;
     if (indiceCampos_.Find(name, &index))
         indiceCampos_.SetObjects(index, entry);

@@ -280,8 +280,10 @@ private:
     void ClaimName(TCampo* entry, const QString& name);
     TCampo* OtherEntryNamed(const TCampo* entry, const QString& name) const;
     void AssignFrom(const TDicInterno& source);
+    void CopyIndex(const TDicInterno& source);
 
     TStringList indiceCampos_;
+    bool claimNames_ = true; // off while a copy of the entries leaves the index to CopyIndex
     quint64 namesRevision_ = 0;
     bool tieneAdvertencias_ = false;
     TStringList* menusAdicionales_ = nullptr; // a child of the dictionary

@@ -1,8 +1,8 @@
 // The messages window and the window list against the bare Qt and memory-table paths, in
 // processor time, offscreen:
 // - 100 000 AnadirMensaje calls on one shown messages window against appendPlainText on a
-//   shown QPlainTextEdit limited to 501 blocks, with the same texts; and 10 000 calls on the
-//   window, for the growth (the cap keeps each append constant).
+//   shown QPlainTextEdit limited to 501 blocks, with the same texts; and 10 000 calls on each,
+//   for the growth (the cap keeps each append constant), the bare one's printed beside.
 // - The window list's FormAbrirDatasets with 20 and with 200 open windows against filling a
 //   memory table with the same rows and sorting it, each call repeated on an emptied table.
 //   The screen's form list is one per program, so the two sizes run in two phases, each
@@ -52,13 +52,16 @@ void CompareAppends(TVexFormBase* main) {
                 window->AnadirMensaje(texts[i]);
         };
     };
+    const auto bareAppends = [&](int count) {
+        return [&, count] {
+            for (int i = 0; i < count; ++i)
+                bare.appendPlainText(texts[i]);
+        };
+    };
     const auto times = bench::RunRounds({{"window", appendAll(kAppends)},
                                          {"window, a tenth", appendAll(kAppends / 10)},
-                                         {"bare",
-                                          [&] {
-                                              for (const QString& text : texts)
-                                                  bare.appendPlainText(text);
-                                          }}},
+                                         {"bare", bareAppends(kAppends)},
+                                         {"bare, a tenth", bareAppends(kAppends / 10)}},
                                         kRounds, 1, bench::CpuMs);
     std::printf("Messages window: %d appends, %d lines kept; %d rounds, processor time\n", kAppends,
                 window->MemoMsg->document()->blockCount(), kRounds);
@@ -66,6 +69,8 @@ void CompareAppends(TVexFormBase* main) {
     std::printf("  %-42s %8.1f ms\n", "bare QPlainTextEdit", bench::SpreadOf(times[2]).median);
     bench::Report("  window / bare", bench::RatioOf(times[0], times[2]), bench::AtMost(1.3));
     bench::Report("  10x the appends / 1x", bench::RatioOf(times[0], times[1]), bench::AtMost(11));
+    // The yardstick: the same growth of the bare control.
+    bench::Report("  bare: 10x the appends / 1x", bench::RatioOf(times[2], times[3]));
     delete window;
 }
 

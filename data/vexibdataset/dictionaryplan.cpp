@@ -10,8 +10,11 @@
 #include "fbaccess/IBCustomDataSet.h"
 #include "platform/dataset/TFields.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 
 namespace {
 
@@ -71,13 +74,19 @@ const char* const kDataSetProps[] = {"ClaveAuto",       "DelayPost",        "Cam
                                      "IncGenerador",    "Titulo",           "GranTabla",
                                      "PProtegerNoNulo", "ComprobarEtiqueta"};
 
+// The properties of the names for the object's class. A class's properties never change,
+// so each class is looked up once per thread (and table), not once per dataset.
 template <std::size_t N>
 QList<QMetaProperty> Resolve(const QObject* object, const char* const (&names)[N]) {
+    thread_local std::unordered_map<const QMetaObject*, QList<QMetaProperty>> classes;
+    auto found = classes.find(object->metaObject());
+    if (found != classes.end())
+        return found->second;
     QList<QMetaProperty> props;
     props.reserve(static_cast<qsizetype>(N));
     for (const char* name : names)
         props << FindPublishedProp(object, QString::fromLatin1(name));
-    return props;
+    return classes.emplace(object->metaObject(), props).first->second;
 }
 
 bool SameName(const QString& a, const QString& b) {
@@ -315,7 +324,7 @@ void TDictionaryPlan::Refresh(TDataSet* dataSet, TDicInterno* dic) {
         link.Name = field->FieldName();
         link.Class = field->metaObject();
         link.Entry = dic ? dic->FindCampo(link.Name) : nullptr;
-        link.Props = FieldProps(field);
+        link.Props = Resolve(field, kFieldProps);
         link.Numeric = qobject_cast<TNumericField*>(field) != nullptr;
         fields_ << link;
     }
@@ -369,11 +378,4 @@ void TDictionaryPlan::WorkOutOrder(const TDataSet* dataSet, const TDicInterno& d
     orderIndexes_.clear();
     for (const QString& name : OrderedFieldNames(orderFieldNames_, orderEntries_))
         orderIndexes_ << firstIndex.value(name);
-}
-
-const QList<QMetaProperty>& TDictionaryPlan::FieldProps(const QObject* field) {
-    auto found = fieldClasses_.find(field->metaObject());
-    if (found == fieldClasses_.end())
-        found = fieldClasses_.insert(field->metaObject(), Resolve(field, kFieldProps));
-    return *found;
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QList>
 #include <QMetaProperty>
 #include <QPair>
@@ -15,10 +14,10 @@ class TDicInterno;
 
 // What AplicaDiccionario finds by name, kept between the opens of one dataset: the
 // dictionary entry of each field and the published properties of the field and dataset
-// classes. The fields are made again at every open; their entries are looked up again only
-// when the fields' names or classes, the dictionary or the names in it change, so a later
-// open only writes the entries' settings onto the new fields. The entries are read at every
-// apply, so changes made to them in between are seen.
+// classes (those once per class for the thread). The fields are made again at every open; their
+// entries are looked up again only when the fields' names or classes, the dictionary or the names
+// in it change, so a later open only writes the entries' settings onto the new fields. The entries
+// are read at every apply, so changes made to them in between are seen.
 class TDictionaryPlan {
 public:
     // AplicaDiccionario's work on the dataset.
@@ -41,7 +40,6 @@ private:
     // Finds the entries and properties again when what they were found for has changed.
     void Refresh(TDataSet* dataSet, TDicInterno* dic);
     bool Matches(const TDataSet* dataSet, const TDicInterno* dic) const;
-    const QList<QMetaProperty>& FieldProps(const QObject* field);
     // True when the field names and the positioned entries are those the order was worked
     // out from.
     bool OrderHolds(const TDataSet* dataSet, const TDicInterno& dic) const;
@@ -52,7 +50,6 @@ private:
     quint64 namesRevision_ = 0;
     const QMetaObject* dataSetClass_ = nullptr;
     QList<QMetaProperty> dataSetProps_;
-    QHash<const QMetaObject*, QList<QMetaProperty>> fieldClasses_;
     QList<FieldLink> fields_;
     // The order: the positioned entries (name, position) and field names it was worked out
     // from, and for each place the index the field had before.

@@ -1,5 +1,8 @@
 #include "tests/shell/restartprobe/probe.h"
 #include "tests/support/firebird_fixture.h"
+#include "tests/support/firebird_server.h"
+#include "tests/support/lockservice_peer.h"
+#include "tests/support/ownnetwork.h"
 
 #include <QDir>
 #include <QFile>
@@ -190,6 +193,53 @@ TEST_F(Program, AReadOnlyDatabaseEndsWithTwoNamingItAndStaysUnchanged) {
                                  QStringLiteral(":\nattempted update on read-only database")))
         << run.err.toStdString();
     EXPECT_TRUE(Read(db.Path()) == before);
+}
+
+// The lock service is always asked at port 15000 of the database's host. In a network
+// namespace of the test's own, a stand-in takes that port on the loopback address beside a
+// Firebird server of the test's own on the default port, which serves the database (a name
+// without a port: a port would be a field of the request).
+TEST_F(Program, ALockedDatabaseIsTracedAndTheCompanyStillOpensWhenReachable) {
+    const TestDatabase db({QStringLiteral("framework.sql"), QStringLiteral("einvoice.sql"),
+                           QStringLiteral("demo.sql")});
+    const QString path = Path(QStringLiteral("VEXDEMO.FDB")); // its lock key is "DEMO"
+    ASSERT_TRUE(QFile::copy(db.Path(), path));
+    const struct {
+        const char* reply;
+        const char* traced;
+    } cases[] = {{"MAL;", "Base de datos bloqueada."},
+                 {"MTO;", "Base de datos bloqueada por mantenimiento."}};
+    QString noServer;
+    const QString noNetwork = RunInOwnNetwork([&] {
+        const LocalFirebirdServer server(3050);
+        if (!server.Started()) {
+            noServer = server.Problem();
+            return;
+        }
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.reply);
+            root_ = QString::fromLatin1(c.reply).chopped(1) + QLatin1Char('/');
+            const QByteArray reply(c.reply);
+            const FakeLockService peer({FakeLockService::Reply(reply),
+                                        FakeLockService::Reply(reply),
+                                        FakeLockService::Reply(reply)},
+                                       15000);
+            whenTraced_ = "...TDM.DataModulCreate(";
+            const Result run =
+                Start({BaseFile(QStringLiteral("127.0.0.1:") + path), QStringLiteral("-c"),
+                       QStringLiteral("DEMO"), QStringLiteral("-t")});
+            EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+            const QByteArray trace = Read(Folder() + QStringLiteral("vexorkuz.log"));
+            EXPECT_TRUE(trace.contains(c.traced)) << trace.constData();
+            EXPECT_TRUE(trace.contains("...TDM.DataModulCreate(")) << trace.constData();
+            ASSERT_FALSE(peer.Requests().isEmpty());
+            EXPECT_EQ(peer.Requests().first().line, "LOCK:DEMO");
+        }
+    });
+    if (!noNetwork.isEmpty())
+        GTEST_SKIP() << "No network namespace of the test's own: " << noNetwork.toStdString();
+    if (!noServer.isEmpty())
+        GTEST_SKIP() << "No Firebird server for this test: " << noServer.toStdString();
 }
 
 TEST_F(Program, ANewerProgramInTheDatabaseIsStartedInItsPlace) {

@@ -248,6 +248,45 @@ TEST(StringListSearch, BulkFillingEqualsOneAddPerLine) {
     }
 }
 
+// A sorted list copied into an empty one of the same order is taken as it is; it must still
+// leave what one Add per line leaves, also when the source holds equal strings because its
+// case rule was changed after they were added.
+TEST(StringListSearch, CopyingASortedListEqualsOneAddPerLine) {
+    const QStringList lines = {"uva", "Pera", "kiwi", "Kiwi", "higo", "Ñame", "aji"};
+    for (const TDuplicates rule :
+         {TDuplicates::dupIgnore, TDuplicates::dupAccept, TDuplicates::dupError}) {
+        for (const bool equalsInSource : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << "rule " << static_cast<int>(rule) << " equals " << equalsInSource);
+            TStringList source;
+            source.SetCaseSensitive(equalsInSource);
+            source.SetSorted(true);
+            Fill(source, lines);
+            source.SetCaseSensitive(false);
+            auto makeList = [&] {
+                auto list = std::make_unique<TStringList>();
+                list->SetSorted(true);
+                list->SetDuplicates(rule);
+                return list;
+            };
+            const auto single = makeList();
+            QStringList sourceLines;
+            for (int i = 0; i < source.Count(); ++i)
+                sourceLines << source.Strings(i);
+            const QString singleError = ErrorOf<EListError>([&] { Fill(*single, sourceLines); });
+            const auto copied = makeList();
+            EXPECT_EQ(ErrorOf<EListError>([&] { copied->AddStrings(source); }), singleError);
+            EXPECT_EQ(Items(*copied), Items(*single));
+            // Searches work on what was taken over.
+            for (int i = 0; i < single->Count(); ++i) {
+                const QString line = single->Strings(i);
+                int index = -1;
+                EXPECT_TRUE(copied->Find(line.toUpper(), &index)) << line.toStdString();
+            }
+        }
+    }
+}
+
 TEST(StringListErrors, RunTimeTextsAndNoHarmDone) {
     TStringList list;
     Fill(list, {"c", "a", "b"});

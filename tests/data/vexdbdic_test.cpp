@@ -427,6 +427,51 @@ TEST(TDicInternoTest, AssignCopiesEverything) {
     EXPECT_EQ(copy.Titulo, QString());
 }
 
+// A copy finds by name what a dictionary filled entry by entry finds: of several entries of
+// one name the last, its own entries, whatever order the source's names were given in.
+TEST(TDicInternoTest, ACopyFindsTheLastEntryOfEachNameAsItsOwn) {
+    const struct {
+        const char* what;
+        std::function<void(TDicInterno&)> fill;
+    } cases[] = {
+        {"names of their own",
+         [](TDicInterno& d) {
+             for (const char* name : {"NOMBRE", "CODIGO", "ÑANDU", "alta"})
+                 AddNamed(d, QString::fromUtf8(name));
+         }},
+        {"a name twice and an entry without one",
+         [](TDicInterno& d) {
+             for (const char* name : {"CODIGO", "NOMBRE", "codigo", ""})
+                 AddNamed(d, QString::fromUtf8(name));
+         }},
+        {"the first of two entries named last",
+         [](TDicInterno& d) {
+             TCampo* first = AddNamed(d, QStringLiteral("CODIGO"));
+             AddNamed(d, QStringLiteral("CODIGO"));
+             first->SetCampo(QStringLiteral("OTRO"));
+             first->SetCampo(QStringLiteral("CODIGO"));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TDicInterno source;
+        c.fill(source);
+        TDicInterno copy;
+        copy.Assign(&source);
+        ExpectIndexConsistent(copy);
+        for (int i = 0; i < copy.Count(); ++i) {
+            const QString name = copy.GetCampo(i)->Campo();
+            if (name.isEmpty())
+                continue;
+            int last = i;
+            for (int k = i + 1; k < copy.Count(); ++k)
+                if (copy.GetCampo(k)->Campo().compare(name, Qt::CaseInsensitive) == 0)
+                    last = k;
+            EXPECT_EQ(copy.FindCampo(name.toLower()), copy.GetCampo(last)) << name.toStdString();
+        }
+    }
+}
+
 TEST(TDicInternoTest, AssignFromAnotherCollectionCopiesOnlyTheCount) {
     TRels rels;
     rels.Add()->Campo = QStringLiteral("COD_CLIENTE");

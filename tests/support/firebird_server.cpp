@@ -54,8 +54,8 @@ void ShareSystemFiles(const QString& run, const QString& root) {
 
 } // namespace
 
-LocalFirebirdServer::LocalFirebirdServer()
-    : dir_(QDir::tempPath() + QStringLiteral("/vex-fbserver-XXXXXX")) {
+LocalFirebirdServer::LocalFirebirdServer(quint16 port)
+    : dir_(QDir::tempPath() + QStringLiteral("/vex-fbserver-XXXXXX")), port_(port) {
     try {
         Require(QFileInfo(QString::fromLatin1(kServerProgram)).isExecutable(),
                 QStringLiteral("firebird3.0-server is not installed (no %1)")
@@ -90,7 +90,8 @@ void LocalFirebirdServer::Prepare() {
     for (const char* sub : {"lock", "lock-setup", "tmp"})
         Require(QDir(root_).mkdir(QLatin1String(sub)), QStringLiteral("cannot make a folder"));
     ShareSystemFiles(run, root_);
-    port_ = FreeLoopbackPort();
+    if (port_ == 0)
+        port_ = FreeLoopbackPort();
     const QByteArray conf = "# Written by the test support for one server.\n"
                             "RemoteServicePort = " +
                             QByteArray::number(port_) +

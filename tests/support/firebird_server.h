@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 
 // A Firebird server of the test's own (Debian's firebird3.0-server, run directly, never as
-// the system service) on a free loopback port, with a root folder of its own: firebird.conf,
+// the system service) on a loopback port, with a root folder of its own: firebird.conf,
 // lock and temporary folders, and a security database holding SYSDBA/masterkey that is
 // prepared beforehand through the embedded engine. Stopped when the object goes.
 //
@@ -14,7 +14,8 @@
 // test can skip.
 class LocalFirebirdServer {
 public:
-    LocalFirebirdServer();
+    // On the given port; a free one when 0.
+    explicit LocalFirebirdServer(quint16 port = 0);
     ~LocalFirebirdServer();
     LocalFirebirdServer(const LocalFirebirdServer&) = delete;
     LocalFirebirdServer& operator=(const LocalFirebirdServer&) = delete;

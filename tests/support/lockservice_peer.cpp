@@ -59,13 +59,17 @@ QByteArray LockServiceDecipher(const QByteArray& cipher) {
     return plain;
 }
 
-FakeLockService::FakeLockService(const QList<Step>& script) {
+FakeLockService::FakeLockService(const QList<Step>& script, quint16 port) {
     listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
+    address.sin_port = htons(port);
     socklen_t length = sizeof(address);
+    // A fixed port is taken again by the next case while the last one's connections linger.
+    const int reuse = 1;
+    if (listener_ >= 0)
+        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
         ::listen(listener_, 8) != 0 ||
         ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {

@@ -11,10 +11,10 @@
 // the key is the MD4 digest of the shared pass phrase, each block two little-endian words.
 QByteArray LockServiceDecipher(const QByteArray& cipher);
 
-// A stand-in for the database lock service, on loopback at a free port. It accepts one
-// connection per step of its script, records the request line (without CR LF) and the
-// bytes that follow it (as many as the line's last field announces, when that field is a
-// number), and answers as the step says.
+// A stand-in for the database lock service, on loopback at a free port (or the given one).
+// It accepts one connection per step of its script, records the request line (without
+// CR LF) and the bytes that follow it (as many as the line's last field announces, when
+// that field is a number), and answers as the step says.
 class FakeLockService {
 public:
     enum class Kind { Reply, Silence, Close };
@@ -33,7 +33,7 @@ public:
         QByteArray payload;
     };
 
-    explicit FakeLockService(const QList<Step>& script);
+    explicit FakeLockService(const QList<Step>& script, quint16 port = 0);
     ~FakeLockService(); // stops waiting and joins
     FakeLockService(const FakeLockService&) = delete;
     FakeLockService& operator=(const FakeLockService&) = delete;
