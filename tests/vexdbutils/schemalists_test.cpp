@@ -76,7 +76,8 @@ TEST_F(SchemaLists, TablesAndViewsUserAndSystem) {
     EXPECT_EQ(names.IndexOf("old"), -1);
 
     GetTableNames(Db(), &names, false, true);
-    EXPECT_EQ(Lines(names), QStringList({"MT_VISTA", "VW_TPV_INFORME_FR"}));
+    EXPECT_EQ(Lines(names),
+              QStringList({"MT_VISTA", "VW_QTV_NUMERACION_CONTADOR", "VW_TPV_INFORME_FR"}));
 
     GetTableNames(Db(), &names, true, false);
     EXPECT_GE(names.IndexOf("RDB$RELATIONS"), 0);
