@@ -3,6 +3,7 @@
 #include "data/vexibdataset.h"
 #include "platform/grids/TStringGrid.h"
 #include "scenes.h"
+#include "sceneworld.h"
 #include "shell/unitdlgexportresultado.h"
 #include "shell/unitdlgfiltro.h"
 #include "shell/unitdlgfiltros.h"
@@ -43,12 +44,7 @@ struct ActionWorld {
 };
 
 ActionWorld& World() {
-    static ActionWorld* world = [] {
-        auto* made = new ActionWorld;
-        qAddPostRoutine([] { delete world; });
-        return made;
-    }();
-    return *world;
+    return SceneWorld<ActionWorld>();
 }
 
 QWidget* Zoom() {

@@ -1,4 +1,5 @@
 #include "scenes.h"
+#include "sceneworld.h"
 #include "shell/unitformcablindet.h"
 #include "tests/support/firebird_fixture.h"
 #include "tests/support/shell/testmodules.h"
@@ -17,21 +18,8 @@ struct CabLinDetWorld {
     TestApplicationModule principal{{}};
 };
 
-// Freed with the application, before the client library goes.
 CabLinDetWorld& World() {
-    static CabLinDetWorld* world = [] {
-        auto* made = new CabLinDetWorld;
-        qAddPostRoutine([] { delete world; });
-        return made;
-    }();
-    return *world;
-}
-
-// Lets the level timers reopen the lines and the detail.
-void Wait(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+    return SceneWorld<CabLinDetWorld>();
 }
 
 TFormCabLinDet* Ventana(const QString& code, const QString& caption, bool lista) {
@@ -44,7 +32,7 @@ TFormCabLinDet* Ventana(const QString& code, const QString& caption, bool lista)
     form->SetCode(code);
     form->SetCaption(caption);
     form->show();
-    Wait(800);
+    WaitScene(800);
     if (lista) {
         form->DespuesDeCrear();
         form->ListaAlAbrir = true;

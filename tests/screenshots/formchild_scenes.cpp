@@ -5,6 +5,7 @@
 #include "platform/forms/TAlignLayout.h"
 #include "platform/forms/TPanel.h"
 #include "scenes.h"
+#include "sceneworld.h"
 #include "shell/unitformchild.h"
 #include "tests/support/firebird_fixture.h"
 #include "tests/support/shell/testmodules.h"
@@ -20,14 +21,8 @@ struct ChildWorld {
     TestApplicationModule principal{{}};
 };
 
-// Freed with the application, before the client library goes.
 ChildWorld& World() {
-    static ChildWorld* world = [] {
-        auto* made = new ChildWorld;
-        qAddPostRoutine([] { delete world; });
-        return made;
-    }();
-    return *world;
+    return SceneWorld<ChildWorld>();
 }
 
 // The articles in a grid, the category tree beside it and the filter panel above.

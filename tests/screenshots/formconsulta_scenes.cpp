@@ -2,6 +2,7 @@
 #include "platform/reports/preview.h"
 #include "platform/reports/report.h"
 #include "scenes.h"
+#include "sceneworld.h"
 #include "shell/unitdm.h"
 #include "shell/unitformconsulta.h"
 #include "shell/unitformprocordenacion.h"
@@ -28,21 +29,8 @@ struct ConsultaWorld {
     TestApplicationModule principal{{}};
 };
 
-// Freed with the application, before the client library goes.
 ConsultaWorld& World() {
-    static ConsultaWorld* world = [] {
-        auto* made = new ConsultaWorld;
-        qAddPostRoutine([] { delete world; });
-        return made;
-    }();
-    return *world;
-}
-
-// Lets the posted run happen.
-void Wait(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+    return SceneWorld<ConsultaWorld>();
 }
 
 template <class T> T* Ventana(const QString& code) {
@@ -52,7 +40,7 @@ template <class T> T* Ventana(const QString& code) {
     FinishFormCreation(form);
     form->SetCode(code);
     form->show();
-    Wait(500);
+    WaitScene(500);
     return form;
 }
 

@@ -4,6 +4,7 @@
 #include "data/vexibtable.h"
 #include "platform/grids/TCalendarPicker.h"
 #include "scenes.h"
+#include "sceneworld.h"
 #include "shell/unitdm.h"
 #include "shell/unitformseltab.h"
 #include "tests/support/firebird_fixture.h"
@@ -37,12 +38,7 @@ struct SelWorld {
 };
 
 SelWorld& World() {
-    static SelWorld* world = [] {
-        auto* made = new SelWorld;
-        qAddPostRoutine([] { delete world; });
-        return made;
-    }();
-    return *world;
+    return SceneWorld<SelWorld>();
 }
 
 TFormSelTab* Seleccion(const QString& tabla) {

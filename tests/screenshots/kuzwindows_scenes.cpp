@@ -14,6 +14,7 @@
 #include "einvoice/unitoptionkuz.h"
 #include "platform/forms/TPageControl.h"
 #include "scenes.h"
+#include "sceneworld.h"
 #include "shell/unitdlgmsg.h"
 #include "tests/einvoice/demoinstallation.h"
 #include "tests/support/firebird_fixture.h"
@@ -81,21 +82,8 @@ struct KuzWorld {
     qint64 rechazado = 0;
 };
 
-// Freed with the application, before the client library goes.
 KuzWorld& World() {
-    static KuzWorld* world = [] {
-        auto* made = new KuzWorld;
-        qAddPostRoutine([] { delete world; });
-        return made;
-    }();
-    return *world;
-}
-
-// Lets the level timers reopen the lines and the detail.
-void Wait(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+    return SceneWorld<KuzWorld>();
 }
 
 template <class T> T* Ventana(const QString& code) {
@@ -108,7 +96,7 @@ template <class T> T* Ventana(const QString& code) {
     if (!code.isEmpty())
         form->SetCode(code);
     form->show();
-    Wait(800);
+    WaitScene(800);
     return form;
 }
 
@@ -117,7 +105,7 @@ TFormKuz* Documentos(bool resultado) {
     form->Cab->Locate(QStringLiteral("NRO_DOC"), QStringLiteral("1"), {});
     if (resultado)
         form->PCCab->SetActivePage(form->TSCabResultado);
-    Wait(800);
+    WaitScene(800);
     form->PonerTitulo();
     return form;
 }

@@ -5,6 +5,7 @@
 #include "platform/forms/TPageControl.h"
 #include "platform/forms/TScreen.h"
 #include "scenes.h"
+#include "sceneworld.h"
 #include "shell/unitdlgmensajes.h"
 #include "shell/unitdlgselventana.h"
 #include "shell/unitdm.h"
@@ -44,20 +45,8 @@ struct ToolWorld {
     }
 };
 
-// Freed with the application, before the client library goes.
 ToolWorld& World() {
-    static ToolWorld* world = [] {
-        auto* made = new ToolWorld;
-        qAddPostRoutine([] { delete world; });
-        return made;
-    }();
-    return *world;
-}
-
-void Wait(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+    return SceneWorld<ToolWorld>();
 }
 
 // A tool window on the test company, shown, its levels opened and its record list left.
@@ -71,7 +60,7 @@ template <class T> T* Herramienta(const QString& code = {}, QSize size = {860, 5
     if (!code.isEmpty())
         form->SetCode(code);
     form->show();
-    Wait(800);
+    WaitScene(800);
     return form;
 }
 
@@ -86,7 +75,7 @@ TFormConsultaSQL* ConsolaConSelect() {
 QWidget* RejillaDeLaConsola() {
     TFormConsultaSQL* consola = ConsolaConSelect();
     consola->BtnAceptar->click();
-    Wait(800);
+    WaitScene(800);
     TForm* rejilla = nullptr;
     for (TForm* form : Screen()->Forms())
         if (QLatin1String(form->metaObject()->className()) == QLatin1String("TFormCabLinDet"))
@@ -102,7 +91,7 @@ QWidget* RejillaDeLaConsola() {
 QWidget* Disenador() {
     auto* form = Herramienta<TFormDesigner>({}, {860, 640});
     form->Cab->Locate(QStringLiteral("CODIGO"), QStringLiteral("FACTURAS"));
-    Wait(800);
+    WaitScene(800);
     form->PCLin->SetActivePage(form->TSLinTabla);
     return form;
 }
