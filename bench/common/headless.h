@@ -6,11 +6,16 @@
 namespace bench {
 
 // Before the application object is made: widgets draw offscreen unless the caller chose a
-// platform, and the program's own connections take the server in the process, as the test
-// database does.
-inline void HeadlessEmbedded() {
+// platform.
+inline void Headless() {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// Headless, and the program's own connections take the server in the process, as the test
+// database does.
+inline void HeadlessEmbedded() {
+    Headless();
     qputenv("VEXOR_FB_EMBEDDED", "1");
 }
 

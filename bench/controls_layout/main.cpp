@@ -1,6 +1,7 @@
 // Field layout from a dataset against placing the same controls where it put them, and the
 // speed button's painting with its glyph cache against preparing the glyph every time.
 
+#include "bench/common/headless.h"
 #include "bench/common/rounds.h"
 #include "controls/VexorUtilsWin.h"
 #include "controls/vexbuttons.h"
@@ -137,8 +138,7 @@ void PaintBench() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::Headless();
     GuardedApplication app(argc, argv);
     LayoutBench();
     PaintBench();

@@ -5,6 +5,7 @@
 // and the ratio as the median of the per-round ratios with its spread.
 
 #include "bench/common/benchdb.h"
+#include "bench/common/headless.h"
 #include "bench/common/rounds.h"
 #include "controls/vexdbmemo.h"
 #include "fbaccess/IBDataSet.h"
@@ -51,8 +52,7 @@ void WriteRow(TIBDatabase& db, TIBTransaction& tr, const QString& text) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::Headless();
     GuardedApplication app(argc, argv);
     EmbeddedFirebird::Instance();
     TestDatabase testDb({QStringLiteral("controls_test.sql")});

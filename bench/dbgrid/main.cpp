@@ -8,6 +8,7 @@
 // two row-colour fields against none.
 
 #include "bench/common/benchdb.h"
+#include "bench/common/headless.h"
 #include "bench/common/rounds.h"
 #include "controls/vexdbgrid.h"
 #include "fbaccess/IBDatabase.h"
@@ -301,8 +302,7 @@ size_t HeapInUse() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::Headless();
     GuardedApplication app(argc, argv);
     EmbeddedFirebird::Instance();
     TestDatabase testDb({QStringLiteral("ibdataset_bench.sql")});

@@ -8,6 +8,7 @@
 // processor would swamp these short runs.
 
 #include "bench/common/benchdb.h"
+#include "bench/common/headless.h"
 #include "bench/common/rounds.h"
 #include "controls/vexdbtreeview.h"
 #include "controls/vexhashtable.h"
@@ -209,8 +210,7 @@ void HashFigures() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::Headless();
     GuardedApplication app(argc, argv);
     EmbeddedFirebird::Instance();
     TestDatabase testDb({QStringLiteral("framework.sql"), QStringLiteral("controls_test.sql")});

@@ -6,6 +6,7 @@
 // Contenders run in interleaved rounds after a warm-up (processor time); each ratio is the
 // median of the per-round ratios with its spread.
 
+#include "bench/common/headless.h"
 #include "bench/common/rounds.h"
 #include "data/vexdbutils/dsutils.h"
 #include "fbaccess/IBCustomDataSet.h"
@@ -91,8 +92,7 @@ struct Bare {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::Headless();
     QApplication app(argc, argv);
     bench::KeepFreedMemory();
     World world;

@@ -7,6 +7,7 @@
 // rows; the difference is the grid's. Contenders run in interleaved rounds after a warm-up
 // (processor time); each ratio is the median of the per-round ratios with its spread.
 
+#include "bench/common/headless.h"
 #include "bench/common/rounds.h"
 #include "bench/formconsulta/printing.h"
 #include "data/vexmemorytable.h"
@@ -75,8 +76,7 @@ int BareRun(TIBQuery* query, int rows) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::Headless();
     QApplication app(argc, argv);
     bench::KeepFreedMemory();
     World world;

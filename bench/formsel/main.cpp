@@ -7,6 +7,7 @@
 // Contenders run in interleaved rounds after a warm-up (processor time); each ratio is the
 // median of the per-round ratios with its spread.
 
+#include "bench/common/headless.h"
 #include "bench/common/rounds.h"
 #include "platform/dataset/TDataSource.h"
 #include "platform/dataset/TRxMemoryData.h"
@@ -73,8 +74,7 @@ QVariantList TreeRow(int i) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::Headless();
     TVexApplication app(argc, argv);
     bench::KeepFreedMemory();
 

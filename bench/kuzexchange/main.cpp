@@ -15,6 +15,7 @@
 
 #include "base/streams.h"
 #include "base/vexinet.h"
+#include "bench/common/headless.h"
 #include "bench/common/rounds.h"
 #include "data/vexdb.h"
 #include "einvoice/kuzexchange/kuzexchange.h"
@@ -139,8 +140,7 @@ void ForcedWritesOff(const QString& path) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::Headless();
     qputenv("VEXOR_FB_EMBEDDED", "1");
     TVexApplication app(argc, argv);
     bench::KeepFreedMemory();

@@ -10,6 +10,7 @@
 // Rounds rotate after a warm-up; each figure is the median of the per-round ratios with their
 // spread.
 
+#include "bench/common/headless.h"
 #include "bench/common/rounds.h"
 #include "data/vexmemorytable.h"
 #include "platform/dataset/TField.h"
@@ -144,8 +145,7 @@ void CompareWindowList(TVexFormBase* main) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::Headless();
     bench::KeepFreedMemory();
     TVexApplication app(argc, argv);
     const std::unique_ptr<TVexFormBase> main(CreateForm<TVexFormBase>(nullptr));
