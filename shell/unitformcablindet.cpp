@@ -185,6 +185,7 @@ void TFormCabLinDet::SaveEvents(TDataSet* dataSet) {
     it->beforePost = dataSet->BeforePost;
     it->afterScroll = dataSet->AfterScroll;
     it->afterOpen = dataSet->AfterOpen;
+    it->beforeScroll = dataSet->BeforeScroll;
     if (auto* vex = qobject_cast<TVexIBDataSet*>(dataSet))
         it->inicRegistro = vex->OnInicRegistro;
 }
@@ -195,6 +196,7 @@ void TFormCabLinDet::Hook(TDataSet* dataSet) {
     dataSet->BeforePost = [this](TDataSet* d) { HookBP(d); };
     dataSet->AfterScroll = [this](TDataSet* d) { HookAS(d); };
     dataSet->AfterOpen = [this](TDataSet* d) { HookAO(d); };
+    dataSet->BeforeScroll = [this](TDataSet* d) { HookBS(d); };
     if (auto* vex = qobject_cast<TVexIBDataSet*>(dataSet))
         vex->OnInicRegistro = [this, vex](QObject*) { HookIR(vex); };
 }
@@ -208,6 +210,7 @@ bool TFormCabLinDet::EjecutarEventoGuardado(TDataSet* DataSet, const QString& Co
                                            : Codigo == QLatin1String("BP") ? &saved.beforePost
                                            : Codigo == QLatin1String("AS") ? &saved.afterScroll
                                            : Codigo == QLatin1String("AO") ? &saved.afterOpen
+                                           : Codigo == QLatin1String("BS") ? &saved.beforeScroll
                                                                            : nullptr;
         if (event) {
             if (!*event)
@@ -250,6 +253,11 @@ void TFormCabLinDet::HookAS(TDataSet* DataSet) {
 
 void TFormCabLinDet::HookAO(TDataSet* DataSet) {
     EjecutarEventoGuardado(DataSet, QStringLiteral("AO"));
+}
+
+void TFormCabLinDet::HookBS(TDataSet* DataSet) {
+    EjecutarEventoGuardado(DataSet, QStringLiteral("BS"));
+    PostDeeperLevels(DataSet);
 }
 
 void TFormCabLinDet::HookIR(TDataSet* DataSet) {

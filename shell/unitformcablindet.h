@@ -147,7 +147,8 @@ public:
     void GridListaDblClick(QObject* Sender);
     bool MostrarLista();
     void OcultarLista(bool Cerrar);
-    // Runs a saved handler by its code ("AD", "AI", "BP", "AS", "AO", "IR"); whether it ran.
+    // Runs a saved handler by its code ("AD", "AI", "BP", "AS", "AO", "BS", "IR"); whether it
+    // ran.
     bool EjecutarEventoGuardado(TDataSet* DataSet, const QString& Codigo);
     int NivelLimite() const { return nivelLimite_; }
     QTimer* TimerNivel(int Nivel) const;
@@ -164,7 +165,8 @@ protected:
 private:
     struct SavedEvents {
         QPointer<TDataSet> dataSet;
-        TDataSetNotifyEvent afterDelete, afterInsert, beforePost, afterScroll, afterOpen;
+        TDataSetNotifyEvent afterDelete, afterInsert, beforePost, afterScroll, afterOpen,
+            beforeScroll;
         TNotifyEvent inicRegistro;
     };
     struct Created {
@@ -188,6 +190,8 @@ private:
     QVariant NamedDataSetValue(const QString& name) const;
     void SetGenericStateNode(const QString& suffix);
     void PostPending(TDataSet* dataSet);
+    void HookBS(TDataSet* dataSet);
+    void PostDeeperLevels(TDataSet* dataSet);
     void ExecuteStatement(TDataSet* dataSet);
     void ReopenSelect(TDataSet* dataSet);
     void LayOutFirstOpening(Created& created);

@@ -26,6 +26,8 @@
 #include <QSet>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 const QString kCatalogue = QStringLiteral(
@@ -236,6 +238,21 @@ void TFormCabLinDet::DoAbrirDatasets() {
 void TFormCabLinDet::PostPending(TDataSet* dataSet) {
     if (IsEditing(dataSet))
         dataSet->Post();
+}
+
+// A record typed in a deeper level takes its master's key when posted: it is posted while
+// the master is still on the record it was typed under. A failed post stops the move.
+void TFormCabLinDet::PostDeeperLevels(TDataSet* dataSet) {
+    const int nivel = GetNivel(dataSet);
+    if (nivel < 0)
+        return;
+    TDatasetArray all;
+    GetDatasets(-1, all);
+    std::stable_sort(all.begin(), all.end(),
+                     [this](TDataSet* a, TDataSet* b) { return GetNivel(a) < GetNivel(b); });
+    for (TDataSet* deeper : all)
+        if (GetNivel(deeper) > nivel)
+            PostPending(deeper);
 }
 
 int TFormCabLinDet::AbrirDatasetsNivel(int Nivel, bool ConFiltros) {

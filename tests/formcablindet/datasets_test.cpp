@@ -210,7 +210,7 @@ TEST_F(CabLinDetDatasetsTest, ANewLineTakesTheHeadersKeyUnlessItHasOne) {
     }
 }
 
-TEST_F(CabLinDetDatasetsTest, ALineTypedWhenTheHeaderMovesIsPostedAndShown) {
+TEST_F(CabLinDetDatasetsTest, ALineTypedWhenTheHeaderMovesLandsUnderTheHeaderItWasTypedUnder) {
     TFormCabLinDet* form = Abrir(QStringLiteral("FORM=FACTURAS"));
     TIBCustomDataSet* cab = DataSetNamed(form, QStringLiteral("A_FACTURA"));
     TIBCustomDataSet* lineas = DataSetNamed(form, QStringLiteral("B_LINEA"));
@@ -218,16 +218,31 @@ TEST_F(CabLinDetDatasetsTest, ALineTypedWhenTheHeaderMovesIsPostedAndShown) {
     lineas->FieldByName(QStringLiteral("LINEA"))->SetAsInteger(7);
     lineas->FieldByName(QStringLiteral("ARTICULO"))->SetAsString(QStringLiteral("Nueva"));
     cab->Next();
-    EXPECT_EQ(lineas->State(), dsInsert) << "until the lines reopen";
-    Settle(form);
-    EXPECT_EQ(lineas->State(), dsBrowse);
-    // Posted under the header shown when the lines reopened, and shown with it.
-    EXPECT_TRUE(lineas->Locate(QStringLiteral("LINEA"), 7));
+    EXPECT_EQ(lineas->State(), dsBrowse) << "posted before the header left";
     EXPECT_EQ(Elsewhere(QStringLiteral("select ID_FACTURA from CL_LINEA where LINEA = 7")),
-              QStringLiteral("2"));
+              QStringLiteral("1"));
+    Settle(form);
+    EXPECT_FALSE(lineas->Locate(QStringLiteral("LINEA"), 7)) << "not a line of invoice 2";
+    cab->Prior();
+    Settle(form);
+    EXPECT_TRUE(lineas->Locate(QStringLiteral("LINEA"), 7));
 }
 
-TEST_F(CabLinDetDatasetsTest, ALineWhosePostFailsKeepsItsTyping) {
+TEST_F(CabLinDetDatasetsTest, ALineWhosePostFailsKeepsItsTypingAndItsHeader) {
+    TFormCabLinDet* form = Abrir(QStringLiteral("FORM=FACTURAS"));
+    TIBCustomDataSet* cab = DataSetNamed(form, QStringLiteral("A_FACTURA"));
+    TIBCustomDataSet* lineas = DataSetNamed(form, QStringLiteral("B_LINEA"));
+    lineas->Append();
+    lineas->FieldByName(QStringLiteral("LINEA"))->SetAsInteger(1); // a key already there
+    lineas->FieldByName(QStringLiteral("ARTICULO"))->SetAsString(QStringLiteral("Doble"));
+    EXPECT_ANY_THROW(cab->Next());
+    EXPECT_EQ(cab->FieldByName(QStringLiteral("ID"))->AsInteger(), 1) << "the move stopped";
+    EXPECT_EQ(lineas->State(), dsInsert);
+    EXPECT_EQ(lineas->FieldByName(QStringLiteral("ARTICULO"))->AsString(), QStringLiteral("Doble"));
+    lineas->Cancel();
+}
+
+TEST_F(CabLinDetDatasetsTest, ALineWhosePostFailsWhenTheLinesReopenKeepsItsTyping) {
     CaughtErrors errors;
     TFormCabLinDet* form = Abrir(QStringLiteral("FORM=FACTURAS"));
     TIBCustomDataSet* cab = DataSetNamed(form, QStringLiteral("A_FACTURA"));
@@ -235,7 +250,7 @@ TEST_F(CabLinDetDatasetsTest, ALineWhosePostFailsKeepsItsTyping) {
     lineas->Append();
     lineas->FieldByName(QStringLiteral("LINEA"))->SetAsInteger(1); // a key already there
     lineas->FieldByName(QStringLiteral("ARTICULO"))->SetAsString(QStringLiteral("Doble"));
-    cab->Next();
+    form->RefrescarDetalles(cab);
     QTRY_VERIFY_WITH_TIMEOUT(!errors.Errors().isEmpty(), 1000);
     EXPECT_EQ(lineas->State(), dsInsert);
     EXPECT_EQ(lineas->FieldByName(QStringLiteral("ARTICULO"))->AsString(), QStringLiteral("Doble"));
