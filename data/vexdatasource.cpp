@@ -351,7 +351,10 @@ void TVexDataSource::CopyFiltros(const TVexDataSource& other) {
         ApplyFiltros();
 }
 
+// While the dataset's controls are disabled the links wait: enabling them tells them.
 void TVexDataSource::NotifyDataLinks() {
+    if (DataSet() && DataSet()->ControlsDisabled())
+        return;
     NotifyLinks(deDataSetChange, 0);
 }
 

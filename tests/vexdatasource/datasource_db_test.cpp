@@ -7,6 +7,7 @@
 #include "data/vexmemorytable.h"
 #include "fbaccess/IBSQL.h"
 #include "fbaccess/vexsqlparser/parsedsql.h"
+#include "platform/dataset/TDataLink.h"
 #include "tests/support/tracecapture.h"
 #include "tests/vexdatasource/dbfixture.h"
 
@@ -51,6 +52,36 @@ TEST_F(DataSourceDb, FiltersMakeTheUserSectionOfTheSelect) {
     EXPECT_EQ(src.FiltroInternoList()->Count(), 0);
     EXPECT_EQ(Statement(*ds), kJoin);
     EXPECT_EQ(Column(*ds, "CODIGO"), QStringLiteral("A1,B2,C3"));
+}
+
+// Whether each dataset-changed notification found the dataset's controls disabled.
+class ChangeLog : public TDataLink {
+public:
+    QList<bool> whileDisabled;
+
+protected:
+    void DataSetChanged() override { whileDisabled << DataSet()->ControlsDisabled(); }
+};
+
+TEST_F(DataSourceDb, FilterNotificationsWaitUntilTheControlsFollowAgain) {
+    auto ds = NewDataSet(QStringLiteral("select CODIGO, NOMBRE from CLIENTES"));
+    ds->Open();
+    TVexDataSource src;
+    src.SetDataSet(ds.get());
+    ChangeLog link;
+    link.SetDataSource(&src);
+
+    src.AddFiltro(QStringLiteral("NOMBRE"), QStringLiteral("?ar"));
+    EXPECT_FALSE(link.whileDisabled.isEmpty()) << "told at once when following";
+
+    link.whileDisabled.clear();
+    ds->WithControlsDisabled([&] {
+        src.AddFiltro(QStringLiteral("CODIGO"), QStringLiteral("C"));
+        EXPECT_TRUE(link.whileDisabled.isEmpty());
+    });
+    EXPECT_FALSE(link.whileDisabled.isEmpty()) << "told when enabled";
+    EXPECT_FALSE(link.whileDisabled.contains(true));
+    EXPECT_EQ(Column(*ds, "CODIGO"), QStringLiteral("C3"));
 }
 
 TEST_F(DataSourceDb, CompanyFilterWaitsForACompany) {
