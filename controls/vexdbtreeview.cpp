@@ -338,6 +338,16 @@ bool TVexDBTreeView::CanReact() const {
     return !busy_ && !keyFieldName_.isEmpty() && !labelFieldName_.isEmpty();
 }
 
+// A dataset reopened on other columns leaves the tree empty until its owner names the
+// fields again.
+bool TVexDBTreeView::HasTreeFields(const TDataSet* ds) const {
+    for (const QString& name : {keyFieldName_, labelFieldName_, refFieldName_,
+                                FieldPart(redFieldNameValue_), FieldPart(blueFieldNameValue_)})
+        if (!name.isEmpty() && !ds->FindField(name))
+            return false;
+    return true;
+}
+
 void TVexDBTreeView::LinkActivated() {
     if (!CanReact() || !link_.Active())
         return;
@@ -626,7 +636,7 @@ void TVexDBTreeView::RecargarArbol() {
     store_.Clear();
     lastRebuildBuilt_ = false;
     TDataSet* ds = DataSet();
-    if (!link_.Active() || !ds || ds->IsEmpty() || InEditState(ds))
+    if (!link_.Active() || !ds || ds->IsEmpty() || InEditState(ds) || !HasTreeFields(ds))
         return;
     ds->DisableControls();
     const auto enable = qScopeGuard([ds] { ds->EnableControls(); });
@@ -675,7 +685,7 @@ void TVexDBTreeView::SeleccionarNodoActual() {
 void TVexDBTreeView::SeleccionarNodoActual(bool mayRebuild) {
     TDataSet* ds = DataSet();
     if (busy_ || !link_.Active() || !ds || ds->Eof() || keyFieldName_.isEmpty() ||
-        labelFieldName_.isEmpty())
+        labelFieldName_.isEmpty() || !HasTreeFields(ds))
         return;
     BusyScope busy(busy_);
     QTreeWidgetItem* node = FindCurrentNode();
@@ -700,7 +710,7 @@ void TVexDBTreeView::ActualizarNodo(TField* field) {
             return;
     }
     TDataSet* ds = DataSet();
-    if (!ds || !ds->Active())
+    if (!ds || !ds->Active() || !HasTreeFields(ds))
         return;
     QTreeWidgetItem* node = currentItem();
     if (!node)

@@ -197,6 +197,8 @@ private:
 
     // The reactions to the link, skipped while busy or without key and label columns.
     bool CanReact() const;
+    // Whether the dataset has every field the tree reads.
+    bool HasTreeFields(const TDataSet* ds) const;
     void LinkActivated();
     void LinkDataSetChanged();
     void LinkScrolled();

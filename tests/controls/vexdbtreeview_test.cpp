@@ -259,6 +259,22 @@ TEST_F(TreeViewTest, TheTreeFollowsTheDatasetAndTheDatasetTheTree) {
     EXPECT_EQ(Node(QStringLiteral("3"))->text(0), QStringLiteral("Rama tres"));
 }
 
+TEST_F(TreeViewTest, ADataSetReopenedWithoutTheParentFieldLeavesTheTreeEmpty) {
+    CaughtErrors errors;
+    Open(kPadres, true);
+    ASSERT_TRUE(Show());
+    ds.Close();
+    ds.SelectSQL()->SetText(QStringLiteral("select ID, NOMBRE from TV_PADRES order by ID"));
+    EXPECT_NO_THROW(ds.Open());
+    EXPECT_NO_THROW(ds.Next());
+    EXPECT_EQ(tree->topLevelItemCount(), 0);
+    // Its owner names the fields again and rebuilds.
+    tree->SetRefFieldName(QString());
+    tree->RecargarArbol();
+    EXPECT_EQ(Dump(), QStringLiteral("1 2 3 4"));
+    EXPECT_TRUE(errors.Errors().isEmpty()) << errors.Errors().join(u'\n').toStdString();
+}
+
 TEST_F(TreeViewTest, MovingACodeRenamesItsSubtreeUnderOrBeside) {
     Open(kCodigos);
     ASSERT_TRUE(Show());
