@@ -119,10 +119,10 @@ public:
             else
                 ValueChar(c);
         }
-        if (inValue_) {
+        if (inValue_)
             CloseValue();
+        if (endsWithValue_)
             RewriteEmptyValue();
-        }
     }
 
     const QString& Plain() const { return plain_; }
@@ -141,19 +141,28 @@ private:
         plain_ += piece;
         bracketed_ += piece;
     }
-    void AppendJoin(const QString& word) {
-        plain_ += word + column_;
-        bracketed_ += word + QLatin1Char('[') + column_ + QLatin1Char(']');
+    void WritePendingJoin() {
+        started_ = true;
+        if (pendingJoin_.isEmpty())
+            return;
+        plain_ += pendingJoin_ + column_;
+        bracketed_ += pendingJoin_ + QLatin1Char('[') + column_ + QLatin1Char(']');
+        pendingJoin_.clear();
     }
 
+    // A join waits for the condition after it: an empty member ("B*", "a,,b", a leading
+    // "*") adds no condition instead of leaving a join the server refuses.
     void Operator(QChar c) {
         if (inValue_)
             CloseValue();
-        if (c == u'&') {
-            AppendJoin(QStringLiteral(" and "));
-        } else if (c == u'|') {
-            AppendJoin(QStringLiteral(" or "));
-        } else if (c == kContains) {
+        if (c == u'&' || c == u'|') {
+            if (started_)
+                pendingJoin_ = c == u'&' ? QStringLiteral(" and ") : QStringLiteral(" or ");
+            return;
+        }
+        WritePendingJoin();
+        endsWithValue_ = false;
+        if (c == kContains) {
             if (contains_)
                 Append(QString(c));
             contains_ = true;
@@ -168,8 +177,10 @@ private:
     }
 
     void ValueChar(QChar c) {
-        if (!inValue_)
+        if (!inValue_) {
+            WritePendingJoin();
             OpenValue();
+        }
         value_ += c;
     }
 
@@ -194,6 +205,7 @@ private:
 
     void CloseValue() {
         inValue_ = false;
+        endsWithValue_ = true;
         lastValue_ = value_;
         if (pattern_)
             Append(prefix_ + (surround_ ? QStringLiteral("'%") : QStringLiteral("'")) +
@@ -233,6 +245,9 @@ private:
     QString plain_;
     QString bracketed_;
     bool inValue_ = false;
+    bool started_ = false;       // a condition has begun
+    bool endsWithValue_ = false; // nothing but joins after the last value
+    QString pendingJoin_;
     bool operatorMark_ = false;
     bool contains_ = false;
     bool excludes_ = false;
