@@ -75,3 +75,12 @@ END^
 SET TERM ; ^
 
 COMMIT;
+
+/* A table whose name and columns need quotes. */
+CREATE TABLE "ds_lower" (
+    "id" INTEGER NOT NULL PRIMARY KEY,
+    "nombre" VARCHAR(20)
+);
+INSERT INTO "ds_lower" VALUES (1, 'uno');
+
+COMMIT;

@@ -8,10 +8,12 @@
 #include "data/vexdbutils/connection.h"
 #include "data/vexdbutils/datasetlookups.h"
 #include "data/vexdbutils/dicloader.h"
+#include "data/vexdbutils/identifiers.h"
 #include "data/vexdbutils/metadata.h"
 #include "data/vexdbutils/startedcommit.h"
 #include "data/vexibdataset/dataset.h"
 #include "data/vexibquery.h"
+#include "fbaccess/IBSQL.h"
 
 #include <memory>
 
@@ -28,6 +30,7 @@ struct Request {
     QString sql;
     int editFlags = 0;
     QString table;
+    QStringList columns; // what the update and refresh statements may name
     std::unique_ptr<TIBFBTable> metadata;
 };
 
@@ -36,9 +39,12 @@ void ResolveName(Request& r, TIBDatabase* db) {
     QString rest = r.sql;
     QString word;
     GetNextWord(rest, word, TCharSet(QStringLiteral(" \t\r\n")));
-    word = UpperCaseAscii(word);
-    if (IsStatementWord(word))
+    const QString upper = UpperCaseAscii(word);
+    if (IsStatementWord(upper))
         return;
+    // A quoted name keeps its case: "hd_lower" is not HD_LOWER.
+    if (!word.startsWith(u'"'))
+        word = upper;
     r.metadata = std::make_unique<TIBFBTable>(db, word);
     if (r.metadata->TabOProc == 1) {
         r.sql = QStringLiteral("select * from ") + r.sql;
@@ -56,6 +62,21 @@ void ResolveName(Request& r, TIBDatabase* db) {
     }
 }
 
+// The columns the dictionary's analysis found; for a statement it cannot read (WITH), the
+// columns the prepared statement gives.
+QStringList SourceColumns(TVexIBDataSet* ds) {
+    QStringList names;
+    const auto* dic = static_cast<TDicInterno*>(ds->DicInterno());
+    for (int i = 0; i < dic->SelectedFieldCount(); ++i)
+        names << dic->GetSelectedField(i)->ColumnName;
+    if (!names.isEmpty())
+        return names;
+    TIBSQLDA* columns = ds->QSelect()->Current();
+    for (int i = 0; columns && i < columns->Count(); ++i)
+        names << columns->Vars(i)->Name();
+    return names;
+}
+
 // The editable dataset, prepared and with its dictionary; null when the statement is
 // not a plain SELECT of one table.
 TVexIBDataSet* EditableDataSet(QObject* owner, TIBTransaction* tr, Request& r) {
@@ -64,21 +85,16 @@ TVexIBDataSet* EditableDataSet(QObject* owner, TIBTransaction* tr, Request& r) {
     ds->SetTransaction(tr);
     ds->Prepare();
     LeeDicInterno(ds.get(), false);
-    r.table = GetDataSetTableName(ds.get());
+    // The dictionary gives the stored name (hd_lower for "hd_lower"); the metadata reader
+    // and the generated statements want it as SQL writes it.
+    r.table = QuoteName(GetDataSetTableName(ds.get()), true);
     const auto* dic = static_cast<TDicInterno*>(ds->DicInterno());
     if (ds->GetStatementType() != sstSelect || dic->SelectedTableCount() >= 2 ||
         ProcedureExists(tr->DefaultDatabase(), r.table))
         return nullptr;
+    r.columns = SourceColumns(ds.get());
     ds->UnPrepare();
     return ds.release();
-}
-
-QStringList SourceColumns(const TVexIBDataSet* ds) {
-    QStringList names;
-    const auto* dic = static_cast<TDicInterno*>(ds->DicInterno());
-    for (int i = 0; i < dic->SelectedFieldCount(); ++i)
-        names << dic->GetSelectedField(i)->ColumnName;
-    return names;
 }
 
 struct EditTexts {
@@ -103,7 +119,7 @@ void SetEditingStatements(TVexIBDataSet* ds, TIBTransaction* tr, Request& r,
         throw Exception(QStringLiteral("CrearDatasetDeSQL(") + r.sql +
                         QStringLiteral("): no se puede averiguar el nombre de la tabla de "
                                        "modificación."));
-    const QStringList filter = SourceColumns(ds);
+    const QStringList& filter = r.columns;
     const auto pick = [](const QString& given, const std::function<QString()>& generate) {
         return given.isEmpty() ? generate() : given;
     };

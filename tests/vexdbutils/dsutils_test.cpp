@@ -105,6 +105,44 @@ TEST_F(CrearDatasetDeSQLTest, ReadOnlyQueriesForJoinsProceduresAndFlagsZero) {
     EXPECT_TRUE(tr->InTransaction()); // active on entry: left active
 }
 
+TEST_F(CrearDatasetDeSQLTest, QuotedNamesAndWithStatementsEditTheirTable) {
+    const char* const cases[] = {
+        "select \"id\", \"nombre\" from \"ds_lower\"",
+        "\"ds_lower\"",
+        "with C as (select CODIGO from CLIENTES) select \"id\", \"nombre\" from \"ds_lower\" "
+        "where \"id\" not in (select CODIGO from C)",
+    };
+    int id = 10;
+    for (const char* sql : cases) {
+        SCOPED_TRACE(sql);
+        auto* ds = qobject_cast<TVexIBDataSet*>(Create(sql, 7));
+        ASSERT_NE(ds, nullptr) << QueryText(ds).toStdString();
+        ds->Open();
+        ds->Append();
+        ds->FieldByName("id")->SetAsInteger(++id);
+        ds->FieldByName("nombre")->SetAsString("nuevo");
+        ds->Post();
+        ds->Edit();
+        ds->FieldByName("nombre")->SetAsString("cambiado");
+        ds->Post();
+        EXPECT_EQ(
+            session
+                ->Scalar(
+                    tr,
+                    QStringLiteral("select \"nombre\" from \"ds_lower\" where \"id\" = %1").arg(id))
+                .toString(),
+            "cambiado");
+        ds->Delete();
+        EXPECT_EQ(
+            session
+                ->Scalar(
+                    tr,
+                    QStringLiteral("select count(*) from \"ds_lower\" where \"id\" = %1").arg(id))
+                .toInt(),
+            0);
+    }
+}
+
 TEST_F(CrearDatasetDeSQLTest, Refusals) {
     const QString wrong =
         QString::fromUtf8("CrearDatasetDeSQL error interno: error en los parámetros.");
