@@ -9,7 +9,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QScrollBar>
+
+#include <memory>
+#include <vector>
 
 TGridKeyStrokes::TGridKeyStrokes()
     : items_{
@@ -105,16 +109,28 @@ void TRxDBGrid::Refilter() {
     const QStringList texts = header_->FilterTexts();
     for (int i = 0; i < texts.size() && i < Columns().size(); ++i)
         if (!texts[i].isEmpty() && Columns()[i]->Field())
-            filterTerms_.append({Columns()[i]->Field(), texts[i]});
+            filterTerms_.append({Columns()[i]->Field()->FieldName(), texts[i]});
     const TFilterRecordEvent previous = previousFilter_;
-    const auto terms = filterTerms_;
+    // Fields are found by name again once their object is gone: a dataset reopened under the
+    // filter (a table given a filter of its own) makes new fields.
+    struct Term {
+        QString name;
+        QString text;
+        QPointer<TField> field;
+    };
+    auto terms = std::make_shared<std::vector<Term>>();
+    for (const auto& [name, text] : filterTerms_)
+        terms->push_back({name, text, nullptr});
     TBusyCursor busy;
     ds->SetOnFilterRecord([terms, previous](TDataSet* dataSet, bool& accept) {
-        for (const auto& [field, text] : terms)
-            if (!field->DisplayText().contains(text, Qt::CaseInsensitive)) {
+        for (Term& term : *terms) {
+            if (!term.field)
+                term.field = dataSet->FindField(term.name);
+            if (term.field && !term.field->DisplayText().contains(term.text, Qt::CaseInsensitive)) {
                 accept = false;
                 return;
             }
+        }
         if (previous)
             previous(dataSet, accept);
     });

@@ -105,7 +105,7 @@ private:
     TGridKeyStrokes keyStrokes_;
     bool filterShown_ = false;
     TFilterRecordEvent previousFilter_;
-    QList<std::pair<TField*, QString>> filterTerms_;
+    QList<std::pair<QString, QString>> filterTerms_; // field name, box text
     int sortColumn_ = -1;
     bool sortDescending_ = false;
 };

@@ -1,12 +1,16 @@
 #include "controls/vexdbgrid.h"
 #include "controls/vexdbgrideditors.h"
+#include "data/vexdatasource.h"
 #include "data/vexdbdic.h"
+#include "data/vexibtable.h"
 #include "fbaccess/IBSQL.h"
+#include "platform/grids/TFilterHeader.h"
 #include "tests/controls/ctltest.h"
 #include "tests/support/widgets/widgettest.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
@@ -132,6 +136,32 @@ TEST_F(GridDb, QuickFilterFollowsTheDataset) {
     ds.Open();
     EXPECT_FALSE(grid->FilterRowShown());
     EXPECT_FALSE(ds.GridFiltered());
+    EXPECT_TRUE(caught.Errors().isEmpty()) << caught.Errors().join(u'\n').toStdString();
+}
+
+TEST_F(GridDb, AQuickFilterOutlivesTheFieldsOfATableReopenedUnderIt) {
+    // A table given a filter of its own reopens and makes new fields; the row's terms must
+    // not read the old ones.
+    TVexIBTable table;
+    table.SetDatabase(db.get());
+    table.SetTransaction(tr.get());
+    table.SetTableName(QStringLiteral("CTL_FICHA"));
+    TVexDataSource filtered;
+    filtered.SetDataSet(&table);
+    grid->SetDataSource(&filtered);
+    table.Open();
+    ShowGrid();
+    grid->SetOptionsRx(grid->OptionsRx() | rdgAllowQuickFilter);
+    grid->MostrarFiltroRapido();
+    QLineEdit* nombre = grid->FilterHeader()->FilterBox(2);
+    ASSERT_NE(nombre, nullptr);
+    QTest::keyClicks(nombre, "de");
+    filtered.AddFiltro(QStringLiteral("CODIGO"), QStringLiteral("A"));
+    QStringList shown;
+    for (table.First(); !table.Eof(); table.Next())
+        shown << table.FieldByName(QStringLiteral("CODIGO"))->AsString();
+    EXPECT_EQ(shown, QStringList{QStringLiteral("A-001")}) << "both filters";
+    EXPECT_TRUE(caught.Errors().isEmpty()) << caught.Errors().join(u'\n').toStdString();
 }
 
 TEST_F(GridDb, CopyFromThePreviousRow) {
