@@ -16,6 +16,7 @@
 
 #include <ibase.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -203,6 +204,19 @@ std::vector<SourceColumn> Columns(const Source& s, bool fromParams) {
     return columns;
 }
 
+// One column per extra field. An entry that names a source column describes that column (its
+// label, its default) and adds no second field of that name: a twin typed as text, since the
+// entry has no catalogue type, would stand beside the column's own.
+void AddExtraColumns(std::vector<SourceColumn>& columns, const TDicInterno* extraFields) {
+    for (int i = 0; extraFields && i < extraFields->Count(); ++i) {
+        const QString name = extraFields->GetCampo(i)->Campo();
+        if (std::none_of(columns.begin(), columns.end(), [&](const SourceColumn& c) {
+                return c.name.compare(name, Qt::CaseInsensitive) == 0;
+            }))
+            columns.push_back({SourceColumn::Unknown, name, ftUnknown, 0, 0, nullptr, {}});
+    }
+}
+
 // The table's dictionary: the source's, then the extra fields.
 TDicInterno* FillDictionary(TVexMemoryTable* table, TDicInterno* sourceDic, TDicInterno* extra) {
     TDicInterno* dic = table->DicInterno();
@@ -309,14 +323,7 @@ void CrearMemTabFromDataset(TVexMemoryTable* table, QObject* source, bool fromPa
         dic = FillDictionary(table, sourceDic, extraFields);
 
     std::vector<SourceColumn> columns = Columns(s, fromParams);
-    for (int i = 0; extraFields && i < extraFields->Count(); ++i)
-        columns.push_back({SourceColumn::Unknown,
-                           extraFields->GetCampo(i)->Campo(),
-                           ftUnknown,
-                           0,
-                           0,
-                           nullptr,
-                           {}});
+    AddExtraColumns(columns, extraFields);
     for (const SourceColumn& c : columns)
         AddDefinition(table->FieldDefs(), c, dic ? dic->FindCampo(c.name) : nullptr);
 

@@ -183,6 +183,21 @@ TEST_F(MemTableTest, DictionaryTypesAndExtraFields) {
     }
 }
 
+TEST_F(MemTableTest, AnExtraEntryNamingAParameterDescribesItsField) {
+    TVexIBDataSet ds;
+    ds.SetTransaction(tr);
+    ds.SelectSQL()->SetText("select * from CLIENTES where CODIGO = :CODIGO and ALTA > :FECHA");
+    ds.Prepare();
+    TDicInterno extra;
+    TCampo* codigo = extra.Add(); // a label and a default for the parameter, no catalogue type
+    codigo->SetCampo("codigo");
+    codigo->SetValorDefecto(5);
+    extra.Add()->SetCampo("NOTA");
+    CrearMemTabFromDataset(&table, &ds, true, false, &extra);
+    EXPECT_EQ(Definitions(), "CODIGO ftInteger(0), FECHA ftDateTime(0), NOTA ftString(80)");
+    EXPECT_NE(table.DicInterno()->FindCampo("CODIGO"), nullptr);
+}
+
 TEST_F(MemTableTest, Refusals) {
     TRxMemoryData other;
     EXPECT_EQ(ErrorOf([&] { CrearMemTabFromDataset(&table, &other, false, false, nullptr); }),
