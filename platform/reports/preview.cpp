@@ -291,6 +291,13 @@ void TReportPreview::Save() {
     report_->SavePreparedReport(fileName);
 }
 
+TReportPreview::~TReportPreview() {
+    if (!own_)
+        return;
+    report_->title_ = std::move(own_->Title);
+    report_->pages_ = std::move(own_->Pages);
+}
+
 void TReportPreview::Load() {
     TFileChoice choice;
     choice.Title = QStringLiteral("Abrir un informe preparado");
@@ -300,6 +307,8 @@ void TReportPreview::Load() {
         return;
     {
         const TBusyCursor busy;
+        if (!own_)
+            own_ = TPreparedReport{report_->Title(), report_->PreparedPages()};
         report_->LoadPreparedReport(fileName);
     }
     ShowTitle();

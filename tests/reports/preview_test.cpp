@@ -293,6 +293,8 @@ TEST(ReportPreview, SaveOffersTheExportFiltersAmongTheOwnersComponents) {
     EXPECT_TRUE(caught.Errors().isEmpty()) << caught.Errors().join('\n').toStdString();
 }
 
+// The file is shown while the preview is open; the report gets its own pages and title back
+// when it closes, so what is printed or exported later is still the report's.
 TEST(ReportPreview, LoadShowsTheFilesPagesAndADamagedFileKeepsThePreviewsPages) {
     const QTemporaryDir dir;
     ReportFixture other;
@@ -325,6 +327,9 @@ TEST(ReportPreview, LoadShowsTheFilesPagesAndADamagedFileKeepsThePreviewsPages) 
         EXPECT_EQ(preview->PageBox->text(), "1 de 1");
         EXPECT_EQ(PageTexts(sample.Report(), 0), QStringList{"Otro informe"});
     }));
+    EXPECT_EQ(sample.Pages(), pages);
+    EXPECT_EQ(sample.Report().Title(), "Facturas");
+    EXPECT_TRUE(PageTexts(sample.Report(), 0).join(' ').contains("Cliente 1"));
     ASSERT_EQ(caught.Errors().size(), 1);
     EXPECT_TRUE(
         caught.Errors().front().startsWith("Error al leer el fichero XML del informe preparado"))
