@@ -94,6 +94,8 @@ private:
     void SetZoomFactor(qreal zoom);
     qreal FitZoom(TFit fit) const;
     void Refresh();
+    // Centred in the view; at the margin on a side where it does not fit.
+    void PlacePage();
     std::vector<TReportExportFilter*> ExportFilters() const;
 
     TfrReport* report_;

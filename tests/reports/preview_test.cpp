@@ -115,6 +115,15 @@ TEST(ReportPreview, ZoomFitsTheScrollBoxAndStepsWithinItsLimits) {
         for (int i = 0; i < 10; ++i)
             preview->ZoomOutAction->trigger();
         EXPECT_DOUBLE_EQ(preview->Zoom(), 0.25);
+        // A page smaller than the view sits in its middle, also when the window grows.
+        for (const QSize grow : {QSize(0, 0), QSize(300, 100)}) {
+            preview->resize(preview->size() + grow);
+            QTest::qWait(20);
+            const QRect view = preview->ScrollBox->viewport()->rect();
+            const QRect page = preview->PageView->geometry();
+            EXPECT_LE(std::abs(page.center().x() - view.center().x()), 1) << grow.width();
+            EXPECT_LE(std::abs(page.center().y() - view.center().y()), 1) << grow.width();
+        }
         for (int i = 0; i < 10; ++i)
             preview->ZoomInAction->trigger();
         EXPECT_DOUBLE_EQ(preview->Zoom(), 4.0);
