@@ -14,6 +14,16 @@ bool EntreCorchetes(const QString& entrada) {
 
 } // namespace
 
+QList<TEntradaConexion> EntradasConCodigo(const QString& Conexion, const QString& Codigos) {
+    const QStringList codigos = EntradasLista(Codigos);
+    QList<TEntradaConexion> entradas;
+    qsizetype siguiente = 0;
+    for (const QString& entrada : EntradasLista(Conexion))
+        entradas << TEntradaConexion{entrada, EntreCorchetes(entrada) ? QString()
+                                                                      : codigos.value(siguiente++)};
+    return entradas;
+}
+
 TDMPrincipalKuz::TDMPrincipalKuz(QObject* owner) : TDMPrincipal(owner) {}
 
 void TDMPrincipalKuz::DataModuleCreate() {
@@ -26,21 +36,20 @@ void TDMPrincipalKuz::DataModuleCreate() {
 
 void TDMPrincipalKuz::RepartirDatosAcceso() {
     const TVexAppOptBDKuz* bd = OpcionesKuz->BaseDeDatosKuz();
-    const QStringList codigos = EntradasLista(bd->CodDatosAcceso);
-    int k = -1;
-    for (const QString& entrada : EntradasLista(bd->Conexion)) {
-        if (EntreCorchetes(entrada))
-            continue;
-        ++k;
-        if (k >= ListaDM->Count())
-            throw Exception(QStringLiteral(
-                "TDMPrincipalKuz.DataModuleCreate error interno: list index fuera del rango."));
+    int k = 0;
+    for (const TEntradaConexion& e : EntradasConCodigo(bd->Conexion, bd->CodDatosAcceso)) {
+        if (k >= ListaDM->Count() || ListaDM->Names(k) != e.entrada)
+            continue; // its database did not open
         auto* modulo = qobject_cast<TDMKuz*>(ListaDM->Objects(k));
         if (!modulo)
             throw Exception(
                 QStringLiteral("TDMPrincipalKuz.DataModuleCreate error interno: el datamodule en "
                                "la posición ") +
                 QString::number(k) + QStringLiteral(" no es de tipo TDMKuz."));
-        modulo->SetCodDatosAcceso(codigos.value(k));
+        modulo->SetCodDatosAcceso(e.codigo);
+        ++k;
     }
+    if (k < ListaDM->Count())
+        throw Exception(QStringLiteral(
+            "TDMPrincipalKuz.DataModuleCreate error interno: list index fuera del rango."));
 }

@@ -83,7 +83,7 @@ void TDesignTextLists::FillFields(const TfrReport& report) {
 void TDesignTextLists::FillFunctions() {
     const auto categories = ReportFunctionsByCategory();
     for (auto it = categories.begin(); it != categories.end(); ++it) {
-        auto* top = new QTreeWidgetItem(functions_, {it.key()});
+        auto* top = new QTreeWidgetItem(functions_, {CategoryCaption(it.key())});
         for (const TFunctionDescription& function : it.value()) {
             const qsizetype slash = function.Description.indexOf('/');
             new QTreeWidgetItem(top, {function.Description.left(slash),

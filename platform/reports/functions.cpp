@@ -22,22 +22,30 @@ struct BuiltIn {
     const char* Description;
 };
 
+// The categories are the keys libraries name ("String" groups CHR with UPPERCASE); the
+// designer shows them through CategoryCaption.
 constexpr BuiltIn kBuiltIns[] = {
-    {"UPPERCASE", "String", "UPPERCASE(<Text>)/Returns the text in upper case."},
-    {"LOWERCASE", "String", "LOWERCASE(<Text>)/Returns the text in lower case."},
-    {"COPY", "String", "COPY(<Text>, <Start>, <Count>)/Returns Count characters from Start."},
-    {"LENGTH", "String", "LENGTH(<Text>)/Returns the number of characters."},
-    {"TRIM", "String", "TRIM(<Text>)/Returns the text without surrounding blanks."},
-    {"STR", "Math", "STR(<Number>)/Returns the number as text."},
-    {"FORMATFLOAT", "Math", "FORMATFLOAT(<Mask>, <Number>)/Returns the number in the mask."},
+    {"UPPERCASE", "String", "UPPERCASE(<Texto>)/Devuelve el texto en mayúsculas."},
+    {"LOWERCASE", "String", "LOWERCASE(<Texto>)/Devuelve el texto en minúsculas."},
+    {"COPY", "String",
+     "COPY(<Texto>, <Inicio>, <Cantidad>)/Devuelve Cantidad caracteres desde Inicio."},
+    {"LENGTH", "String", "LENGTH(<Texto>)/Devuelve el número de caracteres."},
+    {"TRIM", "String", "TRIM(<Texto>)/Devuelve el texto sin los blancos de los extremos."},
+    {"STR", "Math", "STR(<Número>)/Devuelve el número como texto."},
+    {"FORMATFLOAT", "Math", "FORMATFLOAT(<Máscara>, <Número>)/Devuelve el número con la máscara."},
     {"FORMATDATETIME", "Date and time",
-     "FORMATDATETIME(<Mask>, <Date>)/Returns the date in the mask."},
-    {"IF", "Other", "IF(<Condition>, <Value1>, <Value2>)/Value1 when true, else Value2."},
-    {"SUM", "Aggregate", "SUM(<Expression> [, <Band>])/Sum of the values of the rows."},
-    {"COUNT", "Aggregate", "COUNT([<Expression>] [, <Band>])/Number of rows."},
-    {"AVG", "Aggregate", "AVG(<Expression> [, <Band>])/Average of the values of the rows."},
-    {"MIN", "Aggregate", "MIN(<Expression> [, <Band>])/Least value of the rows."},
-    {"MAX", "Aggregate", "MAX(<Expression> [, <Band>])/Greatest value of the rows."},
+     "FORMATDATETIME(<Máscara>, <Fecha>)/Devuelve la fecha con la máscara."},
+    {"IF", "Other", "IF(<Condición>, <Valor1>, <Valor2>)/Valor1 si se cumple, si no Valor2."},
+    {"SUM", "Aggregate", "SUM(<Expresión> [, <Banda>])/Suma de los valores de las filas."},
+    {"COUNT", "Aggregate", "COUNT([<Expresión>] [, <Banda>])/Número de filas."},
+    {"AVG", "Aggregate", "AVG(<Expresión> [, <Banda>])/Media de los valores de las filas."},
+    {"MIN", "Aggregate", "MIN(<Expresión> [, <Banda>])/Menor valor de las filas."},
+    {"MAX", "Aggregate", "MAX(<Expresión> [, <Banda>])/Mayor valor de las filas."},
+};
+
+constexpr std::pair<const char*, const char*> kCategoryCaptions[] = {
+    {"String", "Texto"}, {"Math", "Matemáticas"},    {"Date and time", "Fecha y hora"},
+    {"Other", "Otras"},  {"Aggregate", "Agregados"},
 };
 
 } // namespace
@@ -75,6 +83,13 @@ QList<TfrFunctionLibrary*> RegisteredFunctionLibraries() {
     for (const auto& entry : registry.libraries)
         out << entry.second.get();
     return out;
+}
+
+QString CategoryCaption(const QString& category) {
+    for (const auto& [key, caption] : kCategoryCaptions)
+        if (category == QLatin1String(key))
+            return QString::fromUtf8(caption);
+    return category;
 }
 
 QMap<QString, QList<TFunctionDescription>> ReportFunctionsByCategory() {

@@ -57,5 +57,7 @@ template <class Library> void frRegisterFunctionLibrary() {
 
 // The registered libraries, in registration order.
 QList<TfrFunctionLibrary*> RegisteredFunctionLibraries();
+// The category as the designer shows it: the engine's own in Spanish, any other as given.
+QString CategoryCaption(const QString& category);
 // Every function a report knows, built-in and registered, by category, for the designer.
 QMap<QString, QList<TFunctionDescription>> ReportFunctionsByCategory();

@@ -39,6 +39,31 @@ constexpr int kMaxModules = 1000;
 
 // ---- Writing ----
 
+// XML carries no control characters but tab and line feed (a carriage return would come back
+// as a line feed), nor the non-characters: such a text is written as base64 of its UTF-8.
+bool XmlCarries(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        const bool control = c < 0x20 && c != u'\t' && c != u'\n';
+        if (control || QChar::isSurrogate(c) || c == 0xFFFE || c == 0xFFFF)
+            return false;
+    }
+    return true;
+}
+
+// The text as the attribute name, or base64 in the attribute name + "Base64".
+void WriteAnyText(TXmlNode* node, const QString& name, const QString& text) {
+    if (XmlCarries(text))
+        node->SetAttribute(name, text);
+    else
+        node->SetAttribute(name + QStringLiteral("Base64"),
+                           QString::fromLatin1(text.toUtf8().toBase64()));
+}
+
 void WriteBarcode(TXmlNode* node, const TBarcodeSymbol& symbol) {
     node->SetAttribute("kind", symbol.Kind());
     node->SetAttribute("rows", QString::number(symbol.Rows()));
@@ -74,7 +99,10 @@ void WriteItem(TXmlNode* pageNode, const TPreparedItem& item) {
         node->SetAttribute("italic", WordOf(kBooleans, item.Font->italic()));
         node->SetAttribute("ascent", QString::number(item.Ascent));
         node->SetAttribute("color", ColorText(item.Color));
-        node->SetText(item.Text);
+        if (XmlCarries(item.Text))
+            node->SetText(item.Text);
+        else
+            WriteAnyText(node, QStringLiteral("text"), item.Text);
         break;
     case TItemKind::Picture:
         node->AppendElement("Image")->SetText(PngBase64(item.Image));
@@ -91,6 +119,20 @@ void WriteItem(TXmlNode* pageNode, const TPreparedItem& item) {
 }
 
 // ---- Reading ----
+
+// The text written by WriteAnyText; fallback when neither attribute is there.
+QString ReadAnyText(const TXmlNode& node, const char* name, const QString& fallback) {
+    const TReportElementReader in(node, kPreparedFile);
+    const QByteArray encoded = QByteArray(name) + "Base64";
+    if (node.HasAttribute(QString::fromLatin1(encoded))) {
+        const auto decoded = QByteArray::fromBase64Encoding(
+            in.Text(encoded.constData()).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded)
+            in.UnknownValue(encoded.constData());
+        return QString::fromUtf8(*decoded);
+    }
+    return node.HasAttribute(QString::fromLatin1(name)) ? in.Text(name) : fallback;
+}
 
 // Items of the same font share it, as prepared pages do.
 class FontCache {
@@ -162,7 +204,7 @@ void ReadKindAttributes(const TXmlNode& node, TPreparedItem& item, FontCache& fo
         for (const auto& child : node.Children())
             if (child->IsElement())
                 in.UnknownChild(*child);
-        item.Text = node.Text();
+        item.Text = ReadAnyText(node, "text", node.Text());
         break;
     case TItemKind::Picture:
         for (const TXmlNode* image : Children(node, "Image"))
@@ -190,7 +232,8 @@ TPreparedItem ReadItem(const TXmlNode& node, TItemKind kind, FontCache& fonts) {
         names.push_back("color");
         break;
     case TItemKind::Text:
-        names.insert(names.end(), {"font", "size", "bold", "italic", "ascent", "color"});
+        names.insert(names.end(),
+                     {"font", "size", "bold", "italic", "ascent", "color", "textBase64"});
         break;
     case TItemKind::Picture:
         break;
@@ -237,7 +280,7 @@ void WritePreparedReport(const TPreparedReport& report, const QString& fileName)
     TXmlDocument doc;
     TXmlNode* root = doc.CreateDocumentElement(kPreparedFile.Root);
     root->SetAttribute("version", QString::number(kPreparedReportVersion));
-    root->SetAttribute("title", report.Title);
+    WriteAnyText(root, QStringLiteral("title"), report.Title);
     for (const TPreparedPage& page : report.Pages) {
         TXmlNode* node = root->AppendElement("Page");
         node->SetAttribute("width", QString::number(page.Width));
@@ -262,9 +305,9 @@ TPreparedReport ReadPreparedReport(const QString& fileName) {
         doc, kPreparedFile, bytes.isEmpty(), [&](TXmlDocument& d, const TXmlReadOptions& options) {
             d.LoadFromBytes(bytes, QStringLiteral("del informe preparado"), options);
         });
-    TReportElementReader(root, kPreparedFile).Allow({"version", "title"});
+    TReportElementReader(root, kPreparedFile).Allow({"version", "title", "titleBase64"});
     TPreparedReport report;
-    report.Title = root.AttributeValue("title");
+    report.Title = ReadAnyText(root, "title", QString());
     FontCache fonts;
     for (const TXmlNode* page : Children(root, "Page"))
         report.Pages.push_back(ReadPage(*page, fonts));

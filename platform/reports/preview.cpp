@@ -62,7 +62,6 @@ TReportPreview::TReportPreview(TfrReport* report) : report_(report) {
     ScrollBox->installEventFilter(this);
     PageView = new TPreviewPage(ScrollBox->Content());
     PageView->setObjectName(QStringLiteral("PageView"));
-    PageView->move(kMargin, kMargin);
     BuildToolBar();
 
     auto* layout = new QVBoxLayout(this);
@@ -197,11 +196,24 @@ void TReportPreview::Refresh() {
     const bool outlined = found_.Page >= 0 && found_.Page == page_;
     PageView->Show(CurrentPage(), zoom_,
                    outlined ? CurrentPage()->Items[size_t(found_.Item)].Rect : QRect());
-    ScrollBox->UpdateContentSize();
+    PlacePage();
     const QSignalBlocker blocker(PageBox);
     PageBox->setRange(std::min(1, PageCount()), PageCount());
     PageBox->setSuffix(QStringLiteral(" de %1").arg(PageCount()));
     PageBox->setValue(page_ + 1);
+}
+
+void TReportPreview::PlacePage() {
+    const QSize page = PageView->size();
+    QSize room = ScrollBox->maximumViewportSize();
+    // A page that overflows one way brings that bar, which narrows the view the other way.
+    if (page.height() + 2 * kMargin > room.height())
+        room.rwidth() -= ScrollBox->verticalScrollBar()->sizeHint().width();
+    if (page.width() + 2 * kMargin > room.width())
+        room.rheight() -= ScrollBox->horizontalScrollBar()->sizeHint().height();
+    PageView->move(std::max(kMargin, (room.width() - page.width()) / 2),
+                   std::max(kMargin, (room.height() - page.height()) / 2));
+    ScrollBox->UpdateContentSize();
 }
 
 qreal TReportPreview::Zoom() const {
@@ -291,6 +303,13 @@ void TReportPreview::Save() {
     report_->SavePreparedReport(fileName);
 }
 
+TReportPreview::~TReportPreview() {
+    if (!own_)
+        return;
+    report_->title_ = std::move(own_->Title);
+    report_->pages_ = std::move(own_->Pages);
+}
+
 void TReportPreview::Load() {
     TFileChoice choice;
     choice.Title = QStringLiteral("Abrir un informe preparado");
@@ -300,6 +319,8 @@ void TReportPreview::Load() {
         return;
     {
         const TBusyCursor busy;
+        if (!own_)
+            own_ = TPreparedReport{report_->Title(), report_->PreparedPages()};
         report_->LoadPreparedReport(fileName);
     }
     ShowTitle();
@@ -332,8 +353,12 @@ void TReportPreview::keyPressEvent(QKeyEvent* event) {
 // A fit follows the scroll box's size.
 bool TReportPreview::eventFilter(QObject* watched, QEvent* event) {
     Guard(this, [&] {
-        if (watched == ScrollBox && event->type() == QEvent::Resize && fit_ != TFit::None)
+        if (watched != ScrollBox || event->type() != QEvent::Resize)
+            return;
+        if (fit_ != TFit::None)
             SetZoomFactor(FitZoom(fit_));
+        else
+            PlacePage();
     });
     return TForm::eventFilter(watched, event);
 }

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "platform/forms/TForm.h"
+#include "platform/reports/preparedfile.h"
 #include "platform/reports/preparedpages.h"
 #include "platform/reports/report.h"
+
+#include <optional>
 
 class QAction;
 class QLineEdit;
@@ -18,6 +21,8 @@ class TReportPreview : public TForm {
 
 public:
     explicit TReportPreview(TfrReport* report);
+    // A file loaded here was only looked at: the report gets its own pages back.
+    ~TReportPreview() override;
 
     TfrReport* Report() const { return report_; }
     // The current page, from 0 (-1 without pages).
@@ -43,7 +48,8 @@ public:
     void ShowHelp();
     // The print dialog filled with the report's copies and collation, then its choice printed.
     void Print();
-    // Asks for a prepared-report file and shows its pages; a refused file changes nothing.
+    // Asks for a prepared-report file and shows its pages while the preview is open; a
+    // refused file changes nothing.
     void Load();
     // Asks for a file name and saves the prepared report, or exports it when the name has
     // the extension of an export filter among the report owner's components.
@@ -88,6 +94,8 @@ private:
     void SetZoomFactor(qreal zoom);
     qreal FitZoom(TFit fit) const;
     void Refresh();
+    // Centred in the view; at the margin on a side where it does not fit.
+    void PlacePage();
     std::vector<TReportExportFilter*> ExportFilters() const;
 
     TfrReport* report_;
@@ -95,4 +103,6 @@ private:
     qreal zoom_ = 1;
     TFit fit_ = TFit::None;
     TItemPosition found_;
+    // The report's own title and pages while a loaded file is shown.
+    std::optional<TPreparedReport> own_;
 };

@@ -110,6 +110,7 @@ public:
 
 private:
     friend class TReportPreparation;
+    friend class TReportPreview;
 
     TReportDesign design_;
     QString title_;

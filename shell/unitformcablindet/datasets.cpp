@@ -146,6 +146,8 @@ void TFormCabLinDet::SetCode(const QString& text) {
                      QString(), QString());
     }
     DoAbrirDatasets();
+    // The title was put at construction, before the code made its datasets.
+    PonerTitulo();
     // Datasets made here come after the child window built its menus.
     BuildAdditionalMenus();
 }

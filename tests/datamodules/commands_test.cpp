@@ -158,6 +158,9 @@ TEST_F(Commands, TheDatabaseMenuItemOpensItsCommandsWindow) {
     EXPECT_EQ(TVexComando(principal_->GetDMActual()->Menus, code).NombreTabla(), "DM_PAISES")
         << code.toStdString();
     EXPECT_TRUE(code.contains("TIPO_FORM=REJILLA")) << code.toStdString();
+    // Titled by the table's dictionary description as soon as it opens (the table is
+    // empty, so no record is named).
+    EXPECT_EQ(rejillas[0]->Caption(), "[CYT] Países");
     qDeleteAll(rejillas);
 }
 

@@ -69,16 +69,33 @@ TEST_F(KuzDistribution, AMissingCodeIsEmpty) {
     EXPECT_EQ(Modulo(1)->CtoUsuario, "");
 }
 
-TEST_F(KuzDistribution, InternalErrors) {
-    int dialogos = 0;
-    const ModalWatch watch = Cancelar(dialogos);
-    const QString sinModulo = ErrorOf([&] {
-        CrearPrincipal(Db(1) + QStringLiteral(";") + startUp_->Path(QStringLiteral("no.fdb")));
-    });
-    EXPECT_EQ(sinModulo,
-              "TDMPrincipalKuz.DataModuleCreate error interno: list index fuera del rango.");
-    EXPECT_EQ(dialogos, 1);
+// A database that does not open has no module: the later modules keep their own entries'
+// codes, and the start goes on.
+TEST_F(KuzDistribution, AnEntryThatDoesNotOpenKeepsTheOthersCodes) {
+    const QString no = startUp_->Path(QStringLiteral("no.fdb"));
+    const struct {
+        QString conexion;
+        QStringList codigos;
+    } cases[] = {
+        {Db(1) + u';' + no + u';' + Db(3), {"A", "C"}},
+        {Db(1) + u';' + no, {"A"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.conexion.toStdString());
+        Liberar(principal_);
+        principal_ = nullptr;
+        int dialogos = 0;
+        const ModalWatch watch = Cancelar(dialogos);
+        CrearPrincipal(c.conexion, QStringLiteral("A;B;C"));
+        EXPECT_EQ(dialogos, 1);
+        EXPECT_EQ(Codigos(), c.codigos);
+    }
+}
 
+TEST_F(KuzDistribution, InternalErrors) {
+    CrearPrincipal(Db(1)); // a start's credentials and open database
+    Liberar(principal_);
+    principal_ = nullptr;
     TVexAppOptBDKuz* bd = startUp_->Opciones()->BaseDeDatosKuz();
     bd->Conexion = Db(1);
     const QString otraClase = ErrorOf([] {

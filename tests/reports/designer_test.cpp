@@ -285,10 +285,11 @@ TEST_F(ReportDesigner, FunctionListShowsLibrariesAndInsertsInsideBrackets) {
         EXPECT_EQ(triple->text(1), QStringLiteral("El triple del número."));
         EXPECT_EQ(saludo->text(1), QStringLiteral("Un saludo al nombre."));
         QTreeWidgetItem* upper =
-            Child(functions, QStringLiteral("String"), QStringLiteral("UPPERCASE"));
+            Child(functions, QStringLiteral("Texto"), QStringLiteral("UPPERCASE"));
         ASSERT_NE(upper, nullptr);
-        EXPECT_EQ(upper->text(0), QStringLiteral("UPPERCASE(<Text>)"));
-        EXPECT_NE(Child(functions, QStringLiteral("Aggregate"), QStringLiteral("SUM")), nullptr);
+        EXPECT_EQ(upper->text(0), QStringLiteral("UPPERCASE(<Texto>)"));
+        EXPECT_EQ(upper->text(1), QStringLiteral("Devuelve el texto en mayúsculas."));
+        EXPECT_NE(Child(functions, QStringLiteral("Agregados"), QStringLiteral("SUM")), nullptr);
 
         designer->SelectBand(1);
         Click(designer, QStringLiteral("Añadir texto"));
@@ -303,7 +304,7 @@ TEST_F(ReportDesigner, FunctionListShowsLibrariesAndInsertsInsideBrackets) {
         cursor.setPosition(1);
         editor->setTextCursor(cursor);
         DoubleClick(functions, upper);
-        EXPECT_EQ(editor->toPlainText(), QStringLiteral("[UPPERCASE(<Text>) + 1]"));
+        EXPECT_EQ(editor->toPlainText(), QStringLiteral("[UPPERCASE(<Texto>) + 1]"));
 
         // The variables, and the group condition edited the same way.
         designer->SelectBand(BandIndex(designer->Design(), QStringLiteral("GrupoCliente")));
@@ -315,7 +316,7 @@ TEST_F(ReportDesigner, FunctionListShowsLibrariesAndInsertsInsideBrackets) {
         condition->setFocus();
         const QRect line = variables->visualItemRect(variables->item(2));
         DoubleClickAt(variables, line.center());
-        EXPECT_EQ(condition->text(), QStringLiteral("[UPPERCASE(<Text>)][LINE#]"));
+        EXPECT_EQ(condition->text(), QStringLiteral("[UPPERCASE(<Texto>)][LINE#]"));
         Discard(designer, caught);
     });
 }

@@ -111,6 +111,39 @@ QByteArray File(const QByteArray& root, const QByteArray& page) {
            "height=\"29700\">" + page + "</Page></PreparedReport>\n";
 }
 
+// Texts are the report's data: whatever characters they hold, the file keeps them and reads
+// back. A plain text stays readable in the file.
+TEST(PreparedReportFile, KeepsTextsWithControlCharacters) {
+    const QStringList texts = {QStringLiteral("campana\x07y\x01fin"),
+                               QStringLiteral("salto\rde carro\r\n"),
+                               QStringLiteral("tab\tlinea\nnueva"),
+                               QStringLiteral("\x1b"
+                                              "Enegrita\x1b"
+                                              "F"),
+                               QStringLiteral("nulo\u0000"),
+                               QStringLiteral("no carácter \uFFFE")};
+    ReportFixture fixture;
+    TReportBand* band = fixture.Report().Page().AddBand(TBandKind::ReportTitle, "Titulo", 6000);
+    for (const QString& text : texts)
+        AddText(band, text)->Top = 600 * int(texts.indexOf(text));
+    fixture.Report().SetTitle(QStringLiteral("Título\x0c con salto de página"));
+    ASSERT_TRUE(fixture.Report().PrepareReport());
+    const QStringList prepared = PageTexts(fixture.Report(), 0);
+    const QTemporaryDir dir;
+    fixture.Report().SavePreparedReport(dir.filePath("p.vkp"));
+
+    TfrReport loaded;
+    loaded.LoadPreparedReport(dir.filePath("p.vkp"));
+    EXPECT_EQ(loaded.Title(), fixture.Report().Title());
+    EXPECT_EQ(PageTexts(loaded, 0), prepared);
+    EXPECT_TRUE(FileBytes(dir.filePath("p.vkp")).contains(">tab\tlinea</Text>"));
+
+    WriteFile(dir.filePath("p.vkp"), File("<PreparedReport version=\"1\" titleBase64=\"*\">", ""));
+    EXPECT_TRUE(ErrorOf<EPreparedReportError>([&] {
+                    loaded.LoadPreparedReport(dir.filePath("p.vkp"));
+                }).contains("titleBase64"));
+}
+
 TEST(PreparedReportFile, RefusesWhatItDoesNotReadAndChangesNothing) {
     const QByteArray root = "<PreparedReport version=\"1\" title=\"t\">";
     const QByteArray text = "<Text left=\"0\" top=\"0\" width=\"10\" height=\"10\" band=\"0\" "

@@ -115,6 +115,15 @@ TEST(ReportPreview, ZoomFitsTheScrollBoxAndStepsWithinItsLimits) {
         for (int i = 0; i < 10; ++i)
             preview->ZoomOutAction->trigger();
         EXPECT_DOUBLE_EQ(preview->Zoom(), 0.25);
+        // A page smaller than the view sits in its middle, also when the window grows.
+        for (const QSize grow : {QSize(0, 0), QSize(300, 100)}) {
+            preview->resize(preview->size() + grow);
+            QTest::qWait(20);
+            const QRect view = preview->ScrollBox->viewport()->rect();
+            const QRect page = preview->PageView->geometry();
+            EXPECT_LE(std::abs(page.center().x() - view.center().x()), 1) << grow.width();
+            EXPECT_LE(std::abs(page.center().y() - view.center().y()), 1) << grow.width();
+        }
         for (int i = 0; i < 10; ++i)
             preview->ZoomInAction->trigger();
         EXPECT_DOUBLE_EQ(preview->Zoom(), 4.0);
@@ -293,6 +302,8 @@ TEST(ReportPreview, SaveOffersTheExportFiltersAmongTheOwnersComponents) {
     EXPECT_TRUE(caught.Errors().isEmpty()) << caught.Errors().join('\n').toStdString();
 }
 
+// The file is shown while the preview is open; the report gets its own pages and title back
+// when it closes, so what is printed or exported later is still the report's.
 TEST(ReportPreview, LoadShowsTheFilesPagesAndADamagedFileKeepsThePreviewsPages) {
     const QTemporaryDir dir;
     ReportFixture other;
@@ -325,6 +336,9 @@ TEST(ReportPreview, LoadShowsTheFilesPagesAndADamagedFileKeepsThePreviewsPages) 
         EXPECT_EQ(preview->PageBox->text(), "1 de 1");
         EXPECT_EQ(PageTexts(sample.Report(), 0), QStringList{"Otro informe"});
     }));
+    EXPECT_EQ(sample.Pages(), pages);
+    EXPECT_EQ(sample.Report().Title(), "Facturas");
+    EXPECT_TRUE(PageTexts(sample.Report(), 0).join(' ').contains("Cliente 1"));
     ASSERT_EQ(caught.Errors().size(), 1);
     EXPECT_TRUE(
         caught.Errors().front().startsWith("Error al leer el fichero XML del informe preparado"))

@@ -45,7 +45,7 @@ QWidget* InvoiceDesigner() {
     const int lines = BandIndex(designer->Design(), QStringLiteral("Lineas"));
     designer->SelectObject(lines, 1);
     QTreeWidget* functions = designer->Lists()->Functions();
-    const auto found = functions->findItems(QStringLiteral("String"), Qt::MatchExactly);
+    const auto found = functions->findItems(QStringLiteral("Texto"), Qt::MatchExactly);
     if (!found.isEmpty())
         functions->scrollToItem(found[0], QAbstractItemView::PositionAtTop);
     return designer;
