@@ -449,7 +449,7 @@ int TStringList::BisectLeft(const Item& sought, bool* found) const {
 bool TStringList::Find(const QString& s, int* index) const {
     bool found = false;
     int at = Count();
-    if (sorted_) {
+    if (sorted_ && at > 0) {
         at = BisectLeft(Item{s, nullptr, HeadOf(s)}, &found);
     } else {
         for (int i = 0; i < Count() && !found; ++i)

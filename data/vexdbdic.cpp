@@ -43,9 +43,8 @@ Q_CONSTRUCTOR_FUNCTION(RegisterDictionaryClasses)
 
 // TCampo
 
-TCampo::TCampo(TCollection* collection) : TCollectionItem(collection) {
-    Reset();
-}
+// The members start at their reset values.
+TCampo::TCampo(TCollection* collection) : TCollectionItem(collection) {}
 
 TCampo::~TCampo() {
     if (TDicInterno* dictionary = Dictionary(); dictionary && !campo_.isEmpty())
@@ -117,6 +116,8 @@ TCollectionItem* TDicInterno::CreateItem() {
 void TDicInterno::Clear() {
     ++namesRevision_;
     indiceCampos_.Clear();
+    // The index is gone already: the leaving entries have no line to give up.
+    const QScopedValueRollback<bool> claims(claimNames_, false);
     TCollection::Clear();
 }
 
@@ -142,6 +143,14 @@ TCampo* TDicInterno::FindCampo(const QString& name) const {
     if (!indiceCampos_.Find(name, &index))
         return nullptr;
     return qobject_cast<TCampo*>(indiceCampos_.Objects(index));
+}
+
+TCampo* TDicInterno::FindCampo(const QString& name, int hint) const {
+    // With every entry named apart, the entry named exactly so is the one the index finds.
+    if (hint >= 0 && hint < Count() && indiceCampos_.Count() == Count())
+        if (auto* campo = qobject_cast<TCampo*>(Items(hint)); campo && campo->Campo() == name)
+            return campo;
+    return FindCampo(name);
 }
 
 TVexorFieldDesc* TDicInterno::GetSelectedField(int index) const {

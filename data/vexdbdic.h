@@ -237,6 +237,9 @@ public:
     TCampo* GetCampo(int index) const;
     // The entry of that name (case-insensitive), or null.
     TCampo* FindCampo(const QString& name) const;
+    // The same entry, trying the one at the hint first: a dataset's fields mostly come in
+    // the order of their entries, and a name compared as it is costs no collation key.
+    TCampo* FindCampo(const QString& name, int hint) const;
 
     // Null traces "TDicInterno.Assign(nil)". Entries are copied from any collection; from
     // a dictionary also the settings, the warnings flag, the descriptors and the menu lines.

@@ -1,15 +1,19 @@
 // The catalogue registration of a window with 300 menu items on three levels and 50
 // buttons. The first registration (a window code not registered yet in every round) runs
-// against the same selects and update-or-inserts through two statements prepared once, in a
-// loop, and against that loop plus the removals of stale rows (one delete per parent, each
-// prepared anew as its list differs), which the registration runs and the bare loop leaves
-// out. The second registration (version held) runs against a bare read of the registry
-// entry. Rounds are interleaved after a warm-up and timed in processor time; the medians and
-// the median of the per-round ratios are printed with their spread.
+// against the same statements run bare: the selects and update-or-inserts through two
+// statements prepared once, in a loop, then the removals of stale rows (one delete per parent,
+// each prepared anew as its list of codes differs), the catalogue's own procedure and the
+// registry entry, in one transaction. The removals are part of every registration (a renamed
+// component leaves a stale row behind), so the aim is held against that whole path; the loop
+// without them is printed beside it, to show what they cost. The second registration
+// (version held) runs against a bare read of the registry entry. Rounds are interleaved after
+// a warm-up and timed in processor time; the medians and the median of the per-round ratios
+// are printed with their spread.
 
 #include "bench/common/headless.h"
 #include "bench/common/rounds.h"
 #include "data/vexdb.h"
+#include "data/vexdbutils/proccalls.h"
 #include "data/vexdbutils/registry.h"
 #include "fbaccess/IBQuery.h"
 #include "fbaccess/IBSQL.h"
@@ -120,8 +124,9 @@ public:
         write_->Prepare();
     }
 
-    // With removals, also the deletes of stale rows a registration runs: one per parent.
-    void Register(const QString& form, const QList<Row>& rows, bool removals) {
+    // Whole: also what a registration runs after the rows (the deletes of stale rows, one
+    // per parent; the catalogue's procedure; the registry entry).
+    void Register(const QString& form, const QList<Row>& rows, bool whole) {
         TVexQuery* header = vex_.GetRWQuery(2);
         header->SQL()->SetText(QStringLiteral(
             "update or insert into Z_FORM (COD_APLICACION, CODIGO, NOMBRE, COD_FORM_TIPO, "
@@ -149,8 +154,14 @@ public:
             SetText(write_, "ETIQUETA", row.label);
             write_->ExecSQL();
         }
-        if (removals)
+        if (whole) {
             Remove(form, rows);
+            ExecuteProcedure(vex_.RWTransaction(), QStringLiteral("Z_FORM_COMP_ARREGLAR"),
+                             QVariantList{QStringLiteral("KUZ"), form}, false);
+            SetDBRegistryValue(0, QStringLiteral("KUZ\\Formularios\\") + form,
+                               QStringLiteral("VersionComponentes"), QString(),
+                               vex_.RWTransaction());
+        }
         vex_.RWTransaction()->Commit();
     }
 
@@ -213,20 +224,20 @@ int main(int argc, char** argv) {
               window.setObjectName(QStringLiteral("Primera%1").arg(++number));
               ProtocolizarFormulario(&module, &window);
           }},
-         {"bare", [&] { bare.Register(QStringLiteral("BARE%1").arg(++number), rows, false); }},
-         {"bare with removals",
-          [&] { bare.Register(QStringLiteral("BARE%1").arg(++number), rows, true); }}},
+         {"bare", [&] { bare.Register(QStringLiteral("BARE%1").arg(++number), rows, true); }},
+         {"bare rows only",
+          [&] { bare.Register(QStringLiteral("BARE%1").arg(++number), rows, false); }}},
         kRounds, 1, bench::CpuMs);
     std::printf("First registration of a window of %lld components (%s rows stored)\n",
                 static_cast<long long>(rows.size()),
                 qPrintable(testDb.Scalar(QStringLiteral(
                     "select count(*) from Z_FORM_COMPONENT where COD_FORM = 'PRIMERA1'"))));
     PrintMedian("  ProtocolizarFormulario", first[0]);
-    PrintMedian("  selects and writes prepared once", first[1]);
-    PrintMedian("  the same plus one removal per parent", first[2]);
+    PrintMedian("  the same statements bare", first[1]);
+    PrintMedian("  of those, the rows' selects and writes", first[2]);
     bench::Report("  ratio registration / bare", bench::RatioOf(first[0], first[1]),
                   bench::AtMost(1.5));
-    bench::Report("  ratio registration / bare with removals", bench::RatioOf(first[0], first[2]));
+    bench::Report("  ratio registration / the rows alone", bench::RatioOf(first[0], first[2]));
 
     window.setObjectName(QStringLiteral("Primera1"));
     const QString key = QStringLiteral("KUZ\\Formularios\\Primera1");

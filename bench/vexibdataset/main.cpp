@@ -4,7 +4,7 @@
 // loaded (printed beside it, the first open that reads it from the server); later opens apply
 // it. Walking every row with Next (the framework dataset commits with retain after each scroll
 // unless DelayCommit). "vexibdataset later|first [bare]" runs only later or first opens,
-// for profiling.
+// for profiling, and prints their processor time per open.
 // Contenders run in interleaved rounds after a warm-up; each ratio is the median of the
 // per-round ratios with its spread.
 
@@ -89,12 +89,18 @@ int main(int argc, char** argv) {
             return NewDataSet<TVexIBDataSet>(db, tr);
         };
         std::unique_ptr<TIBDataSet> ds = make();
-        for (int i = 0; i < 3000; ++i) {
-            if (qstrcmp(argv[1], "first") == 0)
-                ds = make();
-            ds->Open();
-            ds->Close();
-        }
+        ds->Open(); // the dictionary read, when any, is not counted
+        ds->Close();
+        constexpr int kOpens = 3000;
+        const double ms = bench::CpuMs([&] {
+            for (int i = 0; i < kOpens; ++i) {
+                if (qstrcmp(argv[1], "first") == 0)
+                    ds = make();
+                ds->Open();
+                ds->Close();
+            }
+        });
+        std::printf("%.1f us per open and close (processor time)\n", ms * 1000.0 / kOpens);
         return 0;
     }
 

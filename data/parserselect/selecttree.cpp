@@ -396,8 +396,7 @@ void TQuerySpec::FindByFullColumns(const QString& aFieldName, TParserObjectList*
         TTablePrimary* entry = FromEntry(fromList_, i, "TQuerySpec.GetTableForField");
         if (!entry)
             continue;
-        TVexorFieldDescList columns;
-        entry->GetFullSelectFields(columns, aWithList);
+        const TVexorFieldDescList& columns = FullColumns(i, entry, aWithList);
         for (int c = 0; c < columns.Count(); ++c) {
             const TVexorFieldDesc* column = columns.Items(c);
             if (column->ColumnName == aFieldName) {
@@ -407,6 +406,22 @@ void TQuerySpec::FindByFullColumns(const QString& aFieldName, TParserObjectList*
             }
         }
     }
+}
+
+const TVexorFieldDescList& TQuerySpec::FullColumns(int index, TTablePrimary* entry,
+                                                   TParserObjectList* aWithList) {
+    if (aWithList != fullColumnsWith_ || fullColumns_.size() != size_t(fromList_->Count())) {
+        fullColumns_.clear();
+        fullColumns_.resize(size_t(fromList_->Count()));
+        fullColumnsWith_ = aWithList;
+    }
+    std::unique_ptr<TVexorFieldDescList>& columns = fullColumns_[size_t(index)];
+    if (!columns) {
+        auto built = std::make_unique<TVexorFieldDescList>();
+        entry->GetFullSelectFields(*built, aWithList);
+        columns = std::move(built); // a search that raised keeps nothing
+    }
+    return *columns;
 }
 
 // --- TTablePrimary

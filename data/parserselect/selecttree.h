@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 // The parse tree of a SELECT and the resolution of its columns: each column the statement
 // delivers is traced to the table (or view, procedure, WITH item) and correlation name it
@@ -18,6 +19,7 @@
 // copied out of the TParserVar tokens.
 
 class TSelectItem;
+class TTablePrimary;
 class TQuerySpec;
 
 // The process-wide switch for the resolution's trace lines (at tlTrace); off by default.
@@ -114,9 +116,16 @@ private:
                           const QString& qualifier);
     void FindByFullColumns(const QString& aFieldName, TParserObjectList* aWithList,
                            QString& aOutTableName, QString& aOutAliasTableName);
+    // The FROM entry's full column list for the with-list, built at its first search.
+    const TVexorFieldDescList& FullColumns(int index, TTablePrimary* entry,
+                                           TParserObjectList* aWithList);
 
     TParserObjectList* selectList_ = nullptr;
     TParserObjectList* fromList_ = nullptr;
+    // Every unqualified column searches the entries' lists; the tree does not change, so
+    // each list is built once (per with-list) rather than once per column.
+    TParserObjectList* fullColumnsWith_ = nullptr;
+    std::vector<std::unique_ptr<TVexorFieldDescList>> fullColumns_;
 };
 
 // An item of a select list: a column reference (or none for anything else) and its alias.

@@ -323,7 +323,7 @@ void TDictionaryPlan::Refresh(TDataSet* dataSet, TDicInterno* dic) {
         FieldLink link;
         link.Name = field->FieldName();
         link.Class = field->metaObject();
-        link.Entry = dic ? dic->FindCampo(link.Name) : nullptr;
+        link.Entry = dic ? dic->FindCampo(link.Name, i) : nullptr;
         link.Props = Resolve(field, kFieldProps);
         link.Numeric = qobject_cast<TNumericField*>(field) != nullptr;
         fields_ << link;

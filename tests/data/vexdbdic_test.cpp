@@ -244,6 +244,43 @@ TEST(TDicInternoTest, FindCampoFollowsRenames) {
     ExpectIndexConsistent(dic);
 }
 
+// The hint is only a first guess: the entry found is always the one the index gives, also
+// where an earlier entry bears the name exactly and a later one holds it in the index.
+TEST(TDicInternoTest, FindCampoWithAHintFindsWhatTheIndexFinds) {
+    TDicInterno apart;
+    TCampo* codigo = AddNamed(apart, QStringLiteral("CODIGO"));
+    TCampo* nombre = AddNamed(apart, QStringLiteral("NOMBRE"));
+    TDicInterno shared;
+    AddNamed(shared, QStringLiteral("X"));
+    TCampo* lastX = AddNamed(shared, QStringLiteral("x"));
+    TDicInterno unnamed;
+    unnamed.Add();
+    TCampo* a = AddNamed(unnamed, QStringLiteral("A"));
+
+    struct Case {
+        TDicInterno* dic;
+        QString name;
+        int hint;
+        TCampo* found;
+    };
+    const Case cases[] = {
+        {&apart, QStringLiteral("CODIGO"), 0, codigo},
+        {&apart, QStringLiteral("codigo"), 0, codigo},
+        {&apart, QStringLiteral("NOMBRE"), 0, nombre},
+        {&apart, QStringLiteral("NOMBRE"), 1, nombre},
+        {&apart, QStringLiteral("NOMBRE"), 2, nombre},
+        {&apart, QStringLiteral("NOMBRE"), -1, nombre},
+        {&apart, QStringLiteral("OTRO"), 1, nullptr},
+        {&shared, QStringLiteral("X"), 0, lastX},
+        {&shared, QStringLiteral("x"), 1, lastX},
+        {&unnamed, QStringLiteral("A"), 1, a},
+        {&unnamed, QString(), 0, nullptr},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.dic->FindCampo(c.name, c.hint), c.found)
+            << qPrintable(c.name) << " at " << c.hint;
+}
+
 TEST(TDicInternoTest, SharedNameStaysFindableWhileAnEntryBearsIt) {
     TDicInterno dic;
     TCampo* first = AddNamed(dic, QStringLiteral("X"));
