@@ -8,6 +8,7 @@
 #include "data/vexdbutils/connection.h"
 #include "data/vexdbutils/datasetlookups.h"
 #include "data/vexdbutils/dicloader.h"
+#include "data/vexdbutils/dictionarycache.h"
 #include "data/vexdbutils/metadata.h"
 #include "data/vexdbutils/startedcommit.h"
 #include "data/vexibdataset/dataset.h"
@@ -28,8 +29,20 @@ struct Request {
     QString sql;
     int editFlags = 0;
     QString table;
-    std::unique_ptr<TIBFBTable> metadata;
+    std::shared_ptr<const TIBFBTable> metadata;
 };
+
+// The description of a table or procedure; a window opened again on the same table does not
+// read the catalogue again while the connection keeps the description.
+std::shared_ptr<const TIBFBTable> Description(TIBDatabase* db, const QString& name) {
+    DictionaryCache& cache = DictionaryCache::Of(db);
+    if (auto kept = cache.TakeTable(name))
+        return kept;
+    const DictionaryCache::Stamp readAt = cache.Now();
+    auto read = std::make_shared<const TIBFBTable>(db, name);
+    cache.KeepTable(name, readAt, read);
+    return read;
+}
 
 // A bare table or procedure name (possibly followed by more text) becomes its statement.
 void ResolveName(Request& r, TIBDatabase* db) {
@@ -39,7 +52,7 @@ void ResolveName(Request& r, TIBDatabase* db) {
     word = UpperCaseAscii(word);
     if (IsStatementWord(word))
         return;
-    r.metadata = std::make_unique<TIBFBTable>(db, word);
+    r.metadata = Description(db, word);
     if (r.metadata->TabOProc == 1) {
         r.sql = QStringLiteral("select * from ") + r.sql;
         r.table = word;
@@ -91,7 +104,7 @@ struct EditTexts {
 void SetEditingStatements(TVexIBDataSet* ds, TIBTransaction* tr, Request& r,
                           const EditTexts& texts) {
     if (!r.metadata && !r.table.isEmpty()) {
-        r.metadata = std::make_unique<TIBFBTable>(tr->DefaultDatabase(), r.table);
+        r.metadata = Description(tr->DefaultDatabase(), r.table);
         if (r.metadata->TabOProc == 0)
             r.metadata.reset();
     }
