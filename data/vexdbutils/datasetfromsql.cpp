@@ -5,7 +5,6 @@
 #include "base/vexutilsbase/system.h"
 #include "base/vexutilsbase/texthelpers.h"
 #include "data/vexdbdic.h"
-#include "data/vexdbutils/connection.h"
 #include "data/vexdbutils/datasetlookups.h"
 #include "data/vexdbutils/dicloader.h"
 #include "data/vexdbutils/dictionarycache.h"
@@ -69,6 +68,16 @@ void ResolveName(Request& r, TIBDatabase* db) {
     }
 }
 
+// Whether the statement's table is a procedure, by its description, which is kept for the
+// editing statements.
+bool SelectsFromProcedure(TIBDatabase* db, Request& r) {
+    if (r.table.isEmpty())
+        return false;
+    if (!r.metadata)
+        r.metadata = Description(db, r.table);
+    return r.metadata->TabOProc == 2;
+}
+
 // The editable dataset, prepared and with its dictionary; null when the statement is
 // not a plain SELECT of one table.
 TVexIBDataSet* EditableDataSet(QObject* owner, TIBTransaction* tr, Request& r) {
@@ -80,7 +89,7 @@ TVexIBDataSet* EditableDataSet(QObject* owner, TIBTransaction* tr, Request& r) {
     r.table = GetDataSetTableName(ds.get());
     const auto* dic = static_cast<TDicInterno*>(ds->DicInterno());
     if (ds->GetStatementType() != sstSelect || dic->SelectedTableCount() >= 2 ||
-        ProcedureExists(tr->DefaultDatabase(), r.table))
+        SelectsFromProcedure(tr->DefaultDatabase(), r))
         return nullptr;
     ds->UnPrepare();
     return ds.release();
@@ -103,11 +112,10 @@ struct EditTexts {
 
 void SetEditingStatements(TVexIBDataSet* ds, TIBTransaction* tr, Request& r,
                           const EditTexts& texts) {
-    if (!r.metadata && !r.table.isEmpty()) {
+    if (!r.metadata && !r.table.isEmpty())
         r.metadata = Description(tr->DefaultDatabase(), r.table);
-        if (r.metadata->TabOProc == 0)
-            r.metadata.reset();
-    }
+    if (r.metadata && r.metadata->TabOProc == 0)
+        r.metadata.reset();
     const bool needsTable = ((r.editFlags & edInsert) && texts.insert.isEmpty()) ||
                             ((r.editFlags & edModify) && texts.modify.isEmpty()) ||
                             ((r.editFlags & edDelete) && texts.erase.isEmpty()) ||
