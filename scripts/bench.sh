@@ -55,6 +55,7 @@ for program in "${programs[@]}"; do
     if [[ $status -ne 0 ]]; then
         failed+=("$program")
         echo "   FAILED (exit status $status): see $log"
+        awk '/^benchmark stopped: /{ shown = 1 } shown && n++ < 8 { print "   " $0 }' "$log"
     fi
     # "@figure name median min max rounds aim" -> program, name, ..., verdict
     awk -F'\t' -v program="$program" -v OFS='\t' '

@@ -49,7 +49,7 @@ void TDlgSelVentana::FormAbrirDatasets(QObject*, bool&) {
         TField* nombre = MTCab->FieldByName(kNombre);
         const QList<TForm*> forms = Screen()->Forms();
         for (const TForm* form : forms) {
-            if (form->objectName() == objectName())
+            if (form == this)
                 continue;
             MTCab->Append();
             titulo->SetAsString(form->Caption());

@@ -4,10 +4,11 @@
 
 namespace bench {
 
-// Enlarges the database menus' catalogue (after framework.sql): commands first..last (every
-// other one of the application KUZ, every third a report) and the windows VENTANA0.. of 40
-// menu rows each: the bar, 4 fixed entries and 35 entries with commands below them, every
-// fifth with a short-cut.
+// Enlarges the database menus' catalogue (after framework.sql): the commands first..last that
+// the database does not hold yet (every other one of the application KUZ, every third a
+// report; the rows of the scripts before it, such as the demo's, stay as they are) and the
+// windows VENTANA0.. of 40 menu rows each: the bar, 4 fixed entries and 35 entries with
+// commands below them, every fifth with a short-cut.
 inline QString CatalogueFill(int firstCommand, int lastCommand, int windows) {
     return QStringLiteral(R"(
 SET TERM ^ ;
@@ -17,10 +18,11 @@ DECLARE F INTEGER = 0;
 DECLARE C INTEGER;
 BEGIN
     WHILE (I <= %2) DO BEGIN
-        INSERT INTO Z_COMANDO (ID, COD_APLICACION, COMANDO_CRUDO, NOMBRE_TABLA, SOLO_LECTURA,
-            COD_FORM_TIPO)
-        VALUES (:I, IIF(MOD(:I, 2) = 0, 'KUZ', NULL), 'TIPO_FORM=REJILLA;NIVEL=' || :I,
-            'TABLA_' || :I, 'N', IIF(MOD(:I, 3) = 0, 'INFORME', 'CABLINDET'));
+        IF (NOT EXISTS (SELECT 1 FROM Z_COMANDO WHERE ID = :I)) THEN
+            INSERT INTO Z_COMANDO (ID, COD_APLICACION, COMANDO_CRUDO, NOMBRE_TABLA, SOLO_LECTURA,
+                COD_FORM_TIPO)
+            VALUES (:I, IIF(MOD(:I, 2) = 0, 'KUZ', NULL), 'TIPO_FORM=REJILLA;NIVEL=' || :I,
+                'TABLA_' || :I, 'N', IIF(MOD(:I, 3) = 0, 'INFORME', 'CABLINDET'));
         I = I + 1;
     END
     WHILE (F < %3) DO BEGIN

@@ -11,12 +11,36 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <exception>
 #include <functional>
 #include <malloc.h>
 #include <string>
 #include <vector>
 
 namespace bench {
+
+// A program that cannot set itself up (a database script that fails, a server that does not
+// start) says why, "benchmark stopped: " and the error's text, which scripts/bench.sh shows,
+// and ends with status 1; an exception left to the runtime aborted with a core dump.
+[[noreturn]] inline void StopOnUncaught() {
+    const char* why = "ended without an exception to report";
+    std::string text;
+    if (const std::exception_ptr error = std::current_exception()) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            text = e.what();
+            why = text.c_str();
+        } catch (...) {
+            why = "an exception of an unknown type";
+        }
+    }
+    std::fflush(stdout);
+    std::fprintf(stderr, "benchmark stopped: %s\n", why);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+inline const bool kStopsOnUncaught = (std::set_terminate(StopOnUncaught), true);
 
 struct Contender {
     std::string name;

@@ -49,9 +49,9 @@ namespace {
 const int kRounds = bench::Rounds(5);
 const QString kMainWindowCode = QStringLiteral("[TFORMPRINCIPAL]");
 
-// The demo holds 5 commands and 11 rows of the main window. Added besides the enlarged
-// catalogue (commands 6 to 2000, 120 other windows): 189 rows of the main window, four
-// sub-menus of Formularios with 46, 46, 46 and 47 commands, every tenth with a short-cut.
+// Added besides the demo's rows and the enlarged catalogue (commands up to 2000, 120 other
+// windows): 189 rows of the main window, four sub-menus of Formularios with 46, 46, 46 and
+// 47 commands, every tenth with a short-cut.
 const char* kMainWindowFill = R"(
 SET TERM ^ ;
 EXECUTE BLOCK AS
@@ -443,7 +443,7 @@ int main(int argc, char** argv) {
     EmbeddedFirebird::Instance();
     const TestDatabase db({QStringLiteral("framework.sql"), QStringLiteral("einvoice.sql"),
                            QStringLiteral("demo.sql")});
-    db.Isql(bench::CatalogueFill(6, 2000, 120));
+    db.Isql(bench::CatalogueFill(1, 2000, 120));
     db.Isql(QString::fromUtf8(kMainWindowFill));
     RegisterShellForms();
     const QTemporaryDir dir;

@@ -2,9 +2,10 @@
 // processor time, offscreen:
 // - 100 000 AnadirMensaje calls on one shown messages window against appendPlainText on a
 //   shown QPlainTextEdit limited to 501 blocks, with the same texts; and 10 000 calls on each,
-//   for the growth (the cap keeps each append constant), the bare one's printed beside.
+//   for the growth (the cap keeps each append constant), held to the bare one's growth.
 // - The window list's FormAbrirDatasets with 20 and with 200 open windows against filling a
-//   memory table with the same rows and sorting it, each call repeated on an emptied table.
+//   memory table with the same rows and sorting it, each call repeated on an emptied table
+//   with a grid over it told once, as the list's grid is.
 //   The screen's form list is one per program, so the two sizes run in two phases, each
 //   interleaved with its bare path; the growth pairs the rounds of the two phases.
 // Rounds rotate after a warm-up; each figure is the median of the per-round ratios with their
@@ -12,10 +13,13 @@
 
 #include "bench/common/headless.h"
 #include "bench/common/rounds.h"
+#include "controls/vexdbgrid.h"
 #include "data/vexmemorytable.h"
+#include "platform/dataset/TDataSource.h"
 #include "platform/dataset/TField.h"
 #include "platform/forms/TApplication.h"
 #include "platform/forms/TScreen.h"
+#include "platform/grids/TRxDBGrid.h"
 #include "shell/unitdlgmensajes.h"
 #include "shell/unitdlgselventana.h"
 #include "shell/unitdm.h"
@@ -24,6 +28,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -36,6 +41,14 @@ QStringList Texts(int count) {
     for (int i = 0; i < count; ++i)
         texts << QStringLiteral("Factura FE-%1 enviada a la DIAN: aceptada.").arg(i);
     return texts;
+}
+
+// Per round, the time of the whole run over the time of its tenth.
+std::vector<double> Growth(const std::vector<double>& whole, const std::vector<double>& tenth) {
+    std::vector<double> growth;
+    for (std::size_t r = 0; r < whole.size() && r < tenth.size(); ++r)
+        growth.push_back(whole[r] / tenth[r]);
+    return growth;
 }
 
 void CompareAppends(TVexFormBase* main) {
@@ -69,25 +82,32 @@ void CompareAppends(TVexFormBase* main) {
     std::printf("  %-42s %8.1f ms\n", "window", bench::SpreadOf(times[0]).median);
     std::printf("  %-42s %8.1f ms\n", "bare QPlainTextEdit", bench::SpreadOf(times[2]).median);
     bench::Report("  window / bare", bench::RatioOf(times[0], times[2]), bench::AtMost(1.3));
-    bench::Report("  10x the appends / 1x", bench::RatioOf(times[0], times[1]), bench::AtMost(11));
-    // The yardstick: the same growth of the bare control.
-    bench::Report("  bare: 10x the appends / 1x", bench::RatioOf(times[2], times[3]));
+    // The control itself grows a little faster than the appends (10.4-10.6 for ten times
+    // them); the window is held to the control's growth, round by round.
+    const std::vector<double> growth = Growth(times[0], times[1]);
+    const std::vector<double> bareGrowth = Growth(times[2], times[3]);
+    bench::Report("  10x the appends / 1x", bench::SpreadOf(growth));
+    bench::Report("  bare: 10x the appends / 1x", bench::SpreadOf(bareGrowth));
+    bench::Report("  growth, window / bare", bench::RatioOf(growth, bareGrowth),
+                  bench::AtMost(1.1));
     delete window;
 }
 
-// The rows the window list makes, filled into a memory table and sorted.
+// The rows the window list makes, filled into a memory table and sorted, its grid told once.
 void FillBare(TVexMemoryTable& table, const QList<QPair<QString, QString>>& rows) {
-    table.EmptyTable();
-    TField* titulo = table.FieldByName(QStringLiteral("VENTANA_TITULO"));
-    TField* nombre = table.FieldByName(QStringLiteral("VENTANA_NOMBRE"));
-    for (const auto& [caption, name] : rows) {
-        table.Append();
-        titulo->SetAsString(caption);
-        nombre->SetAsString(name);
-        table.Post();
-    }
-    table.SortOnFields(QStringLiteral("VENTANA_TITULO"));
-    table.First();
+    table.WithControlsDisabled([&] {
+        table.EmptyTable();
+        TField* titulo = table.FieldByName(QStringLiteral("VENTANA_TITULO"));
+        TField* nombre = table.FieldByName(QStringLiteral("VENTANA_NOMBRE"));
+        for (const auto& [caption, name] : rows) {
+            table.Append();
+            titulo->SetAsString(caption);
+            nombre->SetAsString(name);
+            table.Post();
+        }
+        table.SortOnFields(QStringLiteral("VENTANA_TITULO"));
+        table.First();
+    });
 }
 
 // Per-round times of the window list and of the bare path with the screen's current forms.
@@ -101,6 +121,11 @@ std::vector<std::vector<double>> ListRounds(TVexFormBase* main) {
     table.FieldDefs().Add(QStringLiteral("VENTANA_TITULO"), ftString, 254);
     table.FieldDefs().Add(QStringLiteral("VENTANA_NOMBRE"), ftString, 254);
     table.Open();
+    TDataSource source;
+    source.SetDataSet(&table);
+    TRxDBGrid grid;
+    grid.SetDataSource(&source);
+    grid.resize(dlg->VexDBGrid1->size());
     bool abrir = true;
     auto times = bench::RunRounds({{"window list",
                                     [&] {
@@ -121,7 +146,8 @@ std::vector<std::vector<double>> ListRounds(TVexFormBase* main) {
     std::printf("Window list over %lld windows: %d calls per run\n",
                 static_cast<long long>(rows.size()), kListCalls);
     std::printf("  %-42s %8.2f ms\n", "window list", bench::SpreadOf(times[0]).median);
-    std::printf("  %-42s %8.2f ms\n", "bare memory table", bench::SpreadOf(times[1]).median);
+    std::printf("  %-42s %8.2f ms\n", "bare memory table and grid",
+                bench::SpreadOf(times[1]).median);
     bench::Report("  window list / bare", bench::RatioOf(times[0], times[1]), bench::AtMost(1.3));
     delete dlg;
     return times;

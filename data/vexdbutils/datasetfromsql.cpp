@@ -5,10 +5,10 @@
 #include "base/vexutilsbase/system.h"
 #include "base/vexutilsbase/texthelpers.h"
 #include "data/vexdbdic.h"
-#include "data/vexdbutils/connection.h"
 #include "data/vexdbutils/datasetlookups.h"
 #include "data/vexdbutils/dicloader.h"
 #include "data/vexdbutils/identifiers.h"
+#include "data/vexdbutils/dictionarycache.h"
 #include "data/vexdbutils/metadata.h"
 #include "data/vexdbutils/startedcommit.h"
 #include "data/vexibdataset/dataset.h"
@@ -31,8 +31,20 @@ struct Request {
     int editFlags = 0;
     QString table;
     QStringList columns; // what the update and refresh statements may name
-    std::unique_ptr<TIBFBTable> metadata;
+    std::shared_ptr<const TIBFBTable> metadata;
 };
+
+// The description of a table or procedure; a window opened again on the same table does not
+// read the catalogue again while the connection keeps the description.
+std::shared_ptr<const TIBFBTable> Description(TIBDatabase* db, const QString& name) {
+    DictionaryCache& cache = DictionaryCache::Of(db);
+    if (auto kept = cache.TakeTable(name))
+        return kept;
+    const DictionaryCache::Stamp readAt = cache.Now();
+    auto read = std::make_shared<const TIBFBTable>(db, name);
+    cache.KeepTable(name, readAt, read);
+    return read;
+}
 
 // A bare table or procedure name (possibly followed by more text) becomes its statement.
 void ResolveName(Request& r, TIBDatabase* db) {
@@ -45,7 +57,7 @@ void ResolveName(Request& r, TIBDatabase* db) {
     // A quoted name keeps its case: "hd_lower" is not HD_LOWER.
     if (!word.startsWith(u'"'))
         word = upper;
-    r.metadata = std::make_unique<TIBFBTable>(db, word);
+    r.metadata = Description(db, word);
     if (r.metadata->TabOProc == 1) {
         r.sql = QStringLiteral("select * from ") + r.sql;
         r.table = word;
@@ -77,6 +89,16 @@ QStringList SourceColumns(TVexIBDataSet* ds) {
     return names;
 }
 
+// Whether the statement's table is a procedure, by its description, which is kept for the
+// editing statements.
+bool SelectsFromProcedure(TIBDatabase* db, Request& r) {
+    if (r.table.isEmpty())
+        return false;
+    if (!r.metadata)
+        r.metadata = Description(db, r.table);
+    return r.metadata->TabOProc == 2;
+}
+
 // The editable dataset, prepared and with its dictionary; null when the statement is
 // not a plain SELECT of one table.
 TVexIBDataSet* EditableDataSet(QObject* owner, TIBTransaction* tr, Request& r) {
@@ -90,7 +112,7 @@ TVexIBDataSet* EditableDataSet(QObject* owner, TIBTransaction* tr, Request& r) {
     r.table = QuoteName(GetDataSetTableName(ds.get()), true);
     const auto* dic = static_cast<TDicInterno*>(ds->DicInterno());
     if (ds->GetStatementType() != sstSelect || dic->SelectedTableCount() >= 2 ||
-        ProcedureExists(tr->DefaultDatabase(), r.table))
+        SelectsFromProcedure(tr->DefaultDatabase(), r))
         return nullptr;
     r.columns = SourceColumns(ds.get());
     ds->UnPrepare();
@@ -106,11 +128,10 @@ struct EditTexts {
 
 void SetEditingStatements(TVexIBDataSet* ds, TIBTransaction* tr, Request& r,
                           const EditTexts& texts) {
-    if (!r.metadata && !r.table.isEmpty()) {
-        r.metadata = std::make_unique<TIBFBTable>(tr->DefaultDatabase(), r.table);
-        if (r.metadata->TabOProc == 0)
-            r.metadata.reset();
-    }
+    if (!r.metadata && !r.table.isEmpty())
+        r.metadata = Description(tr->DefaultDatabase(), r.table);
+    if (r.metadata && r.metadata->TabOProc == 0)
+        r.metadata.reset();
     const bool needsTable = ((r.editFlags & edInsert) && texts.insert.isEmpty()) ||
                             ((r.editFlags & edModify) && texts.modify.isEmpty()) ||
                             ((r.editFlags & edDelete) && texts.erase.isEmpty()) ||

@@ -2,6 +2,7 @@
 
 #include "base/stringlist.h"
 #include "data/vexdbdic.h"
+#include "data/vexdbutils/metadata.h"
 #include "fbaccess/IBCatalogueCache.h"
 #include "fbaccess/IBDatabase.h"
 
@@ -37,6 +38,11 @@ struct DictionaryCache::Relations {
     std::unique_ptr<TRels> rels;
 };
 
+struct DictionaryCache::Table {
+    Stamp stamp;
+    std::shared_ptr<const TIBFBTable> table;
+};
+
 DictionaryCache::DictionaryCache(TIBDatabase* database) : database_(database) {}
 
 DictionaryCache::~DictionaryCache() = default;
@@ -62,6 +68,7 @@ void DictionaryCache::ForgetAll() {
     for (auto& [database, cache] : registry.caches) {
         cache->entries_.clear();
         cache->relations_.clear();
+        cache->tables_.clear();
     }
 }
 
@@ -117,4 +124,24 @@ void DictionaryCache::KeepRelations(const QString& table, quint64 drops, const T
     auto copy = std::make_unique<TRels>();
     copy->Assign(&rels);
     relations_[table] = Relations{drops, std::move(copy)};
+}
+
+std::shared_ptr<const TIBFBTable> DictionaryCache::TakeTable(const QString& name) {
+    const auto found = tables_.find(name);
+    if (found == tables_.end())
+        return nullptr;
+    if (!(found->second.stamp == Now())) {
+        tables_.erase(found);
+        return nullptr;
+    }
+    return found->second.table;
+}
+
+void DictionaryCache::KeepTable(const QString& name, Stamp readAt,
+                                std::shared_ptr<const TIBFBTable> table) {
+    if (!(readAt == Now()))
+        return;
+    if (tables_.size() >= kMaxEntries)
+        tables_.clear();
+    tables_[name] = Table{readAt, std::move(table)};
 }

@@ -9,13 +9,16 @@
 
 class TDicInterno;
 class TIBDatabase;
+class TIBFBTable;
 class TRels;
 class TStringList;
 
 // The dictionaries loaded through one connection, by a text of everything that decides
 // what a load gives (the dataset's class, statement, names and owner), so that a dataset
-// opened again, or the same dataset of another window, is not read again; and the foreign-key
-// relations of its tables. A dictionary is old once the connection's catalogue facts were
+// opened again, or the same dataset of another window, is not read again; the foreign-key
+// relations of its tables; and the descriptions of tables and procedures that editable
+// datasets are made from (whose virtual keys are data, so they age as a dictionary). A
+// dictionary is old once the connection's catalogue facts were
 // dropped (disconnect, a change of metadata) or the program may have changed data through the
 // connection since the load began (IBCatalogueCache::DataChanges); relations, read from the
 // catalogue alone, once the facts were dropped. A change made by another connection is seen
@@ -47,14 +50,21 @@ public:
     // Keeps a copy of the relations read since the facts were dropped that many times.
     void KeepRelations(const QString& table, quint64 drops, const TRels& rels);
 
+    // The named description when a fresh one is kept, else null.
+    std::shared_ptr<const TIBFBTable> TakeTable(const QString& name);
+    // Keeps a description whose reading began at readAt.
+    void KeepTable(const QString& name, Stamp readAt, std::shared_ptr<const TIBFBTable> table);
+
     explicit DictionaryCache(TIBDatabase* database);
     ~DictionaryCache();
 
 private:
     struct Entry;
     struct Relations;
+    struct Table;
 
     TIBDatabase* database_;
     std::map<QString, Entry> entries_;
     std::map<QString, Relations> relations_;
+    std::map<QString, Table> tables_;
 };

@@ -59,6 +59,27 @@ TEST_F(CrearDatasetDeSQLTest, ATableNameGivesAnEditableDataSet) {
     EXPECT_EQ(Create("clientes", 1)->objectName(), "DSetCLIENTES2");
 }
 
+// A window opened again on a table takes its kept description, until the program may have
+// changed it: a column added through the connection is in the next dataset's statements.
+TEST_F(CrearDatasetDeSQLTest, AColumnAddedThroughTheConnectionReachesTheNextStatements) {
+    TIBTransaction* ddl = session->NewTransaction();
+    const auto change = [&](const char* sql) {
+        ddl->StartTransaction();
+        session->Exec(ddl, QString::fromLatin1(sql));
+        ddl->Commit();
+    };
+    const auto statements = [this] {
+        auto* ds = qobject_cast<TVexIBDataSet*>(Create("CLIENTES", 7));
+        return Text(ds->ModifySQL()) + Text(ds->RefreshSQL());
+    };
+    EXPECT_FALSE(statements().contains("NOTA"));
+    EXPECT_FALSE(statements().contains("NOTA"));
+    change("alter table CLIENTES add NOTA varchar(20)");
+    EXPECT_TRUE(statements().contains("NOTA"));
+    change("alter table CLIENTES drop NOTA");
+    EXPECT_FALSE(statements().contains("NOTA"));
+}
+
 TEST_F(CrearDatasetDeSQLTest, ExplicitTextsWin) {
     auto* ds = qobject_cast<TVexIBDataSet*>(
         Create("select CODIGO, NOMBRE from CLIENTES", 7, "Mio", "ins", "del", "mod", "ref"));
