@@ -13,6 +13,7 @@
 #include "platform/forms/TMenus.h"
 #include "platform/forms/TPanel.h"
 #include "platform/forms/TStatusBar.h"
+#include "platform/forms/controlfacts.h"
 #include "platform/forms/keycodes.h"
 #include "shell/unitdmprincipal.h"
 #include "shell/unitformchild/dsetsrefresco.h"
@@ -368,7 +369,8 @@ void TFormChild::SetStatusText(const QString& Texto) {
 
 void TFormChild::AbrirDataset(TDataSet* DataSet) {
     TFormBase::AbrirDataset(DataSet);
-    for (auto* grid : findChildren<TVexDBGrid*>())
+    // At every open, so only widgets are searched.
+    for (auto* grid : DescendantWidgets<TVexDBGrid>(this))
         if (grid->DataSource() && grid->DataSource()->DataSet() == DataSet)
             CrearArbolCategorias(grid);
 }

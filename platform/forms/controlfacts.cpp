@@ -134,6 +134,17 @@ QWidget* OwningControl(QWidget* widget) {
     return widget;
 }
 
+void CollectDescendantWidgets(const QObject* parent, const QMetaObject& type,
+                              QList<QObject*>& out) {
+    for (QObject* child : parent->children()) {
+        if (!child->isWidgetType())
+            continue;
+        if (type.cast(child))
+            out.append(child);
+        CollectDescendantWidgets(child, type, out);
+    }
+}
+
 QList<QWidget*> ChildControls(const QWidget* container) {
     QList<QWidget*> out;
     if (!container)

@@ -39,6 +39,21 @@ QObject* FindOwnedComponent(const QObject* owner, const QString& name,
 // component bears.
 QString UniqueOwnedName(const QObject* owner, const QString& base, bool alwaysNumber);
 
+// The widgets of class T below root, in the order QObject::findChildren gives them. Only
+// widgets are searched: a widget's parent is always a widget, so what a form holds besides
+// them (datasets and their fields, data sources, menu items: most of its objects) is passed
+// over with all it holds.
+void CollectDescendantWidgets(const QObject* parent, const QMetaObject& type, QList<QObject*>& out);
+template <class T> QList<T*> DescendantWidgets(const QWidget* root) {
+    QList<QObject*> found;
+    CollectDescendantWidgets(root, T::staticMetaObject, found);
+    QList<T*> out;
+    out.reserve(found.size());
+    for (QObject* widget : found)
+        out.append(static_cast<T*>(widget));
+    return out;
+}
+
 QWidget* ParentControl(const QWidget* widget);
 // The control a widget belongs to: itself, or for one of Qt's inner parts (a tab widget's
 // tab bar, a spin box's line edit) the control around it.

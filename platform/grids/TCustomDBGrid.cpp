@@ -303,9 +303,7 @@ int TCustomDBGrid::TitleWidth(const QString& caption) const {
 int TCustomDBGrid::DateEditorWidth(const TField* field) const {
     if (!field || (field->DataType() != ftDate && field->DataType() != ftDateTime))
         return 0;
-    TCustomRxDateEdit probe;
-    probe.setFont(font());
-    return probe.WholeDateWidth() + (showGrid() ? 1 : 0); // the cell gives the grid line
+    return WholeDateWidthIn(font()) + (showGrid() ? 1 : 0); // the cell gives the grid line
 }
 
 void TCustomDBGrid::SetOptions(TDBGridOptions options) {

@@ -3,9 +3,11 @@
 #include "platform/forms/TApplication.h"
 #include "platform/grids/TCalendarPicker.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -69,6 +71,18 @@ int TCustomRxDateEdit::WholeDateWidth() const {
         edit_->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, edit_).width();
     const QMargins own = contentsMargins();
     return line + button_->sizeHint().width() + own.left() + own.right();
+}
+
+int WholeDateWidthIn(const QFont& font) {
+    static QHash<QString, int> measured;
+    const QString key =
+        font.key() + u'|' + QApplication::style()->name() + u'|' + qApp->styleSheet();
+    const auto found = measured.constFind(key);
+    if (found != measured.cend())
+        return *found;
+    TCustomRxDateEdit probe;
+    probe.setFont(font);
+    return *measured.insert(key, probe.WholeDateWidth());
 }
 
 bool TCustomRxDateEdit::IsEmpty() const {

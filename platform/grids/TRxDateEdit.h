@@ -49,6 +49,10 @@ private:
     QCalendarWidget* calendar_;
 };
 
+// WholeDateWidth of an editor in this font and the program's style. Measured once per font and
+// style: an editor is a dozen widgets, a calendar included, too many to build for a number.
+int WholeDateWidthIn(const QFont& font);
+
 class TRxDateEdit : public TCustomRxDateEdit {
     Q_OBJECT
 

@@ -509,6 +509,34 @@ TEST(VexDBGrid, DefaultColumnsFitTitleAndDateEditor) {
     EXPECT_TRUE(caught.Errors().isEmpty());
 }
 
+// The date column's width is measured once per font: a grid whose font grows, then shrinks
+// back, gets the width of each font, not the first one measured.
+TEST(VexDBGrid, DateColumnFollowsTheFont) {
+    CaughtErrors caught;
+    TRxMemoryData table;
+    table.FieldDefs().Add(QStringLiteral("FECHA"), ftDate);
+    table.Open();
+    table.FieldByName(QStringLiteral("FECHA"))->SetDisplayLabel(QStringLiteral("F"));
+    TDataSource source;
+    source.SetDataSet(&table);
+    TVexDBGrid grid;
+    grid.SetDataSource(&source);
+    const auto dateWidth = [&grid](int pointSize) {
+        QFont font = grid.font();
+        font.setPointSize(pointSize);
+        grid.setFont(font);
+        grid.ColumnsChanged();
+        return grid.horizontalHeader()->sectionSize(0);
+    };
+    const int normal = grid.font().pointSize();
+    const int small = dateWidth(normal);
+    const int large = dateWidth(normal + 6);
+    EXPECT_GT(large, small);
+    EXPECT_EQ(dateWidth(normal), small);
+    EXPECT_EQ(dateWidth(normal + 6), large);
+    EXPECT_TRUE(caught.Errors().isEmpty());
+}
+
 } // namespace
 
 #include "vexdbgrid_test.moc"

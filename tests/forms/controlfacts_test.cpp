@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -65,6 +66,29 @@ TEST(ControlFacts, OwnerAndOwnedComponentsSeeThroughPanelsPagesAndScrollBoxes) {
     EXPECT_EQ(FindOwnedComponent(&form, QStringLiteral("NestedEdit")), nullptr);
     EXPECT_EQ(UniqueOwnedName(&form, QStringLiteral("InBox"), false), QStringLiteral("InBox1"));
     EXPECT_EQ(UniqueOwnedName(&form, QStringLiteral("Grid"), true), QStringLiteral("Grid0"));
+}
+
+// The widget walk finds what findChildren finds, in its order: in panels, pages, a scroll
+// box, a nested form and inside other widgets (a spin box's line edit), and passes over what
+// is no widget.
+TEST(ControlFacts, DescendantWidgetsAsFindChildren) {
+    TForm form;
+    auto* outer = Named(new TPanel(&form), "Outer");
+    Named(new QLineEdit(outer), "InOuter");
+    Named(new QLineEdit(Named(new TPanel(outer), "Inner")), "InInner");
+    auto* pages = Named(new TPageControl(&form), "Pages");
+    Named(new QLineEdit(Named(new TTabSheet(pages), "Page")), "OnPage");
+    Named(new QLineEdit(Named(new TScrollBox(&form), "Box")->Content()), "InBox");
+    auto* source = Named(new QObject(&form), "Source");
+    Named(new QObject(source), "Field");
+    Named(new QLineEdit(Named(new TForm(&form), "Nested")), "NestedEdit");
+    Named(new QSpinBox(&form), "Spin");
+    Named(new QLineEdit(&form), "Last");
+
+    const QList<QLineEdit*> expected = form.findChildren<QLineEdit*>();
+    EXPECT_EQ(DescendantWidgets<QLineEdit>(&form), expected);
+    EXPECT_EQ(expected.size(), 7); // the spin box's own among them
+    EXPECT_EQ(DescendantWidgets<TPanel>(outer).size(), 1);
 }
 
 TEST(ControlFacts, VisibleAndCanFocusOnAFormNotYetShown) {
