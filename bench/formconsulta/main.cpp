@@ -3,7 +3,8 @@
 // dataset, against the same statement prepared once, given the same parameter, opened and
 // walked to its end in a bare read query. The window must add little to the query and must
 // grow with the rows no faster than the query does. The walk is measured twice: with the
-// lines grid following every row, and with the controls disabled, as a report walks its
+// lines grid following every row (and the event loop coming round once after it, when the
+// grid shows where the walk ended), and with the controls disabled, as a report walks its
 // rows; the difference is the grid's. Contenders run in interleaved rounds after a warm-up
 // (processor time); each ratio is the median of the per-round ratios with its spread.
 
@@ -62,8 +63,11 @@ int WindowRun(TFormConsulta* window, int rows, bool gridFollows) {
     TDatasetArray level1;
     window->GetDatasets(1, level1);
     TDataSet* query = level1.first();
-    return gridFollows ? WalkToEnd(query)
-                       : query->WithControlsDisabled([query] { return WalkToEnd(query); });
+    if (!gridFollows)
+        return query->WithControlsDisabled([query] { return WalkToEnd(query); });
+    const int walked = WalkToEnd(query);
+    QCoreApplication::sendPostedEvents(); // the event loop comes round: the grid shows the end
+    return walked;
 }
 
 int BareRun(TIBQuery* query, int rows) {

@@ -339,6 +339,7 @@ int TCustomDBGrid::SelectedIndex() const {
 void TCustomDBGrid::SetSelectedIndex(int column) {
     if (column < 0 || column >= columns_.size())
         return;
+    Settle();
     const int row = model_->CurrentModelRow();
     if (row >= 0)
         GoToCell(row, column);
@@ -423,19 +424,57 @@ void TCustomDBGrid::GoToCell(int row, int column) {
         setCurrentIndex(target);
 }
 
+// The current cell follows the cursor at once, quietly: the views are told, repainted and
+// scrolled once when the event loop comes round (or the grid is used first), so a walk over
+// n rows costs one scroll, not n.
 void TCustomDBGrid::FollowCursor() {
     const int row = model_->CurrentModelRow();
     if (row < 0 || row >= model_->rowCount())
-        return;
+        return; // a row not announced yet: the model's settling follows again
     const QModelIndex current = currentIndex();
     const int column = current.isValid() ? current.column() : FirstVisibleColumn();
     if (column < 0 || (current.isValid() && current.row() == row))
         return;
-    following_ = true;
     const QModelIndex target = model_->index(row, column);
-    setCurrentIndex(target);
-    following_ = false;
-    scrollTo(target);
+    if (state() == EditingState) { // the open editor is committed and closed as for a move
+        following_ = true;
+        setCurrentIndex(target);
+        following_ = false;
+        scrollTo(target);
+        return;
+    }
+    if (!followedFrom_)
+        followedFrom_ = QPersistentModelIndex(current);
+    {
+        const QSignalBlocker quiet(selectionModel());
+        setCurrentIndex(target);
+    }
+    PostSettle();
+}
+
+void TCustomDBGrid::PostSettle() {
+    if (settlePosted_)
+        return;
+    settlePosted_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            settlePosted_ = false;
+            Guard(this, [this] { Settle(); });
+        },
+        Qt::QueuedConnection);
+}
+
+void TCustomDBGrid::Settle() {
+    model_->Settle();
+    if (!followedFrom_)
+        return;
+    const QModelIndex previous = *std::exchange(followedFrom_, std::nullopt);
+    executeDelayedItemsLayout(); // the rows announced above are placed before scrolling
+    viewport()->update();
+    verticalHeader()->viewport()->update();
+    QTableView::currentChanged(currentIndex(), previous); // what the view does for it, once
+    scrollTo(currentIndex());
 }
 
 void TCustomDBGrid::MoveDataSetTo(int modelRow) {
@@ -521,7 +560,11 @@ void TCustomDBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditH
 }
 
 void TCustomDBGrid::keyPressEvent(QKeyEvent* event) {
-    Guard(this, [&] { KeyDown(event); });
+    Guard(this, [&] {
+        Settle(); // keys act on what is shown
+        KeyDown(event);
+        Settle();
+    });
 }
 
 void TCustomDBGrid::KeyDown(QKeyEvent* event) {
@@ -619,6 +662,7 @@ void TCustomDBGrid::DeleteCurrent() {
 
 void TCustomDBGrid::mousePressEvent(QMouseEvent* event) {
     Guard(this, [&] {
+        Settle(); // the click is on what is shown
         QTableView::mousePressEvent(event);
         const QModelIndex index = indexAt(event->position().toPoint());
         if (index.isValid() && HasOption(dgMultiSelect) &&

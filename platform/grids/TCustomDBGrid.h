@@ -151,6 +151,9 @@ private:
     int DateEditorWidth(const TField* field) const;
     void ApplyOptions();
     void FollowCursor();
+    // Shows what following the cursor changed quietly: repaint and one scroll to the cell.
+    void Settle();
+    void PostSettle();
     void MoveDataSetTo(int modelRow);
     void RememberView();
     void RestoreView();
@@ -168,6 +171,8 @@ private:
     bool readOnly_ = false;
     bool following_ = false; // the view follows the dataset: do not move it back
     bool applying_ = false;  // the grid itself sizes or moves header sections
+    bool settlePosted_ = false;
+    std::optional<QPersistentModelIndex> followedFrom_; // current cell before a quiet follow
     int savedTop_ = -1;
     int savedColumn_ = -1;
     TBookmarkList selectedRows_;

@@ -285,14 +285,26 @@ Qt::ItemFlags TDataSetTableModel::flags(const QModelIndex& index) const {
 }
 
 bool TDataSetTableModel::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && link_->Active() && !link_->AllRowsFetched();
+    return !parent.isValid() && link_->Active() && (!link_->AllRowsFetched() || RowsPending());
 }
 
 void TDataSetTableModel::fetchMore(const QModelIndex& parent) {
     if (!canFetchMore(parent))
         return;
-    link_->FetchRows(link_->RowCount() + kFetchStep - 1);
+    if (!RowsPending()) // rows the dataset already has are shown first
+        link_->FetchRows(link_->RowCount() + kFetchStep - 1);
     SyncRows();
+}
+
+bool TDataSetTableModel::RowsPending() const {
+    return settlePending_ && DataSetRowCount() + (insertRow_ >= 0 ? 1 : 0) > rows_;
+}
+
+void TDataSetTableModel::Settle() {
+    if (!settlePending_)
+        return;
+    SyncRows(false);
+    emit CursorMoved();
 }
 
 void TDataSetTableModel::UpdateIndicator() {
@@ -304,6 +316,7 @@ void TDataSetTableModel::UpdateIndicator() {
 }
 
 void TDataSetTableModel::SyncRows(bool contentChanged) {
+    settlePending_ = false;
     ForgetRow();
     const int insertRow = Inserting() ? link_->CurrentRow() : -1;
     const int count = DataSetRowCount() + (insertRow >= 0 ? 1 : 0);
@@ -343,6 +356,7 @@ void TDataSetTableModel::SyncRows(bool contentChanged) {
 }
 
 void TDataSetTableModel::OnActiveChanged() {
+    settlePending_ = false;
     beginResetModel();
     ForgetRow();
     insertRow_ = Inserting() ? link_->CurrentRow() : -1;
@@ -357,8 +371,15 @@ void TDataSetTableModel::OnDataSetChanged() {
     emit CursorMoved();
 }
 
+// A cursor walk fetches rows one by one: announcing each would lay the views out again per
+// row (their row headers measure every section), so they are announced once afterwards.
 void TDataSetTableModel::OnScrolled() {
-    SyncRows(false);
+    ForgetRow();
+    if (!settlePending_) {
+        settlePending_ = true;
+        QMetaObject::invokeMethod(
+            this, [this] { Guard(this, [this] { Settle(); }); }, Qt::QueuedConnection);
+    }
     emit CursorMoved();
 }
 

@@ -64,6 +64,11 @@ public:
     // The text of a cell as shown (for find, copy and the filter row).
     QString CellText(int modelRow, int column) const;
 
+    // Announces the rows the dataset fetched while its cursor walked, and the indicator's
+    // move; a walk notes them and they are announced once, when the event loop comes round
+    // or when this is called first.
+    void Settle();
+
 signals:
     // The dataset's cursor moved; the view follows without moving it back.
     void CursorMoved();
@@ -84,6 +89,8 @@ private:
     void OnRecordChanged(TField* field);
     void OnLayoutChanged();
     void OnEditingChanged();
+    // Rows fetched by the dataset and not yet announced.
+    bool RowsPending() const;
     // Announces the difference between the shown row count and the dataset's.
     void SyncRows(bool contentChanged = true);
     // Repaints the indicator of the row it was on and of the current row.
@@ -100,8 +107,9 @@ private:
     bool displayMemoText_ = false;
     bool readOnly_ = false;
     bool refused_ = false;
-    int rows_ = 0;       // rows announced to the views
-    int insertRow_ = -1; // the model row of the record being inserted, when shown
+    bool settlePending_ = false; // a cursor walk's rows and indicator are still to announce
+    int rows_ = 0;               // rows announced to the views
+    int insertRow_ = -1;         // the model row of the record being inserted, when shown
     int indicatorRow_ = -1;
     mutable int cachedRow_ = -1;
     mutable std::vector<QString> cachedTexts_;

@@ -40,6 +40,15 @@ TEST(GridModel, CurrentCellAndCursorFollowEachOther) {
     f.table.Next();
     EXPECT_EQ(f.grid.currentIndex().row(), 6);
     EXPECT_EQ(f.grid.currentIndex().column(), 1);
+    // A walk moves the current cell row by row and scrolls once, when the event loop comes.
+    QSignalSpy scrolled(f.grid.verticalScrollBar(), &QScrollBar::valueChanged);
+    for (int i = 0; i < 40; ++i)
+        f.table.Next();
+    EXPECT_EQ(f.grid.currentIndex().row(), 46);
+    EXPECT_EQ(scrolled.count(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(scrolled.count(), 1);
+    EXPECT_TRUE(f.grid.viewport()->rect().intersects(f.grid.CellRect(1, 46)));
     QTest::keyClick(&f.grid, Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(f.table.RecNo(), 50);
     EXPECT_EQ(f.grid.currentIndex().row(), 49);

@@ -1,5 +1,5 @@
 // The grid over a Firebird query of 100 000 rows: rows are fetched only as they come into
-// view, and Ctrl+End fetches the rest.
+// view, a walk of the cursor is shown once, and Ctrl+End fetches the rest.
 
 #include "controls/ibgridsort.h"
 #include "fbaccess/IBDatabase.h"
@@ -13,6 +13,7 @@
 
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 TEST(GridQuery, FetchesAsRowsComeIntoView) {
@@ -56,6 +57,23 @@ TEST(GridQuery, FetchesAsRowsComeIntoView) {
             fetched = query.FetchedRowCount();
         }
         EXPECT_EQ(query.RecNo(), 1) << "scrolling leaves the cursor";
+
+        // A walk of the cursor over rows not shown yet: the grid keeps up when the event loop
+        // comes round, announcing the walked rows in one step and scrolling once.
+        QSignalSpy inserted(grid.Model(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy scrolled(bar, &QScrollBar::valueChanged);
+        const int walked = query.FetchedRowCount() + 2000;
+        while (query.RecNo() < walked)
+            query.Next();
+        EXPECT_EQ(inserted.count(), 0);
+        EXPECT_EQ(scrolled.count(), 0);
+        QCoreApplication::processEvents();
+        ASSERT_GE(inserted.count(), 1);
+        EXPECT_GE(inserted.first().at(2).toInt(), walked - 1) << "the walked rows at once";
+        EXPECT_EQ(scrolled.count(), 1);
+        EXPECT_EQ(grid.currentIndex().row(), walked - 1);
+        EXPECT_TRUE(grid.selectionModel()->isSelected(grid.currentIndex()));
+        EXPECT_TRUE(grid.viewport()->rect().intersects(grid.CellRect(0, walked - 1)));
 
         grid.setFocus();
         QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
