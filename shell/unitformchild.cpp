@@ -364,7 +364,10 @@ void TFormChild::SetStatusText(const QString& Texto) {
     if (StatusBar->Panels(2)->Text() == Texto)
         return;
     StatusBar->Panels(2)->SetText(Texto);
-    repaint();
+    // Painted with the next paint, not now: the text is set while datasets reopen with their
+    // controls disabled, and painting at once paints every pending part of the window, a grid
+    // then reading the fields the reopening freed.
+    StatusBar->update();
 }
 
 void TFormChild::AbrirDataset(TDataSet* DataSet) {

@@ -1,57 +1,12 @@
 #include "base/vexutilsbase/files.h"
 #include "data/vexdb.h"
-#include "einvoice/kuzmain.h"
-#include "einvoice/registereinvoiceforms.h"
 #include "einvoice/unitformprincipalkuz.h"
 #include "platform/forms/TMenus.h"
-#include "tests/einvoice/demoinstallation.h"
-#include "tests/einvoice/fixture.h"
-
-#include <QTemporaryDir>
+#include "tests/einvoice/demoprogram.h"
 
 namespace {
 
 const QString kEmpresa = QStringLiteral("Cañas y Tapas de Málaga, S.L.");
-
-// The program's body with the e-invoicing classes on a copy of the demo database, the
-// options in a temporary folder; the checks run once the main window is up, then it closes.
-class KuzDemo : public ::testing::Test {
-protected:
-    KuzDemo()
-        : db_({QStringLiteral("framework.sql"), QStringLiteral("einvoice.sql"),
-               QStringLiteral("demo.sql")}) {}
-
-    int Run(const std::function<void(TFormPrincipal*)>& checks) {
-        const StartEnvironment env = DemoInstallation(dir_, db_.Path());
-
-        TVexMainClasses clases = KuzMainClasses();
-        clases.CrearInicio = [env]() -> TInitAppBase* {
-            return TInitAppBase::Crear<TInitApp>(QStringLiteral("VexorKuz"), QStringLiteral(".vkx"),
-                                                 &TVexAppOptKuz::staticMetaObject,
-                                                 &TVexAppOptKuz::staticMetaObject, false, false,
-                                                 env);
-        };
-        clases.AlCrear = [this, checks](TFormPrincipal* ventana) {
-            if (ventana->DMPrincipal)
-                ventana->DMPrincipal->SetOnExcepcion([this](QObject*, const std::exception& e) {
-                    errors_ << QString::fromUtf8(e.what());
-                });
-            Application()->OnShowMessage = [this](const QString& texto) { messages_ << texto; };
-            checks(ventana);
-            ventana->Close();
-        };
-        RegisterEinvoiceForms();
-        char name[] = "vexorkuz";
-        char* argv[] = {name, nullptr};
-        return VexMain(1, argv, clases);
-    }
-
-    TestDatabase db_;
-    QTemporaryDir dir_;
-    CaughtErrors caught_;
-    QStringList errors_;
-    QStringList messages_;
-};
 
 TMenuItem* PorCaption(TMenuItemList* menu, const QString& caption) {
     for (TMenuItem* item : menu->ItemList())

@@ -283,12 +283,18 @@ TEST_F(MenusTest, StatusBarShowsTheFocusedFieldTheTestModeAndTheFreeText) {
     form->PonerTitulo();
     EXPECT_EQ(form->StatusBar->Panels(0)->Text(), QString());
 
-    // The free text repaints the window only when it changes.
-    int paints = 0;
-    EventCounter counter(form->StatusBar, QEvent::Paint, paints);
-    form->SetStatusText(QStringLiteral("Simulación"));
+    // The free text repaints the status bar only when it changes. It is set while datasets
+    // reopen with their controls disabled: nothing of the window that waits for a paint (a
+    // grid whose rows changed) is painted then.
     QCoreApplication::processEvents();
-    EXPECT_GT(paints, 0);
+    int paints = 0;
+    int others = 0;
+    EventCounter counter(form->StatusBar, QEvent::Paint, paints);
+    const EventCounter center(form->PanelCenter, QEvent::Paint, others);
+    form->PanelCenter->update();
+    form->SetStatusText(QStringLiteral("Simulación"));
+    EXPECT_EQ(others, 0);
+    QCoreApplication::processEvents();
     EXPECT_EQ(form->StatusBar->Panels(2)->Text(), QStringLiteral("Simulación"));
     paints = 0;
     form->SetStatusText(QStringLiteral("Simulación"));

@@ -79,10 +79,7 @@ TFormResultado* KuzWindowTest::AbrirResultados(const QString& code) {
 }
 
 TFormResultado* KuzWindowTest::Resultados() {
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* form = qobject_cast<TFormResultado*>(widget); form && form->isVisible())
-            return form;
-    return nullptr;
+    return ShownWindow<TFormResultado>();
 }
 
 ModalWatch KuzWindowTest::Answer(bool yes, QString& asked) {

@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
           FrameworkFormScenes(), DialogScenes(),     DataModuleScenes(),   MainWindowScenes(),
           EinvoiceScenes(),      ToolWindowScenes(), FormChildScenes(),    ReportScenes(),
           FormCabLinDetScenes(), FormSelScenes(),    FormConsultaScenes(), KuzWindowScenes(),
-          ActionScenes()})
+          ActionScenes(),        KuzRoadScenes()})
         for (const Scene& scene : scenes)
             failures += Render(scene, folder) ? 0 : 1;
     failures += WriteReportScreens(folder) ? 0 : 1;

@@ -35,6 +35,7 @@ QList<Scene> FormCabLinDetScenes();
 QList<Scene> FormSelScenes();
 QList<Scene> FormConsultaScenes();
 QList<Scene> KuzWindowScenes();
+QList<Scene> KuzRoadScenes();
 QList<Scene> ActionScenes();
 
 // The invoice report sample as a PDF with its first and last pages as PNG files.

@@ -2,6 +2,7 @@
 
 #include "platform/forms/TApplication.h"
 
+#include <QApplication>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -11,6 +12,14 @@ class TForm;
 // Shows a top-level widget and waits until its window is active, so that keys sent with
 // QTest reach it. False when it never became active.
 [[nodiscard]] bool ShowActive(QWidget* window);
+
+// The first visible top-level window of class T; null when none shows.
+template <class T> T* ShownWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<T*>(widget); window && window->isVisible())
+            return window;
+    return nullptr;
+}
 
 // Frees every form on screen and forgets the main form, so that a test leaves no window.
 void FreeForms();
