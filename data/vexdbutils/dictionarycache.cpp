@@ -25,6 +25,19 @@ Registry& TheRegistry() {
     return *registry;
 }
 
+// The entry kept under the key when it has the stamp; null when none, an old one dropped.
+template <class Map, class Stamp>
+typename Map::mapped_type* Fresh(Map& map, const QString& key, const Stamp& now) {
+    const auto found = map.find(key);
+    if (found == map.end())
+        return nullptr;
+    if (!(found->second.stamp == now)) {
+        map.erase(found);
+        return nullptr;
+    }
+    return &found->second;
+}
+
 } // namespace
 
 struct DictionaryCache::Entry {
@@ -78,17 +91,13 @@ DictionaryCache::Stamp DictionaryCache::Now() const {
 }
 
 bool DictionaryCache::Take(const QString& key, TDicInterno* dic, TStringList* keyFields) {
-    const auto found = entries_.find(key);
-    if (found == entries_.end())
+    const Entry* entry = Fresh(entries_, key, Now());
+    if (!entry)
         return false;
-    if (!(found->second.stamp == Now())) {
-        entries_.erase(found);
-        return false;
-    }
-    dic->Assign(found->second.dic.get());
-    if (keyFields && found->second.keys) {
+    dic->Assign(entry->dic.get());
+    if (keyFields && entry->keys) {
         keyFields->Clear();
-        keyFields->AddStrings(*found->second.keys);
+        keyFields->AddStrings(*entry->keys);
     }
     return true;
 }
@@ -127,14 +136,8 @@ void DictionaryCache::KeepRelations(const QString& table, quint64 drops, const T
 }
 
 std::shared_ptr<const TIBFBTable> DictionaryCache::TakeTable(const QString& name) {
-    const auto found = tables_.find(name);
-    if (found == tables_.end())
-        return nullptr;
-    if (!(found->second.stamp == Now())) {
-        tables_.erase(found);
-        return nullptr;
-    }
-    return found->second.table;
+    const Table* kept = Fresh(tables_, name, Now());
+    return kept ? kept->table : nullptr;
 }
 
 void DictionaryCache::KeepTable(const QString& name, Stamp readAt,
