@@ -28,6 +28,15 @@ constexpr int kIndicatorWidth = 18;
 
 } // namespace
 
+// What a column shows of its field: a reopen with fields that look the same lays out nothing.
+struct TCustomDBGrid::ColumnLook {
+    QString caption;
+    int displayWidth;
+    TAlignment alignment;
+    TFieldType type;
+    bool operator==(const ColumnLook&) const = default;
+};
+
 // Asks the grid before the current cell changes, whatever moves it.
 class TCustomDBGrid::SelectionModel : public QItemSelectionModel {
 public:
@@ -153,6 +162,8 @@ TCustomDBGrid::TCustomDBGrid(QWidget* parent)
             [this] { Guard(this, [this] { RebuildDefaultColumns(); }); });
     connect(model_, &TDataSetTableModel::LayoutNotice, this,
             [this] { Guard(this, [this] { RebuildDefaultColumns(); }); });
+    connect(model_, &TDataSetTableModel::IndicatorChanged, verticalHeader()->viewport(),
+            qOverload<>(&QWidget::update));
     connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { RememberView(); });
     connect(model_, &QAbstractItemModel::modelReset, this,
             [this] { Guard(this, [this] { RestoreView(); }); });
@@ -247,7 +258,8 @@ void TCustomDBGrid::MoveColumn(int from, int to) {
 
 void TCustomDBGrid::RebuildDefaultColumns() {
     TDataSet* ds = DataSet();
-    if (defaultColumns_) {
+    const bool rebuilt = defaultColumns_ && !DefaultColumnsFit(ds);
+    if (rebuilt) {
         qDeleteAll(columns_);
         columns_.clear();
         if (ds) {
@@ -263,10 +275,42 @@ void TCustomDBGrid::RebuildDefaultColumns() {
     }
     for (TRxColumn* column : columns_)
         column->ResolveField(ds);
+    if (!rebuilt && Looks() == looks_) {
+        GridLayoutChanged(); // the same columns over fields that look the same: nothing to lay out
+        return;
+    }
     ApplyColumns();
 }
 
+// The default columns are those of the dataset's visible fields, in order.
+bool TCustomDBGrid::DefaultColumnsFit(const TDataSet* ds) const {
+    if (!ds)
+        return columns_.isEmpty();
+    qsizetype next = 0;
+    const TFields& fields = ds->Fields();
+    for (int i = 0; i < fields.Count(); ++i) {
+        if (!fields[i]->Visible())
+            continue;
+        if (next == columns_.size() || columns_[next]->FieldName != fields[i]->FieldName())
+            return false;
+        ++next;
+    }
+    return next == columns_.size();
+}
+
+std::vector<TCustomDBGrid::ColumnLook> TCustomDBGrid::Looks() const {
+    std::vector<ColumnLook> looks;
+    looks.reserve(static_cast<size_t>(columns_.size()));
+    for (const TRxColumn* column : columns_) {
+        const TField* field = column->Field();
+        looks.push_back({column->Caption(), field ? field->DisplayWidth() : 0, column->Alignment(),
+                         field ? field->DataType() : ftUnknown});
+    }
+    return looks;
+}
+
 void TCustomDBGrid::ApplyColumns() {
+    looks_ = Looks();
     model_->SetColumns(columns_);
     GridLayoutChanged();
 }

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class TDataSet;
 class TDataSource;
@@ -140,10 +141,13 @@ private:
     void FitRowsToFont();
     class SelectionModel;
     class Delegate;
+    struct ColumnLook;
     friend class SelectionModel;
     friend class Delegate;
 
     void RebuildDefaultColumns();
+    bool DefaultColumnsFit(const TDataSet* ds) const;
+    std::vector<ColumnLook> Looks() const;
     void ApplyColumns();
     void ApplyColumnGeometry();
     int ColumnWidth(const TRxColumn* column) const;
@@ -166,6 +170,7 @@ private:
 
     TDataSetTableModel* model_;
     QList<TRxColumn*> columns_;
+    std::vector<ColumnLook> looks_; // of the columns as last applied
     bool defaultColumns_ = true;
     TDBGridOptions options_;
     bool readOnly_ = false;

@@ -307,12 +307,9 @@ void TDataSetTableModel::Settle() {
     emit CursorMoved();
 }
 
+// Not headerDataChanged: a header told so measures all its sections again at its next layout.
 void TDataSetTableModel::UpdateIndicator() {
-    const int row = CurrentModelRow();
-    for (int r : {indicatorRow_, row})
-        if (r >= 0 && r < rows_)
-            emit headerDataChanged(Qt::Vertical, r, r);
-    indicatorRow_ = row;
+    emit IndicatorChanged();
 }
 
 void TDataSetTableModel::SyncRows(bool contentChanged) {
@@ -352,7 +349,6 @@ void TDataSetTableModel::SyncRows(bool contentChanged) {
     insertRow_ = insertRow;
     rows_ = count;
     endResetModel();
-    indicatorRow_ = CurrentModelRow();
 }
 
 void TDataSetTableModel::OnActiveChanged() {
@@ -362,7 +358,6 @@ void TDataSetTableModel::OnActiveChanged() {
     insertRow_ = Inserting() ? link_->CurrentRow() : -1;
     rows_ = DataSetRowCount() + (insertRow_ >= 0 ? 1 : 0);
     endResetModel();
-    indicatorRow_ = CurrentModelRow();
     emit ActiveNotice();
 }
 

@@ -78,6 +78,8 @@ signals:
     void ActiveNotice();
     // The dataset's edit state changed.
     void StateNotice();
+    // The row indicator (the current row's title) moved or changed its mark.
+    void IndicatorChanged();
 
 private:
     class GridLink;
@@ -93,7 +95,7 @@ private:
     bool RowsPending() const;
     // Announces the difference between the shown row count and the dataset's.
     void SyncRows(bool contentChanged = true);
-    // Repaints the indicator of the row it was on and of the current row.
+    // Has the row indicator repainted.
     void UpdateIndicator();
     int DataSetRowCount() const;
     void ForgetRow() const;
@@ -110,7 +112,6 @@ private:
     bool settlePending_ = false; // a cursor walk's rows and indicator are still to announce
     int rows_ = 0;               // rows announced to the views
     int insertRow_ = -1;         // the model row of the record being inserted, when shown
-    int indicatorRow_ = -1;
     mutable int cachedRow_ = -1;
     mutable std::vector<QString> cachedTexts_;
     mutable std::vector<QVariant> cachedValues_;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
@@ -81,6 +83,46 @@ TEST(GridModel, EditingACellKeepsTheTopRowAndTheCurrentCell) {
     EXPECT_EQ(resets.count(), 0);
     EXPECT_EQ(f.grid.TopRow(), top);
     EXPECT_EQ(f.grid.currentIndex(), current);
+}
+
+// A reopen under disabled controls (a header/lines window reopening its lines) gives new
+// field objects; columns over fields that look the same stay as they are, with what was set
+// on them, and nothing is laid out again.
+TEST(GridModel, AReopenWithTheSameFieldsKeepsTheColumns) {
+    GridFixture f(10);
+    ASSERT_TRUE(f.Show());
+    TRxColumn* name = f.grid.Columns().at(1);
+    name->ButtonStyle = cbsEllipsis;
+    f.grid.horizontalHeader()->resizeSection(1, 150);
+    QSignalSpy resets(f.grid.Model(), &QAbstractItemModel::modelReset);
+    const auto reopen = [&f](const std::function<void()>& change) {
+        f.table.WithControlsDisabled([&] {
+            f.table.Close();
+            f.table.Open();
+            change();
+            f.table.SetRecNo(3);
+        });
+    };
+    reopen([] {});
+    EXPECT_EQ(resets.count(), 0);
+    ASSERT_EQ(f.grid.Columns().size(), 3);
+    EXPECT_EQ(f.grid.Columns().at(1), name);
+    EXPECT_EQ(name->ButtonStyle, cbsEllipsis);
+    EXPECT_EQ(name->Field(), f.table.FieldByName(QStringLiteral("NAME")));
+    EXPECT_EQ(f.grid.columnWidth(1), 150);
+    EXPECT_EQ(f.Text(2, 1), GridTable::Name(3));
+    EXPECT_EQ(f.grid.currentIndex().row(), 2);
+
+    // A field that shows wider is laid out again on the same columns.
+    reopen([&f] { f.table.FieldByName(QStringLiteral("ID"))->SetDisplayWidth(40); });
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(f.grid.Columns().at(1), name);
+    EXPECT_GE(f.grid.columnWidth(0), 40 * TRxColumn::CharWidth());
+
+    // A field hidden meanwhile gives other columns.
+    reopen([&f] { f.table.FieldByName(QStringLiteral("ACTIVE"))->SetVisible(false); });
+    EXPECT_EQ(f.grid.Columns().size(), 2);
+    EXPECT_EQ(f.Text(2, 1), GridTable::Name(3));
 }
 
 TEST(GridModel, InsertCancelAndPostThroughTheKeys) {
