@@ -2,8 +2,9 @@
 // lines: opening the documents window and moving through 200 documents, its lines and detail
 // levels reopened at each move, against the same nine statements opened and reopened in a
 // plain loop. 20 000 exchange rows of 8 KB: the results window filtered to one document
-// moving through its rows, its error rows reopened, against the same two statements in a
-// plain loop. Rounds interleaved after a warm-up (processor time); aim: within 3x for both.
+// moving through its rows, its error rows reopened and its two texts shown, against the same
+// two statements in a plain loop that reads the two texts. Rounds interleaved after a warm-up
+// (processor time); aim: within 3x for both.
 
 #include "bench/common/headless.h"
 #include "bench/common/rounds.h"
@@ -35,7 +36,9 @@ constexpr int kMoves = 200;
 constexpr int kOwnExchanges = 200; // of the document the results window shows
 
 // Documents 1..n of 10 lines each, every line with one tax row; exchanges of 8 KB spread over
-// the documents, kOwnExchanges of them for document 7, each with one error row.
+// the documents, kOwnExchanges of them for document 7, each with one error row. Each exchange
+// has texts of its own, in lines, as real ones do: texts that were all alike let the memos
+// skip showing them at every move.
 const char kData[] = R"(
 SET TERM ^ ;
 EXECUTE BLOCK AS
@@ -61,8 +64,9 @@ EXECUTE BLOCK AS
 DECLARE I INTEGER = 1;
 DECLARE T BLOB SUB_TYPE TEXT;
 BEGIN
-    T = RPAD('', 8192, 'Datos enviados al proveedor. ');
     WHILE (I <= %2) DO BEGIN
+        T = RPAD('', 8192, 'Envío ' || :I || ': datos enviados al proveedor.' ||
+            ASCII_CHAR(13) || ASCII_CHAR(10));
         INSERT INTO KUZ_RESULTADO_ENVIO (ID, NRO_DOC, DATOS_ENVIADOS, DATOS_RECIBIDOS, RES_HTTP,
             RES_OK) VALUES (:I, IIF(:I <= %3, '7', MOD(:I, %1) + 1), :T, :T, 200, 'N');
         INSERT INTO KUZ_RESULTADO_ERRORES (ID_RESULTADO, NRO_LINEA, NUMERO, DESCRIPCION)
@@ -173,7 +177,13 @@ struct PlainResults {
         cab->Open();
         Follow();
     }
-    void Follow() { Reopen(errors, {{"ID", cab->FieldByName(QStringLiteral("ID"))->Value()}}); }
+    // The two texts the window's memos show are read too.
+    void Follow() {
+        Reopen(errors, {{"ID", cab->FieldByName(QStringLiteral("ID"))->Value()}});
+        for (const char* text : {"DATOS_ENVIADOS", "DATOS_RECIBIDOS"})
+            shown += cab->FieldByName(QLatin1String(text))->AsString().size();
+    }
+    qsizetype shown = 0;
 };
 
 // Moves through kMoves rows of the window's header, each move reopening the next levels.
