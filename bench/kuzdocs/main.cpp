@@ -62,11 +62,12 @@ BEGIN
 END^
 EXECUTE BLOCK AS
 DECLARE I INTEGER = 1;
+DECLARE B BLOB SUB_TYPE TEXT;
 DECLARE T BLOB SUB_TYPE TEXT;
 BEGIN
+    B = RPAD('', 8150, 'Datos enviados al proveedor.' || ASCII_CHAR(13) || ASCII_CHAR(10));
     WHILE (I <= %2) DO BEGIN
-        T = RPAD('', 8192, 'Envío ' || :I || ': datos enviados al proveedor.' ||
-            ASCII_CHAR(13) || ASCII_CHAR(10));
+        T = 'Envío ' || :I || ASCII_CHAR(13) || ASCII_CHAR(10) || B;
         INSERT INTO KUZ_RESULTADO_ENVIO (ID, NRO_DOC, DATOS_ENVIADOS, DATOS_RECIBIDOS, RES_HTTP,
             RES_OK) VALUES (:I, IIF(:I <= %3, '7', MOD(:I, %1) + 1), :T, :T, 200, 'N');
         INSERT INTO KUZ_RESULTADO_ERRORES (ID_RESULTADO, NRO_LINEA, NUMERO, DESCRIPCION)
