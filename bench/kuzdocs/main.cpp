@@ -2,8 +2,9 @@
 // lines: opening the documents window and moving through 200 documents, its lines and detail
 // levels reopened at each move, against the same nine statements opened and reopened in a
 // plain loop. 20 000 exchange rows of 8 KB: the results window filtered to one document
-// moving through its rows, its error rows reopened, against the same two statements in a
-// plain loop. Rounds interleaved after a warm-up (processor time); aim: within 3x for both.
+// moving through its rows, its error rows reopened and its two texts shown, against the same
+// two statements in a plain loop that reads the two texts. Rounds interleaved after a warm-up
+// (processor time); aim: within 3x for both.
 
 #include "bench/common/headless.h"
 #include "bench/common/rounds.h"
@@ -22,6 +23,7 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -35,14 +37,17 @@ constexpr int kMoves = 200;
 constexpr int kOwnExchanges = 200; // of the document the results window shows
 
 // Documents 1..n of 10 lines each, every line with one tax row; exchanges of 8 KB spread over
-// the documents, kOwnExchanges of them for document 7, each with one error row.
-const char kData[] = R"(
+// the documents, kOwnExchanges of them for document 7, each with one error row. Each exchange
+// has texts of its own, in lines, as real ones do: texts that were all alike let the memos
+// skip showing them at every move. Loaded in parts, each within the time a script may take.
+// Documents %1..%2.
+const char kDocumentsData[] = R"(
 SET TERM ^ ;
 EXECUTE BLOCK AS
-DECLARE D INTEGER = 1;
+DECLARE D INTEGER = %1;
 DECLARE L INTEGER;
 BEGIN
-    WHILE (D <= %1) DO BEGIN
+    WHILE (D <= %2) DO BEGIN
         INSERT INTO KUZ_FACTURA_CAB (NRO_DOC, ES_PRUEBA, SIMULACION, NRO_FACTURA_VEXOR,
             NRO_DOC_DIAN, FECHA, CL_RAZON_SOCIAL, IMPORTE_GENERAL)
             VALUES (:D, 'S', 1, 'FV' || :D, 'SETP' || :D, CURRENT_DATE, 'Cliente ' || :D, 100);
@@ -57,14 +62,23 @@ BEGIN
         D = D + 1;
     END
 END^
+SET TERM ; ^
+COMMIT;
+)";
+
+// Exchanges %2..%3.
+const char kExchangesData[] = R"(
+SET TERM ^ ;
 EXECUTE BLOCK AS
-DECLARE I INTEGER = 1;
+DECLARE I INTEGER = %2;
+DECLARE B BLOB SUB_TYPE TEXT;
 DECLARE T BLOB SUB_TYPE TEXT;
 BEGIN
-    T = RPAD('', 8192, 'Datos enviados al proveedor. ');
-    WHILE (I <= %2) DO BEGIN
+    B = RPAD('', 8150, 'Datos enviados al proveedor.' || ASCII_CHAR(13) || ASCII_CHAR(10));
+    WHILE (I <= %3) DO BEGIN
+        T = 'Envío ' || :I || ASCII_CHAR(13) || ASCII_CHAR(10) || B;
         INSERT INTO KUZ_RESULTADO_ENVIO (ID, NRO_DOC, DATOS_ENVIADOS, DATOS_RECIBIDOS, RES_HTTP,
-            RES_OK) VALUES (:I, IIF(:I <= %3, '7', MOD(:I, %1) + 1), :T, :T, 200, 'N');
+            RES_OK) VALUES (:I, IIF(:I <= %4, '7', MOD(:I, %1) + 1), :T, :T, 200, 'N');
         INSERT INTO KUZ_RESULTADO_ERRORES (ID_RESULTADO, NRO_LINEA, NUMERO, DESCRIPCION)
             VALUES (:I, 1, 99, 'Error de prueba');
         I = I + 1;
@@ -81,7 +95,17 @@ struct World {
     TestApplicationModule principal{{}};
 
     World() {
-        database.Isql(QString::fromUtf8(kData).arg(kDocuments).arg(kExchanges).arg(kOwnExchanges));
+        constexpr int kPart = 2000;
+        for (int first = 1; first <= kDocuments; first += kPart)
+            database.Isql(QString::fromUtf8(kDocumentsData)
+                              .arg(first)
+                              .arg(std::min(first + kPart - 1, kDocuments)));
+        for (int first = 1; first <= kExchanges; first += kPart)
+            database.Isql(QString::fromUtf8(kExchangesData)
+                              .arg(kDocuments)
+                              .arg(first)
+                              .arg(std::min(first + kPart - 1, kExchanges))
+                              .arg(kOwnExchanges));
         modulo = std::make_unique<TDMKuz>();
         modulo->IBDBProd->SetDatabaseName(database.Path());
         modulo->IBDBProd->Params()->AddStrings(TestDatabase::ConnectParams());
@@ -173,7 +197,13 @@ struct PlainResults {
         cab->Open();
         Follow();
     }
-    void Follow() { Reopen(errors, {{"ID", cab->FieldByName(QStringLiteral("ID"))->Value()}}); }
+    // The two texts the window's memos show are read too.
+    void Follow() {
+        Reopen(errors, {{"ID", cab->FieldByName(QStringLiteral("ID"))->Value()}});
+        for (const char* text : {"DATOS_ENVIADOS", "DATOS_RECIBIDOS"})
+            shown += cab->FieldByName(QLatin1String(text))->AsString().size();
+    }
+    qsizetype shown = 0;
 };
 
 // Moves through kMoves rows of the window's header, each move reopening the next levels.

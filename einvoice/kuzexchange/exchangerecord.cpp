@@ -1,8 +1,11 @@
 #include "einvoice/kuzexchange/exchangerecord.h"
 
+#include "base/exception.h"
+#include "base/trace.h"
 #include "data/vexdb.h"
 #include "data/vexdbutils/proccalls.h"
 #include "fbaccess/IBDatabase.h"
+#include "fbaccess/IBSQL.h"
 #include "platform/dataset/TParams.h"
 
 namespace {
@@ -25,8 +28,12 @@ const QString kMoveHeader =
     QStringLiteral("update KUZ_FACTURA_CAB set TRG_OFF = 'S', ESTADO = :ESTADO, ACEPTADO = "
                    ":ACEPTADO where NRO_DOC = :NRO_DOC ");
 
-void SetText(TIBQuery* query, const char* name, const QVariant& text) {
-    TParam* param = query->ParamByName(QLatin1String(name));
+const QString kNewId =
+    QStringLiteral("select GEN_ID(GEN_KUZ_RESULTADO_ENVIO,1) as SECUENCIA from rdb$database ");
+
+// A parameter of either statement object; a null variant is NULL.
+template <class Query> void SetText(Query* query, const char* name, const QVariant& text) {
+    auto* param = query->ParamByName(QLatin1String(name));
     if (text.isNull())
         param->Clear();
     else
@@ -34,15 +41,14 @@ void SetText(TIBQuery* query, const char* name, const QVariant& text) {
 }
 
 // The columns both row statements share.
-TIBQuery* PrepareRow(TIBQuery* query, const QString& statement, const ExchangeRow& row) {
-    query->SQL()->SetText(statement);
-    query->ParamByName(QStringLiteral("ID"))->SetAsLargeInt(row.Id);
+TIBSQL* SetRowParams(TIBSQL* query, const ExchangeRow& row) {
+    query->ParamByName(QStringLiteral("ID"))->SetAsInt64(row.Id);
     SetText(query, "NRO_DOC", row.NroDoc);
     SetText(query, "DATOS_ENVIADOS", row.DatosEnviados);
     SetText(query, "DATOS_RECIBIDOS", row.DatosRecibidos);
-    TParam* resHttp = query->ParamByName(QStringLiteral("RES_HTTP"));
+    auto* resHttp = query->ParamByName(QStringLiteral("RES_HTTP"));
     if (row.ResHttp)
-        resHttp->SetAsInteger(*row.ResHttp);
+        resHttp->SetAsLong(*row.ResHttp);
     else
         resHttp->Clear();
     SetText(query, "RES_OK", row.ResOk);
@@ -51,17 +57,24 @@ TIBQuery* PrepareRow(TIBQuery* query, const QString& statement, const ExchangeRo
     return query;
 }
 
-void WriteFull(TIBQuery* query, const ExchangeRow& row) {
-    PrepareRow(query, kWriteRow, row);
-    SetText(query, "REQUEST_ID", row.Texts.RequestId);
-    SetText(query, "UUID", row.Texts.Uuid);
-    SetText(query, "LDF", row.Texts.Ldf);
-    SetText(query, "URL", row.Texts.Url);
-    SetText(query, "URL_PDF", row.Texts.UrlPdf);
-    SetText(query, "URL_XML", row.Texts.UrlXml);
-    SetText(query, "NOMBRE_FICH_PDF", row.Texts.PdfFileName);
-    SetText(query, "NOMBRE_FICH_XML", row.Texts.XmlFileName);
-    query->ExecSQL();
+std::unique_ptr<TIBSQL> Statement(TIBTransaction* transaction, const QString& text) {
+    auto statement = std::make_unique<TIBSQL>();
+    statement->SetTransaction(transaction);
+    statement->SQL()->SetText(text);
+    return statement;
+}
+
+void WriteFull(TIBSQL& query, const ExchangeRow& row) {
+    SetRowParams(&query, row);
+    SetText(&query, "REQUEST_ID", row.Texts.RequestId);
+    SetText(&query, "UUID", row.Texts.Uuid);
+    SetText(&query, "LDF", row.Texts.Ldf);
+    SetText(&query, "URL", row.Texts.Url);
+    SetText(&query, "URL_PDF", row.Texts.UrlPdf);
+    SetText(&query, "URL_XML", row.Texts.UrlXml);
+    SetText(&query, "NOMBRE_FICH_PDF", row.Texts.PdfFileName);
+    SetText(&query, "NOMBRE_FICH_XML", row.Texts.XmlFileName);
+    query.ExecQuery();
 }
 
 } // namespace
@@ -72,29 +85,64 @@ int ResHttpOf(const QString& resultCode) {
     return numeric ? code : -1;
 }
 
+ExchangeRecorder::ExchangeRecorder(TVexDB* db) : db_(db) {}
+
+ExchangeRecorder::~ExchangeRecorder() {
+    ownRow_.reset();
+    ownId_.reset();
+    if (!ownHolder_)
+        return;
+    try {
+        db_->FreeRWQueryTr(ownHolder_);
+    } catch (const std::exception& e) {
+        Trace(tlError, QString::fromUtf8(e.what())); // nothing may leave a destructor
+    }
+}
+
 qint64 ExchangeRecorder::NewId() {
     return NextGeneratorValue(db_->RWTransaction(), QStringLiteral("GEN_KUZ_RESULTADO_ENVIO"));
 }
 
 void ExchangeRecorder::Write(const ExchangeRow& row) {
-    WriteFull(db_->DefaultRWQuery(), row);
+    db_->DefaultRWQuery(); // starts the read-write transaction as the connection's writes do
+    if (!row_)
+        row_ = Statement(db_->RWTransaction(), kWriteRow);
+    WriteFull(*row_, row);
 }
 
-void ExchangeRecorder::WriteCommitted(const ExchangeRow& row) {
-    TIBTransaction* own = nullptr;
-    TIBQuery* query = db_->GetRWQueryTr(own);
+// A transaction of the connection's read-write kind, kept for the recorder's life.
+TIBTransaction* ExchangeRecorder::OwnTransaction() {
+    if (!ownHolder_) {
+        ownHolder_ = db_->GetRWQueryTr(ownTransaction_);
+        ownId_ = Statement(ownTransaction_, kNewId);
+        ownRow_ = Statement(ownTransaction_, kWriteRow);
+    }
+    return ownTransaction_;
+}
+
+void ExchangeRecorder::WriteNewCommitted(ExchangeRow& row) {
+    TIBTransaction* own = OwnTransaction();
+    if (!own->InTransaction())
+        own->StartTransaction();
     try {
-        WriteFull(query, row);
+        ownId_->ExecQuery();
+        if (ownId_->GetEOF())
+            throw Exception(
+                QStringLiteral("No se puede leer la secuencia GEN_KUZ_RESULTADO_ENVIO."));
+        row.Id = ownId_->FieldByName(QStringLiteral("SECUENCIA"))->GetAsInt64();
+        ownId_->Close();
+        WriteFull(*ownRow_, row);
+        own->Commit();
     } catch (...) {
-        query->Transaction()->Rollback();
-        db_->FreeRWQueryTr(query);
+        if (own->InTransaction())
+            own->Rollback();
         throw;
     }
-    db_->FreeRWQueryTr(query);
 }
 
 void ExchangeRecorder::WriteLogin(const ExchangeRow& row) {
-    PrepareRow(db_->DefaultRWQuery(), kWriteLogin, row)->ExecSQL();
+    db_->DefaultRWQuery();
+    SetRowParams(Statement(db_->RWTransaction(), kWriteLogin).get(), row)->ExecQuery();
 }
 
 void ExchangeRecorder::WriteErrorRows(qint64 id, const std::vector<ErrorRow>& rows) {

@@ -5,9 +5,13 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
+class TIBQuery;
+class TIBSQL;
+class TIBTransaction;
 class TVexDB;
 
 // One KUZ_RESULTADO_ENVIO row, completed as its values become known. NULL texts are null
@@ -28,19 +32,25 @@ struct ExchangeRow {
 int ResHttpOf(const QString& resultCode);
 
 // Writes exchange rows, their error rows and the header a status moves on the connection's
-// read-write transaction.
+// read-write transaction. The row statement and the generator's are prepared once per
+// recorder and executed again: a plain statement object stays prepared when its transaction
+// ends, a dataset does not.
 class ExchangeRecorder {
 public:
-    explicit ExchangeRecorder(TVexDB* db) : db_(db) {}
+    explicit ExchangeRecorder(TVexDB* db);
+    ~ExchangeRecorder();
+    ExchangeRecorder(const ExchangeRecorder&) = delete;
+    ExchangeRecorder& operator=(const ExchangeRecorder&) = delete;
 
     // A new ID from GEN_KUZ_RESULTADO_ENVIO.
     qint64 NewId();
     // The sixteen columns of an issue or status exchange; again on the same ID as more is
     // known.
     void Write(const ExchangeRow& row);
-    // The same, committed at once through a transaction of its own: the row outlives a
-    // program that ends during the call, and the read-write transaction keeps its locks.
-    void WriteCommitted(const ExchangeRow& row);
+    // The row with a new ID, committed at once through a transaction of its own: the row
+    // outlives a program that ends during the call, and the read-write transaction keeps its
+    // locks (and is neither started nor ended here).
+    void WriteNewCommitted(ExchangeRow& row);
     // The eight columns of a failed login.
     void WriteLogin(const ExchangeRow& row);
     // One row per item, numbered from 1.
@@ -53,6 +63,12 @@ public:
 
 private:
     QString Estado(const QString& nroDoc);
+    TIBTransaction* OwnTransaction();
 
     TVexDB* db_;
+    std::unique_ptr<TIBSQL> row_;   // on the read-write transaction
+    TIBQuery* ownHolder_ = nullptr; // the connection's query that owns ownTransaction_
+    TIBTransaction* ownTransaction_ = nullptr;
+    std::unique_ptr<TIBSQL> ownId_;
+    std::unique_ptr<TIBSQL> ownRow_;
 };

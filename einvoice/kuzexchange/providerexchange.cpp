@@ -130,11 +130,10 @@ ExchangeResult ProviderExchange::Issue(const QString& nroDoc, const QString& doc
                                        const QByteArray& xml, const QString& note) {
     const ProviderRequest request = BuildIssueRequest(access_, documentType, keyControl, xml);
     ExchangeRow row = RowOf(nroDoc, request, CallOutcome());
-    row.Id = recorder_.NewId();
     row.DatosRecibidos.clear();
     row.ResHttp.reset();
     row.Comentario = note.isEmpty() ? QVariant() : QVariant(note);
-    recorder_.WriteCommitted(row);
+    recorder_.WriteNewCommitted(row);
 
     const CallOutcome outcome = CallProvider(request, access_);
     const ExchangeRow answered = RowOf(nroDoc, request, outcome);

@@ -1,6 +1,8 @@
 #include "base/variants.h"
+#include "data/vexdb.h"
 #include "data/vexdbutils/proccalls.h"
 #include "einvoice/kuzexchange/exchangerecord.h"
+#include "fbaccess/IBDatabase.h"
 #include "tests/einvoice/fixture.h"
 
 namespace {
@@ -57,6 +59,38 @@ TEST_F(KuzExchangeRecord, RowIsCompletedInPlaceWithItsErrorRows) {
     EXPECT_EQ(Row(row.Id),
               QStringLiteral("F1|Url: x|200|N|012345678901234567890123456789012345|L1|Error|1"));
     EXPECT_EQ(ErrorRows(row.Id), QStringLiteral("1:-1:Error:mal 2:7:Warning:-"));
+}
+
+// The row before the call is committed apart, whether the read-write transaction is idle or
+// holds a claim, and leaves it as it was; the statements prepared before a commit write again
+// after it.
+TEST_F(KuzExchangeRecord, RowBeforeTheCallIsCommittedApart) {
+    CrearPrincipal();
+    ExchangeRecorder recorder(Modulo()->VexDB);
+    TIBTransaction* rw = Modulo()->VexDB->RWTransaction();
+    const auto stored = [this](qint64 id) {
+        return db_.Scalar(QStringLiteral("select NRO_DOC || '|' || coalesce(RES_HTTP, 'null') "
+                                         "from KUZ_RESULTADO_ENVIO where ID = %1")
+                              .arg(id));
+    };
+    qint64 last = 0;
+    for (const bool claimed : {false, true, false}) {
+        if (claimed)
+            rw->StartTransaction();
+        ExchangeRow row;
+        row.NroDoc = QStringLiteral("C%1").arg(last);
+        row.DatosEnviados = QStringLiteral("Url: c");
+        row.ResHttp.reset();
+        recorder.WriteNewCommitted(row);
+        EXPECT_GT(row.Id, last);
+        EXPECT_EQ(rw->InTransaction(), claimed);
+        EXPECT_EQ(stored(row.Id), row.NroDoc + QStringLiteral("|null"));
+        row.ResHttp = 200;
+        recorder.Write(row);
+        recorder.Commit();
+        EXPECT_EQ(stored(row.Id), row.NroDoc + QStringLiteral("|200"));
+        last = row.Id;
+    }
 }
 
 TEST_F(KuzExchangeRecord, FailedLoginWritesItsEightColumns) {
