@@ -173,4 +173,29 @@ TEST_F(KuzSmallWindows, ThePasswordAndTheKeysAreMaskedForOtherUsers) {
     delete form;
 }
 
+// Every page the window lays out itself shows all its fields once the window is shown: the
+// header grows for the page that needs most room, whichever page is shown first.
+TEST_F(KuzSmallWindows, EveryHeaderPageShowsAllItsFields) {
+    const std::vector<std::function<TFormCabLinDet*()>> windows = {
+        [this] { return Abrir<TFormDatosAcceso>(); }, [this] { return Abrir<TFormDatosEmisor>(); },
+        [this] { return Abrir<TFormNumDian>(); }};
+    for (const auto& abrir : windows) {
+        TFormCabLinDet* form = abrir();
+        SCOPED_TRACE(form->objectName().toStdString());
+        ASSERT_TRUE(ShowActive(form));
+        for (int i = 0; i < form->PCCab->PageCount(); ++i) {
+            TTabSheet* page = form->PCCab->Pages(i);
+            form->PCCab->SetActivePage(page);
+            QCoreApplication::processEvents();
+            for (auto* edit : page->findChildren<TVexDBEdit*>()) {
+                const QRect shown = QRect(edit->mapTo(form, QPoint(0, 0)), edit->size());
+                EXPECT_TRUE(form->rect().contains(shown)) << edit->DataField().toStdString();
+                EXPECT_TRUE(page->rect().contains(edit->geometry()))
+                    << edit->DataField().toStdString();
+            }
+        }
+        delete form;
+    }
+}
+
 } // namespace
