@@ -155,6 +155,8 @@ public:
 
 protected:
     void CollectStateValues(TXMLPropStorage::Values& values) override;
+    // Lets a lone header fit its pages once the window shows (see fitHeaderOnShow_).
+    void DoShow() override;
     // The next OrganizarPaneles lays the panels out again.
     void SetLayoutPending() { layoutPending_ = true; }
     // The panel's height stored under the name (missing: as it is; below 10: 10).
@@ -198,6 +200,7 @@ private:
     TPageControl* ZoneContainer(int zone) const;
     void ShowPanelWithData(TPanel* panel, TPageControl* pages);
     void ArrangeHeader();
+    void FitHeaderPages();
     void FocusFirst();
     TDataSource* ListSource() const;
     bool ListHasRecords() const;
@@ -209,6 +212,10 @@ private:
     bool layoutPending_ = false;
     int savedHeight_ = 0;
     QSize headerContent_;
+    // A lone header was laid out before the window first showed. Its height came from an
+    // estimate of the page control's tabs and frame, which are known only once the window
+    // shows: then the window grows by what the tallest page lacks.
+    bool fitHeaderOnShow_ = false;
     QPointer<TVexComando> comando_;
     std::vector<QTimer*> timers_;
     std::vector<Created> created_;

@@ -9,6 +9,7 @@
 #include "fbaccess/IBDataSet.h"
 #include "fbaccess/IBQuery.h"
 #include "platform/forms/TAlignLayout.h"
+#include "platform/forms/TApplication.h"
 #include "platform/forms/TPageControl.h"
 #include "platform/forms/TPanel.h"
 #include "platform/forms/TSplitter.h"
@@ -19,6 +20,9 @@
 #include <QCoreApplication>
 #include <QLayout>
 #include <QResizeEvent>
+#include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -112,6 +116,26 @@ void TFormCabLinDet::OrganizarPaneles() {
     PanelCab->setMinimumSize(0, 0);
 }
 
+void TFormCabLinDet::DoShow() {
+    TFormChild::DoShow();
+    if (!std::exchange(fitHeaderOnShow_, false))
+        return;
+    // Once the window's first layout has given the pages their real size.
+    QTimer::singleShot(0, this, [this] { Guard(this, [this] { FitHeaderPages(); }); });
+}
+
+void TFormCabLinDet::FitHeaderPages() {
+    TTabSheet* shown = PCCab->ActivePage();
+    if (!shown || PCCab->isHidden() || PanelCab->isHidden() || !PanelLin->isHidden() ||
+        WindowState() == wsMaximized)
+        return;
+    int need = 0;
+    for (int i = 0; i < PCCab->PageCount(); ++i)
+        need = std::max(need, CalcularTamanoContenido(PCCab->Pages(i), true).height());
+    if (need > shown->height())
+        resize(width(), height() + need - shown->height());
+}
+
 void TFormCabLinDet::FocusFirst() {
     if (!PanelCab->isHidden())
         EnfocarPrimerControl(PCCab);
@@ -140,8 +164,10 @@ void TFormCabLinDet::ArrangeHeader() {
     if (!lines) {
         SetAlign(PanelCab, alClient);
         PlaceNow(PanelCab);
-        if (!maximized && h > 0)
+        if (!maximized && h > 0) {
             resize(width(), height() + kept - PanelCab->height());
+            fitHeaderOnShow_ = !isVisible();
+        }
     } else if (!maximized) {
         resize(width(), savedHeight_);
     }

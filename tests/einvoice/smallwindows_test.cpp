@@ -1,6 +1,7 @@
 #include "base/trace.h"
 #include "controls/vexdbcheckbox.h"
 #include "controls/vexdbedit.h"
+#include "controls/vexdbedit/vexlabel.h"
 #include "data/vexdb.h"
 #include "data/vexibdataset.h"
 #include "einvoice/unitformdatosacceso.h"
@@ -12,12 +13,21 @@
 #include "tests/support/shell/testmodules.h"
 
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
-using KuzSmallWindows = KuzWindowTest;
+class KuzSmallWindows : public KuzWindowTest {
+protected:
+    // The windows that lay out their own header pages, each opened anew.
+    std::vector<std::function<TFormCabLinDet*()>> VentanasConPaginas() {
+        return {[this] { return Abrir<TFormDatosAcceso>(); },
+                [this] { return Abrir<TFormDatosEmisor>(); },
+                [this] { return Abrir<TFormNumDian>(); }};
+    }
+};
 
 TEST_F(KuzSmallWindows, TheNumberingWindowConfirmsAndUnconfirmsTheRange) {
     auto* form = Abrir<TFormNumDian>();
@@ -171,6 +181,56 @@ TEST_F(KuzSmallWindows, ThePasswordAndTheKeysAreMaskedForOtherUsers) {
     }
     EXPECT_EQ(form->Cab->FieldByName("CTO_USUARIO")->DisplayText(), "demo");
     delete form;
+}
+
+// Every page the window lays out itself shows all its fields once the window is shown: the
+// header grows for the page that needs most room, whichever page is shown first.
+TEST_F(KuzSmallWindows, EveryHeaderPageShowsAllItsFields) {
+    for (const auto& abrir : VentanasConPaginas()) {
+        TFormCabLinDet* form = abrir();
+        SCOPED_TRACE(form->objectName().toStdString());
+        ASSERT_TRUE(ShowActive(form));
+        for (int i = 0; i < form->PCCab->PageCount(); ++i) {
+            TTabSheet* page = form->PCCab->Pages(i);
+            form->PCCab->SetActivePage(page);
+            QCoreApplication::processEvents();
+            for (auto* edit : page->findChildren<TVexDBEdit*>()) {
+                const QRect shown = QRect(edit->mapTo(form, QPoint(0, 0)), edit->size());
+                EXPECT_TRUE(form->rect().contains(shown)) << edit->DataField().toStdString();
+                EXPECT_TRUE(page->rect().contains(edit->geometry()))
+                    << edit->DataField().toStdString();
+            }
+        }
+        delete form;
+    }
+}
+
+// The e-invoicing tables are described in the dictionary: the windows caption their fields
+// in Spanish, not with the column names, and the access data's long texts get wide edits.
+TEST_F(KuzSmallWindows, FieldsAreLabelledAndTheAccessKeysAreWide) {
+    for (const auto& abrir : VentanasConPaginas()) {
+        TFormCabLinDet* form = abrir();
+        SCOPED_TRACE(form->objectName().toStdString());
+        QMap<QString, QString> labels;
+        for (auto* label : form->findChildren<TVexLabel*>())
+            if (auto* edit = qobject_cast<TVexDBEdit*>(label->VexDBEdit()))
+                labels[edit->DataField()] = label->Caption();
+        ASSERT_FALSE(labels.isEmpty());
+        for (auto it = labels.begin(); it != labels.end(); ++it)
+            EXPECT_NE(it.value(), it.key());
+        delete form;
+    }
+    auto* acceso = Abrir<TFormDatosAcceso>();
+    EXPECT_TRUE(acceso->Caption().contains(QStringLiteral("Datos de acceso - DEMO")))
+        << acceso->Caption().toStdString();
+    for (auto* edit : acceso->findChildren<TVexDBEdit*>()) {
+        if (edit->DataField().endsWith(QStringLiteral("_PRINCIPAL")) ||
+            edit->DataField().endsWith(QStringLiteral("_SECUNDARIA")) ||
+            edit->DataField() == QStringLiteral("URL_BASE")) {
+            EXPECT_GE(edit->width(), 250) << edit->DataField().toStdString();
+        }
+    }
+    delete acceso;
 }
 
 } // namespace
