@@ -70,7 +70,7 @@ protected:
     void ShowGrid() {
         ASSERT_TRUE(ShowActive(&main));
         grid->setFocus();
-        QTRY_VERIFY(grid->hasFocus());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return grid->hasFocus(); }));
     }
 
     CaughtErrors caught;

@@ -315,23 +315,23 @@ TEST(VexDBGrid, EditorShownOnlyWhileFocused) {
     layout->addWidget(&s.grid);
     ASSERT_TRUE(ShowActive(&window));
     s.grid.setFocus();
-    QTRY_VERIFY(s.grid.hasFocus());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.grid.hasFocus(); }));
     EXPECT_TRUE(s.grid.HasOption(dgAlwaysShowEditor));
     other->setFocus();
-    QTRY_VERIFY(other->hasFocus());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other->hasFocus(); }));
     EXPECT_FALSE(s.grid.HasOption(dgAlwaysShowEditor));
 
     // Straight from an open cell editor to a control outside the grid.
     s.grid.setFocus();
-    QTRY_VERIFY(s.grid.hasFocus());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.grid.hasFocus(); }));
     ASSERT_TRUE(s.grid.HasOption(dgAlwaysShowEditor));
     s.grid.edit(s.grid.model()->index(0, 1));
     QWidget* editor = s.grid.CellEditor();
     ASSERT_NE(editor, nullptr);
     editor->setFocus();
-    QTRY_VERIFY(editor->hasFocus());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->hasFocus(); }));
     QTest::mouseClick(other, Qt::LeftButton);
-    QTRY_VERIFY(other->hasFocus());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other->hasFocus(); }));
     EXPECT_FALSE(s.grid.HasOption(dgAlwaysShowEditor));
     EXPECT_TRUE(caught.Errors().isEmpty());
     s.grid.setParent(nullptr);
@@ -496,11 +496,11 @@ TEST(VexDBGrid, DefaultColumnsFitTitleAndDateEditor) {
 
     grid.setCurrentIndex(grid.model()->index(0, 1));
     grid.setFocus();
-    QTRY_VERIFY(grid.CellEditor() != nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid.CellEditor() != nullptr; }));
     auto* date = qobject_cast<TCustomRxDateEdit*>(grid.CellEditor());
     ASSERT_NE(date, nullptr);
     QLineEdit* edit = date->Edit();
-    QTRY_COMPARE(edit->text(), QStringLiteral("27/03/2026"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit->text() == QStringLiteral("27/03/2026"); }));
     edit->end(false); // the end in view must not push the first digit out
     EXPECT_EQ(edit->cursorPositionAt(QPoint(1, edit->height() / 2)), 0);
     edit->home(false);

@@ -175,7 +175,7 @@ TEST_F(CabLinDetDatasetsTest, ABurstOfMovesReopensTheNextLevelOnceAfterTheFirst)
     ASSERT_NE(timer, nullptr);
     EXPECT_TRUE(timer->isActive());
     EXPECT_EQ(opens, 0);
-    QTRY_COMPARE_WITH_TIMEOUT(opens, 1, 1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opens == 1; }, 1000));
     QTest::qWait(400);
     EXPECT_EQ(opens, 1);
     EXPECT_EQ(Rows(lineas), 2) << "back at the first invoice";
@@ -251,7 +251,7 @@ TEST_F(CabLinDetDatasetsTest, ALineWhosePostFailsWhenTheLinesReopenKeepsItsTypin
     lineas->FieldByName(QStringLiteral("LINEA"))->SetAsInteger(1); // a key already there
     lineas->FieldByName(QStringLiteral("ARTICULO"))->SetAsString(QStringLiteral("Doble"));
     form->RefrescarDetalles(cab);
-    QTRY_VERIFY_WITH_TIMEOUT(!errors.Errors().isEmpty(), 1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !errors.Errors().isEmpty(); }, 1000));
     EXPECT_EQ(lineas->State(), dsInsert);
     EXPECT_EQ(lineas->FieldByName(QStringLiteral("ARTICULO"))->AsString(), QStringLiteral("Doble"));
     lineas->Cancel();
@@ -304,7 +304,7 @@ TEST_F(CabLinDetDatasetsTest, AnExecutedStatementAsksWhetherToKeepItsChanges) {
         QPointer<TFormCabLinDet> form = Abrir(code);
         EXPECT_EQ(Elsewhere(QStringLiteral("select NUMERO from CL_FACTURA where ID = 1")),
                   QStringLiteral("MARCADA"));
-        QTRY_VERIFY_WITH_TIMEOUT(!form, 1000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form; }, 1000));
     }
     testDb->Isql(QStringLiteral("UPDATE CL_FACTURA SET NUMERO = 'F-001' WHERE ID = 1;\nCOMMIT;\n"));
     testDb->Isql(QStringLiteral("UPDATE CL_FACTURA SET NUMERO = 'F-002' WHERE ID = 2;\nCOMMIT;\n"));

@@ -84,7 +84,7 @@ TEST_F(CabLinDetWindowTest, CancelCancelsTheEditThenShowsTheListThenClosesAccept
     QPointer<TFormCabLinDet> alive = form;
     form->Cancelar();
     EXPECT_EQ(form->ModalResult(), mrOk);
-    QTRY_VERIFY_WITH_TIMEOUT(!alive, 1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alive; }, 1000));
 }
 
 TEST_F(CabLinDetWindowTest, WithoutTheListTheSecondCancelCloses) {
@@ -109,7 +109,7 @@ TEST_F(CabLinDetWindowTest, AnEmptyListIgnoresAcceptAndClosesOnDoubleClick) {
     EXPECT_TRUE(form->GetListaVisible());
     QPointer<TFormCabLinDet> alive = form;
     form->GridListaDblClick(form->GridLista);
-    QTRY_VERIFY_WITH_TIMEOUT(!alive, 1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alive; }, 1000));
 }
 
 TEST_F(CabLinDetWindowTest, InsertingHidesTheList) {

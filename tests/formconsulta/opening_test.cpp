@@ -101,7 +101,7 @@ TEST_F(OpeningTest, DisablingKeepsTheOpenerDisabledUntilTheWindowCloses) {
     EXPECT_FALSE(opener->isEnabled());
     EXPECT_TRUE(form->isEnabled());
     form->close();
-    QTRY_VERIFY(opener->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opener->isEnabled(); }));
 }
 
 TEST_F(OpeningTest, ValuesAndACopyOfTheDictionaryReachTheWindow) {

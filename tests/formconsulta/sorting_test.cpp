@@ -25,7 +25,7 @@ protected:
         for (auto* edit : form->PCCab->findChildren<TVexDBEdit*>())
             if (edit->DataField() == name) {
                 edit->setFocus();
-                QTRY_COMPARE(QApplication::focusWidget(), edit);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == edit; }));
                 return;
             }
         ADD_FAILURE() << "no input field " << name.toStdString();
@@ -68,7 +68,7 @@ TEST_F(SortingTest, FromAParameterOfAReportWithOrderingTheOrderingWindowOpens) {
     EXPECT_FALSE(query->Active());
     EXPECT_FALSE(form->isEnabled());
     ordering->close();
-    QTRY_VERIFY(form->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->isEnabled(); }));
 }
 
 TEST_F(SortingTest, ElsewhereTheSortActionRunsOnTheFocusedControl) {
@@ -84,7 +84,7 @@ TEST_F(SortingTest, ElsewhereTheSortActionRunsOnTheFocusedControl) {
         QWidget* focused = form->GridLinGeneral;
         if (c.fromGrid) {
             form->GridLinGeneral->setFocus();
-            QTRY_COMPARE(QApplication::focusWidget(), focused);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == focused; }));
         } else {
             FocusParam(form, QStringLiteral("SIMULACION"));
             focused = QApplication::focusWidget();

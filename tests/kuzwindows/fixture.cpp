@@ -1,5 +1,7 @@
 #include "tests/kuzwindows/fixture.h"
 
+#include "tests/support/shell/cablindet.h"
+
 #include "base/variants.h"
 #include "controls/vexbuttons/TVexBitBtn.h"
 #include "data/vexdbutils/proccalls.h"
@@ -56,13 +58,7 @@ void KuzWindowTest::Ir(TFormKuz* form, const QString& nroDoc) {
 }
 
 void KuzWindowTest::Settle(TFormCabLinDet* form) {
-    const auto waiting = [form] {
-        for (int level = 0; level < 3; ++level)
-            if (QTimer* timer = form->TimerNivel(level); timer && timer->isActive())
-                return true;
-        return false;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(!waiting(), 5000);
+    SettleLevels(form);
 }
 
 TFormResultado* KuzWindowTest::AbrirResultados(const QString& code) {

@@ -198,7 +198,7 @@ TEST_F(KuzOperationsTest, ResultadosListsOnlyTheDocumentsExchangesAndDisablesThe
     EXPECT_EQ(ids, QStringList({"3", "1"}));
     EXPECT_FALSE(form->isEnabled());
     results->close();
-    QTRY_VERIFY_WITH_TIMEOUT(form->isEnabled(), 3000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->isEnabled(); }, 3000));
 }
 
 struct DeleteCase {

@@ -188,7 +188,7 @@ TEST_F(Demo, CatalogueItemsOpenTheirTablesInHeaderLinesDetailWindows) {
         PorCaption(catalogo, QStringLiteral("Comandos (ficha)"))->Click();
         TFormCabLinDet* ficha = VentanaCabLinDet();
         ASSERT_NE(ficha, nullptr) << errors.join(' ').toStdString();
-        QTRY_VERIFY_WITH_TIMEOUT(ficha->GetListaVisible(), 3000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ficha->GetListaVisible(); }, 3000));
         QTest::keyClick(ficha->GridLista, Qt::Key_Return);
         EXPECT_FALSE(ficha->GetListaVisible());
         EXPECT_FALSE(ficha->PanelCab->findChildren<TVexDBEdit*>().isEmpty());

@@ -4,6 +4,8 @@
 #include "shell/unitdlgmsg.h"
 #include "shell/unitformcablindet.h"
 
+#include <gtest/gtest.h>
+
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -15,7 +17,7 @@ void SettleLevels(TFormCabLinDet* form) {
                 return true;
         return false;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(!waiting(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !waiting(); }, 5000));
 }
 
 ModalWatch AnswerBox(bool yes, QString& asked) {
