@@ -140,6 +140,10 @@ void TDataSetTableModel::ReadRow(int modelRow) const {
     cachedTexts_.assign(count, QString());
     cachedValues_.assign(count, QVariant());
     cachedRow_ = modelRow;
+    // Closed before the grid hears of it: the cells stay empty until it does.
+    const TDataSet* ds = link_->DataSet();
+    if (!ds || !ds->Active())
+        return;
     auto readCells = [&] {
         for (size_t i = 0; i < count; ++i) {
             const TRxColumn* column = columns_[static_cast<qsizetype>(i)];

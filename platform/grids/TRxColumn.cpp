@@ -6,6 +6,10 @@
 #include <QApplication>
 #include <QFontMetrics>
 
+TField* TRxColumn::Field() const {
+    return field_.data();
+}
+
 void TRxColumn::ResolveField(TDataSet* dataSet) {
     field_ = dataSet && dataSet->Active() ? dataSet->FindField(FieldName) : nullptr;
 }

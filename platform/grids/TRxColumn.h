@@ -43,7 +43,7 @@ public:
     int NotInKeyListIndex = -1;
 
     // The field of FieldName in the dataset (null: none); resolved when the fields change.
-    TField* Field() const { return field_; }
+    TField* Field() const;
     void ResolveField(TDataSet* dataSet);
 
     // Pixels; 0 takes the field's display width.
@@ -61,7 +61,9 @@ public:
     static int CharWidth();
 
 private:
-    TField* field_ = nullptr;
+    // Gone with its dataset's fields (a dataset closed under disabled controls, a window
+    // being freed) before the grid hears of it.
+    QPointer<TField> field_;
     int width_ = 0;
     bool alignmentSet_ = false;
     TAlignment alignment_ = taLeftJustify;

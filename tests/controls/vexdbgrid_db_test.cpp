@@ -164,6 +164,25 @@ TEST_F(GridDb, AQuickFilterOutlivesTheFieldsOfATableReopenedUnderIt) {
     EXPECT_TRUE(caught.Errors().isEmpty()) << caught.Errors().join(u'\n').toStdString();
 }
 
+TEST_F(GridDb, LeavingAnEditorOfADataSetClosedUnderDisabledControlsReadsNoFreedField) {
+    // What a window being freed goes through: the dataset's fields go before the grid hears
+    // of it, and the editor loses the focus meanwhile.
+    Show();
+    QTest::keyClick(grid, Qt::Key_Down);
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_TRUE(editor && grid->isAncestorOf(editor));
+    QTest::keyClicks(editor, "zz");
+    auto* elsewhere = new QLineEdit(&main);
+    elsewhere->show();
+    ds.WithControlsDisabled([&] {
+        ds.Close();
+        elsewhere->setFocus();
+        QApplication::processEvents();
+    });
+    EXPECT_EQ(grid->Model()->rowCount(), 0);
+    EXPECT_TRUE(caught.Errors().isEmpty()) << caught.Errors().join(u'\n').toStdString();
+}
+
 TEST_F(GridDb, CopyFromThePreviousRow) {
     Show();
     grid->SetSelectedIndex(2);

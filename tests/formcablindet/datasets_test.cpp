@@ -228,33 +228,28 @@ TEST_F(CabLinDetDatasetsTest, ALineTypedWhenTheHeaderMovesLandsUnderTheHeaderItW
     EXPECT_TRUE(lineas->Locate(QStringLiteral("LINEA"), 7));
 }
 
-TEST_F(CabLinDetDatasetsTest, ALineWhosePostFailsKeepsItsTypingAndItsHeader) {
-    TFormCabLinDet* form = Abrir(QStringLiteral("FORM=FACTURAS"));
-    TIBCustomDataSet* cab = DataSetNamed(form, QStringLiteral("A_FACTURA"));
-    TIBCustomDataSet* lineas = DataSetNamed(form, QStringLiteral("B_LINEA"));
-    lineas->Append();
-    lineas->FieldByName(QStringLiteral("LINEA"))->SetAsInteger(1); // a key already there
-    lineas->FieldByName(QStringLiteral("ARTICULO"))->SetAsString(QStringLiteral("Doble"));
-    EXPECT_ANY_THROW(cab->Next());
-    EXPECT_EQ(cab->FieldByName(QStringLiteral("ID"))->AsInteger(), 1) << "the move stopped";
-    EXPECT_EQ(lineas->State(), dsInsert);
-    EXPECT_EQ(lineas->FieldByName(QStringLiteral("ARTICULO"))->AsString(), QStringLiteral("Doble"));
-    lineas->Cancel();
-}
-
-TEST_F(CabLinDetDatasetsTest, ALineWhosePostFailsWhenTheLinesReopenKeepsItsTyping) {
-    CaughtErrors errors;
-    TFormCabLinDet* form = Abrir(QStringLiteral("FORM=FACTURAS"));
-    TIBCustomDataSet* cab = DataSetNamed(form, QStringLiteral("A_FACTURA"));
-    TIBCustomDataSet* lineas = DataSetNamed(form, QStringLiteral("B_LINEA"));
-    lineas->Append();
-    lineas->FieldByName(QStringLiteral("LINEA"))->SetAsInteger(1); // a key already there
-    lineas->FieldByName(QStringLiteral("ARTICULO"))->SetAsString(QStringLiteral("Doble"));
-    form->RefrescarDetalles(cab);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !errors.Errors().isEmpty(); }, 1000));
-    EXPECT_EQ(lineas->State(), dsInsert);
-    EXPECT_EQ(lineas->FieldByName(QStringLiteral("ARTICULO"))->AsString(), QStringLiteral("Doble"));
-    lineas->Cancel();
+TEST_F(CabLinDetDatasetsTest, ALineWhosePostFailsKeepsItsTyping) {
+    for (const bool headerMoves : {true, false}) {
+        SCOPED_TRACE(headerMoves ? "the header moves" : "the lines reopen");
+        CaughtErrors errors;
+        TFormCabLinDet* form = Abrir(QStringLiteral("FORM=FACTURAS"));
+        TIBCustomDataSet* cab = DataSetNamed(form, QStringLiteral("A_FACTURA"));
+        TIBCustomDataSet* lineas = DataSetNamed(form, QStringLiteral("B_LINEA"));
+        lineas->Append();
+        lineas->FieldByName(QStringLiteral("LINEA"))->SetAsInteger(1); // a key already there
+        lineas->FieldByName(QStringLiteral("ARTICULO"))->SetAsString(QStringLiteral("Doble"));
+        if (headerMoves) {
+            EXPECT_ANY_THROW(cab->Next());
+            EXPECT_EQ(cab->FieldByName(QStringLiteral("ID"))->AsInteger(), 1) << "it stayed";
+        } else {
+            form->RefrescarDetalles(cab);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !errors.Errors().isEmpty(); }, 1000));
+        }
+        EXPECT_EQ(lineas->State(), dsInsert);
+        EXPECT_EQ(lineas->FieldByName(QStringLiteral("ARTICULO"))->AsString(),
+                  QStringLiteral("Doble"));
+        lineas->Cancel();
+    }
 }
 
 TEST_F(CabLinDetDatasetsTest, SavedHandlersRunBeforeTheHooks) {
