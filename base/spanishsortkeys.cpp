@@ -82,12 +82,12 @@ int SpanishSortKeys::Compare(int a, int b) const {
                            caseSensitive_);
 }
 
-std::uint64_t SpanishSortKeys::Head(int key) const {
-    unsigned char head[8] = {}; // a shorter key ends in zeros
+SpanishKeyHead SpanishSortKeys::Head(int key) const {
+    unsigned char head[16] = {}; // a shorter key ends in zeros
     const unsigned char* bytes = Bytes(key);
-    for (int i = 0; i < 8 && bytes[i] != 0; ++i)
+    for (int i = 0; i < 16 && bytes[i] != 0; ++i)
         head[i] = bytes[i];
-    return BigEndian(head);
+    return {BigEndian(head), BigEndian(head + 8)};
 }
 
 SpanishKeyHead SpanishKeyHeadOf(const QString& text, bool caseSensitive) {

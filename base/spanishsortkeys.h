@@ -6,6 +6,15 @@
 #include <cstdint>
 #include <vector>
 
+// The first sixteen bytes of a text's collation key (zeros past its end) as two numbers: two
+// texts whose heads differ compare as their heads do; equal heads leave it open. Small enough
+// to keep beside each text, so that most comparisons read no characters.
+struct SpanishKeyHead {
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+    auto operator<=>(const SpanishKeyHead&) const = default;
+};
+
 // The collation keys of many texts in the string lists' order (Spanish collation, see
 // CompareSpanishText), kept side by side in one block, so that sorting many records
 // compares bytes in one place rather than following a chain of objects per text.
@@ -17,9 +26,10 @@ public:
     // Adds a text's key; returns its number.
     int Add(const QString& text);
     int Compare(int a, int b) const;
-    // The first eight bytes of a key as a number: keys whose heads differ compare as their
-    // heads do.
-    std::uint64_t Head(int key) const;
+    // The first sixteen bytes of a key: keys whose heads differ compare as their heads do.
+    // Texts sharing a prefix of eight bytes are common (a word and a blank already fill
+    // them), and a comparison the head leaves open reads the keys far apart in the block.
+    SpanishKeyHead Head(int key) const;
 
 private:
     const unsigned char* Bytes(int key) const { return bytes_.data() + starts_[key]; }
@@ -30,14 +40,7 @@ private:
     std::vector<QString> texts_;        // for keys that tie
 };
 
-// The first sixteen bytes of a text's collation key (zeros past its end) as two numbers: two
-// texts whose heads differ compare as their heads do; equal heads leave it open. Small enough
-// to keep beside each text, so that most comparisons read no characters.
-struct SpanishKeyHead {
-    std::uint64_t high = 0;
-    std::uint64_t low = 0;
-    auto operator<=>(const SpanishKeyHead&) const = default;
-};
+// The head of one text's key, without keeping the key.
 SpanishKeyHead SpanishKeyHeadOf(const QString& text, bool caseSensitive);
 
 // Collation ignores control characters and equates canonically equivalent forms; this

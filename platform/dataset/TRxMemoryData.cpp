@@ -504,14 +504,14 @@ struct SortColumn {
 // The sort values of a set of records, worked out once for the whole sort: numbers and
 // date-times as numbers, texts as collation keys kept side by side. Values of other kinds,
 // or of two different kinds, compare as CompareValues does. Records are sorted as small
-// entries holding the first column's value as a number (its head), so that most
-// comparisons read nothing but the entries.
+// entries holding the first column's value as a head (a number, or the first sixteen bytes of
+// a text's key), so that most comparisons read nothing but the entries.
 class RecordSorter {
 public:
     struct Entry {
-        quint64 head;
-        quint32 slot; // the record's place in the sorter
-        bool null;    // its first column is null
+        SpanishKeyHead head; // a number's in high
+        quint32 slot;        // the record's place in the sorter
+        bool null;           // its first column is null
     };
 
     RecordSorter(std::vector<SortColumn> columns, bool caseInsensitive)
@@ -588,7 +588,7 @@ private:
 
     Entry EntryOf(quint32 slot) const {
         const Value& value = values_[slot * columns_.size()];
-        Entry entry{0, slot, value.kind == Value::Null};
+        Entry entry{{}, slot, value.kind == Value::Null};
         if (!headed_ || entry.null)
             return entry;
         constexpr quint64 sign = quint64{1} << 63;
@@ -599,11 +599,11 @@ private:
         case Value::Float: {
             const double number = value.number == 0 ? 0.0 : value.number; // -0 as 0
             const auto bits = std::bit_cast<quint64>(number);
-            entry.head = bits & sign ? ~bits : bits | sign;
+            entry.head.high = bits & sign ? ~bits : bits | sign;
             break;
         }
         default:
-            entry.head = static_cast<quint64>(value.integer) ^ sign;
+            entry.head.high = static_cast<quint64>(value.integer) ^ sign;
         }
         return entry;
     }

@@ -166,9 +166,10 @@ TEST(Sorting, KeepsTheCursorOnItsRecordAndRespectsTheFilter) {
     EXPECT_EQ(VisibleIds(t), (QList<int>{2, 5, 1, 3, 4}));
 }
 
-// Many records whose names share long beginnings or differ only in case, accents or
-// marks, with nulls and numbers of both signs (zero as 0 and -0): every sort gives what a
-// stable sort of the rows by the pairwise comparison of the values gives.
+// Many records whose names share long beginnings (some longer than the sixteen key bytes
+// a sort compares first) or differ only in case, accents or marks, with nulls and numbers of both
+// signs (zero as 0 and -0): every sort gives what a stable sort of the rows by the pairwise
+// comparison of the values gives.
 TEST(Sorting, ManyRecordsMatchAStableSortByPairwiseComparison) {
     const QStringList stems{QStringLiteral("Nombre 1000"),
                             QStringLiteral("nombre 1000"),
@@ -178,6 +179,9 @@ TEST(Sorting, ManyRecordsMatchAStableSortByPairwiseComparison) {
                             QStringLiteral("Name"),
                             QStringLiteral("name"),
                             QStringLiteral("Nombre\u0001 1000"),
+                            QStringLiteral("Nombre completo d "),
+                            QStringLiteral("Nombre completo D "),
+                            QStringLiteral("Nombre completo d"),
                             QString()};
     std::mt19937 random(7);
     struct Row {
