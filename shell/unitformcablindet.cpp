@@ -191,6 +191,9 @@ void TFormCabLinDet::SaveEvents(TDataSet* dataSet) {
 }
 
 void TFormCabLinDet::Hook(TDataSet* dataSet) {
+    std::erase_if(hooked_, [](const QPointer<TDataSet>& d) { return d.isNull(); });
+    if (std::find(hooked_.begin(), hooked_.end(), dataSet) == hooked_.end())
+        hooked_.emplace_back(dataSet);
     dataSet->AfterDelete = [this](TDataSet* d) { HookAD(d); };
     dataSet->AfterInsert = [this](TDataSet* d) { HookAI(d); };
     dataSet->BeforePost = [this](TDataSet* d) { HookBP(d); };

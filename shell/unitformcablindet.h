@@ -220,4 +220,5 @@ private:
     std::vector<QTimer*> timers_;
     std::vector<Created> created_;
     std::vector<SavedEvents> savedEvents_;
+    std::vector<QPointer<TDataSet>> hooked_; // every dataset whose events the window took
 };

@@ -245,7 +245,12 @@ void TFormCabLinDet::PostPending(TDataSet* dataSet) {
 // A record typed in a deeper level takes its master's key when posted: it is posted while
 // the master is still on the record it was typed under. A failed post stops the move.
 void TFormCabLinDet::PostDeeperLevels(TDataSet* dataSet) {
-    const int nivel = GetNivel(dataSet);
+    // Runs before every move of every level: a walk of many rows pays only this look.
+    const bool someoneEditing =
+        std::any_of(hooked_.begin(), hooked_.end(), [dataSet](const QPointer<TDataSet>& d) {
+            return d && d != dataSet && IsEditing(d);
+        });
+    const int nivel = someoneEditing ? GetNivel(dataSet) : -1;
     if (nivel < 0)
         return;
     TDatasetArray all;
