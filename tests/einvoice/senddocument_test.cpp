@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <future>
+#include <thread>
 
 namespace {
 
@@ -80,6 +81,7 @@ TEST_P(KuzSendFault, RowOutcomeAndNextSend) {
     const FaultCase& c = GetParam();
     LogIn();
     qputenv("VEXOR_HTTP_STALL_TIMEOUT", "2");
+    const auto refusedUntil = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     if (c.fault == ProviderFault::None)
         provider_.RefuseConnections(std::chrono::seconds(3));
     else
@@ -109,6 +111,8 @@ TEST_P(KuzSendFault, RowOutcomeAndNextSend) {
         EXPECT_TRUE(questions_[0].startsWith(QStringLiteral("El envío %1 del ").arg(LastId())));
         EXPECT_EQ(Posts(), posts);
     } else {
+        // A refused send ends at once: the fake must be listening again before the next one.
+        std::this_thread::sleep_until(refusedUntil + std::chrono::milliseconds(500));
         const ExchangeResult again = Send(false);
         EXPECT_TRUE(again.Ok) << again.ErrorText.toStdString();
         EXPECT_TRUE(questions_.isEmpty());
