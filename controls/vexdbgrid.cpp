@@ -101,6 +101,14 @@ TVexDBGrid::TVexDBGrid(QWidget* parent) : TRxDBGrid(parent) {
                 ConfigurarColumnas();
         });
     });
+    // A reopen under disabled controls whose fields changed makes new columns without the
+    // link going active again.
+    connect(Model(), &TDataSetTableModel::LayoutNotice, this, [this] {
+        Guard(this, [this] {
+            if (DataSet() && DataSet()->Active() && !ColumnsConfigured())
+                ConfigurarColumnas();
+        });
+    });
     setToolTipDuration(kHintMs);
     horizontalHeader()->viewport()->installEventFilter(this);
 }
@@ -613,7 +621,20 @@ void TVexDBGrid::ConfigurarColumnas() {
             }
         }
     }
+    configured_.clear();
+    for (TRxColumn* column : Columns())
+        configured_.append(column);
     ColumnsChanged();
+}
+
+bool TVexDBGrid::ColumnsConfigured() const {
+    const QList<TRxColumn*>& columns = Columns();
+    if (columns.size() != configured_.size())
+        return false;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        if (configured_[i] != columns[i])
+            return false;
+    return true;
 }
 
 void TVexDBGrid::SeleccionarFila() {

@@ -156,12 +156,15 @@ private:
     void PassScroll(Qt::Orientation orientation, int value);
     // Whether the painted row's field of that name holds "S" (unknown names: no).
     bool RowFlag(const QString& fieldName) const;
+    // Whether ConfigurarColumnas ran over the columns the grid has now.
+    bool ColumnsConfigured() const;
 
     TDBGridClickEvent onRBtnCellClick_;
     TDBGridClickEvent onMBtnCellClick_;
     QPointer<TField> campoRel_;
     bool filterBusy_ = false;
     bool configuring_ = false;
+    QList<QPointer<TRxColumn>> configured_;
     QPointer<QWidget> editor_;
     bool created_ = false;
     bool readOnlyByMainWindow_ = false;

@@ -5,6 +5,7 @@
 #include "data/vexdbdic.h"
 #include "data/vexibdataset/dictionary.h"
 #include "data/vexibdataset/fields.h"
+#include "data/vexibtablesql.h"
 #include "fbaccess/IBDatabase.h"
 #include "fbaccess/IBSQL.h"
 
@@ -95,11 +96,7 @@ void TVexIBQuery::InternalOpen() {
     }
     TIBQuery::InternalOpen();
     if (!orderByCaptured_) {
-        const QString text = SQL()->Text();
-        const int at = text.toUpper().indexOf(QLatin1String("ORDER BY"));
-        orderByText_ = at < 0 ? QString() : text.mid(at + 9);
-        while (!orderByText_.isEmpty() && orderByText_.back().isSpace())
-            orderByText_.chop(1);
+        orderByText_ = OrderByTail(SQL()->Text());
         orderByCaptured_ = true;
     }
     AplicaDiccionario(this);

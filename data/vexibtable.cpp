@@ -208,7 +208,7 @@ void TVexIBTable::InternalOpen() {
     }
     if (!orderByCaptured_) {
         const QString text = QSelect()->SQL()->Text();
-        const int at = text.toUpper().indexOf(QLatin1String(" ORDER BY "));
+        const qsizetype at = FindKeyword(text, QLatin1StringView(" ORDER BY "));
         orderByText_ = at < 0 ? QString() : text.mid(at + 10).trimmed();
         orderByCaptured_ = true;
     }

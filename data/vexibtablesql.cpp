@@ -3,14 +3,19 @@
 #include "base/datetime.h"
 #include "data/vexdbutils/identifiers.h"
 
-namespace {
-
-// Position of the keyword surrounded by blanks in the upper-cased select, or -1.
-qsizetype FindKeyword(const QString& select, const char* keyword) {
-    return select.toUpper().indexOf(QLatin1String(keyword));
+qsizetype FindKeyword(const QString& select, QLatin1StringView keyword) {
+    return select.indexOf(keyword, 0, Qt::CaseInsensitive);
 }
 
-} // namespace
+QString OrderByTail(const QString& select) {
+    const qsizetype at = FindKeyword(select, QLatin1StringView("ORDER BY"));
+    if (at < 0)
+        return QString();
+    QString tail = select.mid(at + 9);
+    while (!tail.isEmpty() && tail.back().isSpace())
+        tail.chop(1);
+    return tail;
+}
 
 QString ExclusionValueText(const QString& value, TExclusionKind kind) {
     if (kind == TExclusionKind::Number) {
@@ -37,10 +42,10 @@ QString ExclusionCondition(const QList<TExclusion>& exclusions) {
 }
 
 QString AddConditionToSelect(const QString& select, const QString& condition) {
-    const qsizetype order = FindKeyword(select, " ORDER BY ");
+    const qsizetype order = FindKeyword(select, QLatin1StringView(" ORDER BY "));
     const QString head = order < 0 ? select : select.left(order);
     const QString tail = order < 0 ? QString() : select.mid(order);
-    const qsizetype where = FindKeyword(head, " WHERE ");
+    const qsizetype where = FindKeyword(head, QLatin1StringView(" WHERE "));
     if (where < 0)
         return head + QLatin1String(" where ") + condition + tail;
     const QString own = head.mid(where + 7);
@@ -58,7 +63,7 @@ QString DescendingOrderList(const QStringList& indexFields, const QStringList& f
 }
 
 QString ReplaceOrderBy(const QString& select, const QString& orderList) {
-    const qsizetype order = FindKeyword(select, " ORDER BY ");
+    const qsizetype order = FindKeyword(select, QLatin1StringView(" ORDER BY "));
     const QString head = order < 0 ? select : select.left(order);
     return head + QLatin1String(" ORDER BY ") + orderList;
 }

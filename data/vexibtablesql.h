@@ -24,6 +24,12 @@ struct TExclusion {
 QString ExclusionValueText(const QString& value, TExclusionKind kind);
 // "NAME=value" for each, joined with " AND ".
 QString ExclusionCondition(const QList<TExclusion>& exclusions);
+// Where the keyword first stands in the statement, its letters in any case; -1 when absent.
+// Found in the text itself: upper-casing may change its length ("ß" becomes "SS").
+qsizetype FindKeyword(const QString& select, QLatin1StringView keyword);
+// The statement's text after its first "ORDER BY" and the character that follows it,
+// without trailing blanks; empty when it has none.
+QString OrderByTail(const QString& select);
 // The select with the condition added before its ORDER BY: " where " + condition without a
 // WHERE; with one, its own condition in parentheses + " and " + condition.
 QString AddConditionToSelect(const QString& select, const QString& condition);

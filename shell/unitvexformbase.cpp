@@ -205,8 +205,15 @@ void TVexFormBase::ParseCode(const QString& text) {
 }
 
 void TVexFormBase::SetCode(const QString& text) {
-    if (text != code_)
-        ParseCode(text);
+    if (text == code_)
+        return;
+    // The code may show another record (a filter "ID=..."): a title taken from the record
+    // shown before is taken again from the one shown after.
+    if (tituloDelRegistro_) {
+        titulo_.clear();
+        tituloDelRegistro_ = false;
+    }
+    ParseCode(text);
 }
 
 void TVexFormBase::SetId(int id) {

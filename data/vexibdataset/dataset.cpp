@@ -9,6 +9,7 @@
 #include "data/vexibdataset/dictionary.h"
 #include "data/vexibdataset/dictionaryplan.h"
 #include "data/vexibdataset/fields.h"
+#include "data/vexibtablesql.h"
 #include "fbaccess/IBDatabase.h"
 
 TVexIBDataSet::TVexIBDataSet(QObject* owner)
@@ -99,11 +100,7 @@ void TVexIBDataSet::ReadDictionaryWhenAsked() {
 }
 
 void TVexIBDataSet::CaptureOrderBy() {
-    const QString text = SelectSQL()->Text();
-    const int at = text.toUpper().indexOf(QLatin1String("ORDER BY"));
-    orderByText_ = at < 0 ? QString() : text.mid(at + 9);
-    while (!orderByText_.isEmpty() && orderByText_.back().isSpace())
-        orderByText_.chop(1);
+    orderByText_ = OrderByTail(SelectSQL()->Text());
 }
 
 // --- The after-handlers ---

@@ -2,6 +2,21 @@
 
 #include "base/exception.h"
 
+TStatusPanel::TStatusPanel(QLabel* label, int width) : label_(label), width_(width) {
+    SetWidth(width);
+}
+
+void TStatusPanel::SetWidth(int width) {
+    width_ = width;
+    label_->setMinimumWidth(width);
+    label_->setMaximumWidth(last_ ? QWIDGETSIZE_MAX : width);
+}
+
+void TStatusPanel::SetLast(bool last) {
+    last_ = last;
+    SetWidth(width_);
+}
+
 TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent) {
     setSizeGripEnabled(false);
 }
@@ -14,9 +29,11 @@ TStatusPanel* TStatusBar::AddPanel(int width) {
     auto* label = new QLabel(this);
     label->setFrameShape(QFrame::Panel);
     label->setFrameShadow(QFrame::Sunken);
-    label->setFixedWidth(width);
-    addWidget(label);
-    panels_.append(new TStatusPanel(label));
+    if (!panels_.isEmpty())
+        panels_.last()->SetLast(false);
+    panels_.append(new TStatusPanel(label, width));
+    panels_.last()->SetLast(true);
+    addWidget(label, 1);
     return panels_.last();
 }
 

@@ -5,18 +5,22 @@
 #include <QStatusBar>
 #include <QString>
 
-// One panel of a status bar: a text in a box of fixed width.
+// One panel of a status bar: a text in a box of its width. The bar's last panel takes at
+// least that width and runs to the bar's edge, so its text is not cut short.
 class TStatusPanel {
 public:
-    explicit TStatusPanel(QLabel* label) : label_(label) {}
+    TStatusPanel(QLabel* label, int width);
 
     QString Text() const { return label_->text(); }
     void SetText(const QString& text) { label_->setText(text); }
-    int Width() const { return label_->width(); }
-    void SetWidth(int width) { label_->setFixedWidth(width); }
+    int Width() const { return width_; }
+    void SetWidth(int width);
+    void SetLast(bool last);
 
 private:
     QLabel* label_; // owned by the bar
+    int width_;
+    bool last_ = false;
 };
 
 // The bar at the bottom of a window, with its panels left to right.

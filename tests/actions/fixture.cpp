@@ -139,13 +139,7 @@ void ActionsTest::SetUp() {
 }
 
 void ActionsTest::TearDown() {
-    FreeForms();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    TFormCabLinDet::GenFormConsulta = nullptr;
-    vexDB.reset();
-    modulo.reset();
-    principal.reset();
-    EXPECT_TRUE(caught.Errors().isEmpty()) << caught.Errors().join('\n').toStdString();
+    EndWindowTest(std::move(vexDB), std::move(modulo), std::move(principal), caught);
 }
 
 TFormCabLinDet* ActionsTest::AbrirCabLinDet() {

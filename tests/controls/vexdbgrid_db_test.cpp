@@ -262,6 +262,28 @@ TEST_F(GridDb, ColumnSetUpMatchesColumnsByField) {
     EXPECT_EQ(column("ROJO")->ButtonStyle, cbsAuto);
 }
 
+// A reopen under disabled controls that changes the fields makes new columns without the
+// link going active: they get the dictionary's settings all the same.
+TEST_F(GridDb, ColumnsMadeByAReopenUnderDisabledControlsAreSetUp) {
+    auto* dictionary = new TDicInterno;
+    TCampo* rojo = dictionary->Add();
+    rojo->SetCampo("ROJO");
+    rojo->Sino = true;
+    ds.SetDicInterno(dictionary);
+    ds.SelectSQL()->SetText("select ID, CODIGO from CTL_FICHA order by ID");
+    grid->UsarCheckBox = true;
+    Show();
+    ds.DisableControls();
+    ds.Close();
+    ds.SelectSQL()->SetText("select ID, CODIGO, ROJO from CTL_FICHA order by ID");
+    ds.Open();
+    ds.EnableControls();
+    ASSERT_EQ(grid->Columns().size(), 3);
+    EXPECT_EQ(grid->Columns()[2]->FieldName, QStringLiteral("ROJO"));
+    EXPECT_EQ(grid->Columns()[2]->ButtonStyle, cbsCheckBox);
+    EXPECT_TRUE(caught.Errors().isEmpty()) << caught.Errors().join(u'\n').toStdString();
+}
+
 TEST_F(GridDb, EachStyleOpensItsEditor) {
     grid->SetDataSource(&source);
     ds.Open();

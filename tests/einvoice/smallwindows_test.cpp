@@ -233,4 +233,23 @@ TEST_F(KuzSmallWindows, FieldsAreLabelledAndTheAccessKeysAreWide) {
     delete acceso;
 }
 
+// The issuer's names, address and e-mail addresses are long: their edits are wide too.
+TEST_F(KuzSmallWindows, TheIssuersLongTextsGetWideEdits) {
+    QStringList wide{QStringLiteral("RAZON_SOCIAL"),     QStringLiteral("NOMBRE_REGISTRADO"),
+                     QStringLiteral("DIRECCION"),        QStringLiteral("CORREO_E"),
+                     QStringLiteral("CORREO_E_PRUEBAS"), QStringLiteral("FAB_SOFT_RAZON_SOCIAL"),
+                     QStringLiteral("NOMBRE_SOFTWARE")};
+    auto* emisor = Abrir<TFormDatosEmisor>();
+    QStringList seen;
+    for (auto* edit : emisor->findChildren<TVexDBEdit*>())
+        if (wide.contains(edit->DataField())) {
+            seen << edit->DataField();
+            EXPECT_GE(edit->width(), 250) << edit->DataField().toStdString();
+        }
+    seen.sort();
+    wide.sort();
+    EXPECT_EQ(seen, wide);
+    delete emisor;
+}
+
 } // namespace

@@ -21,13 +21,7 @@ void CabLinDetTest::SetUp() {
 }
 
 void CabLinDetTest::TearDown() {
-    FreeForms();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    TFormCabLinDet::GenFormConsulta = nullptr;
-    vexDB.reset();
-    modulo.reset();
-    principal.reset();
-    EXPECT_TRUE(caught.Errors().isEmpty()) << caught.Errors().join('\n').toStdString();
+    EndWindowTest(std::move(vexDB), std::move(modulo), std::move(principal), caught);
 }
 
 void CabLinDetTest::Prepare(TFormCabLinDet* form) {

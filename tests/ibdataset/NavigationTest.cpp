@@ -2,6 +2,8 @@
 // the transaction rules, on an embedded database.
 
 #include "base/variants.h"
+#include "fbaccess/IBDataSet.h"
+#include "fbaccess/IBQuery.h"
 #include "tests/ibdataset/ibdtest.h"
 
 #include <stdexcept>
@@ -153,6 +155,31 @@ TEST_F(Navigation, ClosingAGridFilteredDataSetSwitchesTheFilterOff) {
         ds->SetGridFiltered(grid);
         ds->Close();
         EXPECT_EQ(ds->Filtered(), !grid) << "GridFiltered " << grid;
+    }
+}
+
+// The classes that reopen when their filter is switched must not do so while closing.
+TEST_F(Navigation, ClosingAGridFilteredDataSetDoesNotReopenIt) {
+    TIBDataSet dataSet;
+    dataSet.SelectSQL()->SetText(QStringLiteral("select ID from IBD_ROWS where ID <= 3"));
+    TIBQuery query;
+    query.SQL()->SetText(QStringLiteral("select ID from IBD_ROWS where ID <= 3"));
+    auto plain = Query(QStringLiteral("select ID from IBD_ROWS where ID <= 3"));
+    for (TIBCustomDataSet* ds :
+         std::initializer_list<TIBCustomDataSet*>{&dataSet, &query, plain.get()}) {
+        SCOPED_TRACE(ds->metaObject()->className());
+        ds->SetDatabase(db.get());
+        ds->SetTransaction(tr.get());
+        int opens = 0;
+        ds->BeforeOpen = [&](TDataSet*) { ++opens; };
+        ds->Open();
+        ds->SetFiltered(true);
+        ds->SetGridFiltered(true);
+        opens = 0;
+        ds->Close();
+        EXPECT_FALSE(ds->Active());
+        EXPECT_FALSE(ds->Filtered());
+        EXPECT_EQ(opens, 0);
     }
 }
 

@@ -73,6 +73,17 @@ TEST_F(KuzResultsTest, OpenedOnAnIdShowsThatRowWithItsErrors) {
     EXPECT_TRUE(form->PCDet->isHidden());
 }
 
+// The window opens on every row before its code's filter applies: the title describes the
+// row the filter leaves, not the first row of the table.
+TEST_F(KuzResultsTest, TheTitleDescribesTheRowTheCodeShows) {
+    for (const char* id : {"2", "3"}) {
+        TFormResultado* form = AbrirResultados(QStringLiteral("ID=") + QLatin1String(id));
+        EXPECT_TRUE(form->Caption().endsWith(QStringLiteral(" - ") + QLatin1String(id)))
+            << form->Caption().toStdString();
+        delete form;
+    }
+}
+
 TEST_F(KuzResultsTest, OnlyTheListedColumnsAreUpdatedAndRowsAreNeitherAddedNorDeleted) {
     TFormResultado* form = AbrirResultados(QStringLiteral("ID=1"));
     form->Cab->Edit();

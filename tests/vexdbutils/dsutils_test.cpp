@@ -172,11 +172,15 @@ TEST_F(CrearDatasetDeSQLTest, Refusals) {
     TIBTransaction alone;
     EXPECT_EQ(ErrorOf([&] { CrearDatasetDeSQL(&owner, &alone, "CLIENTES", 7); }), wrong);
 
+    // No table to modify, so the statements asked for cannot be generated; with edit flags 0
+    // such a statement opens read-only.
     const QString derived = "select * from (select CODIGO from CLIENTES) d";
-    EXPECT_EQ(ErrorOf([&] { Create(derived, 1); }),
-              QString::fromUtf8("CrearDatasetDeSQL(") + derived +
-                  QString::fromUtf8("): no se puede averiguar el nombre de la tabla de "
-                                    "modificación."));
+    for (const QString& sql :
+         {derived, QStringLiteral("with C as (select CODIGO from CLIENTES) select * from C")})
+        EXPECT_EQ(ErrorOf([&] { Create(sql, 1); }),
+                  QString::fromUtf8("CrearDatasetDeSQL(") + sql +
+                      QString::fromUtf8("): no se puede averiguar el nombre de la tabla de "
+                                        "modificación."));
     EXPECT_FALSE(tr->InTransaction());
     EXPECT_TRUE(owner.children().isEmpty());
     // With every needed text given there is nothing to generate.

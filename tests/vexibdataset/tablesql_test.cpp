@@ -47,6 +47,27 @@ TEST(TableSQL, ConditionGoesBeforeTheOrderBy) {
                   QString::fromLatin1(c.expected));
 }
 
+// Upper-casing lengthens "ß" to "SS": the clauses are found in the text as written.
+TEST(TableSQL, ClausesAreFoundInTheTextAsWritten) {
+    const struct {
+        const char* select;
+        const char* tail;
+    } cases[] = {
+        {"select * from T order by A desc\n", "A desc"},
+        {"select * from T where N = 'Straße' ORDER BY N, A", "N, A"},
+        {"select * from T where N = 'ßßß' Order By A", "A"},
+        {"select * from T where N = 'ß'", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OrderByTail(QString::fromUtf8(c.select)), QString::fromUtf8(c.tail)) << c.select;
+    EXPECT_EQ(AddConditionToSelect(QString::fromUtf8("select * from T where N='ßß' order by A"),
+                                   QStringLiteral("E=1")),
+              QString::fromUtf8("select * from T where (N='ßß') and E=1 order by A"));
+    EXPECT_EQ(ReplaceOrderBy(QString::fromUtf8("select * from T where N='ß' order by A"),
+                             QStringLiteral("B")),
+              QString::fromUtf8("select * from T where N='ß' ORDER BY B"));
+}
+
 TEST(TableSQL, DescendingOrder) {
     const QStringList fields{QStringLiteral("FECHA"), QStringLiteral("NUMERO")};
     const QString list = DescendingOrderList(fields, fields, {QStringLiteral("FECHA")});

@@ -2,7 +2,13 @@
 
 #include "data/vexdb.h"
 #include "platform/forms/TActionList.h"
+#include "shell/unitformcablindet.h"
 #include "tests/support/firebird_fixture.h"
+#include "tests/support/widgets/widgettest.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
 
 std::unique_ptr<TDM> ConnectedCompanyModule(const TestDatabase& db) {
     auto module = std::make_unique<TDM>();
@@ -45,4 +51,15 @@ void TestApplicationModule::ClearLog() {
     runs_.clear();
     senders_.clear();
     log_.clear();
+}
+
+void EndWindowTest(std::unique_ptr<ModuleVexDB> vexDB, std::unique_ptr<TDM> module,
+                   std::unique_ptr<TDMPrincipal> principal, const CaughtErrors& caught) {
+    FreeForms();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    TFormCabLinDet::GenFormConsulta = nullptr;
+    vexDB.reset();
+    module.reset();
+    principal.reset();
+    EXPECT_TRUE(caught.Errors().isEmpty()) << caught.Errors().join('\n').toStdString();
 }

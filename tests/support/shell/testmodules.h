@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class CaughtErrors;
 class TestDatabase;
 class TVexDB;
 
@@ -50,3 +51,9 @@ private:
     QHash<QString, QPointer<QObject>> senders_;
     QStringList log_;
 };
+
+// The end of a window test over these modules: the windows freed with what they left to be
+// deleted later, the report-window hook dropped, then the modules, each after what may still
+// point at it; no error may have reached the test's exception handler.
+void EndWindowTest(std::unique_ptr<ModuleVexDB> vexDB, std::unique_ptr<TDM> module,
+                   std::unique_ptr<TDMPrincipal> principal, const CaughtErrors& caught);
