@@ -2,16 +2,22 @@
 // (header, lines, detail) whose header has 1 000, 10 000 or 100 000 lines, against creating
 // and opening the same three datasets alone; and one reopen of the lines per move of the
 // header over 1 000 moves, against closing, setting the parameter of and opening the lines
-// dataset by hand. Rows are fetched as shown, so the window must not grow with the lines.
+// dataset by hand with the same controls showing the header's fields and the lines (made by
+// the routine the window makes them with): a user sees those in both, so only the window's
+// own work per move is compared. Rows are fetched as shown, so the window must not grow with
+// the lines.
 // Contenders run in interleaved rounds after a warm-up (processor time); each ratio is the
 // median of the per-round ratios with its spread.
 
 #include "bench/common/headless.h"
 #include "bench/common/rounds.h"
+#include "controls/VexorUtilsWin/layout.h"
+#include "data/vexdatasource.h"
 #include "data/vexdbutils/dsutils.h"
 #include "fbaccess/IBCustomDataSet.h"
 #include "fbaccess/IBSQLDA.h"
 #include "platform/dataset/TField.h"
+#include "platform/forms/TPanel.h"
 #include "shell/unitdm.h"
 #include "shell/unitformcablindet.h"
 #include "tests/support/firebird_fixture.h"
@@ -82,10 +88,29 @@ struct Bare {
         SetParam(detail, "LINEA", lines->FieldByName(QStringLiteral("LINEA"))->Value());
         detail->Open();
     }
+    // Its controls follow once, after the reopen, as the window's do.
     void OpenLines() {
-        lines->Close();
-        SetParam(lines, "ID", cab->FieldByName(QStringLiteral("ID"))->Value());
-        lines->Open();
+        lines->WithControlsDisabled([this] {
+            lines->Close();
+            SetParam(lines, "ID", cab->FieldByName(QStringLiteral("ID"))->Value());
+            lines->Open();
+        });
+    }
+};
+
+// The bare datasets' header fields and lines grid, as the window lays them out.
+struct Shown {
+    TVexDataSource header;
+    TVexDataSource lines;
+    QWidget holder; // first to go: its controls leave the sources
+
+    explicit Shown(const Bare& bare) {
+        header.SetDataSet(bare.cab);
+        lines.SetDataSet(bare.lines);
+        int width = 0;
+        int height = 0;
+        CrearCamposFromDataset(&header, new TPanel(&holder), false, 240, width, height);
+        CrearCamposFromDataset(&lines, new TPanel(&holder), true, 240, width, height);
     }
 };
 
@@ -116,7 +141,21 @@ int main(int argc, char** argv) {
 
     TFormCabLinDet* mover = world.Open(QStringLiteral("MOVER"));
     TDataSet* moverCab = mover->GetCab();
-    Bare moverBare(tr, QStringLiteral("select * from BF_FACTURA where ID >= 4 order by ID"));
+    const QString moverHeader =
+        QStringLiteral("select * from BF_FACTURA where ID >= 4 order by ID");
+    Bare moverBare(tr, moverHeader);
+    Shown shown(moverBare);
+    Bare moverAlone(tr, moverHeader);
+    const auto bareMoves = [](const char* name, Bare& bare) {
+        return bench::Contender{name,
+                                [&bare] {
+                                    for (int i = 0; i < kMoves; ++i) {
+                                        bare.cab->Next();
+                                        bare.OpenLines();
+                                    }
+                                },
+                                [&bare] { bare.cab->First(); }};
+    };
     const std::vector<bench::Contender> moving = {
         {"window moves",
          [&] {
@@ -126,14 +165,8 @@ int main(int argc, char** argv) {
              }
          },
          [&] { moverCab->First(); }},
-        {"bare moves",
-         [&] {
-             for (int i = 0; i < kMoves; ++i) {
-                 moverBare.cab->Next();
-                 moverBare.OpenLines();
-             }
-         },
-         [&] { moverBare.cab->First(); }},
+        bareMoves("bare moves", moverBare),
+        bareMoves("datasets alone", moverAlone),
     };
     const auto moveTimes = bench::RunRounds(moving, kRounds, 1, bench::CpuMs);
 
@@ -147,10 +180,13 @@ int main(int argc, char** argv) {
     }
     bench::Report("open window, 100 000 / 1 000 lines", bench::RatioOf(openTimes[4], openTimes[0]),
                   bench::AtMost(1.5));
-    std::printf("%-44s window %8.2f ms, bare %8.2f ms\n", "1 000 moves",
-                bench::SpreadOf(moveTimes[0]).median, bench::SpreadOf(moveTimes[1]).median);
-    bench::Report("move: window reopen / bare reopen", bench::RatioOf(moveTimes[0], moveTimes[1]),
-                  bench::AtMost(1.3));
+    std::printf("%-44s window %8.2f ms, bare %8.2f ms, datasets alone %8.2f ms\n", "1 000 moves",
+                bench::SpreadOf(moveTimes[0]).median, bench::SpreadOf(moveTimes[1]).median,
+                bench::SpreadOf(moveTimes[2]).median);
+    bench::Report("move: window / bare reopen, same controls",
+                  bench::RatioOf(moveTimes[0], moveTimes[1]), bench::AtMost(1.3));
+    // No aim: what showing the header's fields and the lines adds to a reopen.
+    bench::Report("move: window / datasets alone", bench::RatioOf(moveTimes[0], moveTimes[2]));
     delete mover;
     return 0;
 }
