@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+class QChildEvent;
 class QTimer;
 class TDataSet;
 class TDataSource;
@@ -155,6 +156,8 @@ public:
 
 protected:
     void CollectStateValues(TXMLPropStorage::Values& values) override;
+    // A child come or gone: the datasets are found again.
+    void childEvent(QChildEvent* event) override;
     // Lets a lone header fit its pages once the window shows (see fitHeaderOnShow_).
     void DoShow() override;
     // The next OrganizarPaneles lays the panels out again.
@@ -222,4 +225,6 @@ private:
     std::vector<Created> created_;
     std::vector<SavedEvents> savedEvents_;
     std::vector<QPointer<TDataSet>> hooked_; // every dataset whose events the window took
+    mutable QList<TDataSet*> dataSets_;      // the direct children that are datasets
+    mutable bool dataSetsKnown_ = false;
 };

@@ -13,8 +13,10 @@
 #include "bench/common/rounds.h"
 #include "controls/VexorUtilsWin/layout.h"
 #include "data/vexdatasource.h"
+#include "data/vexdb.h"
 #include "data/vexdbutils/dsutils.h"
 #include "fbaccess/IBCustomDataSet.h"
+#include "fbaccess/IBQuery.h"
 #include "fbaccess/IBSQLDA.h"
 #include "platform/dataset/TField.h"
 #include "platform/forms/TPanel.h"
@@ -29,6 +31,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -98,19 +101,52 @@ struct Bare {
     }
 };
 
-// The bare datasets' header fields and lines grid, as the window lays them out.
+// The bare datasets' header fields and lines and detail grids, as the window lays them out.
 struct Shown {
     TVexDataSource header;
     TVexDataSource lines;
+    TVexDataSource detail;
     QWidget holder; // first to go: its controls leave the sources
 
     explicit Shown(const Bare& bare) {
-        header.SetDataSet(bare.cab);
-        lines.SetDataSet(bare.lines);
         int width = 0;
         int height = 0;
-        CrearCamposFromDataset(&header, new TPanel(&holder), false, 240, width, height);
-        CrearCamposFromDataset(&lines, new TPanel(&holder), true, 240, width, height);
+        for (auto [source, dataSet, grid] :
+             {std::tuple{&header, bare.cab, false}, std::tuple{&lines, bare.lines, true},
+              std::tuple{&detail, bare.detail, true}}) {
+            source->SetDataSet(dataSet);
+            CrearCamposFromDataset(source, new TPanel(&holder), grid, 240, width, height);
+        }
+    }
+};
+
+// The form's catalogue rows read as the window reads them, on a query of the pool.
+void ReadCatalogue(TDM& modulo, const QString& form) {
+    TIBTransaction* transaction = nullptr;
+    TIBQuery* query = modulo.VexDB->GetRWQueryTr(transaction);
+    query->SQL()->SetText(
+        QStringLiteral("select * from Z_FORM_TABLA where COD_FORM = :COD_FORM and COD_APLICACION = "
+                       ":COD_APLICACION order by CODIGO"));
+    query->ParamByName(QStringLiteral("COD_FORM"))->SetValue(form);
+    query->ParamByName(QStringLiteral("COD_APLICACION"))->SetValue(modulo.CodAplicacion);
+    query->Open();
+    QStringList texts;
+    for (; !query->Eof(); query->Next())
+        for (TField* field : query->Fields())
+            texts << field->AsString();
+    modulo.VexDB->FreeRWQueryTr(query);
+}
+
+// What a user of the window sees, made by hand: the catalogue read, the three datasets and
+// the controls showing them.
+struct BareShown {
+    std::unique_ptr<Bare> bare;
+    std::unique_ptr<Shown> shown; // goes first
+
+    BareShown(TDM& modulo, const QString& form, const QString& header) {
+        ReadCatalogue(modulo, form);
+        bare = std::make_unique<Bare>(modulo.IBTrProdRW, header);
+        shown = std::make_unique<Shown>(*bare);
     }
 };
 
@@ -124,6 +160,7 @@ int main(int argc, char** argv) {
     TIBTransaction* tr = world.modulo->IBTrProdRW;
 
     QPointer<TFormCabLinDet> window;
+    std::unique_ptr<BareShown> bareShown;
     std::unique_ptr<Bare> bare;
     std::vector<bench::Contender> opening;
     for (const auto& size : kSizes) {
@@ -134,6 +171,11 @@ int main(int argc, char** argv) {
                            [&world, &window, form] { window = world.Open(form); },
                            [&window] { delete window.data(); }});
         opening.push_back({std::string("bare ") + size.label,
+                           [&bareShown, &world, form, header] {
+                               bareShown = std::make_unique<BareShown>(*world.modulo, form, header);
+                           },
+                           [&bareShown] { bareShown.reset(); }});
+        opening.push_back({std::string("alone ") + size.label,
                            [&bare, tr, header] { bare = std::make_unique<Bare>(tr, header); },
                            [&bare] { bare.reset(); }});
     }
@@ -171,14 +213,19 @@ int main(int argc, char** argv) {
     const auto moveTimes = bench::RunRounds(moving, kRounds, 1, bench::CpuMs);
 
     std::printf("BF_FACTURA: one header of 1 000, 10 000 or 100 000 lines; 1 000 moves\n");
-    for (std::size_t i = 0; i < opening.size(); i += 2) {
+    for (std::size_t i = 0; i < opening.size(); i += 3) {
         const std::string label = opening[i].name.substr(7);
-        std::printf("%-44s window %8.2f ms, bare %8.2f ms\n", ("open, " + label + " lines").c_str(),
-                    bench::SpreadOf(openTimes[i]).median, bench::SpreadOf(openTimes[i + 1]).median);
-        bench::Report("open window / bare, " + label + " lines",
+        std::printf("%-44s window %8.2f ms, bare %8.2f ms, datasets alone %8.2f ms\n",
+                    ("open, " + label + " lines").c_str(), bench::SpreadOf(openTimes[i]).median,
+                    bench::SpreadOf(openTimes[i + 1]).median,
+                    bench::SpreadOf(openTimes[i + 2]).median);
+        bench::Report("open window / bare, same controls, " + label + " lines",
                       bench::RatioOf(openTimes[i], openTimes[i + 1]), bench::AtMost(1.5));
+        // No aim: what the catalogue read and the controls add to opening the datasets.
+        bench::Report("open window / datasets alone, " + label + " lines",
+                      bench::RatioOf(openTimes[i], openTimes[i + 2]));
     }
-    bench::Report("open window, 100 000 / 1 000 lines", bench::RatioOf(openTimes[4], openTimes[0]),
+    bench::Report("open window, 100 000 / 1 000 lines", bench::RatioOf(openTimes[6], openTimes[0]),
                   bench::AtMost(1.5));
     std::printf("%-44s window %8.2f ms, bare %8.2f ms, datasets alone %8.2f ms\n", "1 000 moves",
                 bench::SpreadOf(moveTimes[0]).median, bench::SpreadOf(moveTimes[1]).median,

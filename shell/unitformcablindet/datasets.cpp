@@ -23,6 +23,7 @@
 #include "shell/unitformcablindet/statements.h"
 #include "shell/vexappmenus/command.h"
 
+#include <QChildEvent>
 #include <QSet>
 #include <QTimer>
 
@@ -77,7 +78,18 @@ bool IsCommandKey(const QString& name) {
 // ---- datasets of the window ----
 
 QList<TDataSet*> TFormCabLinDet::WindowDataSets() const {
-    return findChildren<TDataSet*>(Qt::FindDirectChildrenOnly);
+    // Asked several times per header move; the window has many more children (its menu).
+    if (!dataSetsKnown_) {
+        dataSets_ = findChildren<TDataSet*>(Qt::FindDirectChildrenOnly);
+        dataSetsKnown_ = true;
+    }
+    return dataSets_;
+}
+
+void TFormCabLinDet::childEvent(QChildEvent* event) {
+    if (event->added() || event->removed())
+        dataSetsKnown_ = false;
+    TFormChild::childEvent(event);
 }
 
 int TFormCabLinDet::GetNivel(TDataSet* DataSet) {
