@@ -1,11 +1,13 @@
-// The header/lines/detail window's cost over the bare datasets. Opening a catalogue window
-// (header, lines, detail) whose header has 1 000, 10 000 or 100 000 lines, against creating
-// and opening the same three datasets alone; and one reopen of the lines per move of the
-// header over 1 000 moves, against closing, setting the parameter of and opening the lines
-// dataset by hand with the same controls showing the header's fields and the lines (made by
-// the routine the window makes them with): a user sees those in both, so only the window's
-// own work per move is compared. Rows are fetched as shown, so the window must not grow with
-// the lines.
+// The header/lines/detail window's cost over the same work done by hand. Opening a catalogue
+// window (header, lines, detail) whose header has 1 000, 10 000 or 100 000 lines, against
+// reading the form's catalogue rows, creating and opening the same three datasets and showing
+// them in the same controls (made by the routine the window makes them with); and one reopen
+// of the lines per move of the header over 1 000 moves, against closing, setting the
+// parameter of and opening the lines dataset by hand with the same header fields and lines
+// grid following. A user sees those controls in both, so the aims hold the window's own work
+// (its menu, bars and panels, levels, parameters, hooks); the datasets alone, without
+// catalogue or controls, are printed beside without aim. Rows are fetched as shown, so the
+// window must not grow with the lines.
 // Contenders run in interleaved rounds after a warm-up (processor time); each ratio is the
 // median of the per-round ratios with its spread.
 
