@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+class QChildEvent;
 class QTimer;
 class TDataSet;
 class TDataSource;
@@ -155,6 +156,8 @@ public:
 
 protected:
     void CollectStateValues(TXMLPropStorage::Values& values) override;
+    // A child come or gone: the datasets are found again.
+    void childEvent(QChildEvent* event) override;
     // Lets a lone header fit its pages once the window shows (see fitHeaderOnShow_).
     void DoShow() override;
     // The next OrganizarPaneles lays the panels out again.
@@ -186,10 +189,11 @@ private:
     QList<TDataSet*> WindowDataSets() const;
     bool HasStatement(const TDataSet* dataSet) const;
     QString StatementOf(TDataSet* dataSet) const;
-    QVariant ParameterValue(QString name, int nivel);
+    // The value for a parameter of a dataset at the level; dataSets: the window's.
+    QVariant ParameterValue(QString name, int nivel, const QList<TDataSet*>& dataSets);
     template <class Params> void AssignEach(const Params& params, int count, int nivel);
     QVariant FieldValueOf(TDataSet* dataSet, const QString& field) const;
-    QVariant NamedDataSetValue(const QString& name) const;
+    QVariant NamedDataSetValue(const QString& name, const QList<TDataSet*>& dataSets) const;
     void SetGenericStateNode(const QString& suffix);
     void PostPending(TDataSet* dataSet);
     void HookBS(TDataSet* dataSet);
@@ -221,4 +225,6 @@ private:
     std::vector<Created> created_;
     std::vector<SavedEvents> savedEvents_;
     std::vector<QPointer<TDataSet>> hooked_; // every dataset whose events the window took
+    mutable QList<TDataSet*> dataSets_;      // the direct children that are datasets
+    mutable bool dataSetsKnown_ = false;
 };

@@ -372,7 +372,10 @@ void TFormChild::SetStatusText(const QString& Texto) {
 
 void TFormChild::AbrirDataset(TDataSet* DataSet) {
     TFormBase::AbrirDataset(DataSet);
-    // At every open, so only widgets are searched.
+    // Runs at every open (a header move reopens the lines): a dataset without a tree setting
+    // in a window that never made a tree has nothing to show or hide.
+    if (!treeMade_ && !HasTreeSetting(DataSet))
+        return;
     for (auto* grid : DescendantWidgets<TVexDBGrid>(this))
         if (grid->DataSource() && grid->DataSource()->DataSet() == DataSet)
             CrearArbolCategorias(grid);

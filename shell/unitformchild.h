@@ -152,6 +152,8 @@ private:
 
     // Category trees and filter panels.
     TVexDBTreeView* BuildTree(TVexDBGrid* grid);
+    // Whether the dataset's dictionary names the fields of a category tree.
+    static bool HasTreeSetting(const TDataSet* dataSet);
     void HideTree(TVexDBGrid* grid);
     void ConfigureFilterPanel(TVexDBGrid* grid);
     TPanel* BuildFilterPanel(TVexDBGrid* grid, const QString& tabla);
@@ -167,6 +169,7 @@ private:
     bool RefreshNameFits() const;
 
     bool filtroGuard_ = false;
+    bool treeMade_ = false; // a category tree was made in this window
     QList<QPointer<TMenuAdicional>> menus_;
     QList<QPointer<QObject>> servedDataSets_;
     std::unique_ptr<TDSetsRefresco> refresco_;

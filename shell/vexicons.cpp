@@ -2,7 +2,10 @@
 
 #include "platform/grids/TImageList.h"
 
+#include <QImage>
 #include <QPixmap>
+
+#include <vector>
 
 namespace {
 
@@ -11,10 +14,22 @@ const char* const kNames[viCount] = {
     "anterior",   "siguiente",   "ojear",      "ficha",    "filtrar", "mostrartodo",
     "ordenarasc", "ordenardesc", "preliminar", "imprimir", "lista"};
 
+// Decoded once: every window fills its list, and reading the pictures is most of that.
+// Kept as images, which need no running application.
+const std::vector<QImage>& Decoded() {
+    static const std::vector<QImage> images = [] {
+        std::vector<QImage> out;
+        for (const char* name : kNames)
+            out.emplace_back(QStringLiteral(":/vexicons/%1.xpm").arg(QLatin1String(name)));
+        return out;
+    }();
+    return images;
+}
+
 } // namespace
 
 void LoadVexIcons(TImageList* list) {
     list->Clear();
-    for (const char* name : kNames)
-        list->Add(QPixmap(QStringLiteral(":/vexicons/%1.xpm").arg(QLatin1String(name))));
+    for (const QImage& image : Decoded())
+        list->Add(QPixmap::fromImage(image));
 }

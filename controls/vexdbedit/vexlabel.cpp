@@ -49,10 +49,14 @@ void TVexLabelItems::Refresh() const {
 }
 
 QString TVexLabel::DotLeader() {
-    QStringList dots;
-    for (int i = 0; i < 28; ++i)
-        dots << QStringLiteral(".");
-    return dots.join(QStringLiteral("  "));
+    // Made once: a label's caption is put again at every record its control shows.
+    static const QString leader = [] {
+        QStringList dots;
+        for (int i = 0; i < 28; ++i)
+            dots << QStringLiteral(".");
+        return dots.join(QStringLiteral("  "));
+    }();
+    return leader;
 }
 
 TVexLabel::TVexLabel(QWidget* parent) : QLabel(parent) {

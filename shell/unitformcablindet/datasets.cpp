@@ -23,6 +23,7 @@
 #include "shell/unitformcablindet/statements.h"
 #include "shell/vexappmenus/command.h"
 
+#include <QChildEvent>
 #include <QSet>
 #include <QTimer>
 
@@ -77,7 +78,18 @@ bool IsCommandKey(const QString& name) {
 // ---- datasets of the window ----
 
 QList<TDataSet*> TFormCabLinDet::WindowDataSets() const {
-    return findChildren<TDataSet*>(Qt::FindDirectChildrenOnly);
+    // Asked several times per header move; the window has many more children (its menu).
+    if (!dataSetsKnown_) {
+        dataSets_ = findChildren<TDataSet*>(Qt::FindDirectChildrenOnly);
+        dataSetsKnown_ = true;
+    }
+    return dataSets_;
+}
+
+void TFormCabLinDet::childEvent(QChildEvent* event) {
+    if (event->added() || event->removed())
+        dataSetsKnown_ = false;
+    TFormChild::childEvent(event);
 }
 
 int TFormCabLinDet::GetNivel(TDataSet* DataSet) {
@@ -386,22 +398,22 @@ QVariant TFormCabLinDet::FieldValueOf(TDataSet* dataSet, const QString& field) c
     return found->IsNull() ? QVariant::fromValue(nullptr) : found->AsVariant();
 }
 
-QVariant TFormCabLinDet::NamedDataSetValue(const QString& name) const {
+QVariant TFormCabLinDet::NamedDataSetValue(const QString& name,
+                                           const QList<TDataSet*>& dataSets) const {
     const int dot = int(name.indexOf(u'.'));
     const QString dataSetName = name.left(dot).toUpper();
-    for (TDataSet* dataSet : WindowDataSets())
+    for (TDataSet* dataSet : dataSets)
         if (dataSet->objectName().toUpper() == dataSetName)
             return FieldValueOf(dataSet, name.mid(dot + 1));
     return {};
 }
 
-QVariant TFormCabLinDet::ParameterValue(QString name, int nivel) {
+QVariant TFormCabLinDet::ParameterValue(QString name, int nivel, const QList<TDataSet*>& dataSets) {
     if (name.startsWith(u'"'))
         name = name.mid(1, name.size() - 2);
     if (name.contains(u'.'))
-        return NamedDataSetValue(name);
+        return NamedDataSetValue(name, dataSets);
     // The nearest lower level wins; within a level, component order.
-    const QList<TDataSet*> dataSets = WindowDataSets();
     for (int level = nivel - 1; level >= 0; --level)
         for (TDataSet* dataSet : dataSets)
             if (GetNivel(dataSet) == level && dataSet->Active() && dataSet->FindField(name))
@@ -430,9 +442,10 @@ void Give(TIBSQLVAR* param, const QVariant& value) {
 
 template <class Params>
 void TFormCabLinDet::AssignEach(const Params& params, int count, int nivel) {
+    const QList<TDataSet*> dataSets = WindowDataSets();
     for (int i = 0; i < count; ++i) {
         auto* param = params(i);
-        const QVariant value = ParameterValue(param->Name(), nivel);
+        const QVariant value = ParameterValue(param->Name(), nivel, dataSets);
         if (value.isValid() && !value.isNull())
             Give(param, value);
         else

@@ -139,12 +139,19 @@ TVexDBTreeView* TFormChild::CrearArbolCategorias(TVexDBGrid* Grid) {
     return nullptr;
 }
 
+bool TFormChild::HasTreeSetting(const TDataSet* dataSet) {
+    const auto* ib = qobject_cast<const TIBCustomDataSet*>(dataSet);
+    const auto* dictionary = ib ? qobject_cast<const TDicInterno*>(ib->DicInterno()) : nullptr;
+    return dictionary && !dictionary->TreeView.isEmpty();
+}
+
 // The grid's tree and its splitter, found by their names or made.
 TVexDBTreeView* TFormChild::BuildTree(TVexDBGrid* grid) {
     QWidget* parent = grid->parentWidget();
     const QString name = QStringLiteral("TV") + grid->objectName();
     auto* tree = ChildNamed<TVexDBTreeView>(parent, name);
     if (!tree) {
+        treeMade_ = true;
         tree = new TVexDBTreeView(parent);
         tree->resize(kTreeWidth, tree->height());
         tree->setObjectName(name);

@@ -53,6 +53,23 @@ TEST_F(CabLinDetDatasetsTest, CommandsGiveOneDatasetAtItsLevelAndZone) {
     }
 }
 
+// The window keeps the list of its datasets between looks: one made or freed after a look is
+// seen by the next.
+TEST_F(CabLinDetDatasetsTest, ADatasetMadeOrFreedLaterIsSeenByTheLevels) {
+    TFormCabLinDet* form = Abrir(QStringLiteral("FORM=FACTURAS"));
+    TDatasetArray before;
+    form->GetDatasets(-1, before);
+    auto* extra = new TVexIBDataSet(form);
+    extra->SelectSQL()->SetText(QStringLiteral("select * from CL_CODIGO"));
+    extra->SetLevel(2);
+    TDatasetArray found;
+    form->GetDatasets(2, found);
+    EXPECT_TRUE(found.contains(extra));
+    delete extra;
+    form->GetDatasets(-1, found);
+    EXPECT_EQ(found, before);
+}
+
 TEST_F(CabLinDetDatasetsTest, TheCatalogueFormBuildsItsApplicationsDatasetsInOrder) {
     TFormCabLinDet* form = Abrir(QStringLiteral("FORM=FACTURAS"));
     TDatasetArray all;

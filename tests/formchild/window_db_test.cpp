@@ -185,6 +185,23 @@ TEST_F(WindowDbTest, ATreeStandsBesideTheGridOnceHoweverOftenItReopens) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !form->Nuevohijo1->Visible(); }));
 }
 
+// An open looks for grids only where a tree can show or was made: the reopened dataset no
+// longer sets one, and the tree it showed goes.
+TEST_F(WindowDbTest, AReopenWithoutATreeSettingHidesTheTreeItShowed) {
+    TFormArticulos* form = Abrir(QStringLiteral("select * from CH_GRUPO order by CODIGO"));
+    TVexDBTreeView* tree =
+        Named<TVexDBTreeView>(form->Grid->parentWidget(), QStringLiteral("TVGrid")).value(0);
+    ASSERT_NE(tree, nullptr);
+    ASSERT_FALSE(tree->isHidden());
+    form->Articulos->Close();
+    form->Articulos->SelectSQL()->SetText(QStringLiteral("select * from CH_ARTICULO"));
+    form->Articulos->Open();
+    form->AbrirDataset(form->Articulos);
+    EXPECT_TRUE(tree->isHidden());
+    EXPECT_FALSE(form->Grid->isHidden());
+    EXPECT_EQ(tree->DataSource(), nullptr);
+}
+
 TEST_F(WindowDbTest, ABracketSettingReplacesTheGridAndNoSettingHidesTheTree) {
     TFormArticulos* form = Abrir(QStringLiteral("select * from CH_GRUPO order by CODIGO"));
     QWidget* parent = form->Grid->parentWidget();
