@@ -2,7 +2,10 @@
 // (Calcular), and each confirmed, sent to the provider's stand-in in this process and asked
 // for its acceptance once, through the window's items with their message boxes answered and
 // the results windows they open closed, against the same procedures, statements and HTTP calls
-// made directly. Rounds interleaved after a warm-up, each on a fresh batch of invoices, timed in
+// made directly. The window reads its list again after every operation, as it is to do: the
+// direct road runs the list's statement too, after the import and after each confirmation,
+// send and ask, reading its rows up to the document, as the window puts its cursor back on it.
+// Rounds interleaved after a warm-up, each on a fresh batch of invoices, timed in
 // processor time (the stand-in's threads included) on a database without forced writes, so the
 // figure is the code's and not the disk's or the machine's load. Aim: within 2x.
 
@@ -20,6 +23,8 @@
 #include "einvoice/unitdmkuz.h"
 #include "einvoice/unitformkuz.h"
 #include "einvoice/unitformresultado.h"
+#include "fbaccess/IBDatabase.h"
+#include "fbaccess/IBSQL.h"
 #include "platform/forms/TApplication.h"
 #include "platform/forms/TMenus.h"
 #include "shell/unitvexformbase.h"
@@ -179,10 +184,42 @@ QString Call(const ProviderRequest& request) {
     return QString::fromUtf8(answer.Bytes());
 }
 
+// The documents list's statement as the window runs it: the documents not yet asked about.
+const char kList[] = R"(select * from KUZ_FACTURA_CAB A where A.ES_PRUEBA = :ES_PRUEBA and
+A.SIMULACION = :SIMULACION and A.ESTADO is null order by LPAD(A.NRO_DOC, 10, '0') desc)";
+
 // The statements and calls of the road written out.
 struct Direct {
     TDMKuz* dm;
     TIBTransaction* tr;
+    std::unique_ptr<TIBTransaction> reading = nullptr;
+    std::unique_ptr<TIBSQL> list = nullptr;
+
+    // The list read again, as the window is to do after every operation: its statement,
+    // prepared once in a transaction of the window's kind, and its rows up to the document
+    // the window puts its cursor back on.
+    void ReadList(const QString& nroDoc) {
+        if (!list) {
+            reading = std::make_unique<TIBTransaction>();
+            reading->SetDefaultDatabase(tr->DefaultDatabase());
+            reading->Params()->AddStrings(
+                QStringList{QStringLiteral("write"), QStringLiteral("read_committed"),
+                            QStringLiteral("rec_version"), QStringLiteral("nowait")});
+            list = std::make_unique<TIBSQL>();
+            list->SetTransaction(reading.get());
+            list->SQL()->SetText(QString::fromLatin1(kList));
+        }
+        if (!reading->InTransaction())
+            reading->StartTransaction();
+        list->ParamByName(QStringLiteral("ES_PRUEBA"))
+            ->SetAsString(dm->EsPrueba ? QStringLiteral("S") : QStringLiteral("N"));
+        list->ParamByName(QStringLiteral("SIMULACION"))->SetAsInt64(dm->Simulacion);
+        list->ExecQuery();
+        while (!list->GetEOF() &&
+               list->FieldByName(QStringLiteral("NRO_DOC"))->GetAsString() != nroDoc)
+            list->Next();
+        list->Close();
+    }
 
     // The statement with its named parameters; a select's first value.
     QVariant Run(const QString& sql,
@@ -227,8 +264,11 @@ struct Direct {
         ExecuteProcedure(tr, QStringLiteral("KUZ_ACT_DOCUMENTOS"),
                          QVariantList{Null(), Null(), QStringLiteral("S")}, true);
         const ProviderAccess access = dm->Acceso();
-        for (const QString& nroDoc : world.Documents(prefix)) {
+        const QStringList documents = world.Documents(prefix);
+        ReadList(documents.value(0));
+        for (const QString& nroDoc : documents) {
             ExecuteProcedure(tr, QStringLiteral("KUZ_FACTURA_CONF"), nroDoc, true);
+            ReadList(nroDoc);
             const QVariant key =
                 Run(QStringLiteral("select NUM_CLAVE_TECNICA from KUZ_FACTURA_CAB where "
                                    "NRO_DOC = :NRO_DOC"),
@@ -241,6 +281,7 @@ struct Direct {
             const QVariant ldf = ReadIssueAnswer(issued).Texts.value_or(IssueTexts()).Ldf;
             const QVariant sent = Record(nroDoc, issue, issued, QStringLiteral("S"), ldf);
             dm->VexDB->RWTransaction()->Commit();
+            ReadList(nroDoc);
             Show(sent);
 
             const ProviderRequest status = BuildStatusRequest(access, ldf.toString());
@@ -253,6 +294,7 @@ struct Direct {
                      {"ACEPTADO", change.Aceptado},
                      {"NRO_DOC", nroDoc}});
             dm->VexDB->RWTransaction()->Commit();
+            ReadList(nroDoc);
             Show(asked);
         }
     }

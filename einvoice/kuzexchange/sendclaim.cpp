@@ -6,6 +6,7 @@
 #include "einvoice/kuzexchange/records.h"
 #include "fbaccess/IB.h"
 #include "fbaccess/IBDatabase.h"
+#include "fbaccess/IBSQL.h"
 
 namespace {
 
@@ -21,13 +22,31 @@ bool IsLockConflict(const EIBError& e) {
     return code == kLockConflict || code == kDeadlock || code == kUpdateConflict;
 }
 
-QString Text(TVexQuery* query, const char* name) {
-    return query->FieldByName(QLatin1String(name))->AsString();
+QString Text(const TIBSQL* query, const char* name) {
+    return query->FieldByName(QLatin1String(name))->GetAsString();
 }
 
-TVexQuery* Prepared(TVexDB* db, const QString& statement, const QString& nroDoc) {
-    TVexQuery* query = db->DefaultRWQuery();
-    query->SQL()->SetText(statement);
+// The statement on the connection's read-write transaction, started as the connection's writes
+// start it. It is prepared once and kept with the transaction: a plain statement stays prepared
+// when its transaction ends, and every send runs the same few.
+TIBSQL* Kept(TVexDB* db, const char* name, const QString& text) {
+    db->DefaultRWQuery();
+    TIBTransaction* transaction = db->RWTransaction();
+    auto* statement =
+        transaction->findChild<TIBSQL*>(QLatin1String(name), Qt::FindDirectChildrenOnly);
+    if (!statement) {
+        statement = new TIBSQL(transaction);
+        statement->setObjectName(QLatin1String(name));
+        statement->SetTransaction(transaction);
+        statement->SQL()->SetText(text);
+    } else if (statement->Open()) {
+        statement->Close(); // left open by a read that raised
+    }
+    return statement;
+}
+
+TIBSQL* Prepared(TVexDB* db, const char* name, const QString& text, const QString& nroDoc) {
+    TIBSQL* query = Kept(db, name, text);
     query->ParamByName(QStringLiteral("NRO_DOC"))->SetAsString(nroDoc);
     return query;
 }
@@ -70,20 +89,20 @@ IssueOutcome OutcomeOf(const IssueExchange& exchange) {
 }
 
 ClaimedHeader SendClaim::Take(const QString& nroDoc) {
-    TVexQuery* query = Prepared(db_,
-                                QStringLiteral("select ES_PRUEBA, CONFIRMADO, ENVIADO, RES_LDF "
-                                               "from KUZ_FACTURA_CAB where NRO_DOC = :NRO_DOC "
-                                               "with lock"),
-                                nroDoc);
+    TIBSQL* query = Prepared(db_, "SendClaimTake",
+                             QStringLiteral("select ES_PRUEBA, CONFIRMADO, ENVIADO, RES_LDF "
+                                            "from KUZ_FACTURA_CAB where NRO_DOC = :NRO_DOC "
+                                            "with lock"),
+                             nroDoc);
     try {
-        query->Open();
+        query->ExecQuery();
     } catch (const EIBError& e) {
         if (!IsLockConflict(e))
             throw;
         Release();
         throw Exception(QStringLiteral("El documento se está enviando desde otro puesto."));
     }
-    if (query->Eof()) {
+    if (query->GetEOF()) {
         // Without its header nothing says the document may go out.
         query->Close();
         Release();
@@ -103,26 +122,26 @@ void SendClaim::Release() {
 }
 
 std::optional<IssueExchange> SendClaim::LastIssue(const QString& nroDoc) {
-    TVexQuery* query = Prepared(db_,
-                                QStringLiteral("select ID, DATOS_ENVIADOS, DATOS_RECIBIDOS, "
-                                               "RES_HTTP, RES_OK, COMENTARIO, FECHA from "
-                                               "KUZ_RESULTADO_ENVIO where NRO_DOC = :NRO_DOC "
-                                               "order by ID desc"),
-                                nroDoc);
-    query->Open();
+    TIBSQL* query = Prepared(db_, "SendClaimLastIssue",
+                             QStringLiteral("select ID, DATOS_ENVIADOS, DATOS_RECIBIDOS, "
+                                            "RES_HTTP, RES_OK, COMENTARIO, FECHA from "
+                                            "KUZ_RESULTADO_ENVIO where NRO_DOC = :NRO_DOC "
+                                            "order by ID desc"),
+                             nroDoc);
+    query->ExecQuery();
     std::optional<IssueExchange> found;
-    for (; !query->Eof() && !found; query->Next()) {
+    for (; !query->GetEOF() && !found; query->Next()) {
         if (CallKindOf(Text(query, "DATOS_ENVIADOS")) != CallKind::Issue)
             continue;
         IssueExchange exchange;
-        exchange.Id = query->FieldByName(QStringLiteral("ID"))->AsLargeInt();
-        TField* resHttp = query->FieldByName(QStringLiteral("RES_HTTP"));
+        exchange.Id = query->FieldByName(QStringLiteral("ID"))->GetAsInt64();
+        const TIBSQLVAR* resHttp = query->FieldByName(QStringLiteral("RES_HTTP"));
         if (!resHttp->IsNull())
-            exchange.ResHttp = resHttp->AsInteger();
+            exchange.ResHttp = resHttp->GetAsLong();
         exchange.ResOk = Text(query, "RES_OK");
         exchange.Comentario = Text(query, "COMENTARIO");
         exchange.Received = Text(query, "DATOS_RECIBIDOS");
-        exchange.Fecha = query->FieldByName(QStringLiteral("FECHA"))->AsDateTime();
+        exchange.Fecha = query->FieldByName(QStringLiteral("FECHA"))->GetAsDateTime();
         found = exchange;
     }
     query->Close();
@@ -132,27 +151,26 @@ std::optional<IssueExchange> SendClaim::LastIssue(const QString& nroDoc) {
 QString SendClaim::KnownLdf(const QString& nroDoc, const ClaimedHeader& header) {
     if (!header.ResLdf.isEmpty())
         return header.ResLdf;
-    TVexQuery* query = Prepared(db_,
-                                QStringLiteral("select first 1 LDF from KUZ_RESULTADO_ENVIO "
-                                               "where NRO_DOC = :NRO_DOC and LDF is not null "
-                                               "order by ID desc"),
-                                nroDoc);
-    query->Open();
-    const QString ldf = query->Eof() ? QString() : Text(query, "LDF");
+    TIBSQL* query = Prepared(db_, "SendClaimKnownLdf",
+                             QStringLiteral("select first 1 LDF from KUZ_RESULTADO_ENVIO "
+                                            "where NRO_DOC = :NRO_DOC and LDF is not null "
+                                            "order by ID desc"),
+                             nroDoc);
+    query->ExecQuery();
+    const QString ldf = query->GetEOF() ? QString() : Text(query, "LDF");
     query->Close();
     return ldf;
 }
 
 void SendClaim::MarkDelivered(qint64 issueId, const QString& ldf, qint64 statusId) {
-    TVexQuery* query = db_->DefaultRWQuery();
-    query->SQL()->SetText(QStringLiteral(
-        "update KUZ_RESULTADO_ENVIO set RES_OK = 'S', LDF = :LDF, COMENTARIO = :COMENTARIO "
-        "where ID = :ID"));
+    TIBSQL* query = Kept(db_, "SendClaimMarkDelivered",
+                         QStringLiteral("update KUZ_RESULTADO_ENVIO set RES_OK = 'S', LDF = :LDF, "
+                                        "COMENTARIO = :COMENTARIO where ID = :ID"));
     query->ParamByName(QStringLiteral("LDF"))->SetAsString(ldf);
     query->ParamByName(QStringLiteral("COMENTARIO"))
         ->SetAsString(QStringLiteral("Recibido por el proveedor según la consulta de estado ") +
                       QString::number(statusId) + QLatin1Char('.'));
-    query->ParamByName(QStringLiteral("ID"))->SetAsLargeInt(issueId);
-    query->ExecSQL();
+    query->ParamByName(QStringLiteral("ID"))->SetAsInt64(issueId);
+    query->ExecQuery();
     db_->RWTransaction()->Commit();
 }

@@ -1,6 +1,8 @@
 #include "data/vexdb.h"
 #include "einvoice/kuzexchange/sendclaim.h"
 #include "einvoice/senddocument.h"
+#include "fbaccess/IBDatabase.h"
+#include "fbaccess/IBSQLMonitor.h"
 #include "tests/einvoice/providerfixture.h"
 #include "tests/support/errors.h"
 #include "tests/support/tracecapture.h"
@@ -264,6 +266,39 @@ TEST_F(KuzStatusFirst, LdfUnknownToTheProviderPutsTheQuestion) {
 
 // Answered yes, the document goes once more with the note; the fake's "received before" is
 // kept in the new row.
+// The claim's statements are prepared once per connection: later claims, of the same document
+// or another, prepare none of them again and still read what the database holds now.
+TEST_F(KuzSendDocument, ClaimStatementsArePreparedOncePerConnection) {
+    QStringList prepared;
+    GetMonitorHook()->SetWriter([&prepared](TTraceFlag flag, const QString& text) {
+        if (flag == tfQPrepare)
+            prepared << text;
+    });
+    TIBDatabase* connection = dm_->VexDB->RWTransaction()->DefaultDatabase();
+    const int flags = connection->TraceFlags();
+    connection->SetTraceFlags(AllTraceFlags);
+    GetMonitorHook()->SetEnabled(true);
+    const auto claim = [this](const QString& nroDoc) {
+        SendClaim claim(dm_->VexDB);
+        const ClaimedHeader header = claim.Take(nroDoc);
+        claim.LastIssue(nroDoc);
+        claim.KnownLdf(nroDoc, header);
+        claim.Release();
+        return header.Confirmado + header.Enviado;
+    };
+    EXPECT_EQ(claim(QStringLiteral("1")), "SN");
+    EXPECT_EQ(prepared.size(), 3);
+    prepared.clear();
+    db_.Isql(QStringLiteral("update KUZ_FACTURA_CAB set ENVIADO = 'S' where NRO_DOC = '1';\n"
+                            "commit;"));
+    EXPECT_EQ(claim(QStringLiteral("1")), "SS");
+    EXPECT_EQ(claim(QStringLiteral("2")).size(), 2);
+    EXPECT_TRUE(prepared.isEmpty()) << prepared.join(u'\n').toStdString();
+    GetMonitorHook()->SetEnabled(false);
+    GetMonitorHook()->SetWriter({});
+    connection->SetTraceFlags(flags);
+}
+
 TEST_F(KuzSendDocument, ConfirmedResendSendsOnceWithItsNote) {
     LogIn();
     qputenv("VEXOR_HTTP_STALL_TIMEOUT", "3");
