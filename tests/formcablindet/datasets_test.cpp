@@ -2,6 +2,7 @@
 #include "controls/vexdbgrid.h"
 #include "data/vexdatasource.h"
 #include "data/vexibdataset.h"
+#include "fbaccess/IBSQLMonitor.h"
 #include "platform/dataset/TField.h"
 #include "platform/forms/TAlignLayout.h"
 #include "platform/forms/TPageControl.h"
@@ -11,6 +12,7 @@
 #include "shell/unitformprincipal.h"
 #include "tests/formcablindet/fixture.h"
 
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -158,6 +160,33 @@ TEST_F(CabLinDetDatasetsTest, ExactPairsFilterToExactlyTheirRows) {
     TFormCabLinDet* form = Abrir(QStringLiteral("NOMBRE_TABLA=CL_CODIGO;CODIGO=X,B"));
     TIBCustomDataSet* dataSet = DataSetNamed(form, QStringLiteral("CL_CODIGO"));
     EXPECT_EQ(Rows(dataSet), 3) << "X*, X and B";
+}
+
+// Opened on a code, the window reads only the code's rows: an open of the whole table
+// before the filter read (and sorted) every row to throw them away.
+TEST_F(CabLinDetDatasetsTest, AWindowOpenedOnACodeFetchesOnlyItsRows) {
+    Abrir(QStringLiteral("NOMBRE_TABLA=CL_CODIGO;TIPO_FORM=REJILLA;") +
+          ParCodigo(QStringLiteral("CODIGO"), QStringLiteral("B")));
+    const int rows = Elsewhere(QStringLiteral("select count(*) from CL_CODIGO")).toInt();
+    ASSERT_GT(rows, 2);
+    int fetched = 0;
+    TIBSQLMonitorHook* hook = GetMonitorHook();
+    hook->SetWriter([&](TTraceFlag flag, const QString& text) {
+        if (flag == tfQFetch && text.contains(QLatin1String("CL_CODIGO: [Fetch]")) &&
+            !text.contains(QLatin1String("SEOFReached")))
+            ++fetched;
+    });
+    modulo->IBDBProd->SetTraceFlags(TraceFlagBit(tfQFetch));
+    hook->SetEnabled(true);
+    const auto stop = qScopeGuard([hook] {
+        hook->SetEnabled(false);
+        hook->SetWriter({});
+    });
+    TFormCabLinDet* form = Abrir(QStringLiteral("NOMBRE_TABLA=CL_CODIGO;TIPO_FORM=REJILLA;") +
+                                 ParCodigo(QStringLiteral("CODIGO"), QStringLiteral("B")));
+    EXPECT_EQ(Rows(DataSetNamed(form, QStringLiteral("CL_CODIGO"))), 1);
+    EXPECT_GE(fetched, 1);
+    EXPECT_LT(fetched, rows) << "the whole table was read";
 }
 
 // ---- master-detail ----
