@@ -162,13 +162,12 @@ TEST_F(CabLinDetDatasetsTest, ExactPairsFilterToExactlyTheirRows) {
     EXPECT_EQ(Rows(dataSet), 3) << "X*, X and B";
 }
 
-// Opened on a code, the window reads only the code's rows: an open of the whole table
-// before the filter read (and sorted) every row to throw them away.
+// Opened on a code, the window reads only the code's rows: its first open was made on the
+// whole table (every row sorted, the first ones read) before the filter applied.
 TEST_F(CabLinDetDatasetsTest, AWindowOpenedOnACodeFetchesOnlyItsRows) {
-    Abrir(QStringLiteral("NOMBRE_TABLA=CL_CODIGO;TIPO_FORM=REJILLA;") +
-          ParCodigo(QStringLiteral("CODIGO"), QStringLiteral("B")));
-    const int rows = Elsewhere(QStringLiteral("select count(*) from CL_CODIGO")).toInt();
-    ASSERT_GT(rows, 2);
+    // A first window reads the dictionary, which the connection keeps.
+    delete Abrir(QStringLiteral("NOMBRE_TABLA=CL_CODIGO;TIPO_FORM=REJILLA;") +
+                 ParCodigo(QStringLiteral("CODIGO"), QStringLiteral("B")));
     int fetched = 0;
     TIBSQLMonitorHook* hook = GetMonitorHook();
     hook->SetWriter([&](TTraceFlag flag, const QString& text) {
@@ -184,9 +183,8 @@ TEST_F(CabLinDetDatasetsTest, AWindowOpenedOnACodeFetchesOnlyItsRows) {
     });
     TFormCabLinDet* form = Abrir(QStringLiteral("NOMBRE_TABLA=CL_CODIGO;TIPO_FORM=REJILLA;") +
                                  ParCodigo(QStringLiteral("CODIGO"), QStringLiteral("B")));
+    EXPECT_EQ(fetched, 1) << "rows of other codes were read";
     EXPECT_EQ(Rows(DataSetNamed(form, QStringLiteral("CL_CODIGO"))), 1);
-    EXPECT_GE(fetched, 1);
-    EXPECT_LT(fetched, rows) << "the whole table was read";
 }
 
 // ---- master-detail ----
