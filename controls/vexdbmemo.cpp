@@ -186,6 +186,7 @@ void TVexDBMemo::ShowReadOnly(bool on) {
 
 void TVexDBMemo::DataChange() {
     TField* field = Field();
+    loadOnShow_ = false;
     if (!field) {
         SetMemoText(QString());
         loaded_ = false;
@@ -193,12 +194,15 @@ void TVexDBMemo::DataChange() {
         return;
     }
     if (field->IsBlob()) {
-        if (autoDisplay_ || (link_.Editing() && loaded_)) {
-            loaded_ = false;
+        const bool reload = autoDisplay_ || (link_.Editing() && loaded_);
+        loaded_ = false;
+        // Out of sight (a page not shown, a window not yet shown) the text waits for the
+        // memo to be shown: a walk through the records would read and lay out every text.
+        if (reload && (isVisible() || link_.Editing())) {
             CargarMemo();
         } else {
             SetMemoText(QStringLiteral("(%1)").arg(field->DisplayLabel()));
-            loaded_ = false;
+            loadOnShow_ = reload;
         }
     } else {
         SetMemoText(field->DisplayText());
@@ -210,6 +214,7 @@ void TVexDBMemo::DataChange() {
 }
 
 void TVexDBMemo::CargarMemo() {
+    loadOnShow_ = false;
     if (loaded_)
         return;
     TField* field = Field();
@@ -497,7 +502,11 @@ void TVexDBMemo::resizeEvent(QResizeEvent* event) {
 
 void TVexDBMemo::showEvent(QShowEvent* event) {
     TLimitedPlainTextEdit::showEvent(event);
-    Guard(this, [this] { UpdateButton(); });
+    Guard(this, [this] {
+        if (loadOnShow_)
+            CargarMemo();
+        UpdateButton();
+    });
 }
 
 void TVexDBMemo::hideEvent(QHideEvent* event) {

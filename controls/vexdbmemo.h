@@ -18,7 +18,8 @@
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
 // The framework's multi-line data-aware input. A blob is loaded on demand (AutoDisplay, or
-// Enter, or CargarMemo) and shows its caption until then; the memo takes typing only once
+// Enter, or CargarMemo) and shows its caption until then (AutoDisplay loads it once the memo
+// is shown, not while it is out of sight); the memo takes typing only once
 // the record is being edited. Its look-up button sits on the memo's parent, beside it.
 class TVexDBMemo : public TLimitedPlainTextEdit,
                    public TDBFieldControl,
@@ -147,6 +148,7 @@ private:
     TVexLabelItems* vexLabels_;
     bool autoDisplay_ = true;
     bool loaded_ = false;
+    bool loadOnShow_ = false; // AutoDisplay's text waits for the memo to be shown
     bool buttonOnlyWhenFocused_ = false;
     bool directInput_ = true;
     bool readOnlyAsSet_ = false;

@@ -203,8 +203,32 @@ void TVexDataSource::ApplyToFirebird(const QString& text) {
     dataSet->WithControlsDisabled([&] {
         SetUserPart(dataSet, kWherePart, false, text, QStringLiteral("Filtro incorrecto."));
     });
+    sinFilas_ = false;
     dataSet->Open();
     NotifyDataLinks();
+}
+
+bool TVexDataSource::PrepararAperturaSinFilas() {
+    auto* dataSet = qobject_cast<TIBCustomDataSet*>(DataSet());
+    if (!dataSet || dataSet->Active() || qobject_cast<TVexIBTable*>(dataSet))
+        return false;
+    SetUserPart(dataSet, kWherePart, false, QStringLiteral("1=0"),
+                QStringLiteral("Filtro incorrecto."));
+    sinFilas_ = true;
+    return true;
+}
+
+void TVexDataSource::TerminarAperturaSinFilas() {
+    if (!sinFilas_)
+        return;
+    sinFilas_ = false;
+    auto* dataSet = qobject_cast<TIBCustomDataSet*>(DataSet());
+    if (!dataSet)
+        return;
+    if (dataSet->Active())
+        ApplyFiltros();
+    else
+        SetUserPart(dataSet, kWherePart, false, FilterText(), QStringLiteral("Filtro incorrecto."));
 }
 
 // A memory table evaluates the lines itself; any other dataset gets the condition in the

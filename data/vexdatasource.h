@@ -56,6 +56,14 @@ public:
     void GetFiltro(const QString& fieldName, QString& condition) const;
     // Raises "Filtro incorrecto." when a Firebird dataset refuses the conditions.
     void ApplyFiltros();
+    // A Firebird dataset about to open for the first time, whose rows the filters to come
+    // will choose, opens on no rows: it needs its fields before a filter can be built, and
+    // a whole table read (and sorted) to be filtered at once is wasted. Answers whether it
+    // was set; the filters applied next replace the condition.
+    bool PrepararAperturaSinFilas();
+    // After those filters: a condition no filter replaced goes (an open dataset reopens on
+    // its rows).
+    void TerminarAperturaSinFilas();
     // A second call for one field removes it. Raises "Esta rejilla tiene una ordenación
     // fija, no se puede cambiar." for a line-numbered framework dataset.
     void AddOrden(const QString& fieldName, bool ascending = true);
@@ -103,4 +111,5 @@ private:
     QPointer<TDataSet> lastDataSet_;
     QPointer<TVexDataSource> twin_;
     bool autoPost_ = false;
+    bool sinFilas_ = false;
 };

@@ -200,6 +200,9 @@ private:
     void PostDeeperLevels(TDataSet* dataSet);
     void ExecuteStatement(TDataSet* dataSet);
     void ReopenSelect(TDataSet* dataSet);
+    // Whether the code holds pairs that filter rows (not only what to open).
+    bool CodigoFiltra() const;
+    TVexDataSource* FuenteSinFilas(TDataSet* DataSet);
     void LayOutFirstOpening(Created& created);
     TPageControl* ZoneContainer(int zone) const;
     void ShowPanelWithData(TPanel* panel, TPageControl* pages);

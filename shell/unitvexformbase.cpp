@@ -15,6 +15,7 @@
 #include "platform/grids/TCustomDBGrid.h"
 
 #include <QHash>
+#include <QScopeGuard>
 #include <QToolBar>
 
 namespace {
@@ -167,7 +168,23 @@ void TVexFormBase::FormCreate() {}
 
 void TVexFormBase::RestoreWindowState() {}
 
+namespace {
+
+// The code a window being opened on one will be given (OpenForm): its first open already
+// knows which rows it shows.
+struct PendingCode {
+    QString className;
+    QString code;
+};
+thread_local PendingCode pendingCode;
+
+} // namespace
+
 void TVexFormBase::AfterConstruction() {
+    if (pendingCode.className == QLatin1String(metaObject()->className())) {
+        ParseCode(pendingCode.code);
+        pendingCode = {};
+    }
     if (AbrirDatasets) {
         TBusyCursor busy;
         try {
@@ -556,6 +573,8 @@ namespace {
 TForm* OpenForm(TForm* owner, const TFormClass& clase, int id, const QString& code,
                 bool disabling) {
     const bool byApplication = !owner || owner == Application()->MainForm();
+    pendingCode = {clase.ClassName, code};
+    const auto forget = qScopeGuard([] { pendingCode = {}; });
     TForm* form = clase.Create(byApplication ? nullptr : owner);
     try {
         if (auto* formBase = qobject_cast<TVexFormBase*>(form)) {

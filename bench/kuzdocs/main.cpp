@@ -1,10 +1,11 @@
 // The documents and results windows over the bare statements they run. 10 000 documents of 10
 // lines: opening the documents window and moving through 200 documents, its lines and detail
 // levels reopened at each move, against the same nine statements opened and reopened in a
-// plain loop. 20 000 exchange rows of 8 KB: the results window filtered to one document
-// moving through its rows, its error rows reopened and its two texts shown, against the same
-// two statements in a plain loop that reads the two texts. Rounds interleaved after a warm-up
-// (processor time); aim: within 3x for both.
+// plain loop. 20 000 exchange rows of 8 KB: the results window opened on one document as the
+// documents window opens it, shown on the page of the answer's text, moving through its rows
+// (its error rows reopened, the text shown), against the same two statements in a plain loop
+// that shows the text in a bare text view. Rounds interleaved after a warm-up (processor
+// time); aim: within 3x for both.
 
 #include "bench/common/headless.h"
 #include "bench/common/rounds.h"
@@ -17,10 +18,12 @@
 #include "fbaccess/IBSQLDA.h"
 #include "platform/dataset/TField.h"
 #include "platform/forms/TApplication.h"
+#include "platform/forms/TPageControl.h"
 #include "shell/unitformprincipal.h"
 #include "tests/support/firebird_fixture.h"
 #include "tests/support/shell/testmodules.h"
 
+#include <QPlainTextEdit>
 #include <QPointer>
 
 #include <algorithm>
@@ -114,15 +117,27 @@ struct World {
         vexDB = std::make_unique<ModuleVexDB>(*modulo);
     }
     // The window as a menu opens it, its levels opened at once instead of after the timers.
-    template <class T> T* Open(const QString& code) {
+    template <class T> T* Open() {
+        auto* window = New<T>();
+        Settle(window);
+        return window;
+    }
+    template <class T> T* New() {
         auto* window = new T(nullptr);
         window->DataModule = modulo.get();
         window->DMPrincipal = &principal;
         window->ListaAlAbrir = false;
         FinishFormCreation(window);
-        if (!code.isEmpty())
-            window->SetCode(code);
+        return window;
+    }
+    // The results window as the documents window opens it (its code known before it opens),
+    // shown on the page of the answer's text.
+    TFormResultado* OpenResults(const QString& code) {
+        const TFormClass clase{QStringLiteral("TFormResultado"),
+                               [this](QWidget*) -> TForm* { return New<TFormResultado>(); }};
+        auto* window = static_cast<TFormResultado*>(AbrirFormulario(nullptr, clase, 0, code));
         Settle(window);
+        window->PCCab->SetActivePage(window->TSCabDatosRecibidos);
         return window;
     }
     static void Settle(TFormCabLinDet* window) {
@@ -181,13 +196,19 @@ struct PlainDocuments {
     }
 };
 
-// The results window's two statements for one document.
+// The results window's two statements for one document, the answer's text shown in a bare
+// text view as the window's page shows it.
 struct PlainResults {
     QObject owner;
     TIBCustomDataSet* cab;
     TIBCustomDataSet* errors;
+    QPlainTextEdit view;
 
     explicit PlainResults(TIBTransaction* tr) {
+        view.setLineWrapMode(QPlainTextEdit::NoWrap);
+        view.setReadOnly(true);
+        view.resize(600, 300);
+        view.show();
         cab = Plain(&owner, tr,
                     QStringLiteral("Select * From KUZ_RESULTADO_ENVIO A Where A.NRO_DOC = '7' "
                                    "Order By A.ID Desc"));
@@ -197,13 +218,10 @@ struct PlainResults {
         cab->Open();
         Follow();
     }
-    // The two texts the window's memos show are read too.
     void Follow() {
         Reopen(errors, {{"ID", cab->FieldByName(QStringLiteral("ID"))->Value()}});
-        for (const char* text : {"DATOS_ENVIADOS", "DATOS_RECIBIDOS"})
-            shown += cab->FieldByName(QLatin1String(text))->AsString().size();
+        view.setPlainText(cab->FieldByName(QStringLiteral("DATOS_RECIBIDOS"))->AsString());
     }
-    qsizetype shown = 0;
 };
 
 // Moves through kMoves rows of the window's header, each move reopening the next levels.
@@ -235,7 +253,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<PlainDocuments> plainDocs;
     const auto docTimes = bench::RunRounds({{"documents window",
                                              [&] {
-                                                 documentos = world.Open<TFormKuz>(QString());
+                                                 documentos = world.Open<TFormKuz>();
                                                  MoveWindow(documentos);
                                              },
                                              [&] { delete documentos.data(); }},
@@ -252,7 +270,7 @@ int main(int argc, char** argv) {
     const QString code = ParCodigo(QStringLiteral("NRO_DOC"), QStringLiteral("7"));
     const auto resultTimes = bench::RunRounds({{"results window",
                                                 [&] {
-                                                    resultados = world.Open<TFormResultado>(code);
+                                                    resultados = world.OpenResults(code);
                                                     MoveWindow(resultados);
                                                 },
                                                 [&] { delete resultados.data(); }},

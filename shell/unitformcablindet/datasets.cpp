@@ -293,10 +293,23 @@ int TFormCabLinDet::AbrirDatasetsNivel(int Nivel, bool ConFiltros) {
         bool continuar = true;
         if (OnAbrirDataset)
             OnAbrirDataset(dataSet, continuar);
-        if (continuar)
-            AbrirDataset(dataSet);
-        if (ConFiltros)
-            AplicarFiltros(dataSet);
+        TVexDataSource* sinFilas =
+            continuar && ConFiltros && CodigoFiltra() ? FuenteSinFilas(dataSet) : nullptr;
+        try {
+            if (continuar)
+                AbrirDataset(dataSet);
+            if (ConFiltros)
+                AplicarFiltros(dataSet);
+        } catch (...) {
+            if (sinFilas)
+                try {
+                    sinFilas->TerminarAperturaSinFilas();
+                } catch (...) { // the first error is the one to tell
+                }
+            throw;
+        }
+        if (sinFilas)
+            sinFilas->TerminarAperturaSinFilas();
     }
     for (Created& entry : created_)
         if (entry.primeraApertura && entry.source && entry.source->DataSet() &&
@@ -464,6 +477,21 @@ void TFormCabLinDet::AsignarParametros(TDataSet* DataSet) {
         TIBSQLDA* params = ib->Params();
         AssignEach([params](int i) { return params->Vars(i); }, params->Count(), nivel);
     }
+}
+
+bool TFormCabLinDet::CodigoFiltra() const {
+    for (int i = 0; i < ParesCodigo.Count(); ++i)
+        if (const QString name = ParesCodigo.Names(i); !name.isEmpty() && !IsCommandKey(name))
+            return true;
+    return false;
+}
+
+// The data source that opens the dataset on no rows until the code's filters apply.
+TVexDataSource* TFormCabLinDet::FuenteSinFilas(TDataSet* DataSet) {
+    for (TVexDataSource* source : findChildren<TVexDataSource*>())
+        if (source->DataSet() == DataSet)
+            return source->PrepararAperturaSinFilas() ? source : nullptr;
+    return nullptr;
 }
 
 void TFormCabLinDet::AplicarFiltros(TDataSet* DataSet) {

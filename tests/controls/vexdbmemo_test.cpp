@@ -61,6 +61,31 @@ TEST_F(MemoForm, BlobLoadsOnDemand) {
     EXPECT_EQ(memo->toPlainText(), "Notas cortas");
 }
 
+// Out of sight the text waits: a walk through the records shows the caption, and the memo
+// shows the current record's text once it is shown again; nothing waiting is written back.
+TEST_F(MemoForm, AutoDisplayLoadsOnceShown) {
+    memo->hide();
+    Open();
+    EXPECT_EQ(memo->toPlainText(), "(NOTAS)");
+    EXPECT_FALSE(memo->Loaded());
+    ds.Next();
+    ds.Next();
+    EXPECT_EQ(memo->toPlainText(), "(NOTAS)");
+    memo->show();
+    EXPECT_TRUE(memo->Loaded());
+    EXPECT_EQ(memo->toPlainText(), "Notas cortas");
+
+    memo->hide();
+    ds.First();
+    ds.Edit();
+    ds.FieldByName("NOMBRE")->SetAsString("Otro");
+    ds.Post();
+    EXPECT_EQ(ds.FieldByName("NOTAS")->AsString(),
+              QString::fromUtf8("Primera línea\nSegunda línea"));
+    memo->show();
+    EXPECT_EQ(memo->toPlainText(), QString::fromUtf8("Primera línea\nSegunda línea"));
+}
+
 TEST_F(MemoForm, TypingEditsTheRecordUnlessTheFieldIsReadOnly) {
     Open();
     Focus(memo);

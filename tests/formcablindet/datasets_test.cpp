@@ -2,6 +2,7 @@
 #include "controls/vexdbgrid.h"
 #include "data/vexdatasource.h"
 #include "data/vexibdataset.h"
+#include "fbaccess/IBSQLMonitor.h"
 #include "platform/dataset/TField.h"
 #include "platform/forms/TAlignLayout.h"
 #include "platform/forms/TPageControl.h"
@@ -11,6 +12,7 @@
 #include "shell/unitformprincipal.h"
 #include "tests/formcablindet/fixture.h"
 
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -175,6 +177,31 @@ TEST_F(CabLinDetDatasetsTest, ExactPairsFilterToExactlyTheirRows) {
     TFormCabLinDet* form = Abrir(QStringLiteral("NOMBRE_TABLA=CL_CODIGO;CODIGO=X,B"));
     TIBCustomDataSet* dataSet = DataSetNamed(form, QStringLiteral("CL_CODIGO"));
     EXPECT_EQ(Rows(dataSet), 3) << "X*, X and B";
+}
+
+// Opened on a code, the window reads only the code's rows: its first open was made on the
+// whole table (every row sorted, the first ones read) before the filter applied.
+TEST_F(CabLinDetDatasetsTest, AWindowOpenedOnACodeFetchesOnlyItsRows) {
+    // A first window reads the dictionary, which the connection keeps.
+    delete Abrir(QStringLiteral("NOMBRE_TABLA=CL_CODIGO;TIPO_FORM=REJILLA;") +
+                 ParCodigo(QStringLiteral("CODIGO"), QStringLiteral("B")));
+    int fetched = 0;
+    TIBSQLMonitorHook* hook = GetMonitorHook();
+    hook->SetWriter([&](TTraceFlag flag, const QString& text) {
+        if (flag == tfQFetch && text.contains(QLatin1String("CL_CODIGO: [Fetch]")) &&
+            !text.contains(QLatin1String("SEOFReached")))
+            ++fetched;
+    });
+    modulo->IBDBProd->SetTraceFlags(TraceFlagBit(tfQFetch));
+    hook->SetEnabled(true);
+    const auto stop = qScopeGuard([hook] {
+        hook->SetEnabled(false);
+        hook->SetWriter({});
+    });
+    TFormCabLinDet* form = Abrir(QStringLiteral("NOMBRE_TABLA=CL_CODIGO;TIPO_FORM=REJILLA;") +
+                                 ParCodigo(QStringLiteral("CODIGO"), QStringLiteral("B")));
+    EXPECT_EQ(fetched, 1) << "rows of other codes were read";
+    EXPECT_EQ(Rows(DataSetNamed(form, QStringLiteral("CL_CODIGO"))), 1);
 }
 
 // ---- master-detail ----
