@@ -323,7 +323,7 @@ void TDictionaryPlan::Refresh(TDataSet* dataSet, TDicInterno* dic) {
         FieldLink link;
         link.Name = field->FieldName();
         link.Class = field->metaObject();
-        link.Entry = dic ? dic->FindCampo(link.Name, i) : nullptr;
+        link.Entry = dic ? dic->FindEntry(link.Name, i) : nullptr;
         link.Props = Resolve(field, kFieldProps);
         link.Numeric = qobject_cast<TNumericField*>(field) != nullptr;
         fields_ << link;
@@ -349,8 +349,8 @@ bool TDictionaryPlan::OrderHolds(const TDataSet* dataSet, const TDicInterno& dic
         if (dataSet->Fields()[i]->FieldName() != orderFieldNames_[i])
             return false;
     int k = 0;
-    for (int i = 0; i < dic.Count(); ++i) {
-        const TCampo* e = dic.GetCampo(i);
+    for (int i = 0; i < dic.EntryCount(); ++i) {
+        const TCampo* e = dic.Entry(i);
         if (e->Posicion() < 0)
             continue;
         if (k >= orderEntries_.size() || orderEntries_[k].first != e->Campo() ||
@@ -363,8 +363,8 @@ bool TDictionaryPlan::OrderHolds(const TDataSet* dataSet, const TDicInterno& dic
 
 void TDictionaryPlan::WorkOutOrder(const TDataSet* dataSet, const TDicInterno& dic) {
     orderEntries_.clear(); // OrderedFieldNames leaves out the unpositioned ones
-    for (int i = 0; i < dic.Count(); ++i) {
-        const TCampo* e = dic.GetCampo(i);
+    for (int i = 0; i < dic.EntryCount(); ++i) {
+        const TCampo* e = dic.Entry(i);
         if (e->Posicion() >= 0)
             orderEntries_ << qMakePair(e->Campo(), e->Posicion());
     }
