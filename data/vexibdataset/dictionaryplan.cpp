@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -318,6 +319,7 @@ void TDictionaryPlan::Refresh(TDataSet* dataSet, TDicInterno* dic) {
     dataSetClass_ = dataSet->metaObject();
     dataSetProps_ = Resolve(dataSet, kDataSetProps);
     fields_.clear();
+    fields_.reserve(dataSet->FieldCount());
     for (int i = 0; i < dataSet->FieldCount(); ++i) {
         TField* field = dataSet->Fields()[i];
         FieldLink link;
@@ -326,7 +328,7 @@ void TDictionaryPlan::Refresh(TDataSet* dataSet, TDicInterno* dic) {
         link.Entry = dic ? dic->FindEntry(link.Name, i) : nullptr;
         link.Props = Resolve(field, kFieldProps);
         link.Numeric = qobject_cast<TNumericField*>(field) != nullptr;
-        fields_ << link;
+        fields_ << std::move(link);
     }
 }
 
@@ -371,11 +373,17 @@ void TDictionaryPlan::WorkOutOrder(const TDataSet* dataSet, const TDicInterno& d
     orderFieldNames_.clear();
     for (int i = 0; i < dataSet->FieldCount(); ++i)
         orderFieldNames_ << dataSet->Fields()[i]->FieldName();
+    orderIndexes_.clear();
+    // Without a positioned entry every field keeps its place (the names are distinct).
+    if (orderEntries_.isEmpty()) {
+        for (int i = 0; i < orderFieldNames_.size(); ++i)
+            orderIndexes_ << i;
+        return;
+    }
     // The names come back as the fields have them; a name taken twice means its first.
     QHash<QString, int> firstIndex;
     for (int i = orderFieldNames_.size() - 1; i >= 0; --i)
         firstIndex.insert(orderFieldNames_[i], i);
-    orderIndexes_.clear();
     for (const QString& name : OrderedFieldNames(orderFieldNames_, orderEntries_))
         orderIndexes_ << firstIndex.value(name);
 }
