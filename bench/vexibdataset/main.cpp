@@ -48,6 +48,15 @@ template <class D> std::unique_ptr<D> NewDataSet(TIBDatabase& db, TIBTransaction
     return ds;
 }
 
+// A round's first opens, each of a dataset made for it.
+template <class D> void FirstOpens(TIBDatabase& db, TIBTransaction& tr) {
+    for (int i = 0; i < kFirstOpens; ++i) {
+        auto ds = NewDataSet<D>(db, tr);
+        ds->Open();
+        ds->Close();
+    }
+}
+
 // The program's login: the connection's row names the application.
 void RegisterConnection(TIBDatabase& db, TIBTransaction& tr) {
     TIBSQL sql;
@@ -108,22 +117,8 @@ int main(int argc, char** argv) {
 
     // A dataset of a name not loaded yet reads its dictionary from the server.
     int named = 0;
-    auto first = bench::RunRounds({{"framework",
-                                    [&] {
-                                        for (int i = 0; i < kFirstOpens; ++i) {
-                                            auto ds = NewDataSet<TVexIBDataSet>(db, tr);
-                                            ds->Open();
-                                            ds->Close();
-                                        }
-                                    }},
-                                   {"bare",
-                                    [&] {
-                                        for (int i = 0; i < kFirstOpens; ++i) {
-                                            auto ds = NewDataSet<TIBDataSet>(db, tr);
-                                            ds->Open();
-                                            ds->Close();
-                                        }
-                                    }},
+    auto first = bench::RunRounds({{"framework", [&] { FirstOpens<TVexIBDataSet>(db, tr); }},
+                                   {"bare", [&] { FirstOpens<TIBDataSet>(db, tr); }},
                                    {"read",
                                     [&] {
                                         auto ds = NewDataSet<TVexIBDataSet>(db, tr);
