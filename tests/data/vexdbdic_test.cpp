@@ -555,25 +555,36 @@ TEST(TDicInternoTest, ABorrowedDictionaryCopiesItsEntriesWhenFirstReachedFor) {
         EXPECT_EQ(dic.FindEntry(QStringLiteral("ANTES"), 0), nullptr);
         EXPECT_TRUE(dic.Borrowing()); // reading changed nothing
         const quint64 borrowed = dic.NamesRevision();
-        lender.reset(); // the dictionary keeps what it borrows alive
+        EXPECT_EQ(lender.use_count(), 2);
 
         c.reach(dic);
         EXPECT_FALSE(dic.Borrowing());
+        EXPECT_EQ(lender.use_count(), 1);
         EXPECT_NE(dic.NamesRevision(), borrowed);
         ExpectSameDictionary(dic, expected);
         ExpectIndexConsistent(dic);
         EXPECT_EQ(dic.Entry(0), dic.GetCampo(0));
         EXPECT_EQ(dic.FindCampo(QStringLiteral("CODIGO")), dic.GetCampo(0));
         dic.GetCampo(0)->Etiqueta = QStringLiteral("propia");
-        EXPECT_EQ(expected.GetCampo(0)->Etiqueta, lent->Etiqueta);
+        EXPECT_EQ(lent->Etiqueta, expected.GetCampo(0)->Etiqueta);
     }
 }
 
 // Emptying or refilling a borrowing dictionary drops what it borrowed without copying it;
-// adding an entry copies the borrowed ones first.
+// adding an entry copies the borrowed ones first. What is borrowed outlives its keeper.
 TEST(TDicInternoTest, ABorrowedDictionaryEmptiedOrAddedTo) {
     auto lender = std::make_shared<TDicInterno>();
     FillDictionary(*lender, 1);
+    {
+        TDicInterno alone;
+        auto kept = std::make_shared<TDicInterno>();
+        kept->Assign(lender.get());
+        const std::weak_ptr<const TDicInterno> watch = kept;
+        alone.Borrow(std::move(kept));
+        EXPECT_FALSE(watch.expired());
+        ExpectSameDictionary(alone, *lender);
+        EXPECT_TRUE(watch.expired());
+    }
     TDicInterno dic;
     dic.Borrow(lender);
     dic.Reset();
