@@ -36,6 +36,7 @@ TCollection::~TCollection() {
 }
 
 TCollectionItem* TCollection::Items(int index) const {
+    TakeOwnItems();
     if (index < 0 || index >= Count())
         RaiseListIndexError(index);
     return items_[static_cast<size_t>(index)];
@@ -44,6 +45,7 @@ TCollectionItem* TCollection::Items(int index) const {
 // The item's own constructor joins it to the list before it is fully built; only now can
 // anyone listening look at it.
 TCollectionItem* TCollection::Add() {
+    TakeOwnItems();
     TCollectionItem* item = CreateItem();
     Changed();
     return item;
@@ -63,6 +65,7 @@ void TCollection::Clear() {
 void TCollection::Assign(const TCollection* source) {
     if (!source || source == this)
         return;
+    source->TakeOwnItems();
     TCollectionUpdate update(this);
     Clear();
     for (const TCollectionItem* item : source->items_)

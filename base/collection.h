@@ -41,7 +41,10 @@ class TCollection : public QObject {
 public:
     ~TCollection() override;
 
-    int Count() const { return static_cast<int>(items_.size()); }
+    int Count() const {
+        TakeOwnItems();
+        return static_cast<int>(items_.size());
+    }
     // Raises EListError "List index (n) out of bounds" outside 0 .. Count - 1.
     TCollectionItem* Items(int index) const;
 
@@ -67,6 +70,21 @@ protected:
     // The list as a whole changed.
     void Changed();
 
+    // A collection whose items are, for now, another's that it reads through: the first
+    // reach for its own items (Count, Items, Add, Assign) makes them, through
+    // MakeOwnItems.
+    void SetItemsBorrowed(bool borrowed) { itemsBorrowed_ = borrowed; }
+    void TakeOwnItems() const {
+        if (!itemsBorrowed_)
+            return;
+        auto* self = const_cast<TCollection*>(this);
+        self->itemsBorrowed_ = false;
+        self->MakeOwnItems();
+    }
+    // Fills the collection with its own copies of the borrowed items; called once, with
+    // the borrowed mark already off.
+    virtual void MakeOwnItems() {}
+
 private:
     friend class TCollectionItem;
     void InsertItem(TCollectionItem* item) { items_.push_back(item); }
@@ -74,6 +92,7 @@ private:
 
     std::vector<TCollectionItem*> items_;
     int updateCount_ = 0;
+    bool itemsBorrowed_ = false;
 };
 
 // Keeps a collection inside BeginUpdate/EndUpdate for a scope, also when the scope raises.

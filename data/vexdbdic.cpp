@@ -114,6 +114,8 @@ TCollectionItem* TDicInterno::CreateItem() {
 }
 
 void TDicInterno::Clear() {
+    lender_.reset();
+    SetItemsBorrowed(false);
     ++namesRevision_;
     indiceCampos_.Clear();
     // The index is gone already: the leaving entries have no line to give up.
@@ -139,6 +141,7 @@ TCampo* TDicInterno::GetCampo(int index) const {
 }
 
 TCampo* TDicInterno::FindCampo(const QString& name) const {
+    TakeOwnItems();
     int index = -1;
     if (!indiceCampos_.Find(name, &index))
         return nullptr;
@@ -187,6 +190,31 @@ void TDicInterno::Assign(const TCollection* source) {
     if (source == this)
         return;
     const TDicInterno* dictionary = qobject_cast<const TDicInterno*>(source);
+    const std::shared_ptr<const TDicInterno> lender = lender_; // the source may be it
+    // A borrowing source's entries are its lender's: those are copied, and its own stay
+    // borrowed.
+    CopyEntries(dictionary ? &dictionary->Entries() : source);
+    if (dictionary)
+        AssignFrom(*dictionary);
+}
+
+void TDicInterno::Borrow(std::shared_ptr<const TDicInterno> source) {
+    Clear();
+    if (!source)
+        return;
+    AssignFrom(*source);
+    lender_ = std::move(source);
+    SetItemsBorrowed(true);
+}
+
+void TDicInterno::MakeOwnItems() {
+    const std::shared_ptr<const TDicInterno> lender = std::exchange(lender_, nullptr);
+    if (lender)
+        CopyEntries(lender.get());
+}
+
+void TDicInterno::CopyEntries(const TCollection* source) {
+    const TDicInterno* dictionary = qobject_cast<const TDicInterno*>(source);
     // When every entry has a name of its own, the source's index is the one the entries'
     // claims would build: it is copied instead of being built name by name.
     const bool copyIndex = dictionary && dictionary->indiceCampos_.Count() == dictionary->Count();
@@ -194,11 +222,8 @@ void TDicInterno::Assign(const TCollection* source) {
         const QScopedValueRollback<bool> claims(claimNames_, !copyIndex);
         TCollection::Assign(source);
     }
-    if (!dictionary)
-        return;
     if (copyIndex)
         CopyIndex(*dictionary);
-    AssignFrom(*dictionary);
 }
 
 // The source's index with the source's entries replaced by ours, entry for entry.

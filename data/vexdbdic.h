@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
+
 // The internal data dictionary of a dataset: one TCampo per result column, the table-level
 // settings, the analysed structure of the dataset's SELECT, and the foreign-key relations
 // of its table (TRels). Every published setting can be read and written by name
@@ -204,6 +206,9 @@ struct TDicInternoSettings {
 // The dictionary of one dataset: a collection of TCampo with a sorted, case-insensitive
 // index of their Campo names (one line per name; of several entries with one name, the one
 // named last is found), the table-level settings and three owning descriptor lists.
+// A dictionary may borrow the entries of a kept one (Borrow): it reads them until anything
+// reaches for its own (Count, Items, GetCampo, FindCampo, IndiceCampos, Add, ...), which
+// copies them first, so what is done to its entries never reaches the kept one.
 class TDicInterno : public TCollection, public TDicInternoSettings {
     Q_OBJECT
     Q_PROPERTY(QString Titulo MEMBER Titulo)
@@ -244,6 +249,18 @@ public:
     // Null traces "TDicInterno.Assign(nil)". Entries are copied from any collection; from
     // a dictionary also the settings, the warnings flag, the descriptors and the menu lines.
     void Assign(const TCollection* source) override;
+    // As Assign from the source, but the entries and their index are the source's until
+    // first reached for. The source must not change while it is lent: a kept dictionary.
+    void Borrow(std::shared_ptr<const TDicInterno> source);
+    bool Borrowing() const { return lender_ != nullptr; }
+
+    // The entries as they read now, borrowed or own, for readers that change none: no copy
+    // of borrowed entries is made.
+    int EntryCount() const { return Entries().Count(); }
+    const TCampo* Entry(int index) const { return Entries().GetCampo(index); }
+    const TCampo* FindEntry(const QString& name, int hint = -1) const {
+        return Entries().FindCampo(name, hint);
+    }
 
     void CheckAdvertencias();
     bool TieneAdvertencias() const { return tieneAdvertencias_; }
@@ -266,16 +283,23 @@ public:
     TVexorFieldDesc* GetProcParam(int index) const;
 
     // The name index, for reading.
-    const TStringList& IndiceCampos() const { return indiceCampos_; }
+    const TStringList& IndiceCampos() const {
+        TakeOwnItems();
+        return indiceCampos_;
+    }
     // Changes whenever the name index does (an entry takes or gives up a name, the entries
     // are cleared): an entry found by name stays the one found while it stays the same.
     quint64 NamesRevision() const { return namesRevision_; }
 
 protected:
     TCollectionItem* CreateItem() override;
+    void MakeOwnItems() override;
 
 private:
     friend class TCampo;
+    const TDicInterno& Entries() const { return lender_ ? *lender_ : *this; }
+    // The source's entries (the index taken as it is when every name is distinct).
+    void CopyEntries(const TCollection* source);
     // An entry gives up a name: the index line follows another entry of that name, or goes
     // when none is left.
     void ReleaseName(const TCampo* entry, const QString& name);
@@ -286,6 +310,7 @@ private:
     void CopyIndex(const TDicInterno& source);
 
     TStringList indiceCampos_;
+    std::shared_ptr<const TDicInterno> lender_; // whose entries are read while borrowed
     bool claimNames_ = true; // off while a copy of the entries leaves the index to CopyIndex
     quint64 namesRevision_ = 0;
     bool tieneAdvertencias_ = false;

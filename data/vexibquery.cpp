@@ -38,7 +38,7 @@ void TVexIBQuery::SetCondicionCampo(const QString& value) {
 }
 
 void TVexIBQuery::GetFiltroPorDefecto(const QString& fieldName, QString& filter) const {
-    const TCampo* e = GetCampoDic(this, fieldName);
+    const TCampo* e = ReadCampoDic(this, fieldName);
     filter = e ? e->FiltroPorDefecto : QString();
 }
 

@@ -1,12 +1,11 @@
 // The framework dataset beside a bare TIBDataSet of the same select, on one embedded
 // database: a table of 60 columns and 10 000 rows with a dictionary row for every column.
-// Opening and closing: the first open of a dataset takes the dictionary the connection has
-// loaded (printed beside it, the first open that reads it from the server); later opens apply
-// it. Walking every row with Next (the framework dataset commits with retain after each scroll
-// unless DelayCommit). "vexibdataset later|first [bare]" runs only later or first opens,
-// for profiling, and prints their processor time per open.
-// Contenders run in interleaved rounds after a warm-up; each ratio is the median of the
-// per-round ratios with its spread.
+// Opening and closing: the first open of a dataset (twenty per round) takes the dictionary the
+// connection has loaded (printed beside it, the first open that reads it from the server); later
+// opens apply it. Walking every row with Next (the framework dataset commits with retain after each
+// scroll unless DelayCommit). "vexibdataset later|first [bare]" runs only later or first opens, for
+// profiling, and prints their processor time per open. Contenders run in interleaved rounds after a
+// warm-up; each ratio is the median of the per-round ratios with its spread.
 
 #include "bench/common/benchdb.h"
 #include "bench/common/rounds.h"
@@ -24,6 +23,9 @@
 namespace {
 
 const int kRounds = bench::Rounds(9);
+// A first open takes half a millisecond, within the reach of one preemption on a busy
+// machine: each round times this many of them (the figures are per open).
+constexpr int kFirstOpens = 20;
 // A later open takes a tenth of a millisecond: more rounds keep its median steady on a busy
 // machine.
 const int kLaterRounds = bench::Rounds(61);
@@ -44,6 +46,15 @@ template <class D> std::unique_ptr<D> NewDataSet(TIBDatabase& db, TIBTransaction
     ds->InsertSQL()->SetText(
         QStringLiteral("insert into VEXDS_BENCH (ID, S01) values (:ID, :S01)"));
     return ds;
+}
+
+// A round's first opens, each of a dataset made for it.
+template <class D> void FirstOpens(TIBDatabase& db, TIBTransaction& tr) {
+    for (int i = 0; i < kFirstOpens; ++i) {
+        auto ds = NewDataSet<D>(db, tr);
+        ds->Open();
+        ds->Close();
+    }
 }
 
 // The program's login: the connection's row names the application.
@@ -106,27 +117,19 @@ int main(int argc, char** argv) {
 
     // A dataset of a name not loaded yet reads its dictionary from the server.
     int named = 0;
-    const auto first =
-        bench::RunRounds({{"framework",
-                           [&] {
-                               auto ds = NewDataSet<TVexIBDataSet>(db, tr);
-                               ds->Open();
-                               ds->Close();
-                           }},
-                          {"bare",
-                           [&] {
-                               auto ds = NewDataSet<TIBDataSet>(db, tr);
-                               ds->Open();
-                               ds->Close();
-                           }},
-                          {"read",
-                           [&] {
-                               auto ds = NewDataSet<TVexIBDataSet>(db, tr);
-                               ds->setObjectName(QStringLiteral("DS%1").arg(++named));
-                               ds->Open();
-                               ds->Close();
-                           }}},
-                         kRounds);
+    auto first = bench::RunRounds({{"framework", [&] { FirstOpens<TVexIBDataSet>(db, tr); }},
+                                   {"bare", [&] { FirstOpens<TIBDataSet>(db, tr); }},
+                                   {"read",
+                                    [&] {
+                                        auto ds = NewDataSet<TVexIBDataSet>(db, tr);
+                                        ds->setObjectName(QStringLiteral("DS%1").arg(++named));
+                                        ds->Open();
+                                        ds->Close();
+                                    }}},
+                                  kRounds);
+    for (std::vector<double>* times : {&first[0], &first[1]})
+        for (double& ms : *times)
+            ms /= kFirstOpens;
 
     auto loaderDs = NewDataSet<TIBDataSet>(db, tr);
     loaderDs->Open();

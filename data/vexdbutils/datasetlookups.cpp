@@ -77,6 +77,9 @@ QString GetSelectSQL(const QObject* dataSet) {
 }
 
 TIBTransaction* GetDataSetTransaction(const QObject* dataSet) {
+    // The Firebird datasets publish theirs as Transaction; no look-up by name for them.
+    if (const auto* ib = qobject_cast<const TIBCustomDataSet*>(dataSet))
+        return ib->Transaction();
     QObject* object = nullptr;
     if (HasClassProp(dataSet, QStringLiteral("Transaction")))
         object = GetObjectProp(dataSet, QStringLiteral("Transaction"));

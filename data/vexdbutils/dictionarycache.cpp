@@ -42,7 +42,7 @@ typename Map::mapped_type* Fresh(Map& map, const QString& key, const Stamp& now)
 
 struct DictionaryCache::Entry {
     Stamp stamp;
-    std::unique_ptr<TDicInterno> dic;
+    std::shared_ptr<const TDicInterno> dic; // lent to the datasets that take it
     std::optional<QStringList> keys;
 };
 
@@ -94,7 +94,7 @@ bool DictionaryCache::Take(const QString& key, TDicInterno* dic, TStringList* ke
     const Entry* entry = Fresh(entries_, key, Now());
     if (!entry)
         return false;
-    dic->Assign(entry->dic.get());
+    dic->Borrow(entry->dic);
     if (keyFields && entry->keys) {
         keyFields->Clear();
         keyFields->AddStrings(*entry->keys);
@@ -108,7 +108,7 @@ void DictionaryCache::Keep(const QString& key, Stamp loadedAt, const TDicInterno
         return;
     if (entries_.size() >= kMaxEntries)
         entries_.clear();
-    auto copy = std::make_unique<TDicInterno>();
+    auto copy = std::make_shared<TDicInterno>();
     copy->Assign(&dic);
     entries_[key] = Entry{loadedAt, std::move(copy), keys};
 }

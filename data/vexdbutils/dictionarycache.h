@@ -38,8 +38,8 @@ public:
     static void ForgetAll();
 
     Stamp Now() const;
-    // Fills the emptied dic from a fresh entry, and keyFields when the load filled them;
-    // false when there is none.
+    // Fills the emptied dic from a fresh entry (its entries borrowed from the kept copy, see
+    // TDicInterno::Borrow), and keyFields when the load filled them; false when there is none.
     bool Take(const QString& key, TDicInterno* dic, TStringList* keyFields);
     // Keeps a copy of a load that began at loadedAt; keys are the key fields it filled.
     void Keep(const QString& key, Stamp loadedAt, const TDicInterno& dic,

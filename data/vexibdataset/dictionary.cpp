@@ -271,11 +271,12 @@ void PreparaDiccionario(TDataSet* dataSet) {
         LeeDicInterno(ib, false);
     if (IsPublishedProp(dataSet, kTableName) && GetStrProp(dataSet, kTableName).isEmpty())
         SetPropValue(dataSet, kTableName, GetDataSetTableName(dataSet));
+    // Read without copying borrowed entries; an entry is written only when its default moved.
     if (TDicInterno* dic = DataSetDictionary(dataSet))
-        for (int i = 0; i < dic->Count(); ++i) {
-            TCampo* e = dic->GetCampo(i);
+        for (int i = 0; i < dic->EntryCount(); ++i) {
+            const TCampo* e = dic->Entry(i);
             if (!e->ValDefecto.isEmpty() && InsertaValDef(dataSet, e->Campo(), e->ValDefecto))
-                e->ValDefecto.clear();
+                dic->GetCampo(i)->ValDefecto.clear();
         }
     LeeRelaciones(dataSet);
 }
@@ -370,6 +371,11 @@ void InicRegistro(TDataSet* dataSet, bool alGrabar) {
 TCampo* GetCampoDic(const QObject* dataSet, const QString& fieldName) {
     TDicInterno* dic = DataSetDictionary(dataSet);
     return dic ? dic->FindCampo(fieldName) : nullptr;
+}
+
+const TCampo* ReadCampoDic(const QObject* dataSet, const QString& fieldName) {
+    const TDicInterno* dic = DataSetDictionary(dataSet);
+    return dic ? dic->FindEntry(fieldName) : nullptr;
 }
 
 void AplicaDiccionario(TDataSet* dataSet) {
@@ -518,7 +524,7 @@ QString LineCounterKeyCondition(const TDataSet* dataSet, const QStringList& keys
 void TakeDictionaryCaptions(TDataSet* dataSet) {
     for (int i = 0; i < dataSet->FieldCount(); ++i) {
         TField* field = dataSet->Fields()[i];
-        const TCampo* e = GetCampoDic(dataSet, field->FieldName());
+        const TCampo* e = ReadCampoDic(dataSet, field->FieldName());
         TField* source =
             e && !e->CampoEtiqueta.isEmpty() ? dataSet->FindField(e->CampoEtiqueta) : nullptr;
         if (!source)
@@ -539,7 +545,7 @@ void ProtectFields(TDataSet* dataSet, const TStringList& protectedFields, bool s
         auto* field = qobject_cast<TField*>(protectedFields.Objects(i));
         if (!field || (skipReadOnly && field->ReadOnly()))
             continue;
-        const TCampo* e = GetCampoDic(dataSet, field->FieldName());
+        const TCampo* e = ReadCampoDic(dataSet, field->FieldName());
         const QString condition = e ? e->CondProteger : protectedFields.Strings(i);
         try {
             const QVariant result = EvaluateCondition(dataSet, condition);

@@ -52,6 +52,8 @@ bool BuscaRelacion(const QObject* dataSet, const QString& fieldName, QString& ta
 // inserted record is about to be posted.
 void InicRegistro(TDataSet* dataSet, bool alGrabar);
 TCampo* GetCampoDic(const QObject* dataSet, const QString& fieldName);
+// The same entry for reading only: a borrowed dictionary is not copied for it.
+const TCampo* ReadCampoDic(const QObject* dataSet, const QString& fieldName);
 void AplicaDiccionario(TDataSet* dataSet);
 void OrdenaCampos(TDataSet* dataSet);
 // Display labels from the dictionary's label columns (CampoEtiqueta) of the current record.

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -318,15 +319,16 @@ void TDictionaryPlan::Refresh(TDataSet* dataSet, TDicInterno* dic) {
     dataSetClass_ = dataSet->metaObject();
     dataSetProps_ = Resolve(dataSet, kDataSetProps);
     fields_.clear();
+    fields_.reserve(dataSet->FieldCount());
     for (int i = 0; i < dataSet->FieldCount(); ++i) {
         TField* field = dataSet->Fields()[i];
         FieldLink link;
         link.Name = field->FieldName();
         link.Class = field->metaObject();
-        link.Entry = dic ? dic->FindCampo(link.Name, i) : nullptr;
+        link.Entry = dic ? dic->FindEntry(link.Name, i) : nullptr;
         link.Props = Resolve(field, kFieldProps);
         link.Numeric = qobject_cast<TNumericField*>(field) != nullptr;
-        fields_ << link;
+        fields_ << std::move(link);
     }
 }
 
@@ -349,8 +351,8 @@ bool TDictionaryPlan::OrderHolds(const TDataSet* dataSet, const TDicInterno& dic
         if (dataSet->Fields()[i]->FieldName() != orderFieldNames_[i])
             return false;
     int k = 0;
-    for (int i = 0; i < dic.Count(); ++i) {
-        const TCampo* e = dic.GetCampo(i);
+    for (int i = 0; i < dic.EntryCount(); ++i) {
+        const TCampo* e = dic.Entry(i);
         if (e->Posicion() < 0)
             continue;
         if (k >= orderEntries_.size() || orderEntries_[k].first != e->Campo() ||
@@ -363,19 +365,25 @@ bool TDictionaryPlan::OrderHolds(const TDataSet* dataSet, const TDicInterno& dic
 
 void TDictionaryPlan::WorkOutOrder(const TDataSet* dataSet, const TDicInterno& dic) {
     orderEntries_.clear(); // OrderedFieldNames leaves out the unpositioned ones
-    for (int i = 0; i < dic.Count(); ++i) {
-        const TCampo* e = dic.GetCampo(i);
+    for (int i = 0; i < dic.EntryCount(); ++i) {
+        const TCampo* e = dic.Entry(i);
         if (e->Posicion() >= 0)
             orderEntries_ << qMakePair(e->Campo(), e->Posicion());
     }
     orderFieldNames_.clear();
     for (int i = 0; i < dataSet->FieldCount(); ++i)
         orderFieldNames_ << dataSet->Fields()[i]->FieldName();
+    orderIndexes_.clear();
+    // Without a positioned entry every field keeps its place (the names are distinct).
+    if (orderEntries_.isEmpty()) {
+        for (int i = 0; i < orderFieldNames_.size(); ++i)
+            orderIndexes_ << i;
+        return;
+    }
     // The names come back as the fields have them; a name taken twice means its first.
     QHash<QString, int> firstIndex;
     for (int i = orderFieldNames_.size() - 1; i >= 0; --i)
         firstIndex.insert(orderFieldNames_[i], i);
-    orderIndexes_.clear();
     for (const QString& name : OrderedFieldNames(orderFieldNames_, orderEntries_))
         orderIndexes_ << firstIndex.value(name);
 }

@@ -31,7 +31,7 @@ public:
     struct FieldLink {
         QString Name;
         const QMetaObject* Class = nullptr;
-        TCampo* Entry = nullptr;
+        const TCampo* Entry = nullptr;
         QList<QMetaProperty> Props; // the class's, in the order of the plan's names
         bool Numeric = false;
     };

@@ -51,7 +51,7 @@ template <class Base> void TFrameworkDataSet<Base>::SetCondicionCampo(const QStr
 
 template <class Base>
 void TFrameworkDataSet<Base>::GetFiltroPorDefecto(const QString& fieldName, QString& filter) const {
-    const TCampo* e = GetCampoDic(this, fieldName);
+    const TCampo* e = ReadCampoDic(this, fieldName);
     filter = e ? e->FiltroPorDefecto : QString();
 }
 
@@ -178,7 +178,7 @@ template <class Base> void TFrameworkDataSet<Base>::DoOnNewRecord() {
 
 template <class Base> void TFrameworkDataSet<Base>::TakeCampoCausante() {
     if (!campoCausante_.isEmpty()) {
-        const TCampo* e = GetCampoDic(this, campoCausante_);
+        const TCampo* e = ReadCampoDic(this, campoCausante_);
         if (e && !e->Refrescar)
             this->SetNeedsRefresh(false);
     }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -507,6 +508,105 @@ TEST(TDicInternoTest, ACopyFindsTheLastEntryOfEachNameAsItsOwn) {
             EXPECT_EQ(copy.FindCampo(name.toLower()), copy.GetCampo(last)) << name.toStdString();
         }
     }
+}
+
+// A borrowing dictionary reads the lender's entries without copying them; whatever reaches
+// for its own entries copies them first, so a change made through them never reaches the
+// lender, which may meanwhile be dropped by whoever kept it.
+TEST(TDicInternoTest, ABorrowedDictionaryCopiesItsEntriesWhenFirstReachedFor) {
+    const struct {
+        const char* what;
+        std::function<void(TDicInterno&)> reach;
+    } cases[] = {
+        {"Count", [](TDicInterno& d) { EXPECT_EQ(d.Count(), 2); }},
+        {"Items", [](TDicInterno& d) { EXPECT_NE(d.Items(1), nullptr); }},
+        {"GetCampo", [](TDicInterno& d) { EXPECT_NE(d.GetCampo(0), nullptr); }},
+        {"FindCampo",
+         [](TDicInterno& d) { EXPECT_NE(d.FindCampo(QStringLiteral("codigo")), nullptr); }},
+        {"FindCampo with a hint",
+         [](TDicInterno& d) { EXPECT_NE(d.FindCampo(QStringLiteral("CODIGO"), -1), nullptr); }},
+        {"IndiceCampos", [](TDicInterno& d) { EXPECT_EQ(d.IndiceCampos().Count(), 2); }},
+        {"a copy of it",
+         [](TDicInterno& d) {
+             TDicInterno other;
+             other.Assign(&d);
+             EXPECT_TRUE(d.Borrowing()); // a copy takes the lender's entries
+             EXPECT_EQ(other.Count(), 2);
+             d.Count();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto lender = std::make_shared<TDicInterno>();
+        FillDictionary(*lender, 1);
+        TDicInterno expected;
+        expected.Assign(lender.get());
+        const TCampo* lent = lender->GetCampo(0);
+
+        TDicInterno dic;
+        AddNamed(dic, QStringLiteral("ANTES"));
+        const quint64 revision = dic.NamesRevision();
+        dic.Borrow(lender);
+        EXPECT_TRUE(dic.Borrowing());
+        EXPECT_NE(dic.NamesRevision(), revision);
+        ASSERT_EQ(dic.EntryCount(), 2);
+        EXPECT_EQ(dic.Entry(0), lent);
+        EXPECT_EQ(dic.FindEntry(QStringLiteral("CODIGO"), 0), lent);
+        EXPECT_EQ(dic.FindEntry(QStringLiteral("ANTES"), 0), nullptr);
+        EXPECT_TRUE(dic.Borrowing()); // reading changed nothing
+        const quint64 borrowed = dic.NamesRevision();
+        EXPECT_EQ(lender.use_count(), 2);
+
+        c.reach(dic);
+        EXPECT_FALSE(dic.Borrowing());
+        EXPECT_EQ(lender.use_count(), 1);
+        EXPECT_NE(dic.NamesRevision(), borrowed);
+        ExpectSameDictionary(dic, expected);
+        ExpectIndexConsistent(dic);
+        EXPECT_EQ(dic.Entry(0), dic.GetCampo(0));
+        EXPECT_EQ(dic.FindCampo(QStringLiteral("CODIGO")), dic.GetCampo(0));
+        dic.GetCampo(0)->Etiqueta = QStringLiteral("propia");
+        EXPECT_EQ(lent->Etiqueta, expected.GetCampo(0)->Etiqueta);
+    }
+}
+
+// Emptying or refilling a borrowing dictionary drops what it borrowed without copying it;
+// adding an entry copies the borrowed ones first. What is borrowed outlives its keeper.
+TEST(TDicInternoTest, ABorrowedDictionaryEmptiedOrAddedTo) {
+    auto lender = std::make_shared<TDicInterno>();
+    FillDictionary(*lender, 1);
+    {
+        TDicInterno alone;
+        auto kept = std::make_shared<TDicInterno>();
+        kept->Assign(lender.get());
+        const std::weak_ptr<const TDicInterno> watch = kept;
+        alone.Borrow(std::move(kept));
+        EXPECT_FALSE(watch.expired());
+        ExpectSameDictionary(alone, *lender);
+        EXPECT_TRUE(watch.expired());
+    }
+    TDicInterno dic;
+    dic.Borrow(lender);
+    dic.Reset();
+    EXPECT_FALSE(dic.Borrowing());
+    EXPECT_EQ(dic.Count(), 0);
+    EXPECT_EQ(dic.Titulo, QString());
+    EXPECT_EQ(lender->Count(), 2);
+
+    dic.Borrow(lender);
+    AddNamed(dic, QStringLiteral("NUEVO"));
+    EXPECT_EQ(dic.Count(), 3);
+    EXPECT_EQ(lender->Count(), 2);
+    EXPECT_EQ(lender->FindCampo(QStringLiteral("NUEVO")), nullptr);
+    ExpectIndexConsistent(dic);
+
+    TDicInterno other;
+    FillDictionary(other, 2);
+    dic.Borrow(lender);
+    dic.Assign(&other);
+    EXPECT_FALSE(dic.Borrowing());
+    ExpectSameDictionary(dic, other);
+    EXPECT_EQ(lender.use_count(), 1); // nothing borrowed is held any more
 }
 
 TEST(TDicInternoTest, AssignFromAnotherCollectionCopiesOnlyTheCount) {

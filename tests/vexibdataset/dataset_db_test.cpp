@@ -3,6 +3,7 @@
 #include "base/stringlist.h"
 #include "base/vexutils/programvars.h"
 #include "data/vexdbdic.h"
+#include "data/vexdbutils/dicloader.h"
 #include "data/vexibdataset.h"
 #include "data/vexibdataset/dictionary.h"
 #include "data/vexibquery.h"
@@ -752,6 +753,39 @@ TEST_F(VexDataSetDb, LaterOpensFollowTheDictionaryAndTheSelectAsTheyAreThen) {
     EXPECT_EQ(F(ds.get(), "CODIGO")->Index(), 1);
     EXPECT_EQ(F(ds.get(), "CODIGO")->DisplayLabel(), QStringLiteral("Código"));
     EXPECT_EQ(F(ds.get(), "ESTADO")->DisplayLabel(), QStringLiteral("ESTADO"));
+}
+
+// A dataset opened on a load the connection keeps reads the kept entries until it reaches
+// for its own; what it then changes stays its own, and its next open follows it.
+TEST_F(VexDataSetDb, ChangesToABorrowedDictionaryStayTheDataSets) {
+    // The loads are kept once the connection's application is known.
+    ForgetApplicationCode();
+    tr->StartTransaction();
+    session->Exec(tr, QStringLiteral("insert into Z_CONEXION (ID_CONEXION, COD_APLICACION) "
+                                     "select CURRENT_CONNECTION, 'APP' from RDB$DATABASE"));
+    auto first = Lines();
+    first->Open();
+    const QString label = F(first.get(), "CODIGO")->DisplayLabel();
+    auto second = Lines();
+    second->Open();
+    const TDicInterno* dic = DataSetDictionary(second.get());
+    ASSERT_NE(dic, nullptr);
+    EXPECT_TRUE(dic->Borrowing());
+    EXPECT_EQ(F(second.get(), "CODIGO")->DisplayLabel(), label);
+
+    Entry(second.get(), "CODIGO")->Etiqueta = QStringLiteral("Artículo");
+    EXPECT_FALSE(dic->Borrowing());
+    second->Close();
+    second->Open();
+    EXPECT_EQ(F(second.get(), "CODIGO")->DisplayLabel(), QStringLiteral("Artículo"));
+
+    auto third = Lines();
+    third->Open();
+    EXPECT_EQ(F(third.get(), "CODIGO")->DisplayLabel(), label);
+    EXPECT_EQ(Entry(third.get(), "CODIGO")->Etiqueta, Entry(first.get(), "CODIGO")->Etiqueta);
+    EXPECT_NE(Entry(third.get(), "CODIGO"), Entry(first.get(), "CODIGO"));
+    RollbackIfActive();
+    ForgetApplicationCode();
 }
 
 } // namespace
