@@ -52,7 +52,10 @@ struct Installation {
     Installation(const QString& folder, const QString& database, const QByteArray& level) {
         root = folder;
         baseFile = folder + QStringLiteral("/base/vexorkuz.xml");
-        installationFile = folder + QStringLiteral("/config/vexorkuz/BENCH/vexorkuz.xml");
+        // The start-up looks in the folder named after the program file.
+        installationFile = folder + QStringLiteral("/config/") +
+                           QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
+                           QStringLiteral("/BENCH/vexorkuz.xml");
         const QByteArray db = database.toUtf8();
         WriteFile(baseFile, Config("  <INSTALACION Instalaciones=\"BENCH|" + db +
                                    "|Bench\"/>\n  <BASE_DE_DATOS Usuario=\"SYSDBA\" "
@@ -78,8 +81,10 @@ struct Installation {
     }
 };
 
-// The program's start: the start-up object, then the database opened once and freed.
+// The program's start: the start-up object, then the database opened once and freed. A
+// program starts with no trace configured; the round before must not leave its own.
 void StartUp(const Installation& installation) {
+    ConfigureTrace(tlNone, QStringLiteral("."), QString(), -1, false, false);
     std::unique_ptr<TInitAppBase> app(TInitAppBase::Crear<TInitAppBase>(
         QStringLiteral("VexorKuz"), QStringLiteral(".vkx"), &TVexAppOpt::staticMetaObject,
         &TVexAppOpt::staticMetaObject, false, false, installation.Env()));
