@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -45,6 +46,17 @@ QString MarkedVersion(const QString& fileName) {
     return QString();
 }
 
+// The file the running program was started from carries the marker built into it: the
+// start-up asks for its own version, and scanning a large program file for it costs more
+// than attaching the database. A file replaced since (a new inode) is read.
+bool IsRunningProgram(const QString& fileName) {
+    struct stat running {};
+    struct stat named {};
+    return ::stat("/proc/self/exe", &running) == 0 &&
+           ::stat(QFile::encodeName(fileName).constData(), &named) == 0 &&
+           running.st_dev == named.st_dev && running.st_ino == named.st_ino;
+}
+
 // libfoo.so.1.2.3 gives 1.2.3; the name of the file that links lead to counts.
 QString SharedLibraryVersion(const QString& fileName) {
     static const QRegularExpression soName(QStringLiteral("\\.so\\.(\\d+(\\.\\d+)*)$"));
@@ -61,7 +73,7 @@ QString GetFileVers(const QString& fileName) {
     if (QFileInfo(fileName).isFile()) {
         version = SharedLibraryVersion(fileName);
         if (version.isEmpty())
-            version = MarkedVersion(fileName);
+            version = IsRunningProgram(fileName) ? ProgramVersion() : MarkedVersion(fileName);
     }
     if (version.isEmpty() && TraceEnabled(tlWarning))
         Trace(tlWarning, QStringLiteral("GetFileVers: El fichero \"") + fileName +
