@@ -32,6 +32,13 @@ void SetValue(QList<QPair<QString, QString>>& values, const QString& name, const
         values[i].second = value;
 }
 
+bool Holds(const TXmlNode& element, const QList<QPair<QString, QString>>& values) {
+    for (const auto& [name, value] : values)
+        if (!element.HasAttribute(name) || element.AttributeValue(name) != value)
+            return false;
+    return true;
+}
+
 } // namespace
 
 QString XmlNodeName(const QString& path) {
@@ -95,6 +102,9 @@ void TXMLPropStorage::WriteElement(const Values& values) {
         root = doc.CreateDocumentElement(kRootName);
     const QString node = XmlNodeName(RootNodePath);
     TXmlNode* element = root->FirstChildElement(node);
+    // A window closed as it was opened writes nothing: the file is left as it is.
+    if (element && Holds(*element, values))
+        return;
     if (!element)
         element = root->AppendElement(node);
     for (const auto& [name, value] : values)

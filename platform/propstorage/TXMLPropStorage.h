@@ -19,7 +19,8 @@ QString XmlNodeName(const QString& path);
 //
 // Every read and every write opens the file afresh, and a write changes only that element
 // before saving the whole document, so other writers of the same file (the options tree,
-// other windows) never lose what they wrote.
+// other windows) never lose what they wrote. A write of values the element holds already
+// leaves the file alone.
 class TXMLPropStorage : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString FileName MEMBER FileName)

@@ -66,6 +66,30 @@ TEST_F(PropStorageTest, WriteValuesRewritesTheFileOnceKeepingTheOtherElements) {
     EXPECT_EQ(rewrites.Count(), 0);
 }
 
+// Closing a window that changed nothing leaves the file alone; any change, and any value the
+// element lacks, still writes it.
+TEST_F(PropStorageTest, ASaveThatChangesNothingLeavesTheFileAlone) {
+    storage.AddStoredValue(QStringLiteral("Valor"), QStringLiteral("7"));
+    int saved = 0;
+    storage.OnSaveProperties = [&](QObject*) { ++saved; };
+    RewriteCounter rewrites(file);
+    storage.Save();
+    EXPECT_EQ(rewrites.Count(), 1);
+    storage.Save();
+    EXPECT_EQ(rewrites.Count(), 0);
+    EXPECT_EQ(saved, 2);
+    storage.SetStoredValue(QStringLiteral("Valor"), QStringLiteral("8"));
+    storage.Save();
+    EXPECT_EQ(rewrites.Count(), 1);
+    storage.AddStoredValue(QStringLiteral("Otro"), QString());
+    storage.Save();
+    EXPECT_EQ(rewrites.Count(), 1);
+    EXPECT_TRUE(ReadAll(file).contains("<FormX Valor=\"8\" Otro=\"\"/>"))
+        << ReadAll(file).constData();
+    storage.WriteValues({{QStringLiteral("Otro"), QString()}});
+    EXPECT_EQ(rewrites.Count(), 0);
+}
+
 TEST(XmlNodeNameTest, AnyPathBecomesAWellFormedElementName) {
     const struct {
         const char* path;
