@@ -73,6 +73,11 @@ bool IsCommandKey(const QString& name) {
     return keys.contains(name.toUpper());
 }
 
+// A pair of the code that chooses rows: named, and not one the command reads.
+bool IsFilterPair(const QString& name) {
+    return !name.isEmpty() && !IsCommandKey(name);
+}
+
 } // namespace
 
 // ---- datasets of the window ----
@@ -481,7 +486,7 @@ void TFormCabLinDet::AsignarParametros(TDataSet* DataSet) {
 
 bool TFormCabLinDet::CodigoFiltra() const {
     for (int i = 0; i < ParesCodigo.Count(); ++i)
-        if (const QString name = ParesCodigo.Names(i); !name.isEmpty() && !IsCommandKey(name))
+        if (IsFilterPair(ParesCodigo.Names(i)))
             return true;
     return false;
 }
@@ -498,7 +503,7 @@ void TFormCabLinDet::AplicarFiltros(TDataSet* DataSet) {
     const QList<TVexDataSource*> sources = findChildren<TVexDataSource*>();
     for (int i = 0; i < ParesCodigo.Count(); ++i) {
         const QString name = ParesCodigo.Names(i);
-        if (name.isEmpty() || IsCommandKey(name) || !DataSet->FindField(name))
+        if (!IsFilterPair(name) || !DataSet->FindField(name))
             continue;
         for (TVexDataSource* source : sources)
             if (source->DataSet() == DataSet)
