@@ -1,6 +1,7 @@
 #include "fbaccess/IBCatalogueCache.h"
 
 #include "fbaccess/IBSQL.h"
+#include "fbaccess/IBWriteReach.h"
 #include "fbaccess/transactionscope.h"
 
 namespace {
@@ -56,6 +57,7 @@ const IBCatalogueCache::Columns& IBCatalogueCache::ColumnsOf(const QString& rela
 // The statement stays: it reads only system tables, and a disconnect drops its handle.
 void IBCatalogueCache::Forget() {
     relations_.clear();
+    reach_.reset();
     ++drops_;
     olderSnapshots_.clear();
     for (int i = 0; i < database_->TransactionSlots(); ++i) {
@@ -65,15 +67,54 @@ void IBCatalogueCache::Forget() {
     }
 }
 
-void IBCatalogueCache::NoteDataChange(const TIBTransaction* transaction) {
-    ++dataChanges_;
+void IBCatalogueCache::Watch(const QStringList& relations, const QStringList& procedures) {
+    for (const QString& relation : relations)
+        if (!watchedRelations_.contains(relation))
+            watchedRelations_ << relation;
+    for (const QString& procedure : procedures)
+        if (!watchedProcedures_.contains(procedure))
+            watchedProcedures_ << procedure;
+    reach_.reset();
+}
+
+void IBCatalogueCache::NoteDataChange(const TIBTransaction* transaction, const QString& written) {
+    if (!MayChangeWatched(written))
+        return;
+    ++watchedChanges_;
     if (transaction && !writers_.contains(transaction))
         writers_.append(transaction);
 }
 
 void IBCatalogueCache::NoteTransactionEnd(const TIBTransaction* transaction, bool rollback) {
     if (writers_.removeOne(transaction) && rollback)
-        ++dataChanges_;
+        ++watchedChanges_;
+}
+
+bool IBCatalogueCache::MayChangeWatched(const QString& written) {
+    if (watchedRelations_.isEmpty() && watchedProcedures_.isEmpty())
+        return true;
+    if (!reach_)
+        reach_ = ReadReach();
+    return !reach_ || reach_->MayChange(written);
+}
+
+// Read once per drop of the facts, in a transaction that sees the latest metadata; while it
+// can't be read, every write counts.
+std::unique_ptr<IBWriteReach> IBCatalogueCache::ReadReach() {
+    TIBTransaction* internal = database_->InternalTransaction();
+    if (reachFailedAt_ == drops_ || !internal ||
+        (internal->InTransaction() && !SeesTheLatest(internal)))
+        return nullptr;
+    try {
+        TransactionScope scope(internal);
+        auto reach = std::make_unique<IBWriteReach>(IBWriteGraph::Read(internal), watchedRelations_,
+                                                    watchedProcedures_);
+        scope.Commit();
+        return reach;
+    } catch (const std::exception&) {
+        reachFailedAt_ = drops_;
+        return nullptr;
+    }
 }
 
 // A snapshot taken before the last drop may not show the change that caused it; one

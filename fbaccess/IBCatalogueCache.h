@@ -6,8 +6,10 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
+class IBWriteReach;
 class TIBDatabase;
 class TIBSQL;
 class TIBTransaction;
@@ -49,11 +51,16 @@ public:
     // Catalogue statements run so far (for the benchmarks).
     int Reads() const { return reads_; }
 
-    // Counts the statements of the program that may have changed data through the
-    // connection, and the rollbacks of the transactions that ran one: what was read from
-    // tables before the count moved may be old.
-    quint64 DataChanges() const { return dataChanges_; }
-    void NoteDataChange(const TIBTransaction* transaction);
+    // Watches relations, and what the procedures read: WatchedChanges counts the statements
+    // of the program that may have changed one of them (what the catalogue says each writes,
+    // see IBWriteReach; every write while nothing is watched or the catalogue could not be
+    // read), and the rollbacks of the transactions that ran one: what was read of them before
+    // the count moved may be old.
+    void Watch(const QStringList& relations, const QStringList& procedures);
+    quint64 WatchedChanges() const { return watchedChanges_; }
+    // A statement of the transaction that may have written the object (WrittenObject; empty
+    // when it can't be told).
+    void NoteDataChange(const TIBTransaction* transaction, const QString& written);
     void NoteTransactionEnd(const TIBTransaction* transaction, bool rollback);
 
 private:
@@ -69,6 +76,13 @@ private:
     QList<std::pair<const TIBTransaction*, quintptr>> olderSnapshots_;
     quint64 drops_ = 0;
     int reads_ = 0;
+    bool MayChangeWatched(const QString& written);
+    std::unique_ptr<IBWriteReach> ReadReach();
+
+    QStringList watchedRelations_;
+    QStringList watchedProcedures_;
+    std::unique_ptr<IBWriteReach> reach_;
+    std::optional<quint64> reachFailedAt_; // the drop count when the catalogue could not be read
     QList<const TIBTransaction*> writers_;
-    quint64 dataChanges_ = 0;
+    quint64 watchedChanges_ = 0;
 };

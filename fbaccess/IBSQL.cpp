@@ -7,6 +7,7 @@
 #include "fbaccess/IBInfoReply.h"
 #include "fbaccess/IBSQLMonitor.h"
 #include "fbaccess/IBSQLParams.h"
+#include "fbaccess/IBWriteReach.h"
 #include "fbaccess/vexsqlparser.h"
 #include "platform/dataset/TDataSet.h"
 
@@ -34,12 +35,6 @@ ISC_LONG InfoInteger(const QByteArray& reply, int at, int length) {
     if (at < 0 || length < 0 || length > 4 || at + length > reply.size())
         return 0;
     return IBClient().isc_vax_integer(reply.constData() + at, short(length));
-}
-
-// Anything but a cursor may have written: a procedure, an insert, a DDL statement.
-void NoteDataChange(const TIBSQL& statement) {
-    if (TIBDatabase* database = statement.Database())
-        database->Catalogue().NoteDataChange(statement.Transaction());
 }
 
 } // namespace
@@ -176,6 +171,7 @@ void TIBSQL::Prepare() {
     }
     prepared_ = true;
     failedSincePrepare_ = false;
+    written_ = IsCursorType(statementType_) ? QString() : WrittenObject(preparedText_);
     MonitorPrepare();
 }
 
@@ -275,7 +271,7 @@ void TIBSQL::ExecQuery() {
              api.isc_dsql_execute2(StatusVector(), TRHandle(), Handle(), ushort(Dialect()),
                                    params_->AsXSQLDA(), record_->AsXSQLDA()),
              true);
-        NoteDataChange(*this);
+        NoteDataChange();
         if (record_->Count() > 0) // the output row reads as a one-row cursor
             StartRows();
     } else {
@@ -283,11 +279,17 @@ void TIBSQL::ExecQuery() {
              api.isc_dsql_execute(StatusVector(), TRHandle(), Handle(), ushort(Dialect()),
                                   params_->AsXSQLDA()),
              true);
-        NoteDataChange(*this);
+        NoteDataChange();
         if (statementType_ == sstDDL && Transaction())
             Transaction()->NoteMetadataChange(); // the datasets' catalogue facts may be old
     }
     MonitorExecute();
+}
+
+// Anything but a cursor may have written: a procedure, an insert, a DDL statement.
+void TIBSQL::NoteDataChange() {
+    if (TIBDatabase* database = Database())
+        database->Catalogue().NoteDataChange(Transaction(), written_);
 }
 
 void TIBSQL::BatchInput(TIBBatchInput& input) {

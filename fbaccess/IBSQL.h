@@ -218,6 +218,7 @@ private:
     void MonitorPrepare();
     void MonitorExecute();
     void MonitorFetch();
+    void NoteDataChange();
 
     std::unique_ptr<TIBBase> base_;
     bool bof_ = false;
@@ -230,6 +231,7 @@ private:
     TStringList* sql_;
     TStringList* processedSQL_;
     QByteArray preparedText_;
+    QString written_; // what the prepared statement writes (WrittenObject)
     std::unique_ptr<TIBSQLDA> params_;
     std::unique_ptr<TIBSQLDA> record_;
     TIBSQLStatementType statementType_ = sstUnknown;

@@ -14,6 +14,18 @@ namespace {
 // freely, and the oldest loads are not worth keeping.
 constexpr std::size_t kMaxEntries = 512;
 
+// What a load reads beyond the system tables (dicloader.cpp, metadatareader.cpp); the
+// catalogue follows what the procedures read.
+const QStringList kDictionaryRelations{
+    QStringLiteral("Z_DIC_TABLAS"),         QStringLiteral("Z_DIC_CAMPOS"),
+    QStringLiteral("Z_CAMPOS_PROTEGIDOS"),  QStringLiteral("Z_FORM_CAMPO"),
+    QStringLiteral("Z_FORM_CAMPO_USUARIO"), QStringLiteral("USUARIO"),
+    QStringLiteral("Z_CONEXION"),           QStringLiteral("Z_TABLAS_TEMPORALES"),
+    QStringLiteral("TABLA_DINAMICA_CAB"),   QStringLiteral("TABLA_DINAMICA"),
+    QStringLiteral("Z_FKS_VIRTUALES")};
+const QStringList kDictionaryProcedures{QStringLiteral("Z_GET_DIC_CAMPOS_EXT"),
+                                        QStringLiteral("Z_SINC_CAMPOS_RO")};
+
 struct Registry {
     QMutex lock;
     std::map<TIBDatabase*, std::unique_ptr<DictionaryCache>> caches;
@@ -56,7 +68,9 @@ struct DictionaryCache::Table {
     std::shared_ptr<const TIBFBTable> table;
 };
 
-DictionaryCache::DictionaryCache(TIBDatabase* database) : database_(database) {}
+DictionaryCache::DictionaryCache(TIBDatabase* database) : database_(database) {
+    database->Catalogue().Watch(kDictionaryRelations, kDictionaryProcedures);
+}
 
 DictionaryCache::~DictionaryCache() = default;
 
@@ -87,7 +101,7 @@ void DictionaryCache::ForgetAll() {
 
 DictionaryCache::Stamp DictionaryCache::Now() const {
     IBCatalogueCache& catalogue = database_->Catalogue();
-    return {catalogue.Drops(), catalogue.DataChanges()};
+    return {catalogue.Drops(), catalogue.WatchedChanges()};
 }
 
 bool DictionaryCache::Take(const QString& key, TDicInterno* dic, TStringList* keyFields) {

@@ -18,17 +18,17 @@ class TStringList;
 // opened again, or the same dataset of another window, is not read again; the foreign-key
 // relations of its tables; and the descriptions of tables and procedures that editable
 // datasets are made from (whose virtual keys are data, so they age as a dictionary). A
-// dictionary is old once the connection's catalogue facts were
-// dropped (disconnect, a change of metadata) or the program may have changed data through the
-// connection since the load began (IBCatalogueCache::DataChanges); relations, read from the
-// catalogue alone, once the facts were dropped. A change made by another connection is seen
-// after reconnecting.
+// dictionary is old once the connection's catalogue facts were dropped (disconnect, a change
+// of metadata) or the program may have changed the tables a load reads through the connection
+// since the load began (IBCatalogueCache::WatchedChanges: a write the catalogue can't follow
+// counts); relations, read from the catalogue alone, once the facts were dropped. A change
+// made by another connection is seen after reconnecting.
 class DictionaryCache {
 public:
     // When a load began, by the connection's counts.
     struct Stamp {
         quint64 drops = 0;
-        quint64 dataChanges = 0;
+        quint64 watchedChanges = 0;
         bool operator==(const Stamp&) const = default;
     };
 

@@ -458,7 +458,9 @@ TEST_F(DicLoadTest, AColumnNameWithAnApostropheIsQuoted) {
 }
 
 // A load is kept for the connection: the same dataset of another window reads nothing,
-// and any change the program may have made through the connection is read at the next load.
+// and any change the program may have made to what loads read through the connection, by
+// its own statements, procedures, triggers or a statement the catalogue can't follow, is
+// read at the next load; a write to other tables keeps it.
 TEST_F(DicLoadTest, ALoadIsKeptUntilTheConnectionMayHaveChangedIt) {
     ConnectAsApp();
     StatementLog log(session->Database());
@@ -488,8 +490,21 @@ TEST_F(DicLoadTest, ALoadIsKeptUntilTheConnectionMayHaveChangedIt) {
              tr->StartTransaction();
          },
          "TERCEROS", true, "Nota"},
-        {"a procedure executed", [this] { Exec("execute procedure P_LISTA"); }, "TERCEROS", true,
+        {"a data row changed", [this] { Exec("update DL_TERCEROS set NOTA = 'x'"); }, "TERCEROS",
+         false, "Nota"},
+        {"a procedure writing data", [this] { Exec("execute procedure DL_P_DATOS"); }, "TERCEROS",
+         false, "Nota"},
+        {"a selecting procedure", [this] { Exec("execute procedure P_LISTA"); }, "TERCEROS", false,
          "Nota"},
+        {"a procedure whose insert fires a trigger writing it",
+         [this] { Exec("execute procedure DL_P_ETIQUETA('Aviso')"); }, "TERCEROS", true, "Aviso"},
+        {"a table whose trigger writes it",
+         [this] { Exec("insert into DL_AVISOS (ID, ETIQUETA) values (-1, 'Directo')"); },
+         "TERCEROS", true, "Directo"},
+        {"a dynamic statement", [this] { Exec("execute procedure DL_P_DINAMICO('Dinámica')"); },
+         "TERCEROS", true, "Dinámica"},
+        {"a block", [this] { Exec("execute block as begin end"); }, "TERCEROS", true, "Dinámica"},
+        {"after the block's load", {}, "TERCEROS", false, "Dinámica"},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);

@@ -1,0 +1,74 @@
+#include "fbaccess/IBWriteReach.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(WrittenObject, TheRelationOrProcedureByTheFirstWords) {
+    const struct {
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {"insert into clientes (id) values (?)", "CLIENTES"},
+        {"  -- new row\n/* twice */ INSERT INTO \"Mixto\"(ID) values (1)", "Mixto"},
+        {"update CLIENTES set NOMBRE = ?", "CLIENTES"},
+        {"update or insert into CLIENTES (ID) values (1) matching (ID)", "CLIENTES"},
+        {"update \"OR\" set X = 1", "OR"},
+        {"delete from \"A\"\"B\" where ID = ?", "A\"B"},
+        {"merge into CLIENTES C using PAISES P on C.PAIS = P.PAIS when matched then delete",
+         "CLIENTES"},
+        {"execute procedure P_ALTA(?, ?)", "P_ALTA"},
+        {"EXECUTE PROCEDURE P_ALTA", "P_ALTA"},
+        {"execute procedure PKG.P_ALTA", ""},
+        {"execute block as begin end", ""},
+        {"insert CLIENTES values (1)", ""},
+        {"set generator G to 1", ""},
+        {"/* never closed", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WrittenObject(c.text), QString::fromUtf8(c.written)) << c.text;
+}
+
+// Z is watched; R_Z reads it through procedure P_LEE; the others as the names say.
+IBWriteGraph Graph() {
+    IBWriteGraph graph;
+    graph.refersTo = {
+        {"P_LEE", {"Z"}},       {"P_ESCRIBE_Z", {"Z"}},        {"P_LLAMA", {"P_ESCRIBE_Z"}},
+        {"P_DATOS", {"DATOS"}}, {"T_AVISOS", {"AVISOS", "Z"}}, {"V_Z", {"Z"}},
+        {"P_RARO", {"RARO"}}};
+    graph.triggersOf = {{"AVISOS", {"T_AVISOS"}}};
+    graph.cascadesTo = {{"PADRE", {"HIJO"}}, {"HIJO", {"Z"}}};
+    graph.opaque = {"P_DINAMICO"};
+    return graph;
+}
+
+TEST(IBWriteReach, WhatMayChangeTheWatched) {
+    const IBWriteReach reach(Graph(), {"Z"}, {});
+    const struct {
+        const char* written;
+        bool mayChange;
+    } cases[] = {
+        {"Z", true},          {"P_ESCRIBE_Z", true}, {"P_LLAMA", true},  {"AVISOS", true},
+        {"V_Z", true},        {"PADRE", true},       {"HIJO", true},     {"P_DINAMICO", true},
+        {"", true},           {"DATOS", false},      {"P_DATOS", false}, {"RARO", false},
+        {"NO_EXISTE", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(reach.MayChange(c.written), c.mayChange) << c.written;
+}
+
+TEST(IBWriteReach, WhatAWatchedProcedureReadsIsWatched) {
+    IBWriteGraph graph = Graph();
+    graph.refersTo["P_LEE_RARO"] = {"P_RARO"};
+    const IBWriteReach reach(graph, {}, {"P_LEE_RARO"});
+    EXPECT_TRUE(reach.MayChange("RARO"));
+    EXPECT_FALSE(reach.MayChange("DATOS"));
+
+    // One that runs what nobody can follow reads anything.
+    graph.refersTo["P_LEE_TODO"] = {"P_DINAMICO"};
+    const IBWriteReach everything(graph, {}, {"P_LEE_TODO"});
+    EXPECT_TRUE(everything.MayChange("DATOS"));
+}
+
+} // namespace
