@@ -5,6 +5,8 @@
 // made directly. The window reads its list again after every operation, as it is to do: the
 // direct road runs the list's statement too, after the import and after each confirmation,
 // send and ask, reading its rows up to the document, as the window puts its cursor back on it.
+// What a user must see the direct road shows bare: each question in a plain box answered at
+// once, each answer's text in a plain text window shown and closed.
 // Rounds interleaved after a warm-up, each on a fresh batch of invoices, timed in
 // processor time (the stand-in's threads included) on a database without forced writes, so the
 // figure is the code's and not the disk's or the machine's load. Aim: within 2x.
@@ -34,6 +36,8 @@
 #include "tools/fakeprovider/fakeprovider.h"
 
 #include <QAbstractButton>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QTimer>
 
 #include <cstdio>
@@ -188,7 +192,17 @@ QString Call(const ProviderRequest& request) {
 const char kList[] = R"(select * from KUZ_FACTURA_CAB A where A.ES_PRUEBA = :ES_PRUEBA and
 A.SIMULACION = :SIMULACION and A.ESTADO is null order by LPAD(A.NRO_DOC, 10, '0') desc)";
 
-// The statements and calls of the road written out.
+// The question the user answers, in a bare box accepted at once.
+void Ask(const QString& question) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirmar"), question,
+                    QMessageBox::Ok | QMessageBox::Cancel);
+    QTimer::singleShot(0, &box, [&box] { box.button(QMessageBox::Ok)->click(); });
+    if (box.exec() != QMessageBox::Ok)
+        throw std::runtime_error("a question was not answered");
+}
+
+// The statements and calls of the road written out, with a bare box for each question and a
+// bare window for each answer.
 struct Direct {
     TDMKuz* dm;
     TIBTransaction* tr;
@@ -238,11 +252,18 @@ struct Direct {
         }
         return first;
     }
-    // A row of the exchange as the results window shows it: the row and its error rows.
+    // A row of the exchange as the results window shows it: the row and its error rows, the
+    // answer's text in a bare window, shown and closed.
     void Show(const QVariant& id) {
-        Run(QStringLiteral("select * from KUZ_RESULTADO_ENVIO where ID = :ID"), {{"ID", id}});
+        const QVariant answer = Run(
+            QStringLiteral("select DATOS_RECIBIDOS from KUZ_RESULTADO_ENVIO where ID = :ID"),
+            {{"ID", id}});
         Run(QStringLiteral("select * from KUZ_RESULTADO_ERRORES where ID_RESULTADO = :ID"),
             {{"ID", id}});
+        QPlainTextEdit view;
+        view.setReadOnly(true);
+        view.setPlainText(answer.toString());
+        view.show();
     }
     QVariant Record(const QString& nroDoc, const ProviderRequest& request, const QString& answer,
                     const QString& ok, const QVariant& ldf) {
@@ -267,12 +288,14 @@ struct Direct {
         const QStringList documents = world.Documents(prefix);
         ReadList(documents.value(0));
         for (const QString& nroDoc : documents) {
+            Ask(QStringLiteral("¿Confirmar factura ") + nroDoc + u'?');
             ExecuteProcedure(tr, QStringLiteral("KUZ_FACTURA_CONF"), nroDoc, true);
             ReadList(nroDoc);
             const QVariant key =
                 Run(QStringLiteral("select NUM_CLAVE_TECNICA from KUZ_FACTURA_CAB where "
                                    "NRO_DOC = :NRO_DOC"),
                     {{"NRO_DOC", nroDoc}});
+            Ask(QStringLiteral("¿Enviar datos al servidor de pruebas?"));
             TMemoryStream xml;
             dm->GenerarXML(tr, nroDoc, &xml);
             const ProviderRequest issue =
