@@ -178,12 +178,15 @@ void TCustomDBGrid::FitRowsToFont() {
 
 void TCustomDBGrid::changeEvent(QEvent* event) {
     QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        titleWidths_.clear();
     if (event->type() == QEvent::FontChange)
         Guard(this, [this] { FitRowsToFont(); });
 }
 
 void TCustomDBGrid::UseHeader(QHeaderView* header) {
     setHorizontalHeader(header);
+    titleWidths_.clear();
     header->setSectionsClickable(true);
     header->setHighlightSections(false);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -335,13 +338,18 @@ int TCustomDBGrid::ColumnWidth(const TRxColumn* column) const {
 }
 
 int TCustomDBGrid::TitleWidth(const QString& caption) const {
+    const auto kept = titleWidths_.constFind(caption);
+    if (kept != titleWidths_.constEnd())
+        return *kept;
     const QHeaderView* header = horizontalHeader();
     QStyleOptionHeader option;
     option.initFrom(header);
     option.text = caption;
-    return header->style()
-        ->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header)
-        .width();
+    const int width = header->style()
+                          ->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header)
+                          .width();
+    titleWidths_.insert(caption, width);
+    return width;
 }
 
 int TCustomDBGrid::DateEditorWidth(const TField* field) const {

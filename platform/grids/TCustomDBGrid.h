@@ -5,6 +5,7 @@
 #include "platform/grids/TRxColumn.h"
 
 #include <QColor>
+#include <QHash>
 #include <QTableView>
 
 #include <functional>
@@ -171,6 +172,9 @@ private:
     TDataSetTableModel* model_;
     QList<TRxColumn*> columns_;
     std::vector<ColumnLook> looks_; // of the columns as last applied
+    // Title widths by caption for the header's font and style, which every reopen asks for
+    // again; cleared when they change.
+    mutable QHash<QString, int> titleWidths_;
     bool defaultColumns_ = true;
     TDBGridOptions options_;
     bool readOnly_ = false;

@@ -509,31 +509,36 @@ TEST(VexDBGrid, DefaultColumnsFitTitleAndDateEditor) {
     EXPECT_TRUE(caught.Errors().isEmpty());
 }
 
-// The date column's width is measured once per font: a grid whose font grows, then shrinks
-// back, gets the width of each font, not the first one measured.
-TEST(VexDBGrid, DateColumnFollowsTheFont) {
+// A date column's width and a title's are measured once per font: a grid whose font grows,
+// then shrinks back, gets the widths of each font, not the first ones measured.
+TEST(VexDBGrid, DateAndTitleColumnsFollowTheFont) {
     CaughtErrors caught;
     TRxMemoryData table;
     table.FieldDefs().Add(QStringLiteral("FECHA"), ftDate);
+    table.FieldDefs().Add(QStringLiteral("MARCA"), ftString, 1);
     table.Open();
     table.FieldByName(QStringLiteral("FECHA"))->SetDisplayLabel(QStringLiteral("F"));
+    table.FieldByName(QStringLiteral("MARCA"))
+        ->SetDisplayLabel(QStringLiteral("Una marca de título largo"));
     TDataSource source;
     source.SetDataSet(&table);
     TVexDBGrid grid;
     grid.SetDataSource(&source);
-    const auto dateWidth = [&grid](int pointSize) {
+    const auto widths = [&grid](int pointSize) {
         QFont font = grid.font();
         font.setPointSize(pointSize);
         grid.setFont(font);
         grid.ColumnsChanged();
-        return grid.horizontalHeader()->sectionSize(0);
+        return std::pair(grid.horizontalHeader()->sectionSize(0),
+                         grid.horizontalHeader()->sectionSize(1));
     };
     const int normal = grid.font().pointSize();
-    const int small = dateWidth(normal);
-    const int large = dateWidth(normal + 6);
-    EXPECT_GT(large, small);
-    EXPECT_EQ(dateWidth(normal), small);
-    EXPECT_EQ(dateWidth(normal + 6), large);
+    const auto small = widths(normal);
+    const auto large = widths(normal + 6);
+    EXPECT_GT(large.first, small.first);
+    EXPECT_GT(large.second, small.second);
+    EXPECT_EQ(widths(normal), small);
+    EXPECT_EQ(widths(normal + 6), large);
     EXPECT_TRUE(caught.Errors().isEmpty());
 }
 
