@@ -6,7 +6,7 @@
 // direct road runs the list's statement too, after the import and after each confirmation,
 // send and ask, reading its rows up to the document, as the window puts its cursor back on it.
 // What a user must see the direct road shows bare: each question in a plain box answered at
-// once, each answer's text in a plain text window shown and closed.
+// once, each exchange in a plain window of the results window's make, shown and closed.
 // Rounds interleaved after a warm-up, each on a fresh batch of invoices, timed in
 // processor time (the stand-in's threads included) on a database without forced writes, so the
 // figure is the code's and not the disk's or the machine's load. Aim: within 2x.
@@ -36,9 +36,19 @@
 #include "tools/fakeprovider/fakeprovider.h"
 
 #include <QAbstractButton>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
+#include <QToolBar>
 
 #include <cstdio>
 #include <stdexcept>
@@ -202,7 +212,7 @@ void Ask(const QString& question) {
 }
 
 // The statements and calls of the road written out, with a bare box for each question and a
-// bare window for each answer.
+// bare window for each exchange.
 struct Direct {
     TDMKuz* dm;
     TIBTransaction* tr;
@@ -252,18 +262,63 @@ struct Direct {
         }
         return first;
     }
-    // A row of the exchange as the results window shows it: the row and its error rows, the
-    // answer's text in a bare window, shown and closed.
+    // A row of the exchange as the results window shows it, in a bare window of the same
+    // make: menu, tool bar and status line, the list of exchanges, the row's fields on two
+    // pages and its three texts on three more, the error rows and the error's description;
+    // shown and closed.
     void Show(const QVariant& id) {
-        const QVariant answer = Run(
-            QStringLiteral("select DATOS_RECIBIDOS from KUZ_RESULTADO_ENVIO where ID = :ID"),
-            {{"ID", id}});
-        Run(QStringLiteral("select * from KUZ_RESULTADO_ERRORES where ID_RESULTADO = :ID"),
-            {{"ID", id}});
-        QPlainTextEdit view;
-        view.setReadOnly(true);
-        view.setPlainText(answer.toString());
-        view.show();
+        QMainWindow window;
+        window.menuBar()->addMenu(QStringLiteral("Registro"))->addAction(QStringLiteral("Guardar"));
+        QToolBar* tools = window.addToolBar(QStringLiteral("Herramientas"));
+        for (int i = 0; i < 12; ++i)
+            tools->addAction(QString::number(i));
+        window.statusBar()->showMessage(QStringLiteral("Resultados"));
+        auto* split = new QSplitter(Qt::Vertical);
+        auto* pages = new QTabWidget;
+        auto* general = new QFormLayout(new QWidget);
+        auto* result = new QFormLayout(new QWidget);
+        pages->addTab(general->parentWidget(), QStringLiteral("General"));
+        pages->addTab(result->parentWidget(), QStringLiteral("Resultado"));
+        QStandardItemModel list(0, 0);
+        QStandardItemModel errors(0, 0);
+        TVexQuery* query = dm->VexDB->DefaultRWQuery();
+        query->SQL()->SetText(QStringLiteral("select * from KUZ_RESULTADO_ENVIO where ID = :ID"));
+        query->ParamByName(QStringLiteral("ID"))->SetValue(id);
+        query->Open();
+        QList<QStandardItem*> row;
+        for (int i = 0; i < query->FieldCount(); ++i) {
+            TField* field = query->Fields()[i];
+            row << new QStandardItem(field->DisplayText());
+            if (field->DataType() == ftMemo || field->DataType() == ftWideMemo) {
+                auto* text = new QPlainTextEdit(field->AsString());
+                text->setReadOnly(true);
+                pages->addTab(text, field->FieldName());
+            } else {
+                (i % 2 ? result : general)
+                    ->addRow(field->FieldName(), new QLineEdit(field->DisplayText()));
+            }
+        }
+        list.appendRow(row);
+        query->Close();
+        query->SQL()->SetText(
+            QStringLiteral("select * from KUZ_RESULTADO_ERRORES where ID_RESULTADO = :ID"));
+        query->ParamByName(QStringLiteral("ID"))->SetValue(id);
+        for (query->Open(); !query->Eof(); query->Next()) {
+            QList<QStandardItem*> error;
+            for (int i = 0; i < query->FieldCount(); ++i)
+                error << new QStandardItem(query->Fields()[i]->DisplayText());
+            errors.appendRow(error);
+        }
+        query->Close();
+        for (QStandardItemModel* model : {&list, &errors}) {
+            auto* grid = new QTableView;
+            grid->setModel(model);
+            split->addWidget(grid);
+        }
+        split->insertWidget(1, pages);
+        split->addWidget(new QPlainTextEdit);
+        window.setCentralWidget(split);
+        window.show();
     }
     QVariant Record(const QString& nroDoc, const ProviderRequest& request, const QString& answer,
                     const QString& ok, const QVariant& ldf) {
