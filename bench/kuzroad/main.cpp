@@ -5,8 +5,9 @@
 // made directly. The window reads its list again after every operation, as it is to do: the
 // direct road runs the list's statement too, after the import and after each confirmation,
 // send and ask, reading its rows up to the document, as the window puts its cursor back on it.
-// What a user must see the direct road shows bare: each question in a plain box answered at
-// once, each exchange in a plain window of the results window's make, shown and closed.
+// What a user must see the direct road shows bare: the list in a plain table view, each
+// question in a plain box answered at once, each exchange in a plain window of the results
+// window's make, shown and closed.
 // Rounds interleaved after a warm-up, each on a fresh batch of invoices, timed in
 // processor time (the stand-in's threads included) on a database without forced writes, so the
 // figure is the code's and not the disk's or the machine's load. Aim: within 2x.
@@ -36,6 +37,7 @@
 #include "tools/fakeprovider/fakeprovider.h"
 
 #include <QAbstractButton>
+#include <QAbstractTableModel>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -202,6 +204,32 @@ QString Call(const ProviderRequest& request) {
 const char kList[] = R"(select * from KUZ_FACTURA_CAB A where A.ES_PRUEBA = :ES_PRUEBA and
 A.SIMULACION = :SIMULACION and A.ESTADO is null order by LPAD(A.NRO_DOC, 10, '0') desc)";
 
+// Rows read from the list's statement, shown as they are; reset at each read, as the window's
+// grid is at each reopen.
+class ListRows : public QAbstractTableModel {
+public:
+    static constexpr int kColumnsInView = 12;
+
+    void Reset(std::vector<QStringList> rows) {
+        beginResetModel();
+        rows_ = std::move(rows);
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    }
+    int columnCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : kColumnsInView;
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        return role == Qt::DisplayRole ? QVariant(rows_[size_t(index.row())][index.column()])
+                                       : QVariant();
+    }
+
+private:
+    std::vector<QStringList> rows_;
+};
+
 // The question the user answers, in a bare box accepted at once.
 void Ask(const QString& question) {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Confirmar"), question,
@@ -218,12 +246,23 @@ struct Direct {
     TIBTransaction* tr;
     std::unique_ptr<TIBTransaction> reading = nullptr;
     std::unique_ptr<TIBSQL> list = nullptr;
+    Direct(TDMKuz* module, TIBTransaction* transaction, QSize windowSize)
+        : dm(module), tr(transaction) {
+        listView.resize(windowSize);
+    }
+
+    // The list as the user sees it behind the questions, bare: the rows read, in the columns
+    // the window's first view shows.
+    ListRows listRows;
+    QTableView listView;
 
     // The list read again, as the window is to do after every operation: its statement,
     // prepared once in a transaction of the window's kind, and its rows up to the document
     // the window puts its cursor back on.
     void ReadList(const QString& nroDoc) {
         if (!list) {
+            listView.setModel(&listRows);
+            listView.show();
             reading = std::make_unique<TIBTransaction>();
             reading->SetDefaultDatabase(tr->DefaultDatabase());
             reading->Params()->AddStrings(
@@ -239,10 +278,17 @@ struct Direct {
             ->SetAsString(dm->EsPrueba ? QStringLiteral("S") : QStringLiteral("N"));
         list->ParamByName(QStringLiteral("SIMULACION"))->SetAsInt64(dm->Simulacion);
         list->ExecQuery();
-        while (!list->GetEOF() &&
-               list->FieldByName(QStringLiteral("NRO_DOC"))->GetAsString() != nroDoc)
+        std::vector<QStringList> rows;
+        while (!list->GetEOF()) {
+            QStringList& row = rows.emplace_back();
+            for (int i = 0; i < ListRows::kColumnsInView; ++i)
+                row << list->Fields(i)->GetAsString();
+            if (list->FieldByName(QStringLiteral("NRO_DOC"))->GetAsString() == nroDoc)
+                break;
             list->Next();
+        }
         list->Close();
+        listRows.Reset(std::move(rows));
     }
 
     // The statement with its named parameters; a select's first value.
@@ -394,7 +440,7 @@ int main(int argc, char** argv) {
     form->ListaAlAbrir = false;
     FinishFormCreation(form);
     form->show();
-    Direct direct{world.dm, world.dm->IBTrProdRW};
+    Direct direct(world.dm, world.dm->IBTrProdRW, form->size());
 
     int failed = 0;
     QString batch = world.NewBatch();
