@@ -355,7 +355,7 @@ double StoredDouble(const std::byte* record, const IBColumnSlot& slot) {
 
 IBRecordStore::Region::Region(std::size_t bytes, bool hugePages)
     : mapped_(std::max<std::size_t>(bytes, 1) + (hugePages ? HugePageBytes : 0)),
-      bytes_(std::max<std::size_t>(bytes, 1)) {
+      bytes_(std::max<std::size_t>(bytes, 1)), hugePages_(hugePages) {
     base_ = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (base_ == MAP_FAILED) {
         base_ = nullptr;
@@ -400,13 +400,23 @@ std::byte* IBRecordStore::AddChunk() {
     }
     std::byte* chunk = regions_.back().Data() + regionUsed_ * chunkBytes;
     ++regionUsed_;
-    // Present the chunk's pages now (a kernel without MADV_POPULATE_WRITE faults them in).
-    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto start = reinterpret_cast<std::uintptr_t>(chunk) / page * page;
-    const auto end = reinterpret_cast<std::uintptr_t>(chunk) + chunkBytes;
-    madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
     chunks_.push_back(chunk);
+    populatedEnd_ = chunk;
     return chunk;
+}
+
+void IBRecordStore::Populate(const std::byte* end) {
+    std::byte* chunk = chunks_.back();
+    const auto done = static_cast<std::size_t>(populatedEnd_ - chunk);
+    const std::size_t first = regions_.back().HugePages() ? HugePageBytes : FirstStepBytes;
+    const std::size_t want =
+        std::min(std::max({done * 2, first, static_cast<std::size_t>(end - chunk)}), ChunkBytes());
+    // Whole pages (a kernel without MADV_POPULATE_WRITE faults them in as they are written).
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(populatedEnd_) / page * page;
+    const auto stop = reinterpret_cast<std::uintptr_t>(chunk + want);
+    madvise(reinterpret_cast<void*>(start), stop - start, MADV_POPULATE_WRITE);
+    populatedEnd_ = chunk + want;
 }
 
 std::byte* IBRecordStore::Slot(int n) {
@@ -423,7 +433,12 @@ std::byte* IBRecordStore::Slot(int n) {
     const std::size_t chunk = static_cast<std::size_t>(n / chunkRecords_);
     while (chunks_.size() <= chunk)
         AddChunk();
-    return chunks_[chunk] + static_cast<std::ptrdiff_t>(n % chunkRecords_) * recordSize_;
+    std::byte* record =
+        chunks_[chunk] + static_cast<std::ptrdiff_t>(n % chunkRecords_) * recordSize_;
+    // Only the last chunk can lack pages; one skipped over faults them in as it is written.
+    if (record + recordSize_ > populatedEnd_ && chunk + 1 == chunks_.size())
+        Populate(record + recordSize_);
+    return record;
 }
 
 const std::byte* IBRecordStore::Record(int n) const {

@@ -203,42 +203,55 @@ private:
     bool uniDirectional_ = false;
     // The first records live in a small block of the heap, so a small result (a catalogue
     // read, a look-up) never maps memory of its own: mapping, first writes and unmapping
-    // (a TLB shootdown across the client's threads) cost more than reading it.
+    // (a TLB shootdown across the client's threads) cost more than reading it. Larger heap
+    // blocks were tried: the allocator gives memory that size back to the system at close,
+    // so the next result paid the first writes again.
     static constexpr int HeadBytes = 32 * 1024;
     int headRecords_ = 1;
     std::unique_ptr<std::byte[]> head_;
-    // After it, chunks are carved from mappings that grow by doubling (up to RegionBytes), each
-    // chunk given its pages when it is first needed. Past the first chunk the mappings are whole
-    // huge pages: on this kind of host the first write to every small page costs more than
-    // storing the row, and unmapping one mapping per chunk (a TLB shootdown each) cost more
-    // than the rest of closing.
+    // After it, chunks are carved from mappings that grow by doubling (up to RegionBytes),
+    // aligned and advised for huge pages once a mapping holds one: on this kind of host the
+    // first write to every small page costs more than storing the row, and unmapping one
+    // mapping per chunk (a TLB shootdown each) cost more than the rest of closing. A chunk is
+    // given its pages as it fills, in steps that double from one page of its mapping's kind
+    // (FirstStepBytes of small pages, or one huge page) up to the whole chunk: a result that
+    // ends early in a chunk of wide records is not given megabytes it never uses, and a long
+    // fetch makes a few madvise calls per chunk (populating a range beats faulting its pages
+    // in one by one).
     class Region {
     public:
         Region(std::size_t bytes, bool hugePages);
         Region(Region&& o) noexcept
-            : base_(o.base_), mapped_(o.mapped_), data_(o.data_), bytes_(o.bytes_) {
+            : base_(o.base_), mapped_(o.mapped_), data_(o.data_), bytes_(o.bytes_),
+              hugePages_(o.hugePages_) {
             o.base_ = nullptr;
         }
         Region& operator=(Region&&) = delete;
         ~Region();
         std::byte* Data() const { return data_; }
         std::size_t Bytes() const { return bytes_; }
+        bool HugePages() const { return hugePages_; }
 
     private:
         void* base_;
         std::size_t mapped_;
         std::byte* data_;
         std::size_t bytes_;
+        bool hugePages_;
     };
     static constexpr std::size_t RegionBytes = std::size_t{16} << 20;
     static constexpr std::size_t HugePageBytes = std::size_t{2} << 20;
+    static constexpr std::size_t FirstStepBytes = 64 * 1024;
 
     std::size_t ChunkBytes() const;
     std::byte* AddChunk();
+    // Gives the last chunk its pages up to at least end.
+    void Populate(const std::byte* end);
 
     std::vector<Region> regions_;
     std::size_t regionUsed_ = 0; // chunks taken from the last region
     std::vector<std::byte*> chunks_;
+    std::byte* populatedEnd_ = nullptr; // of the last chunk
 };
 
 enum class IBGetMode { Current, Next, Prior };

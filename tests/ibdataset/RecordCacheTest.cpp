@@ -333,4 +333,71 @@ TEST(RecordCache, ASourceThatFailsLeavesTheCountAsItWas) {
     EXPECT_EQ(c.cache.CurrentIndex(), 0);
 }
 
+// Every byte of record n, so that a record written over or left unwritten shows.
+std::byte PatternByte(int n, int i) {
+    return static_cast<std::byte>((n * 131 + i * 7 + 1) & 0xFF);
+}
+
+// The store's pages come in growing steps per chunk; wherever a result ends, every record
+// written reads back as it was, while the store grows and after.
+TEST(RecordStore, EveryRecordReadsBackWhereverTheResultEnds) {
+    struct Case {
+        const char* name;
+        int recordSize;
+        int chunkRecords;
+        int rows;
+        bool backwards; // the last record written first (chunks skipped, then filled)
+    };
+    // 1000-byte records: 32 in the heap head, then the first step of the chunk holds 65.5.
+    const Case cases[] = {
+        {"inside the head", 1000, 1000, 20, false},
+        {"just after the first step", 1000, 1000, 32 + 66, false},
+        {"within the second step", 1000, 1000, 32 + 100, false},
+        {"ending on a step exactly", 1024, 1000, 32 + 64, false},
+        {"one whole chunk and one row", 1000, 1000, 32 + 1001, false},
+        {"several chunks", 1000, 1000, 32 + 3500, false},
+        {"chunks larger than a huge page", 4096, 1000, 8 + 2600, false},
+        {"written from the last record back", 1000, 1000, 32 + 2500, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IBRecordStore store(c.recordSize, c.chunkRecords, false);
+        const auto fill = [&](int n) {
+            std::byte* r = store.Slot(n);
+            for (int i = 0; i < c.recordSize; ++i)
+                r[i] = PatternByte(n, i);
+        };
+        if (c.backwards) {
+            for (int n = c.rows - 1; n >= 0; --n)
+                fill(n);
+        } else {
+            for (int n = 0; n < c.rows; ++n)
+                fill(n);
+        }
+        EXPECT_GE(store.Capacity(), c.rows);
+        int damaged = 0;
+        for (int n = 0; n < c.rows; ++n) {
+            const std::byte* r = store.Record(n);
+            ASSERT_NE(r, nullptr) << "record " << n;
+            for (int i = 0; i < c.recordSize; ++i)
+                if (r[i] != PatternByte(n, i)) {
+                    ++damaged;
+                    break;
+                }
+        }
+        EXPECT_EQ(damaged, 0);
+    }
+}
+
+// A few wide records past the head: the slots not yet written read as zeroes, as the head's
+// do, however far into the chunk.
+TEST(RecordStore, SlotsPastTheRowsWrittenAreZeroed) {
+    IBRecordStore store(1000, 1000, false);
+    for (int n = 0; n < 40; ++n)
+        store.Slot(n)[0] = std::byte{1};
+    for (int n : {40, 97, 98, 500, 999})
+        for (int i : {0, 500, 999})
+            EXPECT_EQ(store.Slot(n)[i], std::byte{0}) << "record " << n << " byte " << i;
+}
+
 } // namespace
