@@ -77,7 +77,8 @@ void IBCatalogueCache::Watch(const QStringList& relations, const QStringList& pr
     reach_.reset();
 }
 
-void IBCatalogueCache::NoteDataChange(const TIBTransaction* transaction, const QString& written) {
+void IBCatalogueCache::NoteDataChange(const TIBTransaction* transaction,
+                                      const QStringList& written) {
     if (!MayChangeWatched(written))
         return;
     ++watchedChanges_;
@@ -90,8 +91,8 @@ void IBCatalogueCache::NoteTransactionEnd(const TIBTransaction* transaction, boo
         ++watchedChanges_;
 }
 
-bool IBCatalogueCache::MayChangeWatched(const QString& written) {
-    if (watchedRelations_.isEmpty() && watchedProcedures_.isEmpty())
+bool IBCatalogueCache::MayChangeWatched(const QStringList& written) {
+    if (written.isEmpty() || (watchedRelations_.isEmpty() && watchedProcedures_.isEmpty()))
         return true;
     if (!reach_)
         reach_ = ReadReach();

@@ -58,15 +58,17 @@ public:
     // the count moved may be old.
     void Watch(const QStringList& relations, const QStringList& procedures);
     quint64 WatchedChanges() const { return watchedChanges_; }
-    // A statement of the transaction that may have written the object (WrittenObject; empty
-    // when it can't be told).
-    void NoteDataChange(const TIBTransaction* transaction, const QString& written);
+    // A statement of the transaction that may have written (WrittenObjects: none when it
+    // can't be told).
+    void NoteDataChange(const TIBTransaction* transaction, const QStringList& written);
     void NoteTransactionEnd(const TIBTransaction* transaction, bool rollback);
 
 private:
     void Read(const QStringList& relations, TIBTransaction* transaction);
     TIBSQL& Statement();
     bool SeesTheLatest(TIBTransaction* transaction) const;
+    bool MayChangeWatched(const QStringList& written);
+    std::unique_ptr<IBWriteReach> ReadReach();
 
     TIBDatabase* database_;
     std::unique_ptr<TIBSQL> statement_;
@@ -76,9 +78,6 @@ private:
     QList<std::pair<const TIBTransaction*, quintptr>> olderSnapshots_;
     quint64 drops_ = 0;
     int reads_ = 0;
-    bool MayChangeWatched(const QString& written);
-    std::unique_ptr<IBWriteReach> ReadReach();
-
     QStringList watchedRelations_;
     QStringList watchedProcedures_;
     std::unique_ptr<IBWriteReach> reach_;

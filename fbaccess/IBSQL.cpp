@@ -171,7 +171,7 @@ void TIBSQL::Prepare() {
     }
     prepared_ = true;
     failedSincePrepare_ = false;
-    written_ = IsCursorType(statementType_) ? QString() : WrittenObject(preparedText_);
+    written_ = IsCursorType(statementType_) ? QStringList() : WrittenObjects(preparedText_);
     MonitorPrepare();
 }
 

@@ -231,7 +231,7 @@ private:
     TStringList* sql_;
     TStringList* processedSQL_;
     QByteArray preparedText_;
-    QString written_; // what the prepared statement writes (WrittenObject)
+    QStringList written_; // what the prepared statement may touch (WrittenObjects)
     std::unique_ptr<TIBSQLDA> params_;
     std::unique_ptr<TIBSQLDA> record_;
     TIBSQLStatementType statementType_ = sstUnknown;

@@ -106,9 +106,35 @@ QString NextName(const QByteArray& text, qsizetype& at) {
     return QString::fromLatin1(text.mid(start, at - start)).toUpper();
 }
 
+// The index of the next name from at, past literals, comments, parameters' colons and
+// punctuation.
+qsizetype SkipToName(const QByteArray& text, qsizetype at) {
+    for (at = SkipBlank(text, at); at < text.size(); at = SkipBlank(text, at)) {
+        const char c = text[at];
+        if (c == '"' || (IsNameChar(c) && !(c >= '0' && c <= '9')))
+            return at;
+        if (c >= '0' && c <= '9') {
+            while (at < text.size() && IsNameChar(text[at]))
+                ++at;
+            continue;
+        }
+        if (c == '\'') {
+            do {
+                at = text.indexOf('\'', at + 1);
+                if (at < 0)
+                    return text.size();
+                ++at;
+            } while (at < text.size() && text[at] == '\'');
+        } else {
+            ++at;
+        }
+    }
+    return at;
+}
+
 } // namespace
 
-QString WrittenObject(const QByteArray& text) {
+QStringList WrittenObjects(const QByteArray& text) {
     qsizetype at = 0;
     const auto next = [&] { return NextName(text, at); };
     const QString first = next();
@@ -131,11 +157,14 @@ QString WrittenObject(const QByteArray& text) {
     }
     if (!known)
         return {};
-    const QString name = next();
-    const qsizetype after = SkipBlank(text, at);
-    if (after < text.size() && text[after] == '.')
-        return {}; // a packaged routine
-    return name;
+    QStringList names;
+    for (QString name = next(); !name.isEmpty(); name = next()) {
+        if (names.isEmpty() && text.mid(SkipBlank(text, at), 1) == ".")
+            return {}; // a packaged routine
+        names << name;
+        at = SkipToName(text, at);
+    }
+    return names;
 }
 
 IBWriteGraph IBWriteGraph::Read(TIBTransaction* transaction) {
@@ -193,6 +222,11 @@ IBWriteReach::IBWriteReach(const IBWriteGraph& graph, const QStringList& relatio
     }
 }
 
-bool IBWriteReach::MayChange(const QString& written) const {
-    return everything_ || written.isEmpty() || reaching_.contains(written);
+bool IBWriteReach::MayChange(const QStringList& written) const {
+    if (everything_ || written.isEmpty())
+        return true;
+    for (const QString& name : written)
+        if (reaching_.contains(name))
+            return true;
+    return false;
 }

@@ -8,11 +8,12 @@
 
 class TIBTransaction;
 
-// The relation a statement writes or the procedure it runs, by its first words (comments
-// skipped; a quoted name as it stands, any other upper-cased); empty when the text does not
-// say (EXECUTE BLOCK, a packaged routine, anything but INSERT, UPDATE, DELETE, MERGE and
-// EXECUTE PROCEDURE).
-QString WrittenObject(const QByteArray& statementText);
+// What a writing statement may touch: the relation it writes or the procedure it runs (by its
+// first words), then every other name in it, for a routine it calls or a relation it reads
+// (comments and literals skipped; a quoted name as it stands, any other upper-cased). Empty
+// when the first words don't tell (EXECUTE BLOCK, a packaged routine, anything but INSERT,
+// UPDATE, DELETE, MERGE and EXECUTE PROCEDURE).
+QStringList WrittenObjects(const QByteArray& statementText);
 
 // What the catalogue says about who may write what: each object and the objects it refers to
 // (procedures, triggers and views to relations and procedures), each relation and its
@@ -36,8 +37,8 @@ public:
     IBWriteReach(const IBWriteGraph& graph, const QStringList& relations,
                  const QStringList& procedures);
 
-    // The object as WrittenObject gives it; an empty one may write anything.
-    bool MayChange(const QString& written) const;
+    // The names as WrittenObjects gives them; none may write anything.
+    bool MayChange(const QStringList& written) const;
 
 private:
     bool everything_ = false;

@@ -505,6 +505,9 @@ TEST_F(DicLoadTest, ALoadIsKeptUntilTheConnectionMayHaveChangedIt) {
          "TERCEROS", true, "Dinámica"},
         {"a block", [this] { Exec("execute block as begin end"); }, "TERCEROS", true, "Dinámica"},
         {"after the block's load", {}, "TERCEROS", false, "Dinámica"},
+        {"a data write naming a table loads read",
+         [this] { Exec("update DL_TERCEROS set NOTA = (select max(ETIQUETA) from Z_DIC_CAMPOS)"); },
+         "TERCEROS", true, "Dinámica"},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
