@@ -189,11 +189,10 @@ private:
     QList<TDataSet*> WindowDataSets() const;
     bool HasStatement(const TDataSet* dataSet) const;
     QString StatementOf(TDataSet* dataSet) const;
-    // The value for a parameter of a dataset at the level; dataSets: the window's.
-    QVariant ParameterValue(QString name, int nivel, const QList<TDataSet*>& dataSets);
+    QVariant ParameterValue(QString name, int nivel);
     template <class Params> void AssignEach(const Params& params, int count, int nivel);
     QVariant FieldValueOf(TDataSet* dataSet, const QString& field) const;
-    QVariant NamedDataSetValue(const QString& name, const QList<TDataSet*>& dataSets) const;
+    QVariant NamedDataSetValue(const QString& name) const;
     void SetGenericStateNode(const QString& suffix);
     void PostPending(TDataSet* dataSet);
     void HookBS(TDataSet* dataSet);

@@ -416,22 +416,22 @@ QVariant TFormCabLinDet::FieldValueOf(TDataSet* dataSet, const QString& field) c
     return found->IsNull() ? QVariant::fromValue(nullptr) : found->AsVariant();
 }
 
-QVariant TFormCabLinDet::NamedDataSetValue(const QString& name,
-                                           const QList<TDataSet*>& dataSets) const {
+QVariant TFormCabLinDet::NamedDataSetValue(const QString& name) const {
     const int dot = int(name.indexOf(u'.'));
     const QString dataSetName = name.left(dot).toUpper();
-    for (TDataSet* dataSet : dataSets)
+    for (TDataSet* dataSet : WindowDataSets())
         if (dataSet->objectName().toUpper() == dataSetName)
             return FieldValueOf(dataSet, name.mid(dot + 1));
     return {};
 }
 
-QVariant TFormCabLinDet::ParameterValue(QString name, int nivel, const QList<TDataSet*>& dataSets) {
+QVariant TFormCabLinDet::ParameterValue(QString name, int nivel) {
     if (name.startsWith(u'"'))
         name = name.mid(1, name.size() - 2);
     if (name.contains(u'.'))
-        return NamedDataSetValue(name, dataSets);
+        return NamedDataSetValue(name);
     // The nearest lower level wins; within a level, component order.
+    const QList<TDataSet*> dataSets = WindowDataSets();
     for (int level = nivel - 1; level >= 0; --level)
         for (TDataSet* dataSet : dataSets)
             if (GetNivel(dataSet) == level && dataSet->Active() && dataSet->FindField(name))
@@ -460,10 +460,9 @@ void Give(TIBSQLVAR* param, const QVariant& value) {
 
 template <class Params>
 void TFormCabLinDet::AssignEach(const Params& params, int count, int nivel) {
-    const QList<TDataSet*> dataSets = WindowDataSets();
     for (int i = 0; i < count; ++i) {
         auto* param = params(i);
-        const QVariant value = ParameterValue(param->Name(), nivel, dataSets);
+        const QVariant value = ParameterValue(param->Name(), nivel);
         if (value.isValid() && !value.isNull())
             Give(param, value);
         else

@@ -123,8 +123,7 @@ void TFormCabLinDet::PrintWith(TIBCustomDataSet* cab, const QString& statement, 
         nameList.Add(name);
         if (name.startsWith(u'"'))
             name = name.mid(1, name.size() - 2);
-        QVariant value = name.contains(u'.') ? NamedDataSetValue(name, WindowDataSets())
-                                             : FieldValueOf(cab, name);
+        QVariant value = name.contains(u'.') ? NamedDataSetValue(name) : FieldValueOf(cab, name);
         if (!value.isValid() && IsSimulationName(name) && dm)
             value = dm->SimulacionConexion;
         values << value;
