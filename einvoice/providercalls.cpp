@@ -1,6 +1,5 @@
 #include "einvoice/providercalls.h"
 
-#include "einvoice/kuzexchange/secrets.h"
 #include "einvoice/unitdmkuz.h"
 
 ExchangeResult IssueDocument(TDMKuz& dm, const QString& NroDoc, const QString& DocumentType,
@@ -12,8 +11,4 @@ ExchangeResult IssueDocument(TDMKuz& dm, const QString& NroDoc, const QString& D
 
 ExchangeResult AskStatus(TDMKuz& dm, const QString& NroDoc, const QString& Ldf) {
     return ProviderExchange(dm.VexDB, dm.Acceso()).Status(NroDoc, Ldf);
-}
-
-QString MaskProviderSecrets(const QString& text, const TDMKuz& dm) {
-    return MaskProviderSecrets(text, dm.Acceso());
 }

@@ -19,6 +19,3 @@ ExchangeResult IssueDocument(TDMKuz& dm, const QString& NroDoc, const QString& D
                              const QString& Note = QString());
 // Asks for the acceptance of the document of that LDF and moves its header.
 ExchangeResult AskStatus(TDMKuz& dm, const QString& NroDoc, const QString& Ldf);
-
-// The text with the module's provider secrets hidden (its key, password and tokens).
-QString MaskProviderSecrets(const QString& text, const TDMKuz& dm);

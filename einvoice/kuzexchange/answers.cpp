@@ -1,9 +1,26 @@
 #include "einvoice/kuzexchange/answers.h"
 
+#include "base/codepages.h"
+#include "base/exception.h"
+
 #include <QJsonArray>
 #include <QJsonParseError>
 
 namespace {
+
+// Whether the WIN1252 columns hold the character (a surrogate pair is one).
+bool Win1252Holds(QStringView character) {
+    if (character.size() == 1 && character[0].unicode() < 0x80)
+        return true;
+    if (character.size() == 1 && character[0].isSurrogate())
+        return false;
+    try {
+        EncodeText(character.toString(), CP_WIN1252, Unmappable::Raise);
+        return true;
+    } catch (const EConvertError&) {
+        return false;
+    }
+}
 
 QJsonObject ParseObject(const QString& answer) {
     const QJsonDocument document = ParseAnswer(answer);
@@ -86,7 +103,34 @@ QString MemberText(const QJsonObject& object, const QString& name) {
 QVariant ColumnText(const QString& text, qsizetype maxLength) {
     if (text.isEmpty())
         return {};
-    return maxLength > 0 ? text.left(maxLength) : text;
+    if (maxLength <= 0)
+        return HeldText(text);
+    QString held = HeldText(text.left(maxLength));
+    if (held.size() > maxLength) {
+        // An escape cut in two would read as other text.
+        constexpr qsizetype kEscapeSize = 6;
+        const qsizetype escape = held.lastIndexOf(QStringLiteral("\\u"), maxLength - 1);
+        held.truncate(escape >= 0 && escape + kEscapeSize > maxLength ? escape : maxLength);
+    }
+    return held;
+}
+
+QString HeldText(const QString& text) {
+    QString held;
+    held.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        const bool pair =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        const QStringView piece = QStringView(text).sliced(i, pair ? 2 : 1);
+        i += piece.size();
+        if (Win1252Holds(piece)) {
+            held += piece;
+            continue;
+        }
+        for (const QChar unit : piece)
+            held += QStringLiteral("\\u%1").arg(unit.unicode(), 4, 16, QLatin1Char('0'));
+    }
+    return held;
 }
 
 LoginAnswer ReadLoginAnswer(const QString& answer) {

@@ -21,8 +21,11 @@ QJsonDocument ParseAnswer(const QString& answer);
 // A member as text: text as is, a number as written, true/false, null or absent as '', an
 // object or array as compact JSON.
 QString MemberText(const QJsonObject& object, const QString& name);
-// A text for a column: NULL when empty, else its first maxLength characters (0 = whole).
+// A text for a column: NULL when empty, else the text as HeldText gives it, of at most
+// maxLength characters (0 = whole) and never ending in part of an escape.
 QVariant ColumnText(const QString& text, qsizetype maxLength = 0);
+// The text as the exchange columns (WIN1252) hold it: any other character as a \u escape.
+QString HeldText(const QString& text);
 
 struct LoginAnswer {
     QString AccessToken;

@@ -31,13 +31,14 @@ const QString kMoveHeader =
 const QString kNewId =
     QStringLiteral("select GEN_ID(GEN_KUZ_RESULTADO_ENVIO,1) as SECUENCIA from rdb$database ");
 
-// A parameter of either statement object; a null variant is NULL.
+// A parameter of either statement object; a null variant is NULL. Every exchange is
+// stored whatever the provider's text holds: what the columns cannot hold goes as escapes.
 template <class Query> void SetText(Query* query, const char* name, const QVariant& text) {
     auto* param = query->ParamByName(QLatin1String(name));
     if (text.isNull())
         param->Clear();
     else
-        param->SetAsString(text.toString());
+        param->SetAsString(HeldText(text.toString()));
 }
 
 // The columns both row statements share.

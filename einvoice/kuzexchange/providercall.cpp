@@ -16,10 +16,27 @@ void TraceStep(const char* label, const QString& text) {
     Trace(tlTrace, QLatin1String(label) + QStringLiteral("\r\n") + text);
 }
 
+// The client's own trace of what it sends: our header lines and our body shown by their
+// place, whatever the library added with its secrets hidden.
+QString ShownPart(TTracedPart part, const QString& text, const ProviderRequest& request,
+                  const ProviderRequest& shown, const ProviderAccess& access) {
+    if (part == TTracedPart::Body) {
+        if (request.Body && shown.Body && text == QString::fromUtf8(*request.Body))
+            return QString::fromUtf8(*shown.Body);
+        return MaskAnswerSecrets(text, access);
+    }
+    QStringList lines = text.split(QStringLiteral("\r\n"));
+    for (QString& line : lines) {
+        const qsizetype ours = request.Headers.indexOf(line);
+        line = ours >= 0 ? shown.Headers.value(ours) : MaskAnswerSecrets(line, access);
+    }
+    return lines.join(QStringLiteral("\r\n"));
+}
+
 } // namespace
 
-CallOutcome CallProvider(const ProviderRequest& request, const ProviderAccess& access) {
-    const auto mask = [&access](const QString& text) { return MaskProviderSecrets(text, access); };
+CallOutcome CallProvider(const ProviderRequest& request, const ProviderRequest& shown,
+                         const ProviderAccess& access) {
     TVexInetParams params;
     params.URL = request.Url;
     params.Method = request.Method;
@@ -32,15 +49,14 @@ CallOutcome CallProvider(const ProviderRequest& request, const ProviderAccess& a
     }
     TVexStringStream answer(QString(), CP_UTF8);
     params.ResponseBody = &answer;
-    params.TraceMask = [&mask](TTracedPart part, const QByteArray& text) {
-        const QString plain = QString::fromUtf8(text);
-        return mask(part == TTracedPart::Headers ? MaskHeaderSecrets(plain) : plain);
+    params.TraceMask = [&](TTracedPart part, const QByteArray& text) {
+        return ShownPart(part, QString::fromUtf8(text), request, shown, access);
     };
 
     TraceStep("---   URL   --->:", request.Url);
-    TraceStep("--- Headers --->:", mask(MaskHeaderSecrets(HeaderText(request.Headers))));
-    if (request.Body)
-        TraceStep("---  Body   --->:", mask(QString::fromUtf8(*request.Body)));
+    TraceStep("--- Headers --->:", HeaderText(shown.Headers));
+    if (shown.Body)
+        TraceStep("---  Body   --->:", QString::fromUtf8(*shown.Body));
     CallOutcome outcome;
     try {
         outcome.Ok = GetInetResource(params);
@@ -52,7 +68,7 @@ CallOutcome CallProvider(const ProviderRequest& request, const ProviderAccess& a
     outcome.ResultCode = params.ResultCode;
     outcome.ResponseHeaders = params.ResponseHeaders().ToQStringList();
     outcome.Answer = answer.DataText();
-    TraceStep("<--- Headers ---:", mask(MaskHeaderSecrets(HeaderText(outcome.ResponseHeaders))));
-    TraceStep("<---  Data   ---:", mask(outcome.Answer));
+    TraceStep("<--- Headers ---:", HeaderText(MaskAnswerSecrets(outcome.ResponseHeaders, access)));
+    TraceStep("<---  Data   ---:", MaskAnswerSecrets(outcome.Answer, access));
     return outcome;
 }

@@ -16,8 +16,10 @@ struct CallOutcome {
 };
 
 // Sends the request through the HTTP client, tracing the URL, our header lines, the body, the
-// response's header lines and the answer at tlTrace, each with the secrets of access hidden
-// (the client's own lines too). A transport failure (no connection, a timeout, a connection
-// dropped) is a failed call with the client's message, so the caller can record it like any
-// other.
-CallOutcome CallProvider(const ProviderRequest& request, const ProviderAccess& access);
+// response's header lines and the answer at tlTrace. What we send is traced as shown, the
+// same request built from the access data as shown (the client's own lines too: our lines
+// and body by their place); what the provider sends with the secrets of access hidden. A
+// transport failure (no connection, a timeout, a connection dropped) is a failed call with
+// the client's message, so the caller can record it like any other.
+CallOutcome CallProvider(const ProviderRequest& request, const ProviderRequest& shown,
+                         const ProviderAccess& access);

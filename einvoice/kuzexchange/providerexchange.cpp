@@ -58,29 +58,32 @@ ExchangeResult ResultOf(const ExchangeRow& row, const CallOutcome& outcome) {
 } // namespace
 
 ProviderExchange::ProviderExchange(TVexDB* db, ProviderAccess access)
-    : recorder_(db), access_(std::move(access)) {}
+    : recorder_(db), access_(std::move(access)), shown_(ShownAccess(access_)) {}
 
-// Stored texts never hold the secrets the request carried or the answer echoed.
-ExchangeRow ProviderExchange::RowOf(const QString& nroDoc, const ProviderRequest& request,
+// Stored texts never hold the secrets the request carried or the answer echoed: the request
+// is stored as shown, the answer masked so that a readable one stays readable.
+ExchangeRow ProviderExchange::RowOf(const QString& nroDoc, const ProviderRequest& shown,
                                     const CallOutcome& outcome) const {
     ExchangeRow row;
     row.NroDoc = nroDoc;
-    row.DatosEnviados = MaskProviderSecrets(SentText(request), access_);
-    row.DatosRecibidos =
-        MaskProviderSecrets(ReceivedText(outcome.ResponseHeaders, outcome.Answer), access_);
+    row.DatosEnviados = SentText(shown);
+    row.DatosRecibidos = ReceivedText(MaskAnswerSecrets(outcome.ResponseHeaders, access_),
+                                      MaskAnswerSecrets(outcome.Answer, access_));
     row.ResHttp = ResHttpOf(outcome.ResultCode);
     if (!outcome.Ok)
-        row.Comentario = MaskProviderSecrets(FailureText(outcome), access_);
+        row.Comentario = MaskAnswerSecrets(FailureText(outcome), access_);
     return row;
 }
 
 LoginAnswer ProviderExchange::LogIn(const QString& nroDoc) {
     const ProviderRequest request = BuildLoginRequest(access_);
-    const CallOutcome outcome = CallProvider(request, access_);
+    const ProviderRequest shown = BuildLoginRequest(shown_);
+    const CallOutcome outcome = CallProvider(request, shown, access_);
     if (!outcome.Ok)
-        RegistrarFallo(nroDoc, request, outcome, kLoginError + outcome.ErrorText);
+        RegistrarFallo(nroDoc, shown, outcome,
+                       kLoginError + MaskAnswerSecrets(outcome.ErrorText, access_));
     if (outcome.Answer.trimmed().isEmpty())
-        RegistrarFallo(nroDoc, request, outcome,
+        RegistrarFallo(nroDoc, shown, outcome,
                        kLoginError + QStringLiteral("No hay contestación desde el servicio web ") +
                            request.Url + QLatin1Char('.'));
     std::optional<LoginAnswer> answer;
@@ -88,21 +91,21 @@ LoginAnswer ProviderExchange::LogIn(const QString& nroDoc) {
         answer = ReadLoginAnswer(outcome.Answer);
     } catch (const EJsonError&) {
     }
+    // The answer in the message is masked as it is stored: it is shown and traced.
     if (!answer)
-        RegistrarFallo(nroDoc, request, outcome,
+        RegistrarFallo(nroDoc, shown, outcome,
                        kLoginError +
                            QStringLiteral("Error al encontrar las propiedades \"accessToken\" "
                                           "y/o \"renewalToken\": \r\n") +
-                           outcome.Answer);
+                           MaskAnswerSecrets(outcome.Answer, access_));
     if (answer->AccessToken.isEmpty())
-        RegistrarFallo(nroDoc, request, outcome,
-                       kLoginError + QStringLiteral("accessToken vacío."));
+        RegistrarFallo(nroDoc, shown, outcome, kLoginError + QStringLiteral("accessToken vacío."));
     return *answer;
 }
 
-void ProviderExchange::RegistrarFallo(const QString& nroDoc, const ProviderRequest& request,
+void ProviderExchange::RegistrarFallo(const QString& nroDoc, const ProviderRequest& shown,
                                       const CallOutcome& outcome, const QString& message) {
-    ExchangeRow row = RowOf(nroDoc, request, outcome);
+    ExchangeRow row = RowOf(nroDoc, shown, outcome);
     row.Id = recorder_.NewId();
     recorder_.WriteLogin(row);
     recorder_.CommitRetaining();
@@ -116,9 +119,9 @@ void ProviderExchange::RegistrarFallo(const QString& nroDoc, const ProviderReque
 }
 
 // The row exists and is committed before the answer is looked at, whatever happens next.
-ExchangeRow ProviderExchange::RecordCall(const QString& nroDoc, const ProviderRequest& request,
+ExchangeRow ProviderExchange::RecordCall(const QString& nroDoc, const ProviderRequest& shown,
                                          const CallOutcome& outcome) {
-    ExchangeRow row = RowOf(nroDoc, request, outcome);
+    ExchangeRow row = RowOf(nroDoc, shown, outcome);
     row.Id = recorder_.NewId();
     recorder_.Write(row);
     recorder_.CommitRetaining();
@@ -129,14 +132,15 @@ ExchangeResult ProviderExchange::Issue(const QString& nroDoc, const QString& doc
                                        const std::optional<QString>& keyControl,
                                        const QByteArray& xml, const QString& note) {
     const ProviderRequest request = BuildIssueRequest(access_, documentType, keyControl, xml);
-    ExchangeRow row = RowOf(nroDoc, request, CallOutcome());
+    const ProviderRequest shown = BuildIssueRequest(shown_, documentType, keyControl, xml);
+    ExchangeRow row = RowOf(nroDoc, shown, CallOutcome());
     row.DatosRecibidos.clear();
     row.ResHttp.reset();
     row.Comentario = note.isEmpty() ? QVariant() : QVariant(note);
     recorder_.WriteNewCommitted(row);
 
-    const CallOutcome outcome = CallProvider(request, access_);
-    const ExchangeRow answered = RowOf(nroDoc, request, outcome);
+    const CallOutcome outcome = CallProvider(request, shown, access_);
+    const ExchangeRow answered = RowOf(nroDoc, shown, outcome);
     row.DatosRecibidos = answered.DatosRecibidos;
     row.ResHttp = answered.ResHttp;
     if (!note.isEmpty() || !answered.Comentario.isNull())
@@ -169,8 +173,9 @@ ExchangeResult ProviderExchange::Issue(const QString& nroDoc, const QString& doc
 
 ExchangeResult ProviderExchange::Status(const QString& nroDoc, const QString& ldf) {
     const ProviderRequest request = BuildStatusRequest(access_, ldf);
-    const CallOutcome outcome = CallProvider(request, access_);
-    const ExchangeRow row = RecordCall(nroDoc, request, outcome);
+    const ProviderRequest shown = BuildStatusRequest(shown_, ldf);
+    const CallOutcome outcome = CallProvider(request, shown, access_);
+    const ExchangeRow row = RecordCall(nroDoc, shown, outcome);
     ExchangeResult result = ResultOf(row, outcome);
     if (const auto changes = ReadAnswer(outcome, ReadStatusAnswer)) {
         for (const StageChange& change : *changes) {

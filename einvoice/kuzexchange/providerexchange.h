@@ -45,13 +45,15 @@ public:
     ExchangeResult Status(const QString& nroDoc, const QString& ldf);
 
 private:
-    [[noreturn]] void RegistrarFallo(const QString& nroDoc, const ProviderRequest& request,
+    // Each takes the request as shown (built from shown_).
+    [[noreturn]] void RegistrarFallo(const QString& nroDoc, const ProviderRequest& shown,
                                      const CallOutcome& outcome, const QString& message);
-    ExchangeRow RecordCall(const QString& nroDoc, const ProviderRequest& request,
+    ExchangeRow RecordCall(const QString& nroDoc, const ProviderRequest& shown,
                            const CallOutcome& outcome);
-    ExchangeRow RowOf(const QString& nroDoc, const ProviderRequest& request,
+    ExchangeRow RowOf(const QString& nroDoc, const ProviderRequest& shown,
                       const CallOutcome& outcome) const;
 
     ExchangeRecorder recorder_;
     ProviderAccess access_;
+    ProviderAccess shown_; // the access data as traced and stored
 };

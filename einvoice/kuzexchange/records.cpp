@@ -1,9 +1,20 @@
 #include "einvoice/kuzexchange/records.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kUrlLabel = QStringLiteral("Url: ");
+const QString kHeadersLabel = QStringLiteral("Headers:");
+const QString kDataLabel = QStringLiteral("Data:");
+
+// A status line or a "name: value" line, as the HTTP client gives them.
+bool IsResponseHeaderLine(const QString& line) {
+    static const QRegularExpression header(
+        QStringLiteral("^(?:HTTP/\\S+ .*|[!#$%&'*+.^_`|~0-9A-Za-z-]+:.*)$"));
+    return header.match(line).hasMatch();
+}
 
 } // namespace
 
@@ -20,8 +31,28 @@ QString SentText(const ProviderRequest& request) {
 }
 
 QString ReceivedText(const QStringList& responseHeaders, const QString& answer) {
-    return QStringLiteral("Headers:") + kCrLf + HeaderText(responseHeaders) + kCrLf +
-           QStringLiteral("Data:") + kCrLf + answer;
+    return kHeadersLabel + kCrLf + HeaderText(responseHeaders) + kCrLf + kDataLabel + kCrLf +
+           answer;
+}
+
+QStringList StoredAnswers(const QString& receivedText) {
+    QStringList answers;
+    if (!receivedText.startsWith(kHeadersLabel + kCrLf))
+        return answers;
+    // The header text may be empty (no status arrived): the label then follows an empty line.
+    qsizetype line = kHeadersLabel.size() + kCrLf.size();
+    for (bool first = true;; first = false) {
+        const qsizetype end = receivedText.indexOf(kCrLf, line);
+        if (end < 0)
+            break;
+        const QString text = receivedText.mid(line, end - line);
+        if (text == kDataLabel && !first)
+            answers << receivedText.mid(end + kCrLf.size());
+        if (!IsResponseHeaderLine(text) && !(first && text.isEmpty()))
+            break;
+        line = end + kCrLf.size();
+    }
+    return answers;
 }
 
 CallKind CallKindOf(const QString& sentText) {

@@ -11,6 +11,11 @@ QString HeaderText(const QStringList& lines);
 QString SentText(const ProviderRequest& request);
 // DATOS_RECIBIDOS: the response header lines (status line first) and the answer.
 QString ReceivedText(const QStringList& responseHeaders, const QString& answer);
+// The answers a DATOS_RECIBIDOS text may hold, read back by its structure: the text after
+// each "Data:" label line that follows nothing but response header lines, nearest first. A
+// response header line "Data:" makes more than one; a label inside the answer follows a line
+// that is no header line and makes none.
+QStringList StoredAnswers(const QString& receivedText);
 
 enum class CallKind { Unknown, Login, Issue, Status };
 // The kind of a recorded exchange, told by the path of its "Url: " line: the customer's

@@ -8,10 +8,11 @@
 #include "fbaccess/IBDatabase.h"
 #include "fbaccess/IBSQL.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString kNotSent = QStringLiteral("Petición no enviada: ");
-const QString kDataLabel = QStringLiteral("\r\nData:\r\n");
 
 // The server's codes for a row another transaction holds.
 bool IsLockConflict(const EIBError& e) {
@@ -52,17 +53,17 @@ TIBSQL* Prepared(TVexDB* db, const char* name, const QString& text, const QStrin
 }
 
 // A 200 answer tells only when it can be read whole: a cut or garbled one may be the
-// provider's receipt.
+// provider's receipt. Answers are stored so that masking keeps a readable one readable.
 bool AnswerReadable(const QString& received) {
-    const qsizetype at = received.indexOf(kDataLabel);
-    if (at < 0)
-        return false;
-    try {
-        ReadIssueAnswer(received.mid(at + kDataLabel.size()));
-        return true;
-    } catch (const EJsonError&) {
-        return false;
-    }
+    const QStringList answers = StoredAnswers(received);
+    return std::any_of(answers.begin(), answers.end(), [](const QString& answer) {
+        try {
+            ReadIssueAnswer(answer);
+            return true;
+        } catch (const EJsonError&) {
+            return false;
+        }
+    });
 }
 
 bool MarkedNotSent(const QString& comentario) {

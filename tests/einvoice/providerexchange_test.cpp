@@ -35,9 +35,9 @@ TEST_F(KuzProviderExchange, DocumentGoesFromLoginToAcceptance) {
     for (int i = 3; i < 11; ++i)
         EXPECT_NE(row[i], "-") << i;
     EXPECT_EQ(row.mid(11), (QStringList{"-", "-"}));
-    const ProviderRequest request =
-        BuildIssueRequest(dm_->Acceso(), QStringLiteral("FA"), QStringLiteral("clave-1"), xml);
-    EXPECT_EQ(Column(issued.Id, QStringLiteral("DATOS_ENVIADOS")), Masked(SentText(request)));
+    const ProviderRequest shown =
+        BuildIssueRequest(Shown(), QStringLiteral("FA"), QStringLiteral("clave-1"), xml);
+    EXPECT_EQ(Column(issued.Id, QStringLiteral("DATOS_ENVIADOS")), Flat(SentText(shown)));
     EXPECT_TRUE(Column(issued.Id, QStringLiteral("DATOS_RECIBIDOS"))
                     .startsWith(QStringLiteral("Headers:~HTTP/1.1 200")));
     EXPECT_EQ(Cab(QStringLiteral("ENVIADO || RES_ID_ULT_ENVIO || RES_LDF")),
@@ -52,7 +52,7 @@ TEST_F(KuzProviderExchange, DocumentGoesFromLoginToAcceptance) {
         ASSERT_TRUE(status.Ok) << status.ErrorText.toStdString();
         EXPECT_EQ(Row(status.Id).left(9), "1|200|N|-");
         EXPECT_EQ(Column(status.Id, QStringLiteral("DATOS_ENVIADOS")),
-                  Masked(SentText(BuildStatusRequest(dm_->Acceso(), ldf))));
+                  Flat(SentText(BuildStatusRequest(Shown(), ldf))));
         EXPECT_EQ(Cab(QStringLiteral("ESTADO || '|' || ACEPTADO || '|' || coalesce(TRG_OFF, '-')")),
                   QStringLiteral("%1|%2|-").arg(ask.estado, ask.aceptado));
     }
@@ -191,7 +191,17 @@ TEST_F(KuzProviderExchange, FailedLoginsRecordOnceAndRaiseTheirText) {
                  "/Auth", {200, "application/json", R"({"accessToken": "", "renewalToken": "r"})"});
          },
          kLogin + QStringLiteral("accessToken vacío."), "200|N|-|-|-|-|-|-|-|-|-", false},
+        // Mended: tokens of an answer that is not an object went unmasked into the message.
+        {[](FakeProvider& p) {
+             p.InjectAnswer("/Auth", {200, "application/json",
+                                      R"([{"accessToken": "sec-A1", "renewalToken": "sec-R1"}])"});
+         },
+         kLogin + QStringLiteral("Error al encontrar las propiedades \"accessToken\" y/o "
+                                 "\"renewalToken\": \r\n[{\"accessToken\": \"***\", "
+                                 "\"renewalToken\": \"***\"}]"),
+         "200|N|-|-|-|-|-|-|-|-|-", false},
     };
+    TraceCapture trace(tlTrace);
     dm_->SetAccessToken(QStringLiteral("anterior"));
     dm_->TokenTime = 0;
     for (const auto& c : cases) {
@@ -205,9 +215,109 @@ TEST_F(KuzProviderExchange, FailedLoginsRecordOnceAndRaiseTheirText) {
         EXPECT_EQ(Row(id).section(QLatin1Char('|'), 0, 0), "1");
         EXPECT_EQ(Row(id).section(QLatin1Char('|'), 1, 11), QLatin1String(c.row));
         EXPECT_EQ(Column(id, QStringLiteral("DATOS_ENVIADOS")),
-                  Masked(SentText(BuildLoginRequest(dm_->Acceso()))));
+                  Flat(SentText(BuildLoginRequest(Shown()))));
         EXPECT_EQ(ErrorRows(id) != "<null>", c.errorRows) << ErrorRows(id).toStdString();
         EXPECT_EQ(dm_->AccessToken, "anterior");
+        EXPECT_FALSE(Column(id, QStringLiteral("DATOS_RECIBIDOS")).contains("sec-"));
+    }
+    EXPECT_FALSE(trace.Text().contains("sec-"));
+}
+
+// Mended: an answer holding a character the WIN1252 columns cannot hold (a check mark,
+// Chinese, a Latin-1 page read as UTF-8) made the store raise: status and failed-login
+// exchanges left no row and an accepted issue kept RES_HTTP NULL and RES_OK "N". Every
+// exchange is stored with its outcome, those characters as \u escapes.
+TEST_F(KuzProviderExchange, AnswersOutsideTheColumnsCodePageAreRecorded) {
+    LogIn();
+    provider_.InjectAnswer("/Issue",
+                           {200, "application/json",
+                            QStringLiteral("{\"isSuccess\": true, \"LDF\": \"L-✓\", \"UUID\": "
+                                           "\"中文\", \"maximumSeverityCode\": \"Aviso\", "
+                                           "\"eventItems\": [{\"errorCode\": 7, "
+                                           "\"shortDescription\": \"hecho ✓\"}]}")
+                                .toUtf8()});
+    const ExchangeResult issued = Issue();
+    ASSERT_TRUE(issued.Ok) << issued.ErrorText.toStdString();
+    EXPECT_EQ(Row(issued.Id), "1|200|S|-|\\u4e2d\\u6587|L-\\u2713|-|-|-|-|-|Aviso|-");
+    EXPECT_EQ(ErrorRows(issued.Id), "1:7:-:hecho \\u2713");
+    EXPECT_TRUE(Column(issued.Id, QStringLiteral("DATOS_RECIBIDOS"))
+                    .endsWith(QStringLiteral("\"shortDescription\": \"hecho \\u2713\"}]}")));
+    EXPECT_EQ(Cab(QStringLiteral("ENVIADO || RES_LDF")), "SL-\\u2713");
+
+    provider_.InjectAnswer("/Documents/Status",
+                           {200, "application/json",
+                            QStringLiteral("[{\"name\": \"ACCEPTANCE\", \"currentStage\": "
+                                           "{\"name\": \"ACCEPTED\"}}, {\"nota\": \"✓\"}]")
+                                .toUtf8()});
+    const ExchangeResult status = AskStatus(*dm_, QStringLiteral("1"), QStringLiteral("L-1"));
+    EXPECT_EQ(Row(status.Id).left(7), "1|200|N");
+    EXPECT_EQ(Cab(QStringLiteral("ESTADO || ACEPTADO")), "ACEPTADOS");
+
+    provider_.InjectAnswer("/Issue", {500, "text/html", "<p>\xE1rbol</p>"});
+    const ExchangeResult page = Issue();
+    EXPECT_FALSE(page.Ok);
+    EXPECT_EQ(Row(page.Id).left(7), "1|500|N");
+    EXPECT_TRUE(Column(page.Id, QStringLiteral("DATOS_RECIBIDOS"))
+                    .endsWith(QStringLiteral("<p>\\ufffdrbol</p>")));
+
+    provider_.InjectAnswer("/Auth", {401, "application/json",
+                                     QStringLiteral("{\"maximumSeverityCode\": \"Error\", "
+                                                    "\"eventItems\": [{\"errorCode\": 3, "
+                                                    "\"shortDescription\": \"clave 中文\"}]}")
+                                         .toUtf8()});
+    dm_->SetAccessToken(QString());
+    const int before = Rows();
+    EXPECT_TRUE(
+        ErrorOf([&] { dm_->LeerORefrescarToken(QStringLiteral("1"), false); }).startsWith(kLogin));
+    ASSERT_EQ(Rows(), before + 1);
+    EXPECT_EQ(Row(LastId()).section(QLatin1Char('|'), 0, 2), "1|401|N");
+    EXPECT_EQ(ErrorRows(LastId()), "1:3:-:clave \\u4e2d\\u6587");
+}
+
+// Mended: the password was found in the request text by a pattern and by its literal, so a
+// user name ending in "p:" or a password shaped like the request's own text stayed in
+// DATOS_ENVIADOS and the trace. Whatever they hold, the request is stored and traced as
+// shown, the error message holds no secret, and the wire gets the password itself.
+TEST_F(KuzProviderExchange, CredentialsShapedLikeTheRequestNeverShow) {
+    const struct {
+        const char* user;
+        const char* password;
+    } cases[] = {
+        {"ap:", "p: 'z"},
+        {"p:", "', t: 'k9"},
+        {"x', p: 'y", "Bearer q7"},
+        {"demo", "x-Who: 77"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.user);
+        const QString user = QString::fromUtf8(c.user);
+        const QString password = QString::fromUtf8(c.password);
+        Acceso(QStringLiteral("CTO_USUARIO"), user);
+        Acceso(QStringLiteral("CTO_CLAVE"), password);
+        dm_->LeerDatosAcceso();
+        provider_.Configure([&](FakeProviderSettings& s) {
+            s.User = user;
+            s.Password = password;
+        });
+        dm_->SetAccessToken(QString());
+        TraceCapture trace(tlTrace);
+        LogIn();
+        EXPECT_EQ(provider_.Requests().back().Body,
+                  LoginBody(user, password, dm_->Acceso().Tenant));
+        provider_.Configure([](FakeProviderSettings& s) { s.Password = QStringLiteral("otra"); });
+        dm_->SetAccessToken(QString());
+        const QString error =
+            ErrorOf([&] { dm_->LeerORefrescarToken(QStringLiteral("1"), false); });
+        EXPECT_TRUE(error.startsWith(kLogin)) << error.toStdString();
+        const QString shown = SentText(BuildLoginRequest(Shown()));
+        EXPECT_TRUE(shown.contains(QStringLiteral("p: '***'")));
+        EXPECT_EQ(Column(LastId(), QStringLiteral("DATOS_ENVIADOS")), Flat(shown));
+        const QString texts = trace.Text() + error + Row(LastId()) +
+                              Column(LastId(), QStringLiteral("DATOS_RECIBIDOS"));
+        for (const QString& secret : {password, EscapeLoginValue(password)})
+            EXPECT_FALSE(texts.contains(secret)) << secret.toStdString();
+        EXPECT_TRUE(
+            trace.Text().contains(QString::fromUtf8(LoginBody(user, "***", dm_->Acceso().Tenant))));
     }
 }
 

@@ -94,10 +94,8 @@ protected:
         return db_.Scalar(
             QStringLiteral("select %1 from KUZ_FACTURA_CAB where NRO_DOC = '1'").arg(columns));
     }
-    // A text as stored: the secrets hidden, CR LF as "~".
-    QString Masked(const QString& text) const {
-        return Flat(MaskProviderSecrets(text, dm_->Acceso()));
-    }
+    // The module's access data as traced and stored.
+    ProviderAccess Shown() const { return ShownAccess(dm_->Acceso()); }
     static QString Flat(QString text) {
         return text.remove(QLatin1Char('\r')).replace(QLatin1Char('\n'), QLatin1Char('~'));
     }

@@ -55,6 +55,30 @@ TEST(KuzAnswers, IssueAnswerFillsItsColumns) {
     EXPECT_FALSE(noSeverity.Errors);
 }
 
+// Mended: an answer holding a character the WIN1252 columns cannot hold left no row. Such a
+// character is stored as a \u escape, and a length limit never cuts an escape in two.
+TEST(KuzAnswers, ColumnTextsEscapeWhatTheColumnsCannotHold) {
+    const struct {
+        QString Text;
+        qsizetype MaxLength;
+        QVariant Column;
+    } cases[] = {
+        {QStringLiteral("✓ listo"), 0, QStringLiteral("\\u2713 listo")},
+        {QStringLiteral("中文"), 0, QStringLiteral("\\u4e2d\\u6587")},
+        {QStringLiteral("ñandú € \\u"), 0, QStringLiteral("ñandú € \\u")},
+        {QStringLiteral("\U0001F600"), 0, QStringLiteral("\\ud83d\\ude00")},
+        {QString(QChar(0xD800)), 0, QStringLiteral("\\ud800")},
+        {QStringLiteral("ab✓"), 8, QStringLiteral("ab\\u2713")},
+        {QStringLiteral("ab✓"), 7, QStringLiteral("ab")},
+        {QStringLiteral("abc✓"), 2, QStringLiteral("ab")},
+        {QString(), 5, Null()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text.toStdString());
+        EXPECT_EQ(ColumnText(c.Text, c.MaxLength), c.Column);
+    }
+}
+
 TEST(KuzAnswers, LoginAnswerReadsBothTokensAndRefusesWhatIsNotAnObject) {
     const LoginAnswer both =
         ReadLoginAnswer(QStringLiteral(R"({"accessToken": "a", "renewalToken": "r"})"));
