@@ -6,7 +6,9 @@
 
 #include <QTime>
 
+#include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 // ---- Values ----
 
@@ -276,6 +278,31 @@ std::unique_ptr<TExprNode> MakeNode(TExprNode::Type type, const QString& text) {
     return node;
 }
 
+// The most levels of parentheses, calls and operators one inside another an expression may
+// hold: parsing, evaluating and freeing a tree recurse once per level.
+constexpr int kMaxExpressionDepth = 256;
+
+[[noreturn]] void TooDeep() {
+    throw EReportError(QStringLiteral("Expresión demasiado anidada."));
+}
+
+// One level of the parser's recursion (parentheses, calls, prefix operators), held while it
+// lasts: the text is refused before the stack runs out, not after.
+class ParseLevel {
+public:
+    explicit ParseLevel(int& depth) : depth_(depth) {
+        if (depth_ >= kMaxExpressionDepth)
+            TooDeep();
+        ++depth_;
+    }
+    ~ParseLevel() { --depth_; }
+    ParseLevel(const ParseLevel&) = delete;
+    ParseLevel& operator=(const ParseLevel&) = delete;
+
+private:
+    int& depth_;
+};
+
 class Parser {
 public:
     explicit Parser(const QString& text) : text_(text), lexer_(text) { Advance(); }
@@ -289,6 +316,17 @@ public:
 
 private:
     void Advance() { token_ = lexer_.Next(); }
+
+    // The child added under the node; the tree may grow no deeper than the limit.
+    void Adopt(TExprNode& node, std::unique_ptr<TExprNode> child) {
+        const auto below = depths_.find(child.get());
+        const int depth = (below == depths_.end() ? 0 : below->second) + 1;
+        int& nodeDepth = depths_[&node];
+        nodeDepth = std::max(nodeDepth, depth);
+        if (nodeDepth > kMaxExpressionDepth)
+            TooDeep();
+        node.Args.push_back(std::move(child));
+    }
     bool IsOp(const char* op) const {
         return token_.TokenType == Token::Op && token_.Text == QLatin1String(op);
     }
@@ -305,8 +343,8 @@ private:
     std::unique_ptr<TExprNode> Binary(const QString& op, std::unique_ptr<TExprNode> left,
                                       std::unique_ptr<TExprNode> right) {
         auto node = MakeNode(TExprNode::Binary, op);
-        node->Args.push_back(std::move(left));
-        node->Args.push_back(std::move(right));
+        Adopt(*node, std::move(left));
+        Adopt(*node, std::move(right));
         return node;
     }
 
@@ -343,8 +381,9 @@ private:
         if (!Match({op}))
             return next();
         Advance();
+        const ParseLevel level(depth_);
         auto node = MakeNode(TExprNode::Unary, QLatin1String(op));
-        node->Args.push_back(self());
+        Adopt(*node, self());
         return node;
     }
 
@@ -393,6 +432,7 @@ private:
         case Token::Op:
             if (t.Text == QLatin1String("(")) {
                 Advance();
+                const ParseLevel level(depth_);
                 auto inner = Or();
                 Expect(")");
                 return inner;
@@ -405,13 +445,14 @@ private:
     }
 
     std::unique_ptr<TExprNode> Call(const QString& name) {
+        const ParseLevel level(depth_);
         auto node = MakeNode(TExprNode::Call, name.toUpper());
         node->Aggregate = AggregateOf(node->Text);
         Expect("(");
         if (!IsOp(")")) {
             for (;;) {
                 const qsizetype start = token_.Start;
-                node->Args.push_back(Or());
+                Adopt(*node, Or());
                 node->ArgTexts << text_.mid(start, token_.Start - start).trimmed();
                 if (!IsOp(","))
                     break;
@@ -425,6 +466,9 @@ private:
     const QString& text_;
     Lexer lexer_;
     Token token_;
+    int depth_ = 0; // the parser's own recursion
+    // The levels of operators and calls below each node with children (a leaf has none).
+    std::unordered_map<const TExprNode*, int> depths_;
 };
 
 // ---- Evaluation ----
@@ -494,6 +538,16 @@ double NumberArg(const TExprNode& call, int i, TExpressionContext& context) {
     return EvaluateNode(*call.Args[size_t(i)], context).AsNumber();
 }
 
+// A position or count in a text, its fraction dropped, brought within low..high before it
+// becomes an integer (a huge or not-a-number value has no integer); NaN counts as low.
+qsizetype TextIndex(double n, qsizetype low, qsizetype high) {
+    if (!(n > double(low)))
+        return low;
+    if (n >= double(high))
+        return high;
+    return qsizetype(n);
+}
+
 // The built-in functions other than the aggregates; false when the name is none of them.
 bool BuiltIn(const TExprNode& call, TExpressionContext& context, TReportValue& result) {
     const QString& name = call.Text;
@@ -514,8 +568,8 @@ bool BuiltIn(const TExprNode& call, TExpressionContext& context, TReportValue& r
     } else if (name == QLatin1String("COPY")) {
         CheckArity(call, 3, 3);
         const QString s = TextArg(call, 0, context);
-        const qsizetype start = std::max<qsizetype>(1, qsizetype(NumberArg(call, 1, context)));
-        const qsizetype count = std::max<qsizetype>(0, qsizetype(NumberArg(call, 2, context)));
+        const qsizetype start = TextIndex(NumberArg(call, 1, context), 1, s.size() + 1);
+        const qsizetype count = TextIndex(NumberArg(call, 2, context), 0, s.size());
         result = TReportValue::FromText(s.mid(start - 1, count));
     } else if (name == QLatin1String("STR")) {
         CheckArity(call, 1, 1);

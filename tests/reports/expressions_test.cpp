@@ -54,6 +54,42 @@ TEST(ReportExpressions, ValuesAsPrinted) {
     SetClock(nullptr);
 }
 
+// Found by fuzzing: thousands of nested parentheses overflowed the stack and a huge COPY
+// count became an integer it has no room for. Nesting is refused one level past the limit,
+// whatever makes it; COPY brings its start and count within the text.
+TEST(ReportExpressions, DeepNestingIsRefusedAndCopyTakesAnyNumber) {
+    const auto nested = [](int levels, const char* open, const char* inner, const char* close) {
+        return QStringLiteral("[") + QString::fromLatin1(open).repeated(levels) +
+               QLatin1String(inner) + QString::fromLatin1(close).repeated(levels) +
+               QStringLiteral("]");
+    };
+    const QString tooDeep = QStringLiteral("error: Expresión demasiado anidada.");
+    const QString huge = QStringLiteral("1") + QString(308, QLatin1Char('0')) + "* 10"; // inf
+    const struct {
+        QString Text;
+        QString Printed;
+    } cases[] = {
+        {nested(256, "(", "7", ")"), "7"},
+        {nested(257, "(", "7", ")"), tooDeep},
+        {nested(2600, "(", "7", ")"), tooDeep},
+        {nested(256, "-", "1", ""), "1"},
+        {nested(257, "-", "1", ""), tooDeep},
+        {nested(128, "not ", "0", ""), "False"},
+        {nested(256, "TRIM(", "'x'", ")"), "x"},
+        {nested(257, "TRIM(", "'x'", ")"), tooDeep},
+        {nested(256, "1 + ", "1", ""), "257"},
+        {nested(257, "1 + ", "1", ""), tooDeep},
+        {"[COPY('abc', 1, 100000000000000000000)]", "abc"},
+        {"[COPY('abc', 100000000000000000000, 2)]", ""},
+        {"[COPY('abc', 0 - 100000000000000000000, 2)]", "ab"},
+        {"[COPY('abc', 2, " + huge + ")]", "bc"},
+        {"[COPY('abc', 2, " + huge + " - " + huge + ")]", ""},
+        {"[COPY('abc', 2.9, 1)][COPY('abc', 3, -5)][COPY('abc', 4, 1)]", "b"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Evaluate(c.Text), c.Printed) << c.Text.left(80).toStdString();
+}
+
 // Two functions, numbered by the order of their names, described by category; the
 // argument texts arrive as written and are evaluated through the report's parser.
 class TestLibrary : public TfrFunctionLibrary {
