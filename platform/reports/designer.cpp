@@ -9,6 +9,7 @@
 #include "platform/reports/designpageview.h"
 #include "platform/reports/designtextlists.h"
 #include "platform/reports/designxml.h"
+#include "platform/xml/xmldocument.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -297,6 +298,7 @@ QWidget* TReportDesigner::BuildBands() {
     newPage_ = new QCheckBox(QStringLiteral("Nueva página después"));
     bandStretch_ = new QCheckBox(QStringLiteral("Estirar"));
     bandHeight_ = new QLineEdit();
+    bandName_->setObjectName(QStringLiteral("NombreBanda"));
     link_->setObjectName(QStringLiteral("Enlace"));
     records_->setObjectName(QStringLiteral("Registros"));
     newPage_->setObjectName(QStringLiteral("NuevaPagina"));
@@ -312,7 +314,10 @@ QWidget* TReportDesigner::BuildBands() {
     column->addLayout(form);
 
     connect(bandName_, &QLineEdit::editingFinished, this, [this] {
-        ApplyBand([this](TReportBand& band) { band.Name = bandName_->text().trimmed(); });
+        ApplyBand([this](TReportBand& band) {
+            CheckXmlText(bandName_->text());
+            band.Name = bandName_->text().trimmed();
+        });
     });
     connect(bandKind_, &QComboBox::currentIndexChanged, this, [this](int index) {
         ApplyBand([index](TReportBand& band) { band.SetKind(kKinds[index]); });
@@ -324,7 +329,10 @@ QWidget* TReportDesigner::BuildBands() {
         ApplyBand([value](TReportBand& band) { band.RecordCount = value; });
     });
     connect(condition_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        ApplyBand([text](TReportBand& band) { band.SetGroupCondition(text); });
+        ApplyBand([text](TReportBand& band) {
+            CheckXmlText(text);
+            band.SetGroupCondition(text);
+        });
     });
     connect(newPage_, &QCheckBox::toggled, this,
             [this](bool on) { ApplyBand([on](TReportBand& band) { band.SetNewPageAfter(on); }); });
@@ -410,7 +418,12 @@ void TReportDesigner::ApplyBand(const std::function<void(TReportBand&)>& change)
         TReportBand* band = Band();
         if (showing_ || !band)
             return;
-        change(*band);
+        try {
+            change(*band);
+        } catch (...) {
+            ShowBand(); // the editors show what the band kept
+            throw;
+        }
         bands_->item(CurrentBand())->setText(BandTitle(*band));
         condition_->setEnabled(band->IsGroupBand());
         DesignEdited();
@@ -601,7 +614,16 @@ void TReportDesigner::EditorChanged() {
     TReportObject* object = Object();
     if (showing_ || !object)
         return;
-    object->Lines() = editor_->toPlainText().split('\n');
+    const QString text = editor_->toPlainText();
+    try {
+        CheckXmlText(text); // the design's file could not carry it
+    } catch (...) {
+        showing_ = true; // the editor shows what the object kept
+        editor_->setPlainText(object->Lines().join('\n'));
+        showing_ = false;
+        throw;
+    }
+    object->Lines() = text.split('\n');
     objects_->RefreshRow(CurrentObject());
     DesignEdited();
 }

@@ -5,6 +5,7 @@
 #include "platform/forms/TApplication.h"
 #include "platform/reports/designpageview.h"
 #include "platform/reports/fonts.h"
+#include "platform/xml/xmldocument.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -220,6 +221,7 @@ void TDesignObjectTable::OnItemChanged(QTableWidgetItem* item) {
 
 void TDesignObjectTable::Apply(TReportObject& object, int column, const QTableWidgetItem& item) {
     const QString value = item.text();
+    CheckXmlText(value); // the design's file could not carry it
     auto* text = dynamic_cast<TReportText*>(&object);
     switch (column) {
     case cName:

@@ -18,7 +18,9 @@ constexpr qsizetype kMaxDesignSize = 16777216;
 // Most copies a band may ask for.
 constexpr int kMaxRecordCount = 1000000;
 
-// The design as XML text; an unchanged design always gives the same text.
+// The design as XML text; an unchanged design always gives the same text, and reading it
+// gives the design back equal. A design holding a character XML cannot carry raises naming
+// where it is (the designer refuses such texts as they are entered, with CheckXmlText).
 QString WriteDesign(const TReportDesign& design);
 // A new design from the text, or EReportDesignError. The text is untrusted: a DOCTYPE,
 // unresolved entities, unknown elements or attributes and values out of range are refused.

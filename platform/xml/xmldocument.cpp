@@ -100,6 +100,47 @@ void ReadTokens(QXmlStreamReader& reader, TXmlNode* top, bool refuseDoctype) {
     }
 }
 
+QString CharCode(char16_t c) {
+    return QStringLiteral("U+%1").arg(c, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+// Raises naming the element (the node's own or the one holding it) and, for an attribute,
+// its name.
+void CheckNodeTexts(const TXmlNode& node, const QString& element) {
+    const QString name = node.IsElement() ? node.Name() : element;
+    const auto check = [&name](const QString& text, const QString& attribute) {
+        const qsizetype at = FindNonXmlChar(text);
+        if (at < 0)
+            return;
+        QString where = QStringLiteral("el elemento ") + name;
+        if (!attribute.isNull())
+            where = QStringLiteral("el atributo ") + attribute + QStringLiteral(" del elemento ") +
+                    name;
+        throw Exception(QStringLiteral("No se puede escribir el XML: %1 tiene el carácter %2, "
+                                       "que XML no admite.")
+                            .arg(where, CharCode(text[at].unicode())));
+    };
+    check(node.Name(), QString());
+    check(node.Value(), QString());
+    for (const TXmlNode::Attribute& a : node.Attributes()) {
+        check(a.Name, QString());
+        check(a.Value, a.Name);
+    }
+    for (const auto& child : node.Children())
+        CheckNodeTexts(*child, name);
+}
+
+// Text as it reads back: the reader would turn a carriage return into a line feed.
+void WriteText(QXmlStreamWriter& writer, const QString& text) {
+    const QStringList parts = text.split(QLatin1Char('\r'));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            writer.writeEntityReference(QStringLiteral("#13"));
+        if (!parts[i].isEmpty())
+            writer.writeCharacters(parts[i]);
+    }
+}
+
 QString Indent(int depth) {
     return QStringLiteral("\n") + QString(2 * depth, QLatin1Char(' '));
 }
@@ -130,7 +171,7 @@ void WriteNode(QXmlStreamWriter& writer, const TXmlNode& node, int depth) {
         WriteElement(writer, node, depth);
         break;
     case TXmlNodeType::Text:
-        writer.writeCharacters(node.Value());
+        WriteText(writer, node.Value());
         break;
     case TXmlNodeType::CData:
         writer.writeCDATA(node.Value());
@@ -188,7 +229,29 @@ void TXmlDocument::Load(QXmlStreamReader& reader, qsizetype size, const QString&
     }
 }
 
+qsizetype FindNonXmlChar(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        const bool control = c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r';
+        if (control || QChar::isSurrogate(c) || c == 0xFFFE || c == 0xFFFF)
+            return i;
+    }
+    return -1;
+}
+
+void CheckXmlText(const QString& text) {
+    const qsizetype at = FindNonXmlChar(text);
+    if (at >= 0)
+        throw Exception(QStringLiteral("El texto tiene el carácter %1, que no se puede guardar.")
+                            .arg(CharCode(text[at].unicode())));
+}
+
 QByteArray TXmlDocument::ToBytes() const {
+    CheckNodeTexts(node_, QString());
     QByteArray bytes;
     {
         QXmlStreamWriter writer(&bytes);
@@ -199,6 +262,9 @@ QByteArray TXmlDocument::ToBytes() const {
             WriteNode(writer, *child, 0);
         }
         writer.writeEndDocument();
+        // What the checks above let through, the writer must write whole.
+        if (writer.hasError())
+            throw Exception(QStringLiteral("No se puede escribir el XML."));
     }
     if (!bytes.endsWith('\n'))
         bytes += '\n';

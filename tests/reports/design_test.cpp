@@ -112,6 +112,49 @@ TEST(ReportDesign, SavingIsStableAndKeepsEveryCharacter) {
     EXPECT_EQ(copy.Page().Bands().at(0)->Name, "Año€");
 }
 
+// Mended: saving dropped control characters, a lone surrogate in a band name made a design
+// that no longer read, and a carriage return came back as a line feed. What XML carries reads
+// back equal; the rest is refused when saved, naming where it is, and nothing is written.
+TEST(ReportDesign, WhatXmlCarriesReadsBackEqualAndTheRestIsRefused) {
+    TfrReport report;
+    TReportBand* band = report.Page().AddBand(TBandKind::MasterData, "Datos\r\n\t1", 500);
+    band->DataSet = QStringLiteral("enlace\r");
+    auto* text = band->Add<TReportText>();
+    text->Name = QStringLiteral("Texto\r");
+    text->Lines() << QStringLiteral("retorno\r de carro\r\n") << QStringLiteral("\r")
+                  << QStringLiteral("tab\t y \U0001F600");
+    TfrReport copy;
+    copy.LoadFromXMLStream(report.SaveToXMLStream());
+    const TReportBand& read = *copy.Page().Bands().at(0);
+    EXPECT_EQ(read.Name, band->Name);
+    EXPECT_EQ(read.DataSet, band->DataSet);
+    EXPECT_EQ(read.Objects().at(0)->Name, text->Name);
+    EXPECT_EQ(read.Objects().at(0)->Lines(), text->Lines());
+
+    const QString saved = report.SaveToXMLStream();
+    const struct {
+        QString Bad;
+        const char* Where;
+    } cases[] = {
+        {QStringLiteral("a\x01"), "el atributo name del elemento Band tiene el carácter U+0001"},
+        {QString(QChar(0xD800)), "el atributo name del elemento Band tiene el carácter U+D800"},
+        {QStringLiteral("\x1b"), "el elemento Line tiene el carácter U+001B"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Where);
+        TfrReport bad;
+        bad.LoadFromXMLStream(saved);
+        TReportBand& target = *bad.Page().Bands().at(0);
+        if (QByteArray(c.Where).contains("Band"))
+            target.Name = c.Bad;
+        else
+            target.Objects().at(0)->Lines()[1] = c.Bad;
+        EXPECT_EQ(ErrorOf([&] { bad.SaveToXMLStream(); }),
+                  QStringLiteral("No se puede escribir el XML: ") + QString::fromUtf8(c.Where) +
+                      QStringLiteral(", que XML no admite."));
+    }
+}
+
 // A mutant either loads whole, and then saves and reloads to the same text, or is refused
 // with an Exception; never a crash, a hang or a half design.
 enum class Outcome { Loads, Refused };

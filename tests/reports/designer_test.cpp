@@ -366,6 +366,47 @@ TEST_F(ReportDesigner, BandListEditsSaveAndReload) {
     EXPECT_TRUE(group.Stretch);
 }
 
+// Mended: the designer took texts its file cannot carry, and saving dropped them or wrote a
+// design that no longer read. Each is refused as it is entered, the field showing what was
+// kept; a carriage return is taken and reads back.
+TEST_F(ReportDesigner, TextsTheFileCannotCarryAreRefusedAsTheyAreEntered) {
+    const QString control = QStringLiteral("mal\x01");
+    const QString surrogate = QStringLiteral("mal") + QChar(0xD800);
+    QString bandName;
+    ASSERT_TRUE(Design([&](TReportDesigner* designer) {
+        designer->SelectBand(0);
+        auto* name = designer->findChild<QLineEdit*>(QStringLiteral("NombreBanda"));
+        bandName = name->text();
+        name->setText(surrogate);
+        emit name->editingFinished();
+        EXPECT_EQ(name->text(), bandName);
+        designer->ConditionEdit()->setText(control);
+        EXPECT_EQ(designer->ConditionEdit()->text(), QString());
+
+        Click(designer, QStringLiteral("Añadir texto"));
+        const QString lines = designer->TextEditor()->toPlainText();
+        designer->TextEditor()->setPlainText(control);
+        EXPECT_EQ(designer->TextEditor()->toPlainText(), lines);
+        TDesignObjectTable* table = designer->Objects();
+        const int row = designer->CurrentObject();
+        const QString objectName = table->item(row, TDesignObjectTable::cName)->text();
+        table->item(row, TDesignObjectTable::cName)->setText(surrogate);
+        EXPECT_EQ(table->item(row, TDesignObjectTable::cName)->text(), objectName);
+        table->item(row, TDesignObjectTable::cText)->setText(QStringLiteral("retorno\rde carro"));
+        Click(designer, QStringLiteral("Aceptar"));
+    }));
+    const auto refusal = [](const char* code) {
+        return QStringLiteral("El texto tiene el carácter %1, que no se puede guardar.")
+            .arg(QLatin1String(code));
+    };
+    EXPECT_EQ(caught.Errors(), (QStringList{refusal("U+D800"), refusal("U+0001"), refusal("U+0001"),
+                                            refusal("U+D800")}));
+    const TReportDesign saved = ReadDesign(report.Report().SaveToXMLStream());
+    const TReportBand& band = *saved.Page().Bands()[0];
+    EXPECT_EQ(band.Name, bandName);
+    EXPECT_EQ(band.Objects().back()->Lines(), QStringList{QStringLiteral("retorno\rde carro")});
+}
+
 TEST_F(ReportDesigner, PageSettingsRefuseMarginsWithoutRoom) {
     ASSERT_TRUE(Design([&](TReportDesigner* designer) {
         auto* size = designer->findChild<QComboBox*>(QStringLiteral("Tamano"));

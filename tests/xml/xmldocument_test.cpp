@@ -99,13 +99,64 @@ TEST(XmlDocument, AwkwardValuesRoundTrip) {
     TXmlDocument doc;
     TXmlNode* root = doc.CreateDocumentElement("R");
     root->SetAttribute("v", value);
-    // Element text follows XML's line-end rule: CR LF reads as LF.
-    const QString text = QStringLiteral("línea 1\nlínea 2\n\t<&>\"' ]]>");
+    // Mended: a carriage return in element text read back as a line feed.
+    const QString text = QStringLiteral("línea 1\r\nlínea 2\rfin\n\t<&>\"' ]]>\r");
     root->AppendElement("T")->SetText(text);
+    const QByteArray bytes = doc.ToBytes();
+    EXPECT_TRUE(bytes.contains("línea 1&#13;\nlínea 2&#13;fin")) << bytes.toStdString();
     TXmlDocument back;
-    back.LoadFromBytes(doc.ToBytes(), "t.xml");
+    back.LoadFromBytes(bytes, "t.xml");
     EXPECT_EQ(back.DocumentElement()->AttributeValue("v"), value);
     EXPECT_EQ(back.DocumentElement()->FirstChildElement("T")->Text(), text);
+}
+
+// Mended: the writer dropped control characters and wrote a lone surrogate as `=""` and
+// `</>`, so the file no longer read. What XML cannot carry is refused naming where it is,
+// and a file being saved keeps its previous bytes.
+TEST(XmlDocument, RefusesWhatXmlCannotCarryAndKeepsTheFile) {
+    const QString low(QChar(0xDC00));
+    const struct {
+        QString Value;
+        qsizetype At;
+        const char* Character;
+    } values[] = {
+        {QStringLiteral("a\x01"
+                        "b"),
+         1, "U+0001"},
+        {QStringLiteral("\x1f"), 0, "U+001F"},
+        {QString(QChar(0)), 0, "U+0000"},
+        {QString(QChar(0xD800)) + "x", 0, "U+D800"},
+        {QStringLiteral("x\U0001F600x") + low, 4, "U+DC00"},
+        {QStringLiteral("no \uFFFE"), 3, "U+FFFE"},
+    };
+    QTemporaryDir dir;
+    const QString name = dir.filePath("d.xml");
+    WriteAll(name, "previo");
+    for (const auto& v : values) {
+        SCOPED_TRACE(v.Character);
+        EXPECT_EQ(FindNonXmlChar(v.Value), v.At);
+        for (const bool inAttribute : {true, false}) {
+            TXmlDocument doc;
+            TXmlNode* band = doc.CreateDocumentElement("Design")->AppendElement("Band");
+            if (inAttribute)
+                band->SetAttribute("name", v.Value);
+            else
+                band->AppendElement("Line")->SetText(v.Value);
+            const QString where = inAttribute ? QStringLiteral("el atributo name del elemento Band")
+                                              : QStringLiteral("el elemento Line");
+            EXPECT_EQ(ErrorOf([&] { doc.SaveToFile(name); }),
+                      QStringLiteral("No se puede escribir el XML: %1 tiene el carácter %2, que "
+                                     "XML no admite.")
+                          .arg(where, QLatin1String(v.Character)));
+            EXPECT_EQ(ReadAll(name), "previo");
+        }
+        EXPECT_EQ(ErrorOf([&] { CheckXmlText(v.Value); }),
+                  QStringLiteral("El texto tiene el carácter %1, que no se puede guardar.")
+                      .arg(QLatin1String(v.Character)));
+    }
+    // A whole surrogate pair, tab, line feed and carriage return are XML text.
+    for (const QString& fine : {QStringLiteral("\U0001F600 \t\n\r"), QString()})
+        EXPECT_EQ(FindNonXmlChar(fine), -1);
 }
 
 TEST(XmlDocument, ReadsOtherEncodingsAndWritesUtf8) {
