@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <map>
+#include <optional>
 #include <tuple>
 
 namespace {
@@ -39,20 +40,90 @@ constexpr int kMaxModules = 1000;
 
 // ---- Writing ----
 
-// XML carries no control characters but tab and line feed (a carriage return would come back
-// as a line feed), nor the non-characters: such a text is written as base64 of its UTF-8.
+// What XML cannot carry, and a carriage return as this file has always had it, is written
+// as base64.
 bool XmlCarries(const QString& text) {
+    return FindNonXmlChar(text) < 0 && !text.contains(QLatin1Char('\r'));
+}
+
+// The text's UTF-8, a lone surrogate written as its own three bytes (as UTF-8 writes any
+// other character below U+10000) so that it comes back: a text that is proper Unicode gives
+// plain UTF-8.
+QByteArray AnyTextBytes(const QString& text) {
+    QByteArray bytes;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
+        char32_t c = text[i].unicode();
         if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
             ++i;
-            continue;
         }
-        const bool control = c < 0x20 && c != u'\t' && c != u'\n';
-        if (control || QChar::isSurrogate(c) || c == 0xFFFE || c == 0xFFFF)
-            return false;
+        if (c < 0x80) {
+            bytes += char(c);
+        } else if (c < 0x800) {
+            bytes += char(0xC0 | (c >> 6));
+            bytes += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            bytes += char(0xE0 | (c >> 12));
+            bytes += char(0x80 | ((c >> 6) & 0x3F));
+            bytes += char(0x80 | (c & 0x3F));
+        } else {
+            bytes += char(0xF0 | (c >> 18));
+            bytes += char(0x80 | ((c >> 12) & 0x3F));
+            bytes += char(0x80 | ((c >> 6) & 0x3F));
+            bytes += char(0x80 | (c & 0x3F));
+        }
     }
-    return true;
+    return bytes;
+}
+
+// The bytes of a sequence that starts with this byte; 0 for one that starts none.
+int SequenceSize(uchar lead) {
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead < 0xE0)
+        return 2;
+    if (lead >= 0xE0 && lead < 0xF0)
+        return 3;
+    return lead >= 0xF0 && lead < 0xF5 ? 4 : 0;
+}
+
+// The next character of AnyTextBytes, or none for a byte that starts no whole sequence.
+std::optional<char32_t> NextAnyTextChar(const QByteArray& bytes, qsizetype& at) {
+    const auto lead = uchar(bytes[at]);
+    const int size = SequenceSize(lead);
+    if (size == 0 || at + size > bytes.size())
+        return std::nullopt;
+    char32_t c = size == 1 ? lead : lead & (0x7F >> size);
+    for (int k = 1; k < size; ++k) {
+        const auto next = uchar(bytes[at + k]);
+        if ((next & 0xC0) != 0x80)
+            return std::nullopt;
+        c = (c << 6) | (next & 0x3F);
+    }
+    constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kLeast[size] || c > 0x10FFFF)
+        return std::nullopt;
+    at += size;
+    return c;
+}
+
+// Reads AnyTextBytes back; a byte that starts no whole sequence becomes U+FFFD. A leading
+// U+FEFF is text like any other.
+QString AnyTextOf(const QByteArray& bytes) {
+    QString text;
+    for (qsizetype at = 0; at < bytes.size();) {
+        const std::optional<char32_t> c = NextAnyTextChar(bytes, at);
+        if (!c) {
+            text += QChar(QChar::ReplacementCharacter);
+            ++at;
+        } else if (QChar::requiresSurrogates(*c)) {
+            text += QChar(QChar::highSurrogate(*c));
+            text += QChar(QChar::lowSurrogate(*c));
+        } else {
+            text += QChar(char16_t(*c));
+        }
+    }
+    return text;
 }
 
 // The text as the attribute name, or base64 in the attribute name + "Base64".
@@ -61,7 +132,7 @@ void WriteAnyText(TXmlNode* node, const QString& name, const QString& text) {
         node->SetAttribute(name, text);
     else
         node->SetAttribute(name + QStringLiteral("Base64"),
-                           QString::fromLatin1(text.toUtf8().toBase64()));
+                           QString::fromLatin1(AnyTextBytes(text).toBase64()));
 }
 
 void WriteBarcode(TXmlNode* node, const TBarcodeSymbol& symbol) {
@@ -129,7 +200,7 @@ QString ReadAnyText(const TXmlNode& node, const char* name, const QString& fallb
             in.Text(encoded.constData()).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded)
             in.UnknownValue(encoded.constData());
-        return QString::fromUtf8(*decoded);
+        return AnyTextOf(*decoded);
     }
     return node.HasAttribute(QString::fromLatin1(name)) ? in.Text(name) : fallback;
 }

@@ -120,13 +120,19 @@ TEST(PreparedReportFile, KeepsTextsWithControlCharacters) {
                                QStringLiteral("\x1b"
                                               "Enegrita\x1b"
                                               "F"),
-                               QStringLiteral("nulo\u0000"),
-                               QStringLiteral("no carácter \uFFFE")};
+                               QStringLiteral("nulo\u0000"), QStringLiteral("no carácter \uFFFE"),
+                               // Mended: base64 texts lost a leading U+FEFF and read a lone
+                               // surrogate back as "?".
+                               QStringLiteral("\uFEFF\x01marca al principio"),
+                               QString(QChar(0xD800)) + QStringLiteral("sola y ") + QChar(0xDC00) +
+                                   QStringLiteral(" baja"),
+                               QStringLiteral("par \U0001F600 completo\x02")};
     ReportFixture fixture;
     TReportBand* band = fixture.Report().Page().AddBand(TBandKind::ReportTitle, "Titulo", 6000);
     for (const QString& text : texts)
         AddText(band, text)->Top = 600 * int(texts.indexOf(text));
-    fixture.Report().SetTitle(QStringLiteral("Título\x0c con salto de página"));
+    fixture.Report().SetTitle(QStringLiteral("\uFEFFTítulo\x0c con salto de página") +
+                              QChar(0xDBFF));
     ASSERT_TRUE(fixture.Report().PrepareReport());
     const QStringList prepared = PageTexts(fixture.Report(), 0);
     const QTemporaryDir dir;
