@@ -749,18 +749,43 @@ BEGIN
     WHERE NRO_DOC = :NRO_DOC;
 END^
 
-/* A value as XML text. */
+/* A value as XML text: the markup characters and a carriage return (a reader would take it
+   for a line end) as references. A control character XML 1.0 cannot carry (any but tab, line
+   feed and carriage return) is refused before anything is sent, naming the document and the
+   field that KUZ_XML_GEN_FICHERO_DOC and KUZ_XML leave in the transaction's context. */
 CREATE FUNCTION KUZ_XML_TEXTO (VALOR VARCHAR(1000)) RETURNS VARCHAR(6000)
 AS
+DECLARE I INTEGER = 1;
 BEGIN
-    RETURN REPLACE(REPLACE(REPLACE(REPLACE(COALESCE(VALOR, ''), '&', '&amp;'), '<', '&lt;'),
-                           '>', '&gt;'), '"', '&quot;');
+    IF (VALOR SIMILAR TO '%[' || ASCII_CHAR(1) || ASCII_CHAR(2) || ASCII_CHAR(3) ||
+            ASCII_CHAR(4) || ASCII_CHAR(5) || ASCII_CHAR(6) || ASCII_CHAR(7) || ASCII_CHAR(8) ||
+            ASCII_CHAR(11) || ASCII_CHAR(12) || ASCII_CHAR(14) || ASCII_CHAR(15) ||
+            ASCII_CHAR(16) || ASCII_CHAR(17) || ASCII_CHAR(18) || ASCII_CHAR(19) ||
+            ASCII_CHAR(20) || ASCII_CHAR(21) || ASCII_CHAR(22) || ASCII_CHAR(23) ||
+            ASCII_CHAR(24) || ASCII_CHAR(25) || ASCII_CHAR(26) || ASCII_CHAR(27) ||
+            ASCII_CHAR(28) || ASCII_CHAR(29) || ASCII_CHAR(30) || ASCII_CHAR(31) || ']%'
+        OR POSITION(ASCII_CHAR(0) IN VALOR) > 0) THEN BEGIN
+        WHILE (ASCII_VAL(SUBSTRING(VALOR FROM I FOR 1)) >= 32 OR
+               ASCII_VAL(SUBSTRING(VALOR FROM I FOR 1)) IN (9, 10, 13)) DO
+            I = I + 1;
+        EXCEPTION E_KUZ 'El documento ' ||
+            COALESCE(RDB$GET_CONTEXT('USER_TRANSACTION', 'KUZ_XML_DOC'), '?') ||
+            ' no se puede enviar: el campo ' ||
+            COALESCE(RDB$GET_CONTEXT('USER_TRANSACTION', 'KUZ_XML_CAMPO'), '?') ||
+            ' tiene un carácter de control (código ' ||
+            ASCII_VAL(SUBSTRING(VALOR FROM I FOR 1)) || ') que XML no admite.';
+    END
+    RETURN REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(COALESCE(VALOR, ''), '&', '&amp;'), '<',
+                                           '&lt;'), '>', '&gt;'), '"', '&quot;'),
+                   ASCII_CHAR(13), '&#13;');
 END^
 
-/* One element with its text. */
+/* One element with its text; the element names the field should its value be refused. */
 CREATE FUNCTION KUZ_XML (NOMBRE VARCHAR(40), VALOR VARCHAR(1000)) RETURNS VARCHAR(6100)
 AS
+DECLARE HECHO INTEGER;
 BEGIN
+    HECHO = RDB$SET_CONTEXT('USER_TRANSACTION', 'KUZ_XML_CAMPO', NOMBRE);
     RETURN '<' || NOMBRE || '>' || KUZ_XML_TEXTO(VALOR) || '</' || NOMBRE || '>';
 END^
 
@@ -772,9 +797,13 @@ AS
 DECLARE BASE NUMERIC(18, 2);
 DECLARE PORC NUMERIC(9, 4);
 DECLARE IMPORTE NUMERIC(18, 2);
+DECLARE HECHO INTEGER;
 BEGIN
     IF (NOT EXISTS (SELECT 1 FROM KUZ_FACTURA_CAB WHERE NRO_DOC = :P_NRO_DOC)) THEN
         EXCEPTION E_KUZ 'El documento ' || :P_NRO_DOC || ' no existe.';
+    /* What KUZ_XML_TEXTO names should it refuse a value. */
+    HECHO = RDB$SET_CONTEXT('USER_TRANSACTION', 'KUZ_XML_DOC', P_NRO_DOC);
+    HECHO = RDB$SET_CONTEXT('USER_TRANSACTION', 'KUZ_XML_CAMPO', 'version');
     FOR SELECT * FROM KUZ_FACTURA_CAB WHERE NRO_DOC = :P_NRO_DOC AS CURSOR C
     DO BEGIN
         S_TEXTO = '<?xml version="1.0" encoding="UTF-8"?>'; SUSPEND;

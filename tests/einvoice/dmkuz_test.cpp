@@ -249,4 +249,71 @@ TEST_F(KuzDemoXml, TheDemoInvoiceIsWellFormedUtf8WithItsNumber) {
     EXPECT_TRUE(bytes.contains(QStringLiteral("Panadería Núñez").toUtf8()));
 }
 
+// Mended: a value holding a control character went into the XML as it was, so the provider
+// got XML that is not well-formed, and a carriage return read back as a line feed. Such a
+// value is refused before anything is sent, naming the document and the field; a carriage
+// return is written as a character reference.
+TEST_F(KuzDemoXml, ValuesXmlCannotCarryAreRefusedAndCarriageReturnsKept) {
+    CrearPrincipal();
+    TDMKuz* dm = Modulo();
+    ASSERT_NE(dm, nullptr);
+    TIBTransaction* tr = dm->IBTrProdRW;
+    ExecuteProcedure(tr, QStringLiteral("KUZ_ACT_DOCUMENTOS"),
+                     QVariantList{Null(), Null(), QStringLiteral("S")}, true);
+    const auto set = [&](const char* table, const char* column, const QString& value) {
+        db_.Isql(QStringLiteral("update %1 set %2 = %3 where NRO_DOC = '1';\ncommit;")
+                     .arg(QLatin1String(table), QLatin1String(column), value));
+    };
+    const auto generate = [&] {
+        if (tr->InTransaction())
+            tr->Commit();
+        TMemoryStream destino;
+        dm->GenerarXML(tr, QStringLiteral("1"), &destino);
+        return destino.Bytes();
+    };
+    const struct {
+        const char* table;
+        const char* column;
+        int code;
+        const char* field;
+    } refused[] = {
+        {"KUZ_FACTURA_CAB", "CL_RAZON_SOCIAL", 1, "RazonSocial"},
+        {"KUZ_FACTURA_CAB", "CL_DIRECCION", 31, "Direccion"},
+        {"KUZ_FACTURA_CAB", "COD_DIVISA", 0, "Divisa"},
+        {"KUZ_FACTURA_LIN", "DESCRIPCION", 27, "Descripcion"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.column);
+        const QString before =
+            db_.Scalar(QStringLiteral("select first 1 %1 from %2 where NRO_DOC = '1'")
+                           .arg(QLatin1String(r.column), QLatin1String(r.table)));
+        set(r.table, r.column, QStringLiteral("'a' || ascii_char(%1) || 'b'").arg(r.code));
+        const QString error = ErrorOf([&] { generate(); });
+        EXPECT_TRUE(error.contains(QStringLiteral("El documento 1 no se puede enviar: el campo "
+                                                  "%1 tiene un carácter de control (código %2) "
+                                                  "que XML no admite.")
+                                       .arg(QLatin1String(r.field))
+                                       .arg(r.code)))
+            << error.toStdString();
+        set(r.table, r.column,
+            before == QLatin1String("<null>") ? QStringLiteral("null")
+                                              : QLatin1Char('\'') + before + QLatin1Char('\''));
+    }
+    set("KUZ_FACTURA_CAB", "CL_DIRECCION",
+        QStringLiteral("'Calle 1' || ascii_char(13) || ascii_char(10) || 'Piso <2>' || "
+                       "ascii_char(13) || ascii_char(9)"));
+    const QByteArray bytes = generate();
+    EXPECT_TRUE(bytes.contains("<Direccion>Calle 1&#13;\nPiso &lt;2&gt;&#13;\t</Direccion>"));
+    QXmlStreamReader xml(bytes);
+    QStringList direcciones;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("Direccion"))
+            direcciones << xml.readElementText();
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_TRUE(direcciones.contains(QStringLiteral("Calle 1\r\nPiso <2>\r\t")))
+        << direcciones.join('|').toStdString();
+}
+
 } // namespace
