@@ -13,6 +13,7 @@
 #include "data/vexibdataset/fields.h"
 #include "einvoice/unitdmkuz.h"
 #include "platform/forms/TAlignLayout.h"
+#include "platform/forms/TApplication.h"
 #include "platform/forms/TColor.h"
 #include "platform/forms/TForm.h"
 #include "platform/forms/TPageControl.h"
@@ -153,7 +154,17 @@ void OpenFieldUrl(QObject* sender) {
     const QString text = field->AsString();
     if (text.isEmpty())
         return;
-    if (!QDesktopServices::openUrl(QUrl(text)))
+    // The provider's answer chose the text: a file, a share or a program's scheme would be
+    // opened by the desktop on its say.
+    const QUrl url(text);
+    const QString scheme = url.scheme().toLower();
+    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
+        url.host().isEmpty()) {
+        Application()->ShowMessage(
+            QStringLiteral("Sólo se abren direcciones http y https; esta no se abre:\r\n") + text);
+        return;
+    }
+    if (!QDesktopServices::openUrl(url))
         Trace(tlWarning, QStringLiteral("No se puede abrir la url ") + text);
 }
 

@@ -51,8 +51,9 @@ void AddFieldEdits(QWidget* page, TDataSource* source, const QStringList& column
 
 // The columns whose string or memo field opens its text as a URL from the record card.
 void HookUrlFields(TDataSet* dataSet, const QStringList& columns, const TNotifyEvent& handler);
-// Opens the field's text with the desktop's URL handler; a refusal is only traced at
-// tlWarning: "No se puede abrir la url " + the text.
+// Opens the field's text with the desktop's URL handler when it is an http or https URL
+// with a host; any other text is shown in a message, not opened. A refusal of the handler is
+// only traced at tlWarning: "No se puede abrir la url " + the text.
 void OpenFieldUrl(QObject* sender);
 
 class TDMKuz;

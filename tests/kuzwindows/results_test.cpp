@@ -5,7 +5,6 @@
 #include "platform/forms/TPanel.h"
 #include "platform/forms/choosers.h"
 #include "tests/kuzwindows/fixture.h"
-#include "tests/support/tracecapture.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -172,25 +171,42 @@ TEST_F(KuzResultsTest, AFailingXmlKeepsTheOldXmlFile) {
     EXPECT_TRUE(shown_->Messages().isEmpty());
 }
 
-TEST_F(KuzResultsTest, UrlColumnsOpenThroughTheDesktopAndARefusalIsTraced) {
+// Mended: whatever URL the provider's answer stored was opened, whatever its scheme. Only
+// http and https URLs with a host open; any other text is shown in a message, not opened.
+TEST_F(KuzResultsTest, UrlColumnsOpenOnlyWebAddresses) {
     UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "Open");
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "Open");
+    const QStringList schemes = {"http", "https", "file", "smb", "vexnada", "javascript"};
+    for (const QString& scheme : schemes)
+        QDesktopServices::setUrlHandler(scheme, &catcher, "Open");
     TFormResultado* form = AbrirResultados(QStringLiteral("ID=1"));
     auto* url = qobject_cast<TVexIBStringField*>(form->Cab->FieldByName(QStringLiteral("URL")));
     ASSERT_TRUE(url && url->GetOnFicha());
     url->GetOnFicha()(url); // the record card's action on the field
     EXPECT_EQ(catcher.Urls, QStringList{QStringLiteral("http://127.0.0.1:9/factura")});
-    TraceCapture trace(tlWarning);
+    EXPECT_TRUE(shown_->Messages().isEmpty());
+    const QString notOpened =
+        QStringLiteral("Sólo se abren direcciones http y https; esta no se abre:\r\n");
+    for (const QString& text :
+         {QStringLiteral("file:///etc/passwd"), QStringLiteral("FILE:/home"),
+          QStringLiteral("smb://servidor/compartido"), QStringLiteral("vexnada:factura"),
+          QStringLiteral("javascript:alert(1)"), QStringLiteral("http:sin-servidor"),
+          QStringLiteral("/tmp/factura.pdf")}) {
+        SCOPED_TRACE(text.toStdString());
+        form->Cab->Edit();
+        url->SetAsString(text);
+        form->AbrirUrlCampo(url);
+        form->Cab->Cancel();
+        EXPECT_EQ(shown_->Messages().value(shown_->Messages().size() - 1), notOpened + text);
+    }
+    EXPECT_EQ(shown_->Messages().size(), 7);
+    EXPECT_EQ(catcher.Urls.size(), 1);
     form->Cab->Edit();
-    url->SetAsString(QStringLiteral("vexnada:factura"));
+    url->SetAsString(QStringLiteral("HTTPS://proveedor.example/pdf?id=1"));
     form->AbrirUrlCampo(url);
     form->Cab->Cancel();
-    EXPECT_TRUE(trace.Text().contains(QStringLiteral("No se puede abrir la url vexnada:factura")))
-        << trace.Text().toStdString();
-    EXPECT_EQ(catcher.Urls.size(), 1);
-    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    EXPECT_EQ(catcher.Urls.value(1), QStringLiteral("https://proveedor.example/pdf?id=1"));
+    for (const QString& scheme : schemes)
+        QDesktopServices::unsetUrlHandler(scheme);
 }
 
 } // namespace
