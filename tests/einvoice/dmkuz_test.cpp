@@ -215,15 +215,20 @@ TEST_F(KuzXml, AFailingProcedureGivesBackTheQueryAndTheCursor) {
               "t1t2\r\nt3 2.0.0 [pruebas@canasytapas.example]\r\n");
 }
 
-class KuzDemoXml : public KuzModuleTest {};
+// The demo documents imported through the company module.
+class KuzDemoXml : public KuzModuleTest {
+protected:
+    void SetUp() override {
+        CrearPrincipal();
+        ASSERT_NE(Modulo(), nullptr);
+        ExecuteProcedure(Modulo()->IBTrProdRW, QStringLiteral("KUZ_ACT_DOCUMENTOS"),
+                         QVariantList{Null(), Null(), QStringLiteral("S")}, true);
+    }
+};
 
 TEST_F(KuzDemoXml, TheDemoInvoiceIsWellFormedUtf8WithItsNumber) {
-    CrearPrincipal();
     TDMKuz* dm = Modulo();
-    ASSERT_NE(dm, nullptr);
     TIBTransaction* tr = dm->IBTrProdRW;
-    ExecuteProcedure(tr, QStringLiteral("KUZ_ACT_DOCUMENTOS"),
-                     QVariantList{Null(), Null(), QStringLiteral("S")}, true);
     ExecuteProcedure(tr, QStringLiteral("KUZ_FACTURA_CONF"), QStringLiteral("1"), true);
     TMemoryStream destino;
     dm->GenerarXML(tr, QStringLiteral("1"), &destino);
@@ -254,12 +259,8 @@ TEST_F(KuzDemoXml, TheDemoInvoiceIsWellFormedUtf8WithItsNumber) {
 // value is refused before anything is sent, naming the document and the field; a carriage
 // return is written as a character reference.
 TEST_F(KuzDemoXml, ValuesXmlCannotCarryAreRefusedAndCarriageReturnsKept) {
-    CrearPrincipal();
     TDMKuz* dm = Modulo();
-    ASSERT_NE(dm, nullptr);
     TIBTransaction* tr = dm->IBTrProdRW;
-    ExecuteProcedure(tr, QStringLiteral("KUZ_ACT_DOCUMENTOS"),
-                     QVariantList{Null(), Null(), QStringLiteral("S")}, true);
     const auto set = [&](const char* table, const char* column, const QString& value) {
         db_.Isql(QStringLiteral("update %1 set %2 = %3 where NRO_DOC = '1';\ncommit;")
                      .arg(QLatin1String(table), QLatin1String(column), value));
