@@ -13,6 +13,7 @@ class TDicInterno;
 class TFrPrintGrid;
 class TMenuItem;
 class TReportCSVExport;
+class TReportExportFilter;
 class TReportHTMLExport;
 class TReportPDFExport;
 class TVexLRHelper;
@@ -73,6 +74,9 @@ public:
     void AplicarFiltros(TDataSet* DataSet) override;
     void LimpiarListas() override;
     void Imprimir(bool Directo) override;
+    // The report prepared again, as for printing, then exported to the file through the
+    // filter. The preview's own export keeps the pages it shows.
+    void ExportarInforme(TReportExportFilter& Filtro, const QString& Fichero);
     void AbrirDataset(TDataSet* DataSet) override;
     // A changed design is offered for saving before anything closes.
     bool CloseQuery() override;
@@ -116,6 +120,7 @@ private:
     void BuscarInforme(const QString& text);
     int IdComando() const;
     void DisenoIlegible(const QString& reason);
+    // Opens the query when closed, loads the design and prepares the pages.
     void PrepararInforme();
     void ImprimirPreparado();
 

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -84,11 +85,14 @@ public:
     }
 
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-        if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-            combo->setCurrentText(index.data(Qt::EditRole).toString());
+        const QVariant cell = index.data(Qt::EditRole);
+        if (grid_->KeepsTyping(editor, cell))
             return;
-        }
-        QStyledItemDelegate::setEditorData(editor, index);
+        if (auto* combo = qobject_cast<QComboBox*>(editor))
+            combo->setCurrentText(cell.toString());
+        else
+            QStyledItemDelegate::setEditorData(editor, index);
+        grid_->EditorFilled(editor, index, cell);
     }
 
     void setModelData(QWidget* editor, QAbstractItemModel* model,
@@ -159,14 +163,18 @@ TCustomDBGrid::TCustomDBGrid(QWidget* parent)
     connect(model_, &TDataSetTableModel::CursorMoved, this,
             [this] { Guard(this, [this] { FollowCursor(); }); });
     connect(model_, &TDataSetTableModel::ActiveNotice, this,
-            [this] { Guard(this, [this] { RebuildDefaultColumns(); }); });
+            [this] { Guard(this, [this] { RebuildDefaultColumns(false); }); });
+    // The fields changed under an open dataset (a reopen under disabled controls).
     connect(model_, &TDataSetTableModel::LayoutNotice, this,
-            [this] { Guard(this, [this] { RebuildDefaultColumns(); }); });
+            [this] { Guard(this, [this] { RebuildDefaultColumns(true); }); });
     connect(model_, &TDataSetTableModel::IndicatorChanged, verticalHeader()->viewport(),
             qOverload<>(&QWidget::update));
-    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { RememberView(); });
+    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { Guard(this, [this] { RememberView(); }); });
     connect(model_, &QAbstractItemModel::modelReset, this,
             [this] { Guard(this, [this] { RestoreView(); }); });
+    connect(model_, &TDataSetTableModel::ResetDone, this,
+            [this] { Guard(this, [this] { ReopenEditorAfterReset(); }); });
     UseHeader(new QHeaderView(Qt::Horizontal, this));
 }
 
@@ -211,6 +219,10 @@ void TCustomDBGrid::UseHeader(QHeaderView* header) {
 }
 
 TCustomDBGrid::~TCustomDBGrid() {
+    // The link's last reset finds the grid half destroyed: no editor is kept or opened.
+    disconnect(model_, &QAbstractItemModel::modelAboutToBeReset, this, nullptr);
+    disconnect(model_, &QAbstractItemModel::modelReset, this, nullptr);
+    disconnect(model_, &TDataSetTableModel::ResetDone, this, nullptr);
     model_->SetDataSource(nullptr);
 }
 
@@ -241,7 +253,7 @@ void TCustomDBGrid::ClearColumns() {
     qDeleteAll(columns_);
     columns_.clear();
     defaultColumns_ = true;
-    RebuildDefaultColumns();
+    RebuildDefaultColumns(false);
 }
 
 void TCustomDBGrid::ColumnsChanged() {
@@ -259,12 +271,15 @@ void TCustomDBGrid::MoveColumn(int from, int to) {
         SetSelectedIndex(to);
 }
 
-void TCustomDBGrid::RebuildDefaultColumns() {
+void TCustomDBGrid::RebuildDefaultColumns(bool keepSettings) {
     TDataSet* ds = DataSet();
     const bool rebuilt = defaultColumns_ && !DefaultColumnsFit(ds);
     if (rebuilt) {
-        qDeleteAll(columns_);
-        columns_.clear();
+        QHash<QString, TRxColumn*> before;
+        if (keepSettings)
+            for (TRxColumn* column : columns_)
+                before.insert(column->FieldName, column);
+        QList<TRxColumn*> columns;
         if (ds) {
             const TFields& fields = ds->Fields();
             for (int i = 0; i < fields.Count(); ++i) {
@@ -272,9 +287,12 @@ void TCustomDBGrid::RebuildDefaultColumns() {
                     continue;
                 auto* column = new TRxColumn(this);
                 column->FieldName = fields[i]->FieldName();
-                columns_.append(column);
+                if (const TRxColumn* old = before.value(column->FieldName))
+                    column->TakeSettings(*old);
+                columns.append(column);
             }
         }
+        qDeleteAll(std::exchange(columns_, columns));
     }
     for (TRxColumn* column : columns_)
         column->ResolveField(ds);
@@ -549,6 +567,7 @@ void TCustomDBGrid::MoveDataSetTo(int modelRow) {
 void TCustomDBGrid::RememberView() {
     savedTop_ = TopRow();
     savedColumn_ = currentIndex().column();
+    resetEditor_ = CloseEditorForReset();
 }
 
 void TCustomDBGrid::RestoreView() {
@@ -564,6 +583,73 @@ void TCustomDBGrid::RestoreView() {
         setCurrentIndex(model_->index(row, column));
         following_ = false;
     }
+}
+
+// After the selection model's own clearing: the editor's cell is the current one again.
+void TCustomDBGrid::ReopenEditorAfterReset() {
+    const std::optional<ResetEditor> kept = std::exchange(resetEditor_, std::nullopt);
+    const int row = model_->CurrentModelRow();
+    const int column = kept ? VisibleColumnOf(kept->fieldName) : -1;
+    if (row < 0 || column < 0)
+        return;
+    const QModelIndex index = model_->index(row, column);
+    following_ = true;
+    setCurrentIndex(index);
+    following_ = false;
+    if (kept->focused)
+        ReopenEditor(*kept, index);
+}
+
+void TCustomDBGrid::EditorFilled(QWidget* editor, const QModelIndex& index, const QVariant& cell) {
+    const TRxColumn* column = columns_.value(index.column());
+    filled_ = {editor, column ? column->FieldName : QString(), cell, EditorValue(editor)};
+}
+
+// The views fill their open editors again on every change of the rows they show (a refresh,
+// the rows a reopen announces): a cell whose value stayed keeps what the user typed over it.
+bool TCustomDBGrid::KeepsTyping(const QWidget* editor, const QVariant& cell) const {
+    return filled_.editor == editor && filled_.cell == cell && EditorValue(editor) != filled_.shown;
+}
+
+QVariant TCustomDBGrid::EditorValue(const QWidget* editor) {
+    const QMetaProperty user = editor->metaObject()->userProperty();
+    return user.isValid() ? user.read(editor) : QVariant();
+}
+
+// A reset would hide the open editor, and the focus would go on to the next control with
+// what was typed in it: the editor is closed here, the grid keeping the focus.
+std::optional<TCustomDBGrid::ResetEditor> TCustomDBGrid::CloseEditorForReset() {
+    QWidget* editor = state() == EditingState ? indexWidget(currentIndex()) : nullptr;
+    if (!editor)
+        return std::nullopt;
+    const QWidget* focus = window()->focusWidget();
+    ResetEditor kept{filled_.fieldName, EditorValue(editor),
+                     focus && (focus == editor || editor->isAncestorOf(focus))};
+    kept.typed = kept.value != filled_.shown;
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    if (kept.focused)
+        setFocus();
+    return kept;
+}
+
+// The editor opens again on its field's cell, with the text typed in it before the reset.
+void TCustomDBGrid::ReopenEditor(const ResetEditor& kept, const QModelIndex& index) {
+    if (!edit(index, AllEditTriggers, nullptr))
+        return;
+    QWidget* editor = indexWidget(index);
+    if (!editor || !kept.typed)
+        return;
+    const QMetaProperty user = editor->metaObject()->userProperty();
+    if (user.isValid())
+        user.write(editor, kept.value);
+}
+
+int TCustomDBGrid::VisibleColumnOf(const QString& fieldName) const {
+    for (int i = 0; i < columns_.size(); ++i)
+        if (columns_[i]->Visible &&
+            columns_[i]->FieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
 }
 
 void TCustomDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {

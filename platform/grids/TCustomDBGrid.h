@@ -6,7 +6,9 @@
 
 #include <QColor>
 #include <QHash>
+#include <QPointer>
 #include <QTableView>
+#include <QVariant>
 
 #include <functional>
 #include <optional>
@@ -146,7 +148,9 @@ private:
     friend class SelectionModel;
     friend class Delegate;
 
-    void RebuildDefaultColumns();
+    // Default columns over the dataset's visible fields; keepSettings: those of a field that
+    // stays keep what was set on its column before.
+    void RebuildDefaultColumns(bool keepSettings);
     bool DefaultColumnsFit(const TDataSet* ds) const;
     std::vector<ColumnLook> Looks() const;
     void ApplyColumns();
@@ -160,8 +164,31 @@ private:
     void Settle();
     void PostSettle();
     void MoveDataSetTo(int modelRow);
+    // The cell editor a model reset found open: its field, its value, whether the user
+    // changed that value and whether the editor held the focus.
+    struct ResetEditor {
+        QString fieldName;
+        QVariant value;
+        bool focused = false;
+        bool typed = false;
+    };
     void RememberView();
     void RestoreView();
+    // What the open editor was given: its field, the cell's value and its own value then.
+    struct FilledEditor {
+        QPointer<QWidget> editor;
+        QString fieldName;
+        QVariant cell;
+        QVariant shown;
+    };
+    void EditorFilled(QWidget* editor, const QModelIndex& index, const QVariant& cell);
+    bool KeepsTyping(const QWidget* editor, const QVariant& cell) const;
+    static QVariant EditorValue(const QWidget* editor);
+    std::optional<ResetEditor> CloseEditorForReset();
+    void ReopenEditorAfterReset();
+    void ReopenEditor(const ResetEditor& kept, const QModelIndex& index);
+    // The shown column of a field (-1: none).
+    int VisibleColumnOf(const QString& fieldName) const;
     bool EditingAllowed() const;
     bool OnUntouchedInsert() const;
     int FirstVisibleColumn() const;
@@ -184,5 +211,7 @@ private:
     std::optional<QPersistentModelIndex> followedFrom_; // current cell before a quiet follow
     int savedTop_ = -1;
     int savedColumn_ = -1;
+    FilledEditor filled_;
+    std::optional<ResetEditor> resetEditor_; // closed before a reset, reopened after it
     TBookmarkList selectedRows_;
 };

@@ -73,7 +73,13 @@ void TDataSetTableModel::SetColumns(const QList<TRxColumn*>& columns) {
     beginResetModel();
     columns_ = columns;
     ForgetRow();
+    EndReset();
+}
+
+// Every view and selection model has taken the reset when the notice goes out.
+void TDataSetTableModel::EndReset() {
     endResetModel();
+    emit ResetDone();
 }
 
 void TDataSetTableModel::SetDisplayMemoText(bool on) {
@@ -352,7 +358,7 @@ void TDataSetTableModel::SyncRows(bool contentChanged) {
     beginResetModel();
     insertRow_ = insertRow;
     rows_ = count;
-    endResetModel();
+    EndReset();
 }
 
 void TDataSetTableModel::OnActiveChanged() {
@@ -361,7 +367,7 @@ void TDataSetTableModel::OnActiveChanged() {
     ForgetRow();
     insertRow_ = Inserting() ? link_->CurrentRow() : -1;
     rows_ = DataSetRowCount() + (insertRow_ >= 0 ? 1 : 0);
-    endResetModel();
+    EndReset();
     emit ActiveNotice();
 }
 

@@ -80,6 +80,9 @@ signals:
     void StateNotice();
     // The row indicator (the current row's title) moved or changed its mark.
     void IndicatorChanged();
+    // A reset is over, after every receiver of modelReset (the views' selection models
+    // clear their current index on it).
+    void ResetDone();
 
 private:
     class GridLink;
@@ -99,6 +102,7 @@ private:
     void UpdateIndicator();
     int DataSetRowCount() const;
     void ForgetRow() const;
+    void EndReset();
     // Reads the cells of a row into the cache.
     void ReadRow(int modelRow) const;
     QString FieldText(const TRxColumn* column) const;

@@ -42,6 +42,13 @@ QString TRxColumn::Caption() const {
     return field_ ? field_->DisplayLabel() : FieldName;
 }
 
+void TRxColumn::TakeSettings(const TRxColumn& other) {
+    width_ = other.width_;
+    Visible = other.Visible;
+    Title.Caption = other.Title.Caption;
+    ReadOnly = other.ReadOnly;
+}
+
 bool TRxColumn::ShowsText() const {
     return ButtonStyle != cbsCheckBox && !IsImageColumn();
 }

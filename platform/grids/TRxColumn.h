@@ -53,6 +53,9 @@ public:
     TAlignment Alignment() const;
     void SetAlignment(TAlignment alignment);
     QString Caption() const;
+    // What was set on another column of the same field for the user: its own width,
+    // visibility, caption and read-only flag.
+    void TakeSettings(const TRxColumn& other);
     // Whether the cell text is the field's own (not a check box or a picture).
     bool ShowsText() const;
     bool IsImageColumn() const { return ImageList != nullptr; }

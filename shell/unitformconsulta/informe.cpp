@@ -350,26 +350,35 @@ void TFormConsulta::AbrirDataset(TDataSet* DataSet) {
 
 void TFormConsulta::Imprimir(bool Directo) {
     TFormCabLinDet::Imprimir(Directo);
-    AbrirNivel1SiCerrado();
-    if (!disenoCambiado_)
-        CargarDiseno();
-    if (disenoVacio_)
-        throw Exception(
-            QString::fromUtf8("No se ha definido ningún diseño para el informe actual."));
+    PrepararInforme();
     const bool cerrar = ParesCodigo.Values(QStringLiteral("AUTO_CIERRE")) == QLatin1String("S");
-    {
-        const LinksAtFirstRecord atFirst(enlaces_);
-        frReport41->SetTitle(Caption());
-        if (!frReport41->PrepareReport())
-            throw Exception(
-                QStringLiteral("Error al preparar el informe. Revise por favor el diseño."));
-    }
     if (Directo)
         ImprimirPreparado();
     else
         frReport41->ShowPreparedReport();
     if (cerrar)
         Aceptar();
+}
+
+// The pages of the query as it stands now: the parameters may have changed since the last
+// preview or print.
+void TFormConsulta::PrepararInforme() {
+    AbrirNivel1SiCerrado();
+    if (!disenoCambiado_)
+        CargarDiseno();
+    if (disenoVacio_)
+        throw Exception(
+            QString::fromUtf8("No se ha definido ningún diseño para el informe actual."));
+    const LinksAtFirstRecord atFirst(enlaces_);
+    frReport41->SetTitle(Caption());
+    if (!frReport41->PrepareReport())
+        throw Exception(
+            QStringLiteral("Error al preparar el informe. Revise por favor el diseño."));
+}
+
+void TFormConsulta::ExportarInforme(TReportExportFilter& Filtro, const QString& Fichero) {
+    PrepararInforme();
+    frReport41->ExportTo(Filtro, Fichero);
 }
 
 // On the window's printer when it names one of the list exactly and it can be chosen;

@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace {
 
 // CTL_FICHA with the grid's flag columns; rows from ID 50 up are the tests' own and are
@@ -281,6 +283,109 @@ TEST_F(GridDb, ColumnsMadeByAReopenUnderDisabledControlsAreSetUp) {
     ASSERT_EQ(grid->Columns().size(), 3);
     EXPECT_EQ(grid->Columns()[2]->FieldName, QStringLiteral("ROJO"));
     EXPECT_EQ(grid->Columns()[2]->ButtonStyle, cbsCheckBox);
+    EXPECT_TRUE(caught.Errors().isEmpty()) << caught.Errors().join(u'\n').toStdString();
+}
+
+// What was set on the columns (a width, a hidden column, a caption, the order) stays over
+// a reopen under disabled controls whose fields change, for every field that is still shown.
+TEST_F(GridDb, ColumnSettingsSurviveAReopenWithChangedFields) {
+    ds.SelectSQL()->SetText("select ID, CODIGO, NOMBRE from CTL_FICHA order by ID");
+    Show();
+    auto reopen = [&](const char* select) {
+        ds.DisableControls();
+        ds.Close();
+        ds.SelectSQL()->SetText(select);
+        ds.Open();
+        ds.EnableControls();
+    };
+    auto names = [&] {
+        QStringList out;
+        for (const TRxColumn* column : grid->Columns())
+            out << column->FieldName;
+        return out;
+    };
+    auto index = [&](const char* name) { return int(names().indexOf(QLatin1String(name))); };
+    auto expectSettings = [&] {
+        EXPECT_TRUE(grid->isColumnHidden(index("ID")));
+        EXPECT_EQ(grid->columnWidth(index("CODIGO")), 150);
+        EXPECT_EQ(
+            grid->Model()->headerData(index("NOMBRE"), Qt::Horizontal, Qt::DisplayRole).toString(),
+            QStringLiteral("Nombre largo"));
+    };
+    grid->Columns()[0]->Visible = false;
+    grid->Columns()[1]->SetWidth(150);
+    grid->Columns()[2]->Title.Caption = QStringLiteral("Nombre largo");
+    grid->ColumnsChanged();
+
+    reopen("select ID, FECHA, CODIGO, NOMBRE from CTL_FICHA order by ID");
+    EXPECT_EQ(names(), QStringList({"ID", "FECHA", "CODIGO", "NOMBRE"}));
+    expectSettings();
+    EXPECT_FALSE(grid->isColumnHidden(index("FECHA")));
+
+    // Columns the user put in another order keep it.
+    grid->MoveColumn(index("NOMBRE"), 0);
+    reopen("select ID, CODIGO, NOMBRE from CTL_FICHA order by ID");
+    EXPECT_EQ(names().first(), QStringLiteral("NOMBRE"));
+    expectSettings();
+    EXPECT_TRUE(caught.Errors().isEmpty()) << caught.Errors().join(u'\n').toStdString();
+}
+
+// The columns applied again while the user types in a cell: the grid keeps the focus, the
+// editor stays on its field's column with what was typed, and leaving the cell stores it.
+TEST_F(GridDb, ColumnsAppliedAgainWhileTypingKeepTheEditorAndItsText) {
+    auto* next = new QLineEdit(&main); // where the focus went when the editor was hidden
+    main.layout()->addWidget(next);
+    Show();
+    OwnRow(50);
+    const struct {
+        const char* name;
+        std::function<void()> apply;
+    } cases[] = {
+        {"a width changed",
+         [&] {
+             grid->Columns()[1]->SetWidth(120);
+             grid->ColumnsChanged();
+         }},
+        {"the column set-up", [&] { grid->ConfigurarColumnas(); }},
+        // CANTIDAD comes before NOMBRE: the editor follows its field, not its position.
+        {"a reopen with changed fields under disabled controls",
+         [&] {
+             ds.DisableControls();
+             ds.Close();
+             ds.SelectSQL()->SetText("select ID, CODIGO, CANTIDAD, NOMBRE, FECHA, ROJO, AZUL, "
+                                     "MARCA from CTL_FICHA order by ID");
+             ds.Open();
+             ds.Locate(QStringLiteral("ID"), 50);
+             ds.EnableControls();
+         }},
+    };
+    auto nombre = [&] {
+        for (int i = 0; i < grid->Columns().size(); ++i)
+            if (grid->Columns()[i]->FieldName == QLatin1String("NOMBRE"))
+                return i;
+        return -1;
+    };
+    auto editorText = [&] {
+        auto* line = qobject_cast<QLineEdit*>(grid->CellEditor());
+        return line ? line->text() : QStringLiteral("<no editor>");
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString typed = QStringLiteral("Nombre ") + QString::fromLatin1(c.name).left(7);
+        grid->SetSelectedIndex(nombre());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return grid->CellEditor() != nullptr; }));
+        qobject_cast<QLineEdit*>(grid->CellEditor())->clear();
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+        ASSERT_EQ(editorText(), typed);
+        c.apply();
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_TRUE(focus == grid || grid->isAncestorOf(focus));
+        ASSERT_TRUE(grid->SelectedField());
+        EXPECT_EQ(grid->SelectedIndex(), nombre());
+        EXPECT_EQ(editorText(), typed);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(Stored("select NOMBRE from CTL_FICHA where ID = 50"), typed);
+    }
     EXPECT_TRUE(caught.Errors().isEmpty()) << caught.Errors().join(u'\n').toStdString();
 }
 

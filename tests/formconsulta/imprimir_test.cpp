@@ -1,7 +1,9 @@
 #include "tests/formconsulta/informefixture.h"
 
+#include "data/vexmemorytable.h"
 #include "platform/forms/choosers.h"
 #include "platform/reports/barcodes.h"
+#include "platform/reports/exportfilters.h"
 #include "platform/reports/preview.h"
 #include "platform/reports/printform.h"
 #include "platform/reports/report.h"
@@ -150,6 +152,55 @@ TEST_F(InformeTest, ACancelledDialogStillClosesAWindowThatClosesItself) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(form.isNull());
     EXPECT_TRUE(printers.Printed.empty());
+}
+
+// ---- export ----
+
+// The window's export prepares the query as it stands, as printing does; the preview's own
+// export keeps the pages it shows, whatever the parameters became meanwhile.
+TEST_F(InformeTest, TheWindowsExportPreparesAgainAndThePreviewsKeepsItsPages) {
+    QTemporaryDir dir;
+    TFormConsulta* form = Ventas("INFORME=EXPORTA");
+    DesignAs(form, RowsDesign("Venta [frDSLinDatos.CODIGO]"));
+    TVexMemoryTable* params = ParamTable(form);
+    auto hasta = [&](const QString& date) {
+        params->Edit();
+        params->FieldByName("P_HASTA")->SetAsString(date);
+        params->Post();
+    };
+    auto sales = [&](const QString& pdf) {
+        const QString text = RunTool(PDFTOTEXT_PROGRAM, {pdf, "-"});
+        QStringList out;
+        for (const char* sale : {"Venta 1", "Venta 2", "Venta 3"})
+            if (text.contains(sale))
+                out << sale;
+        return out;
+    };
+    {
+        const ModalWatch preview = WhenModal<TReportPreview>([](TReportPreview* p) { p->Close(); });
+        form->Imprimir(false);
+    }
+    ASSERT_EQ(PageTexts(*form->frReport41, 0).filter("Venta").size(), 3);
+    hasta("31/01/2024");
+    const QString fromWindow = dir.filePath("ventana.pdf");
+    form->ExportarInforme(*form->frTNPDFExport1, fromWindow);
+    EXPECT_EQ(sales(fromWindow), QStringList{"Venta 1"});
+
+    // Saved from the open preview after the dates changed back: the January pages it shows.
+    const QString fromPreview = dir.filePath("preliminar.pdf");
+    const TChooseFileProc previous =
+        SetChooseSaveFileProc([&](QWidget*, const TFileChoice&) { return fromPreview; });
+    {
+        const ModalWatch preview = WhenModal<TReportPreview>([&](TReportPreview* p) {
+            hasta("31/12/2024");
+            p->Save();
+            p->Close();
+        });
+        form->Imprimir(false);
+    }
+    SetChooseSaveFileProc(previous);
+    EXPECT_EQ(sales(fromPreview), QStringList{"Venta 1"});
+    EXPECT_TRUE(caught.Errors().isEmpty()) << caught.Errors().join('\n').toStdString();
 }
 
 // ---- failures ----
