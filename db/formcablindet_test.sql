@@ -1,11 +1,11 @@
-/* The header/lines/detail window's tests (after framework.sql): invoices, their lines and
-   the lines' details; a print procedure; a table whose name needs quotes; codes holding
+/* The header/lines/detail window's tests (after framework.sql): invoices (whose mark has a
+   default), their lines and the lines' details; a print procedure; a table whose name needs quotes; codes holding
    the filter notation's characters; the catalogue of a form FACTURAS for two applications. */
 
 CREATE TABLE CL_FACTURA (
     ID INTEGER NOT NULL PRIMARY KEY,
     NUMERO VARCHAR(20),
-    CONFIRMADO CHAR(1)
+    CONFIRMADO CHAR(1) DEFAULT 'N'
 );
 
 CREATE TABLE CL_LINEA (

@@ -7,8 +7,8 @@
 #include "data/vexdbdic.h"
 #include "data/vexdbutils/datasetlookups.h"
 #include "data/vexdbutils/dicloader.h"
-#include "data/vexdbutils/identifiers.h"
 #include "data/vexdbutils/dictionarycache.h"
+#include "data/vexdbutils/identifiers.h"
 #include "data/vexdbutils/metadata.h"
 #include "data/vexdbutils/startedcommit.h"
 #include "data/vexibdataset/dataset.h"
@@ -144,9 +144,14 @@ void SetEditingStatements(TVexIBDataSet* ds, TIBTransaction* tr, Request& r,
     const auto pick = [](const QString& given, const std::function<QString()>& generate) {
         return given.isEmpty() ? generate() : given;
     };
-    if (r.editFlags & edInsert)
-        ds->InsertSQL()->SetText(
-            pick(texts.insert, [&] { return r.metadata->InsertKeysSQLText(); }));
+    // The generated insert writes every column the window shows; one with a database default
+    // is left out while the new record leaves it empty, so the default applies.
+    if ((r.editFlags & edInsert) && texts.insert.isEmpty()) {
+        ds->InsertSQL()->SetText(r.metadata->InsertRowSQLText(&filter));
+        ds->SetColumnasConDefecto(r.metadata->DefaultedFields(&filter));
+    } else if (r.editFlags & edInsert) {
+        ds->InsertSQL()->SetText(texts.insert);
+    }
     if (r.editFlags & edModify)
         ds->ModifySQL()->SetText(
             pick(texts.modify, [&] { return r.metadata->UpdateSQLText(&filter); }));

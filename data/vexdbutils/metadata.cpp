@@ -199,15 +199,30 @@ QString TIBFBTable::DeleteSQLText() const {
            KeyConditions(pkFields_, QStringLiteral("OLD_"));
 }
 
-QString TIBFBTable::InsertKeysSQLText() const {
+QString TIBFBTable::InsertRowSQLText(const QStringList* filter) const {
     if (pkFields_.isEmpty())
         return QString();
-    QStringList keys;
-    for (const QString& key : pkFields_)
-        keys << N(key);
+    QStringList names;
+    for (int i = 0; i < FieldCount(); ++i) {
+        const TIBFBField* field = fields_.Items(i);
+        if (pkFields_.contains(field->Name) ||
+            (!field->IsComputed() && InFilter(filter, field->Name)))
+            names << N(field->Name);
+    }
     return QStringLiteral("insert into ") + N(tableName_) + QStringLiteral(" (") +
-           keys.join(QStringLiteral(", ")) + QStringLiteral(") values (:") +
-           keys.join(QStringLiteral(", :")) + u')';
+           names.join(QStringLiteral(", ")) + QStringLiteral(") values (:") +
+           names.join(QStringLiteral(", :")) + u')';
+}
+
+QStringList TIBFBTable::DefaultedFields(const QStringList* filter) const {
+    QStringList names;
+    for (int i = 0; i < FieldCount(); ++i) {
+        const TIBFBField* field = fields_.Items(i);
+        if (field->HasDefault() && !pkFields_.contains(field->Name) && !field->IsComputed() &&
+            InFilter(filter, field->Name))
+            names << field->Name;
+    }
+    return names;
 }
 
 QString TIBFBTable::RefreshSQLText(const QStringList* filter) const {

@@ -42,6 +42,9 @@ public:
     // clauses, anything else spelled out by FieldTypeDDL.
     QString DDLText() const;
     bool IsComputed() const { return !ComputedSource.isEmpty(); }
+    bool HasDefault() const {
+        return !FieldDefaultSource.isEmpty() || !DomainDefaultSource.isEmpty();
+    }
 };
 
 // One foreign-key relation, declared or kept in Z_FKS_VIRTUALES. Pairs are lines
@@ -120,7 +123,10 @@ public:
     // Statements of editable datasets; a filter names the fields to take, none takes all.
     QString UpdateSQLText(const QStringList* filter = nullptr) const;
     QString DeleteSQLText() const;
-    QString InsertKeysSQLText() const;
+    // The keys and every other column the filter takes that can be written, in table order.
+    QString InsertRowSQLText(const QStringList* filter = nullptr) const;
+    // The columns of that insert, keys aside, that the database fills when it is left out.
+    QStringList DefaultedFields(const QStringList* filter = nullptr) const;
     QString RefreshSQLText(const QStringList* filter = nullptr) const;
 
     // Filling the description (the reader and hand-built descriptions).

@@ -3,6 +3,7 @@
 #include "base/exception.h"
 #include "base/stringlist.h"
 #include "base/trace.h"
+#include "base/variants.h"
 #include "data/vexdbdic.h"
 #include "data/vexdbutils/condition.h"
 #include "data/vexdbutils/recordhelpers.h"
@@ -76,6 +77,7 @@ void TVexIBDataSet::AssignFramework(const TVexIBDataSet& source) {
     AssignSettings(source);
     SetTableName(source.GetTableName());
     dataSetCabecera_ = source.dataSetCabecera_;
+    columnasConDefecto_ = source.columnasConDefecto_;
 }
 
 // --- Opening and closing ---
@@ -128,6 +130,25 @@ void TVexIBDataSet::DoBeforeInsert() {
         return;
     PrepareLineCounter(this, Transaction(), LineCounterRequest(GetTableName()), nombreGenerador_,
                        campoIncValor_);
+}
+
+void TVexIBDataSet::ChooseInsertSQL(TRecordBuffer buffer) {
+    if (columnasConDefecto_.isEmpty())
+        return;
+    const QString actual = QInsert()->SQL()->Text().trimmed();
+    // A text other than the one chosen last was set (or rewritten by the dictionary) since.
+    if (actual != insertElegido_)
+        insertCompleto_ = actual;
+    QStringList vacias;
+    for (const QString& column : columnasConDefecto_)
+        if (TField* field = FindField(column); field && VarIsClear(GetFieldData(field, buffer)))
+            vacias << column;
+    insertElegido_ = InsertWithoutColumns(insertCompleto_, vacias);
+    if (insertElegido_ != actual)
+        QInsert()->SQL()->SetText(insertElegido_);
+    // The row shows what the database gave the columns left out.
+    if (!vacias.isEmpty())
+        SetNeedsRefresh(true);
 }
 
 void TVexIBDataSet::Post() {

@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -65,12 +66,18 @@ public:
 
     void Post() override;
 
+    // Columns with a database default that the insert statement names: a new record that
+    // leaves one empty is inserted without it, so the default applies, and is read again.
+    void SetColumnasConDefecto(const QStringList& columns) { columnasConDefecto_ = columns; }
+    const QStringList& ColumnasConDefecto() const { return columnasConDefecto_; }
+
 protected:
     void InternalOpen() override;
     void DoAfterCancel() override;
     void DoAfterClose() override;
     void DoAfterPost() override;
     void DoBeforeInsert() override;
+    void ChooseInsertSQL(TRecordBuffer buffer) override;
 
 private:
     void ReadDictionaryWhenAsked();
@@ -80,4 +87,7 @@ private:
     QString tableName_;
     QPointer<TVexIBDataSet> dataSetCabecera_;
     std::unique_ptr<TDictionaryPlan> dictionaryPlan_;
+    QStringList columnasConDefecto_;
+    QString insertCompleto_; // the insert statement as set, with every column
+    QString insertElegido_;  // the text the last insert ran
 };

@@ -403,19 +403,28 @@ void OrdenaCampos(TDataSet* dataSet) {
 
 // --- Pure pieces ---
 
-bool InsertDefaultIntoStatement(const QString& statement, const QString& fieldName,
-                                const QString& defaultValue, QString& newStatement) {
-    newStatement.clear();
-    const QString text = statement.trimmed();
-    if (text.isEmpty())
-        return true;
-    Trace(tlTrace, QStringLiteral("InsertaValDef(") + text + u')');
-    TStringList tokens;
+namespace {
+
+// "INSERT INTO table (columns) VALUES (values)" with plain values, in parts.
+struct TPlainInsert {
+    QString table;
+    QStringList columns;
+    QStringList values;
+
+    QString Text() const {
+        return QStringLiteral("INSERT INTO ") + table + u'(' + columns.join(QStringLiteral(", ")) +
+               QStringLiteral(") VALUES (") + values.join(QStringLiteral(", ")) + u')';
+    }
+};
+
+void InsertTokens(const QString& text, TStringList& tokens) {
     QString rest;
     TokenizeStr(text, QStringLiteral("\"0),() \t\n\r\""), false, true, -1, tokens,
                 sfString | sfQuotedIdent, sfBlockComment | sfLineComment, QString(), false, rest);
-    Trace(tlTrace, QStringLiteral("  TokenizeStr: ") + tokens.CommaText());
-    // Another form (RETURNING, an expression as a value ...) keeps the default on the record.
+}
+
+// False for another form (RETURNING, an expression as a value ...).
+bool ReadPlainInsert(const TStringList& tokens, TPlainInsert& insert) {
     const int count = tokens.Count();
     if (count < 6 || (count - 4) % 2 != 0)
         return false;
@@ -424,25 +433,58 @@ bool InsertDefaultIntoStatement(const QString& statement, const QString& fieldNa
         tokens[1].toUpper() != QLatin1String("INTO") ||
         tokens[valuesAt].toUpper() != QLatin1String("VALUES"))
         return false;
-    QStringList columns, values;
+    insert.table = tokens[2];
     for (int i = 3; i < valuesAt; ++i) {
         const QString value = tokens[valuesAt + i - 2];
         if (!IsPlainValue(value))
             return false;
-        columns << tokens[i];
-        values << value;
+        insert.columns << tokens[i];
+        insert.values << value;
     }
-    for (int i = 0; i < columns.size(); ++i)
-        if (columns[i].toUpper() == fieldName.toUpper())
-            return !values[i].startsWith(u':');
+    return true;
+}
+
+} // namespace
+
+bool InsertDefaultIntoStatement(const QString& statement, const QString& fieldName,
+                                const QString& defaultValue, QString& newStatement) {
+    newStatement.clear();
+    const QString text = statement.trimmed();
+    if (text.isEmpty())
+        return true;
+    Trace(tlTrace, QStringLiteral("InsertaValDef(") + text + u')');
+    TStringList tokens;
+    InsertTokens(text, tokens);
+    Trace(tlTrace, QStringLiteral("  TokenizeStr: ") + tokens.CommaText());
+    // Another form keeps the default on the record.
+    TPlainInsert insert;
+    if (!ReadPlainInsert(tokens, insert))
+        return false;
+    for (int i = 0; i < insert.columns.size(); ++i)
+        if (insert.columns[i].toUpper() == fieldName.toUpper())
+            return !insert.values[i].startsWith(u':');
     if (HasDefaultPrefix(defaultValue))
         return true;
-    newStatement = QStringLiteral("INSERT INTO ") + tokens[2] + u'(' +
-                   columns.join(QStringLiteral(", ")) + QStringLiteral(", ") + fieldName +
-                   QStringLiteral(") VALUES (") + values.join(QStringLiteral(", ")) +
-                   QStringLiteral(", '") + Doubled(defaultValue) + QStringLiteral("')");
+    insert.columns << fieldName;
+    insert.values << u'\'' + Doubled(defaultValue) + u'\'';
+    newStatement = insert.Text();
     Trace(tlTrace, QStringLiteral("-> ") + newStatement);
     return true;
+}
+
+QString InsertWithoutColumns(const QString& statement, const QStringList& columns) {
+    TStringList tokens;
+    InsertTokens(statement.trimmed(), tokens);
+    TPlainInsert insert;
+    if (columns.isEmpty() || !ReadPlainInsert(tokens, insert))
+        return statement;
+    TPlainInsert kept{insert.table, {}, {}};
+    for (int i = 0; i < insert.columns.size(); ++i)
+        if (!columns.contains(UnquoteName(insert.columns[i]))) {
+            kept.columns << insert.columns[i];
+            kept.values << insert.values[i];
+        }
+    return kept.Text();
 }
 
 bool FindRelation(const TRels& rels, const QString& fieldName, QString& tablaRel, QString& campoRel,

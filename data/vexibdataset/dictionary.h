@@ -70,6 +70,9 @@ void CommitRetainingUnlessDelayed(TIBTransaction* transaction, bool delayCommit)
 // statement is rewritten, newStatement receives the new text, else it is left empty.
 bool InsertDefaultIntoStatement(const QString& statement, const QString& fieldName,
                                 const QString& defaultValue, QString& newStatement);
+// The insert statement without the named columns (as the catalogue stores them) and their
+// values; a statement of another form than InsertaValDef reads is returned as it is.
+QString InsertWithoutColumns(const QString& statement, const QStringList& columns);
 // BuscaRelacion over a relations collection.
 bool FindRelation(const TRels& rels, const QString& fieldName, QString& tablaRel, QString& campoRel,
                   QString& camposDatos, QString& camposExcluir);

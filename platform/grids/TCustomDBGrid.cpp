@@ -654,7 +654,7 @@ int TCustomDBGrid::VisibleColumnOf(const QString& fieldName) const {
 
 void TCustomDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);
-    if (following_ || !current.isValid())
+    if (following_ || !current.isValid() || model_->DroppingInsertRow())
         return;
     if (current.row() != previous.row()) {
         bool moved = false;

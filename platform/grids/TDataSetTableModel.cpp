@@ -7,6 +7,8 @@
 #include "platform/grids/TImageList.h"
 #include "platform/grids/TRxColumn.h"
 
+#include <QScopeGuard>
+
 class TDataSetTableModel::GridLink : public TDataLink {
 public:
     explicit GridLink(TDataSetTableModel* model) : model_(model) {}
@@ -336,6 +338,8 @@ void TDataSetTableModel::SyncRows(bool contentChanged) {
         return;
     }
     if (insertRow_ >= 0 && insertRow < 0 && count == rows_ - 1) { // cancelled
+        droppingInsertRow_ = true;
+        const auto done = qScopeGuard([this] { droppingInsertRow_ = false; });
         beginRemoveRows(QModelIndex(), insertRow_, insertRow_);
         insertRow_ = -1;
         rows_ = count;

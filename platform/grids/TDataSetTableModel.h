@@ -47,6 +47,9 @@ public:
     // The model row of the dataset's cursor (-1 none).
     int CurrentModelRow() const;
     bool Inserting() const;
+    // While the row of a cancelled insert goes: the view's current row moves with it, and
+    // that is no choice of the user's to pass to the dataset.
+    bool DroppingInsertRow() const { return droppingInsertRow_; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -115,7 +118,8 @@ private:
     bool refused_ = false;
     bool settlePending_ = false; // a cursor walk's rows and indicator are still to announce
     int rows_ = 0;               // rows announced to the views
-    int insertRow_ = -1;         // the model row of the record being inserted, when shown
+    bool droppingInsertRow_ = false;
+    int insertRow_ = -1; // the model row of the record being inserted, when shown
     mutable int cachedRow_ = -1;
     mutable std::vector<QString> cachedTexts_;
     mutable std::vector<QVariant> cachedValues_;

@@ -93,3 +93,11 @@ void RecorrerDataSet(TDataSet* dataSet, const std::function<void()>& porRegistro
             porRegistro();
     });
 }
+
+void GrabarCambioPendiente(TDataSet* dataSet) {
+    if (!dataSet || (dataSet->State() != dsEdit && dataSet->State() != dsInsert))
+        return;
+    dataSet->CheckBrowseMode();
+    if (auto* ib = qobject_cast<TIBCustomDataSet*>(dataSet))
+        CommitRetainingUnlessDelayed(ib->Transaction(), ib->property(kDelayCommit).toBool());
+}

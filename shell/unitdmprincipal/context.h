@@ -25,3 +25,7 @@ bool RejillaSoloLectura(QWidget* control);
 void RecorrerDataSet(TDataSet* dataSet, const std::function<void()>& porRegistro);
 // The same around a routine that walks the dataset itself.
 void ConRecorrido(TDataSet* dataSet, const std::function<void()>& recorrido);
+// Posts the record being edited or inserted (an untouched insert is dropped), and commits
+// as a scroll would, before an action reopens or re-sorts the dataset: the reopen would
+// throw the change away. A failed post raises, so the action stops before it does anything.
+void GrabarCambioPendiente(TDataSet* dataSet);

@@ -47,6 +47,7 @@ void TDMPrincipal::DBFiltrarExecute(QObject*) {
     TField* field = CampoActivo();
     if (!source || !field || field->FieldName().isEmpty())
         return;
+    GrabarCambioPendiente(source->DataSet());
     bool ignorar = Opciones()->Interfaz->IgnorarMayusMinus;
     TStringList lista;
     const TModalResult respuesta = PedirFiltro(source, field->FieldName(), &lista, ignorar);
@@ -70,6 +71,7 @@ void TDMPrincipal::DBMostrarTodoExecute(QObject*) {
     auto* source = qobject_cast<TVexDataSource*>(DataSourceAbierto());
     if (!source)
         return;
+    GrabarCambioPendiente(source->DataSet());
     if (TVexDBGrid* grid = ComoRejilla(GetControlActivo()))
         grid->QuitarFiltroRapido();
     source->ClearFiltros();

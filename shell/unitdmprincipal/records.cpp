@@ -116,8 +116,16 @@ void TDMPrincipal::DBBorrarExecute(QObject*) {
     TDataSource* source = DataSourceAbierto();
     if (RejillaSoloLectura(control) || !source)
         return;
+    // The record is the one current now: leaving the control for the box may end an insert
+    // (the grid cancels an untouched one) and leave the cursor on a record nobody chose.
+    TDataSet* dataSet = source->DataSet();
+    const bool nuevo = dataSet->State() == dsInsert;
+    const TBookmark marca = dataSet->GetBookmark();
     if (DlgConfirmar(QStringLiteral("¿Eliminar registro?"))) {
-        source->DataSet()->Delete();
+        if (nuevo)
+            dataSet->Cancel(); // a new record is dropped; nothing stored goes
+        else if (dataSet->Active() && dataSet->GetBookmark() == marca)
+            dataSet->Delete();
         if (control)
             control->setFocus();
     }
@@ -188,6 +196,7 @@ void TDMPrincipal::Ordenar(bool ascendente) {
     TField* field = CampoActivo();
     if (!source || !field || field->FieldName().isEmpty())
         return;
+    GrabarCambioPendiente(source->DataSet());
     source->AddOrden(field->FieldName(), ascendente);
     AccionEjecutada = true;
 }

@@ -1,5 +1,6 @@
 #include "tests/actions/fixture.h"
 
+#include "base/exception.h"
 #include "base/vexutils/programvars.h"
 #include "controls/vexbuttons/TVexBitBtn.h"
 #include "data/filterflags.h"
@@ -252,4 +253,66 @@ TEST_F(ActionsTest, TheFilterListDropsAClearedRowAndKeepsTheChosenField) {
     });
     MostrarFiltros(k->Fuente);
     EXPECT_EQ(k->Fuente->FiltroList()->ToQStringList(), QStringList({"PRECIO=<3", "CODIGO=B2"}));
+}
+
+// Filtering, sorting and showing all reopen the dataset: a change typed and not posted is
+// posted first. When that post fails, its error shows and nothing else happens: no filter
+// box, no reopen, the change still on screen.
+TEST_F(ActionsTest, FilterSortAndShowAllPostTheTypedChangeFirst) {
+    struct Case {
+        const char* Accion;
+        Qt::Key Tecla;
+        Qt::KeyboardModifiers Mods;
+        bool Dialogo;
+    };
+    const Case cases[] = {
+        {"DBFiltrar", Qt::Key_F7, Qt::NoModifier, true},
+        {"DBOrdenarASC", Qt::Key_F8, Qt::ShiftModifier, false},
+        {"DBOrdenarDESC", Qt::Key_F8, Qt::ControlModifier | Qt::ShiftModifier, false},
+        {"DBMostrarTodo", Qt::Key_F7, Qt::ControlModifier | Qt::ShiftModifier, false},
+    };
+    const QString guardado = QStringLiteral("select CODIGO from ACC_REGISTRO where ID = 2");
+    for (const Case& c : cases)
+        for (bool falla : {false, true}) {
+            SCOPED_TRACE(std::string(c.Accion) + (falla ? " failing" : " posting"));
+            auto* w = Abrir();
+            TContenidoAcciones* k = w->C;
+            ASSERT_TRUE(k->Registro->Locate(QStringLiteral("ID"), 2));
+            int aperturas = 0;
+            k->Registro->AfterOpen = [&aperturas](TDataSet*) { ++aperturas; };
+            if (falla)
+                k->Registro->BeforePost = [](TDataSet*) {
+                    throw Exception(QStringLiteral("Grabación rechazada"));
+                };
+            Enfocar(k->Edit);
+            k->Edit->selectAll();
+            QTest::keyClicks(k->Edit, QStringLiteral("ZZ9"));
+            ASSERT_EQ(k->Registro->State(), dsEdit);
+            bool dialogo = false;
+            {
+                const ModalWatch watch = WhenModal<TDlgFiltro>([&dialogo](TDlgFiltro* d) {
+                    dialogo = true;
+                    QTest::mouseClick(d->BtnCancelar, Qt::LeftButton);
+                });
+                QTest::keyClick(KeyTarget(w), c.Tecla, c.Mods);
+                QTest::qWait(50); // the watch's poll would find a box opened by the key
+            }
+            if (falla) {
+                EXPECT_FALSE(dialogo);
+                EXPECT_EQ(aperturas, 0);
+                EXPECT_EQ(k->Registro->State(), dsEdit);
+                EXPECT_EQ(k->Edit->text(), QStringLiteral("ZZ9"));
+                EXPECT_EQ(caught.TakeErrors(), QStringList{QStringLiteral("Grabación rechazada")});
+                EXPECT_EQ(Guardado(guardado), QStringLiteral("B2"));
+                k->Registro->BeforePost = nullptr;
+                k->Registro->Cancel();
+            } else {
+                EXPECT_EQ(dialogo, c.Dialogo);
+                EXPECT_EQ(Guardado(guardado), QStringLiteral("ZZ9"));
+                EXPECT_EQ(k->Registro->State(), dsBrowse);
+            }
+            FreeForms();
+            testDb->Isql(QStringLiteral("UPDATE ACC_REGISTRO SET CODIGO = 'B2' WHERE ID = 2;\n"
+                                        "COMMIT;\n"));
+        }
 }

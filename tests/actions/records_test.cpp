@@ -1,8 +1,10 @@
 #include "tests/actions/fixture.h"
 
 #include "base/exception.h"
+#include "controls/vexbuttons/TVexBitBtn.h"
 #include "data/vexmemorytable.h"
 #include "platform/grids/TFilterHeader.h"
+#include "shell/unitdlgmsg.h"
 #include "shell/unitformseltab.h"
 #include "tests/support/widgets/treenodes.h"
 
@@ -276,4 +278,92 @@ TEST_F(ActionsTest, TheLookUpTakesTheTextTypedIntoTheEdit) {
         k->Registro->Cancel();
         FreeForms();
     }
+}
+
+// F4 and Si with a record being inserted drop that record and nothing else, from the grid
+// (which cancels an untouched insert when the box takes the focus) as from a data edit;
+// only a stored record, edited or not, is ever deleted.
+TEST_F(ActionsTest, DeleteDuringAnInsertDropsOnlyTheNewRecord) {
+    enum Registro { NuevoIntacto, NuevoEscrito, GuardadoEditado };
+    const char* const nombres[] = {"untouched insert", "insert with values", "stored, edited"};
+    const QString filas = QStringLiteral("select count(*) from ACC_REGISTRO");
+    const QString tercera = QStringLiteral("select count(*) from ACC_REGISTRO where ID = 3");
+    for (bool enRejilla : {true, false})
+        for (Registro registro : {NuevoIntacto, NuevoEscrito, GuardadoEditado})
+            for (bool si : {true, false}) {
+                SCOPED_TRACE(std::string(nombres[registro]) + (enRejilla ? ", grid" : ", edit") +
+                             (si ? ", Si" : ", No"));
+                auto* w = Abrir();
+                TContenidoAcciones* k = w->C;
+                ASSERT_TRUE(k->Registro->Locate(QStringLiteral("ID"), 3));
+                QWidget* control = enRejilla ? static_cast<QWidget*>(k->Grid) : k->Edit;
+                Enfocar(control, QStringLiteral("NOMBRE"));
+                if (registro == GuardadoEditado) {
+                    k->Registro->Edit();
+                } else {
+                    QTest::keyClick(KeyTarget(w), Qt::Key_F3);
+                    ASSERT_EQ(k->Registro->State(), dsInsert);
+                }
+                if (registro != NuevoIntacto) {
+                    if (registro == NuevoEscrito)
+                        k->Registro->FieldByName("ID")->SetAsInteger(50);
+                    k->Registro->FieldByName("NOMBRE")->SetAsString(QStringLiteral("Escrito"));
+                }
+                QString preguntado;
+                {
+                    const ModalWatch watch = Responder(si, &preguntado);
+                    QTest::keyClick(KeyTarget(w), Qt::Key_F4);
+                }
+                EXPECT_EQ(preguntado, QStringLiteral("¿Eliminar registro?"));
+                const bool borra = si && registro == GuardadoEditado;
+                EXPECT_EQ(Guardado(filas), borra ? QStringLiteral("6") : QStringLiteral("7"));
+                EXPECT_EQ(Guardado(tercera), borra ? QStringLiteral("0") : QStringLiteral("1"));
+                if (si && registro != GuardadoEditado) {
+                    EXPECT_EQ(k->Registro->State(), dsBrowse);
+                    EXPECT_EQ(k->Registro->FieldByName("ID")->AsInteger(), 3);
+                }
+                FreeForms();
+                testDb->Isql(QStringLiteral(
+                    "DELETE FROM ACC_REGISTRO;\nINSERT INTO ACC_REGISTRO SELECT * FROM "
+                    "ACC_REGISTRO_COPIA;\nCOMMIT;\n"));
+            }
+}
+
+// The record is the one chosen when the key was pressed: one that another step made
+// current while the box was open is not deleted.
+TEST_F(ActionsTest, DeleteLeavesARecordThatBecameCurrentWhileTheBoxWasOpen) {
+    auto* w = Abrir();
+    TContenidoAcciones* k = w->C;
+    ASSERT_TRUE(k->Registro->Locate(QStringLiteral("ID"), 3));
+    Enfocar(k->Grid, QStringLiteral("NOMBRE"));
+    {
+        const ModalWatch watch = WhenModal<TDlgMsg>([k](TDlgMsg* box) {
+            k->Registro->Next();
+            QTest::mouseClick(box->BtnAceptar, Qt::LeftButton);
+        });
+        QTest::keyClick(KeyTarget(w), Qt::Key_F4);
+    }
+    EXPECT_EQ(Guardado(QStringLiteral("select count(*) from ACC_REGISTRO")), QStringLiteral("7"));
+    EXPECT_EQ(k->Registro->FieldByName("ID")->AsInteger(), 4);
+}
+
+// Insert and Escape in the grid bring back the record the insert began on, on the first,
+// a middle and the last record, with the manual insert of F3 and without it.
+TEST_F(ActionsTest, EscapeOnANewRecordReturnsToTheRecordItBeganOn) {
+    auto* w = Abrir();
+    TContenidoAcciones* k = w->C;
+    for (bool manual : {true, false})
+        for (int id : {1, 3, 7}) {
+            SCOPED_TRACE(std::to_string(id) + (manual ? ", F3" : ", Insert"));
+            ASSERT_TRUE(k->Registro->Locate(QStringLiteral("ID"), id));
+            Enfocar(k->Grid, QStringLiteral("NOMBRE"));
+            if (manual)
+                QTest::keyClick(KeyTarget(w), Qt::Key_F3);
+            else
+                k->Registro->Insert();
+            ASSERT_EQ(k->Registro->State(), dsInsert);
+            QTest::keyClick(KeyTarget(w), Qt::Key_Escape);
+            EXPECT_EQ(k->Registro->State(), dsBrowse);
+            EXPECT_EQ(k->Registro->FieldByName("ID")->AsInteger(), id);
+        }
 }

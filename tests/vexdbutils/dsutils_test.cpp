@@ -48,12 +48,15 @@ TEST_F(CrearDatasetDeSQLTest, ATableNameGivesAnEditableDataSet) {
     const TIBFBTable table(Db(), "CLIENTES");
     const QStringList filter = {"EMPRESA", "CODIGO", "NOMBRE",     "PAIS",
                                 "SALDO",   "ALTA",   "NOMBRE_PAIS"};
-    EXPECT_EQ(Text(ds->InsertSQL()), table.InsertKeysSQLText().trimmed());
+    EXPECT_EQ(Text(ds->InsertSQL()), table.InsertRowSQLText(&filter).trimmed());
     EXPECT_EQ(Text(ds->ModifySQL()), table.UpdateSQLText(&filter).trimmed());
     EXPECT_EQ(Text(ds->DeleteSQL()), table.DeleteSQLText().trimmed());
     EXPECT_EQ(Text(ds->RefreshSQL()), table.RefreshSQLText(&filter).trimmed());
-    EXPECT_FALSE(Text(ds->InsertSQL()).contains("NOMBRE"));
+    // Every column the select shows but the computed one: a new record stores what was typed.
+    EXPECT_TRUE(Text(ds->InsertSQL()).contains(":NOMBRE,"));
     EXPECT_TRUE(Text(ds->InsertSQL()).contains("EMPRESA"));
+    EXPECT_FALSE(Text(ds->InsertSQL()).contains("NOMBRE_PAIS"));
+    EXPECT_TRUE(ds->ColumnasConDefecto().isEmpty()); // no column has a default
     EXPECT_FALSE(Text(ds->ModifySQL()).contains("NOMBRE_PAIS"));
 
     EXPECT_EQ(Create("clientes", 1)->objectName(), "DSetCLIENTES2");

@@ -11,6 +11,8 @@ namespace {
 struct FieldSpec {
     const char* name;
     const char* computed = "";
+    const char* fieldDefault = "";
+    const char* domainDefault = "";
 };
 
 // A hand-built description: fields, key columns and procedure inputs.
@@ -22,6 +24,8 @@ std::unique_ptr<TIBFBTable> Describe(const QString& name, std::initializer_list<
         TIBFBField* field = table->AddField();
         field->Name = QString::fromUtf8(spec.name);
         field->ComputedSource = QString::fromUtf8(spec.computed);
+        field->FieldDefaultSource = QString::fromUtf8(spec.fieldDefault);
+        field->DomainDefaultSource = QString::fromUtf8(spec.domainDefault);
     }
     for (const QString& key : keys)
         table->AddPKField(key);
@@ -48,7 +52,10 @@ TEST(TIBFBTableTexts, TableWithKeyAndComputedColumn) {
          "update CLIENTES set \r\n\r\nNOMBRE = :NOMBRE\r\n where ID = :OLD_ID"},
         {t->UpdateSQLText(&onlyKeyAndTotal), ""}, // nothing left to set
         {t->DeleteSQLText(), "delete from CLIENTES where ID = :OLD_ID"},
-        {t->InsertKeysSQLText(), "insert into CLIENTES (ID) values (:ID)"},
+        {t->InsertRowSQLText(), "insert into CLIENTES (ID, NOMBRE) values (:ID, :NOMBRE)"},
+        {t->InsertRowSQLText(&onlyNombre),
+         "insert into CLIENTES (ID, NOMBRE) values (:ID, :NOMBRE)"},
+        {t->InsertRowSQLText(&onlyKeyAndTotal), "insert into CLIENTES (ID) values (:ID)"},
         {t->RefreshSQLText(),
          "select \r\nID, \r\nNOMBRE, \r\nTOTAL\r\n from CLIENTES\r\n where ID = :ID"},
         {t->RefreshSQLText(&onlyKeyAndTotal),
@@ -66,7 +73,8 @@ TEST(TIBFBTableTexts, KeysOfSeveralColumnsAndQuotedNames) {
               ":OLD_LINEA");
     EXPECT_EQ(two->DeleteSQLText(),
               "delete from DETALLE where DOC = :OLD_DOC and LINEA = :OLD_LINEA");
-    EXPECT_EQ(two->InsertKeysSQLText(), "insert into DETALLE (DOC, LINEA) values (:DOC, :LINEA)");
+    EXPECT_EQ(two->InsertRowSQLText(),
+              "insert into DETALLE (DOC, LINEA, VALOR) values (:DOC, :LINEA, :VALOR)");
 
     // The catalogue keeps "Cliente" with its case: every text quotes it.
     const auto quoted = Describe("\"Cliente\"", {{"Id"}, {"NOMBRE"}}, {"Id"});
@@ -76,6 +84,8 @@ TEST(TIBFBTableTexts, KeysOfSeveralColumnsAndQuotedNames) {
     EXPECT_EQ(quoted->UpdateSQLText(),
               "update \"Cliente\" set \r\n\r\nNOMBRE = :NOMBRE\r\n where \"Id\" = :\"OLD_Id\"");
     EXPECT_EQ(quoted->DeleteSQLText(), "delete from \"Cliente\" where \"Id\" = :\"OLD_Id\"");
+    EXPECT_EQ(quoted->InsertRowSQLText(),
+              "insert into \"Cliente\" (\"Id\", NOMBRE) values (:\"Id\", :NOMBRE)");
     EXPECT_EQ(quoted->RefreshSQLText(),
               "select \r\n\"Id\", \r\nNOMBRE\r\n from \"Cliente\"\r\n where \"Id\" = :\"Id\"");
 }
@@ -85,9 +95,24 @@ TEST(TIBFBTableTexts, TableWithoutKey) {
     EXPECT_EQ(t->UpdateOrInsertSQLText(),
               "insert into BITACORA (FECHA, TEXTO) values (:FECHA, :TEXTO)");
     for (const QString& text :
-         {t->UpdateSQLText(), t->DeleteSQLText(), t->InsertKeysSQLText(), t->RefreshSQLText()})
+         {t->UpdateSQLText(), t->DeleteSQLText(), t->InsertRowSQLText(), t->RefreshSQLText()})
         EXPECT_EQ(text, "");
     EXPECT_EQ(Describe("SOLO", {{"C", "(1)"}})->InsertOnlySQLText(), "");
+}
+
+// The columns a generated insert leaves out while empty: those with a default of their own
+// or of their domain, never a key nor a computed column, within the filter.
+TEST(TIBFBTableTexts, DefaultedFieldsOfTheInsert) {
+    const auto t = Describe("PEDIDO",
+                            {{"ID", "", "DEFAULT 0"},
+                             {"ESTADO", "", "DEFAULT 'A'"},
+                             {"FECHA", "", "", "DEFAULT CURRENT_DATE"},
+                             {"NOTA"},
+                             {"DOBLE", "(ID * 2)", "", "DEFAULT 0"}},
+                            {"ID"});
+    EXPECT_EQ(t->DefaultedFields(), (QStringList{"ESTADO", "FECHA"}));
+    const QStringList filter{"ID", "estado", "NOTA"};
+    EXPECT_EQ(t->DefaultedFields(&filter), QStringList{"ESTADO"});
 }
 
 TEST(TIBFBTableTexts, ProcedureCalls) {

@@ -789,3 +789,35 @@ TEST_F(VexDataSetDb, ChangesToABorrowedDictionaryStayTheDataSets) {
 }
 
 } // namespace
+
+// Escape on a new record goes back to the record the insert began on, wherever that
+// stands, whether the insert was a manual one (the line between two) or not.
+TEST_F(VexDataSetDb, ACancelledInsertReturnsToTheRecordItBeganOn) {
+    // The dataset's scrolls commit: the rows are this test's own and go at its end.
+    const QString own = QStringLiteral("delete from LINEAS where NUMERO = 78");
+    tr->StartTransaction();
+    session->Exec(tr, own);
+    for (int linea = 1; linea <= 5; ++linea)
+        session->Exec(tr, QStringLiteral("insert into LINEAS (EMPRESA, NUMERO, LINEA, CODIGO) "
+                                         "values (1, 78, %1, 'L%2')")
+                              .arg(linea * 10000)
+                              .arg(linea));
+    auto ds = Lines(78);
+    ds->Open();
+    ds->SetClaveAuto(false);
+    for (bool manual : {false, true})
+        for (int registro : {1, 3, 5}) {
+            SCOPED_TRACE(std::to_string(registro) + (manual ? ", manual" : ""));
+            ds->SetRecNo(registro);
+            ds->SetInsercionManual(manual);
+            ds->Insert();
+            ds->Cancel();
+            EXPECT_EQ(F(ds.get(), "CODIGO")->AsString(), QStringLiteral("L%1").arg(registro));
+            EXPECT_EQ(ds->RecNo(), registro);
+        }
+    ds->Close();
+    if (!tr->InTransaction())
+        tr->StartTransaction();
+    session->Exec(tr, own);
+    tr->Commit();
+}

@@ -53,6 +53,36 @@ TEST(InsertDefault, RewritesOrKeepsTheStatement) {
     EXPECT_TRUE(trace.Text().contains(QStringLiteral("-> ") + rewritten));
 }
 
+// The insert a generated statement runs when the record leaves defaulted columns empty.
+TEST(InsertDefault, ColumnsLeftOutOfTheInsert) {
+    const struct {
+        const char* statement;
+        QStringList columns;
+        const char* result;
+    } cases[] = {
+        {"insert into T (ID, NOTA, ESTADO) values (:ID, :NOTA, :ESTADO)",
+         {"ESTADO"},
+         "INSERT INTO T(ID, NOTA) VALUES (:ID, :NOTA)"},
+        {"insert into T (ID, ESTADO, NOTA) values (:ID, :ESTADO, :NOTA)",
+         {"ESTADO", "NOTA"},
+         "INSERT INTO T(ID) VALUES (:ID)"},
+        // A quoted column is named as the catalogue stores it; a constant stays.
+        {"INSERT INTO \"t\"(ID, \"Fecha\", X) VALUES (:ID, :\"Fecha\", 'k')",
+         {"Fecha", "FECHA"},
+         "INSERT INTO \"t\"(ID, X) VALUES (:ID, 'k')"},
+        {"insert into T (ID, NOTA) values (:ID, :NOTA)",
+         {},
+         "insert into T (ID, NOTA) values (:ID, :NOTA)"},
+        {"insert into T (ID, NOTA) values (:ID, :NOTA) returning ID",
+         {"NOTA"},
+         "insert into T (ID, NOTA) values (:ID, :NOTA) returning ID"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(InsertWithoutColumns(QString::fromUtf8(c.statement), c.columns),
+                  QString::fromUtf8(c.result))
+            << c.statement;
+}
+
 // A two-column foreign key (K1, K2) to (C1, C2) and a one-column key X to Y, as
 // LeeRelaciones fills them.
 void FillRels(TRels& rels) {

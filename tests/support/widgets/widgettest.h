@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <utility>
+
 class TForm;
 
 // Shows a top-level widget and waits until its window is active, so that keys sent with
@@ -37,6 +39,8 @@ public:
     CaughtErrors& operator=(const CaughtErrors&) = delete;
 
     const QStringList& Errors() const { return errors_; }
+    // The errors shown so far, which a test expected: the end of the test sees none of them.
+    QStringList TakeErrors() { return std::exchange(errors_, {}); }
     const QStringList& Messages() const { return messages_; }
     const QStringList& Questions() const { return questions_; }
     void SetAnswer(bool yes) { answer_ = yes; }
