@@ -131,6 +131,31 @@ TEST_F(KuzDocumentsTest, ListHoldsOnlyEmptyStateAndTheModulesModeAndLevel) {
     EXPECT_EQ(docs, QStringList({"7", "6", "5", "4"}));
 }
 
+// Mended: removing the filters reopened the list on its first document.
+TEST_F(KuzDocumentsTest, ShowAllKeepsTheDocumentInView) {
+    Importar();
+    Sql(QStringLiteral("update KUZ_FACTURA_CAB set ESTADO = 'RECONOCIDO' "
+                       "where NRO_FACTURA_VEXOR = 'FV1002';"));
+    TFormKuz* form = Abrir();
+    ASSERT_TRUE(
+        form->Cab->Locate(QStringLiteral("NRO_FACTURA_VEXOR"), QStringLiteral("FV1001"), {}));
+    Settle(form);
+    ASSERT_GT(form->Cab->RecNo(), 1) << "FV1001 is not where a reopened list starts";
+    form->PCCab->SetActivePage(form->TSCabControl);
+    auto* estadoEdit = form->findChild<QWidget*>(QStringLiteral("EditESTADO"));
+    ASSERT_NE(estadoEdit, nullptr);
+    estadoEdit->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([estadoEdit] { return estadoEdit->hasFocus(); }));
+    form->Mostrartodo1->trigger();
+    Settle(form);
+    EXPECT_EQ(form->DSCab->FiltroList()->Count(), 0);
+    EXPECT_EQ(form->Cab->FieldByName(QStringLiteral("NRO_FACTURA_VEXOR"))->AsString(),
+              QStringLiteral("FV1001"));
+    EXPECT_EQ(form->NroFacturaVexor, QStringLiteral("FV1001")) << "the window followed the record";
+    EXPECT_TRUE(form->Cab->Locate(QStringLiteral("NRO_FACTURA_VEXOR"), QStringLiteral("FV1002"), {}))
+        << "the whole list is shown";
+}
+
 TEST_F(KuzDocumentsTest, DetailPanelShowsOnlyWithTheLinesPage) {
     Importar();
     TFormKuz* form = Abrir();
