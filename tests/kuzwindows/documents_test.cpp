@@ -1,3 +1,4 @@
+#include "controls/VexorUtilsWin/layout.h"
 #include "controls/vexdbgrid.h"
 #include "data/vexdatasource.h"
 #include "data/vexibdataset.h"
@@ -8,6 +9,10 @@
 #include "shell/unitdlginput.h"
 #include "tests/kuzwindows/fixture.h"
 
+#include <QApplication>
+#include <QHeaderView>
+#include <QScreen>
+#include <QTabBar>
 #include <QTest>
 
 namespace {
@@ -154,6 +159,32 @@ TEST_F(KuzDocumentsTest, ShowAllKeepsTheDocumentInView) {
     EXPECT_EQ(form->NroFacturaVexor, QStringLiteral("FV1001")) << "the window followed the record";
     EXPECT_TRUE(form->Cab->Locate(QStringLiteral("NRO_FACTURA_VEXOR"), QStringLiteral("FV1002"), {}))
         << "the whole list is shown";
+}
+
+// Mended: at the child windows' 640 x 480 the header took the height and the lines grid was
+// not shown; the header's tabs were cut with no way to the last ones.
+TEST_F(KuzDocumentsTest, FirstOpeningShowsEveryZoneWithinTheScreen) {
+    Importar();
+    TFormKuz* form = Abrir();
+    EXPECT_TRUE(form->screen()->availableGeometry().contains(form->frameGeometry()));
+    // The header's fields.
+    const QSize header = CalcularTamanoContenido(form->TSCabGeneral, true);
+    EXPECT_GE(form->TSCabGeneral->height(), header.height());
+    EXPECT_GE(form->TSCabGeneral->width(), header.width());
+    // The lines: their titles and rows.
+    ASSERT_TRUE(form->GridLinGeneral->isVisible());
+    EXPECT_GE(form->GridLinGeneral->viewport()->height(),
+              2 * form->GridLinGeneral->verticalHeader()->defaultSectionSize());
+    EXPECT_TRUE(form->PanelDet->isVisible());
+    EXPECT_GT(form->PanelDet->height(), 0);
+    // Every tab of the header is shown, or the strip scrolls to it.
+    QTabBar* tabs = form->PCCab->tabBar();
+    const int control = form->PCCab->indexOf(form->TSCabControl);
+    EXPECT_TRUE(tabs->usesScrollButtons() || tabs->rect().contains(tabs->tabRect(control)));
+    form->PCCab->SetActivePage(form->TSCabResultado);
+    QApplication::processEvents();
+    const QRect resultado = tabs->tabRect(form->PCCab->indexOf(form->TSCabResultado));
+    EXPECT_TRUE(tabs->rect().intersects(resultado)) << "the strip scrolled to the current tab";
 }
 
 TEST_F(KuzDocumentsTest, DetailPanelShowsOnlyWithTheLinesPage) {
