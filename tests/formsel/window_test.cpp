@@ -289,9 +289,14 @@ protected:
         QApplication::processEvents();
         return sel;
     }
+    // Each key to the widget that has the focus then, as typing does: moving to another row
+    // gives the cell's editor to the new row.
     void Type(const QString& keys, qint64 pauseMs = 10) {
         now_ = now_.addMSecs(pauseMs);
-        QTest::keyClicks(QApplication::focusWidget(), keys);
+        for (const QChar c : keys)
+            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(),
+                                Qt::Key(c.toUpper().unicode()), QString(c),
+                                c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier);
     }
     QString Nombre() const { return table_->FieldByName(QStringLiteral("NOMBRE"))->AsString(); }
 
@@ -323,10 +328,12 @@ TEST_F(QuickSearch, TypedTextFindsTheFirstRowHoldingItWhateverTheCase) {
     }
     // Nothing went into a cell.
     EXPECT_EQ(table_->State(), dsBrowse);
-    if (auto* editor = qobject_cast<QLineEdit*>(sel->GridSel->CellEditor()))
+    if (auto* editor = qobject_cast<QLineEdit*>(sel->GridSel->CellEditor())) {
         EXPECT_EQ(editor->text(), QStringLiteral("Alfalfa"));
-    EXPECT_EQ(testDb->Scalar(QStringLiteral("select list(NOMBRE, '/') from (select NOMBRE from "
-                                            "SL_BUSQUEDA order by CODIGO)")),
+    }
+    EXPECT_EQ(testDb->Scalar(QStringLiteral("select cast(list(NOMBRE, '/') as varchar(200)) "
+                                            "from (select NOMBRE from SL_BUSQUEDA order by "
+                                            "CODIGO)")),
               QStringLiteral("Beta/Mamá/Gamma/alfa/Peña/Alfalfa"));
 }
 

@@ -2,6 +2,7 @@
 #include "controls/vexdbgrid.h"
 #include "data/vexdatasource.h"
 #include "data/vexibdataset.h"
+#include "platform/forms/TMenus.h"
 #include "platform/forms/TPageControl.h"
 #include "platform/forms/TPanel.h"
 #include "platform/forms/TSplitter.h"
