@@ -75,6 +75,18 @@ int MostHeight(const QWidget* window) {
     return WorkArea(window).height() - (window->frameGeometry().height() - window->height());
 }
 
+// Moves the window back inside the work area where growing took its frame past an edge.
+void KeepInside(QWidget* window) {
+    const QRect area = WorkArea(window);
+    const QRect frame = window->frameGeometry();
+    const int left = std::clamp(frame.left(), area.left(),
+                                std::max(area.left(), area.right() + 1 - frame.width()));
+    const int top = std::clamp(frame.top(), area.top(),
+                               std::max(area.top(), area.bottom() + 1 - frame.height()));
+    if (left != frame.left() || top != frame.top())
+        window->move(left, top);
+}
+
 void MoveChildren(QWidget* from, QWidget* to) {
     for (QWidget* child : from->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         const TAlign align = Align(child);
@@ -197,6 +209,7 @@ void TFormCabLinDet::ArrangeHeader() {
         if (wanted > most && !PanelDet->isHidden())
             SetPanelHeight(PanelDet, std::max(kDetailShareOfShortScreen,
                                               PanelDet->height() - (wanted - most)));
+        KeepInside(this);
     }
 }
 

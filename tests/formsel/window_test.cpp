@@ -1,5 +1,5 @@
-#include "controls/vexbuttons/TVexBitBtn.h"
 #include "base/clock.h"
+#include "controls/vexbuttons/TVexBitBtn.h"
 #include "controls/vexdbtreeview.h"
 #include "data/vexibtable.h"
 #include "data/vexmemorytable.h"
@@ -313,11 +313,11 @@ TEST_F(QuickSearch, TypedTextFindsTheFirstRowHoldingItWhateverTheCase) {
         const char* keys;
         const char* found;
     } steps[] = {
-        {10, "m", "Mamá"},       // the first row holding an m
-        {1499, "ma", "Gamma"},   // still one search: "mma"
-        {1500, "ALF", "alfa"},   // the pause started a new one
-        {1500, "ñ", "Peña"},     //
-        {1500, "zzz", "Peña"},   // no row holds it: the row stays
+        {10, "m", "Mamá"},     // the first row holding an m
+        {1499, "ma", "Gamma"}, // still one search: "mma"
+        {1500, "ALF", "alfa"}, // the pause started a new one
+        {1500, "ñ", "Peña"},   //
+        {1500, "zzz", "Peña"}, // no row holds it: the row stays
         {1500, "ALFALF", "Alfalfa"},
     };
     for (const auto& step : steps) {

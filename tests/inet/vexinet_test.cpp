@@ -596,12 +596,13 @@ TEST_F(HttpsClient, ServerIsVerifiedAgainstTheTrustedAuthorities) {
     TestHttpServer server(pki_, false);
     server.SetResponse(Response("200 OK", "secure"));
     request_.URL = server.Url(QStringLiteral("/x"));
-    EXPECT_TRUE(ErrorOf([this] { GetInetResource(request_); })
-                    .startsWith(QStringLiteral("GetInetResourceWIN - Error en HttpSendRequest (1) "
-                                               "al acceder la URL \"%1\" con el método GET (60): El "
-                                               "certificado del servidor no es válido o no es de "
-                                               "confianza")
-                                    .arg(request_.URL)));
+    EXPECT_TRUE(
+        ErrorOf([this] { GetInetResource(request_); })
+            .startsWith(QStringLiteral("GetInetResourceWIN - Error en HttpSendRequest (1) "
+                                       "al acceder la URL \"%1\" con el método GET (60): El "
+                                       "certificado del servidor no es válido o no es de "
+                                       "confianza")
+                            .arg(request_.URL)));
     TrustTestAuthority();
     TMemoryStream body;
     request_.ResponseBody = &body;

@@ -158,7 +158,8 @@ TEST_F(KuzDocumentsTest, ShowAllKeepsTheDocumentInView) {
     EXPECT_EQ(form->Cab->FieldByName(QStringLiteral("NRO_FACTURA_VEXOR"))->AsString(),
               QStringLiteral("FV1001"));
     EXPECT_EQ(form->NroFacturaVexor, QStringLiteral("FV1001")) << "the window followed the record";
-    EXPECT_TRUE(form->Cab->Locate(QStringLiteral("NRO_FACTURA_VEXOR"), QStringLiteral("FV1002"), {}))
+    EXPECT_TRUE(
+        form->Cab->Locate(QStringLiteral("NRO_FACTURA_VEXOR"), QStringLiteral("FV1002"), {}))
         << "the whole list is shown";
 }
 
@@ -167,7 +168,11 @@ TEST_F(KuzDocumentsTest, ShowAllKeepsTheDocumentInView) {
 TEST_F(KuzDocumentsTest, FirstOpeningShowsEveryZoneWithinTheScreen) {
     Importar();
     TFormKuz* form = Abrir();
-    EXPECT_TRUE(form->screen()->availableGeometry().contains(form->frameGeometry()));
+    const QRect screen = form->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(form->frameGeometry()))
+        << form->frameGeometry().x() << "," << form->frameGeometry().y() << " "
+        << form->frameGeometry().width() << "x" << form->frameGeometry().height() << " in "
+        << screen.width() << "x" << screen.height();
     // The header's fields.
     const QSize header = CalcularTamanoContenido(form->TSCabGeneral, true);
     EXPECT_GE(form->TSCabGeneral->height(), header.height());
