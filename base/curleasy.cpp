@@ -11,6 +11,33 @@ int SecondsFromEnvironment(const char* name, int fallback) {
     return ok && value > 0 ? value : fallback;
 }
 
+// The user's words for the failures a user meets: the server down or unreachable, no or
+// half an answer, a wrong name, a certificate refused. The rest keep libcurl's text.
+const char* SpanishDescription(CURLcode code) {
+    switch (code) {
+    case CURLE_COULDNT_CONNECT:
+        return "No se puede establecer una conexión con el servidor";
+    case CURLE_OPERATION_TIMEDOUT:
+        return "Se agotó el tiempo de espera de la operación";
+    case CURLE_GOT_NOTHING:
+        return "El servidor cerró la conexión sin devolver ninguna respuesta";
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+        return "La conexión con el servidor se terminó de forma anormal";
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return "No se pudo resolver el nombre o la dirección del servidor";
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return "No se pudo resolver el nombre o la dirección del proxy";
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_ISSUER_ERROR:
+        return "El certificado del servidor no es válido o no es de confianza";
+    case CURLE_SSL_CERTPROBLEM:
+        return "El certificado del cliente no es válido";
+    default:
+        return nullptr;
+    }
+}
+
 } // namespace
 
 TransferTimeouts TransferTimeouts::FromEnvironment() {
@@ -61,6 +88,12 @@ CURLcode CurlEasy::Perform() {
 }
 
 QString CurlEasy::ErrorDescription(CURLcode code) const {
+    if (const char* text = SpanishDescription(code))
+        return QString::fromUtf8(text);
+    return LibraryDescription(code);
+}
+
+QString CurlEasy::LibraryDescription(CURLcode code) const {
     if (errorBuffer_[0])
         return QString::fromUtf8(errorBuffer_);
     return QString::fromUtf8(curl_easy_strerror(code));

@@ -34,8 +34,12 @@ public:
     void SetHeaders(const QStringList& lines);
 
     CURLcode Perform();
-    // The description of the last failure: libcurl's own detail, else its code's text.
+    // The description of the last failure for the user: in Spanish for the failures a user
+    // meets (no connection, time-out, no or a cut answer, name not found, certificate),
+    // else libcurl's.
     QString ErrorDescription(CURLcode code) const;
+    // libcurl's own detail of the last failure, else its code's text.
+    QString LibraryDescription(CURLcode code) const;
 
 private:
     static CURLcode OnSslContext(CURL* curl, void* sslContext, void* self);

@@ -131,6 +131,9 @@ void TraceSentHeaders(const TVexInetParams& p, const TStringList& headers) {
 }
 
 QString SystemText(const QString& text, CURLcode code, const CurlEasy& easy) {
+    // The library's detail (address, port, reason) stays in the trace.
+    Trace(tlWarning, QStringLiteral("...libcurl (") + QString::number(code) +
+                         QStringLiteral("): ") + easy.LibraryDescription(code));
     return WithSystemText(text, code, easy.ErrorDescription(code));
 }
 

@@ -286,6 +286,9 @@ void TVexDBGrid::CellBackground(int row, int column, TCellProps& props) {
 }
 
 void TVexDBGrid::KeyDown(QKeyEvent* event) {
+    // Before the decimal point becomes a comma below.
+    if (QuickSearchKey(event))
+        return;
     TDataSet* ds = DataSet();
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     switch (event->key()) {

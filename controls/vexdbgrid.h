@@ -133,7 +133,7 @@ private:
     // Tab, Enter, Esc and Ctrl+arrows typed in an editor: its value goes in, then the
     // grid's keys run. False when the value was refused (the editor stays).
     bool EditorGridKey(QKeyEvent* event);
-    // True when a key typed in the open editor was the grid's.
+    // True when a key typed in the open editor was the grid's or the quick search's.
     bool EditorKeyPress(QObject* watched, QEvent* event);
     TRxColumn* ColumnOf(const TField* field) const;
     // Removes the dgAlwaysShowEditor added on entry once the focus is outside the grid.

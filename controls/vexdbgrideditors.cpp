@@ -240,6 +240,11 @@ bool TVexDBGrid::EditorKeyPress(QObject* watched, QEvent* event) {
     if (part != editor_ && !editor_->isAncestorOf(part))
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
+    bool searched = false;
+    // Typed text goes to the quick search rather than into the open cell.
+    Guard(this, [&] { searched = QuickSearchKey(key); });
+    if (searched)
+        return true;
     if (!IsGridKey(key))
         return false;
     Guard(this, [&] { EditorGridKey(key); });

@@ -51,6 +51,20 @@ INSERT INTO SL_ANILLO VALUES ('A', 'Raiz', NULL);
 INSERT INTO SL_ANILLO VALUES ('R1', 'Anillo uno', 'R2');
 INSERT INTO SL_ANILLO VALUES ('R2', 'Anillo dos', 'R1');
 
+/* Names for the quick search: a row with "m" before the one with "mma", mixed case, an
+   accent and an "ñ". */
+CREATE TABLE SL_BUSQUEDA (
+    CODIGO VARCHAR(10) NOT NULL PRIMARY KEY,
+    NOMBRE VARCHAR(40)
+);
+
+INSERT INTO SL_BUSQUEDA VALUES ('1', 'Beta');
+INSERT INTO SL_BUSQUEDA VALUES ('2', 'Mamá');
+INSERT INTO SL_BUSQUEDA VALUES ('3', 'Gamma');
+INSERT INTO SL_BUSQUEDA VALUES ('4', 'alfa');
+INSERT INTO SL_BUSQUEDA VALUES ('5', 'Peña');
+INSERT INTO SL_BUSQUEDA VALUES ('6', 'Alfalfa');
+
 COMMIT;
 
 CREATE TABLE SL_DOCUMENTO (

@@ -28,6 +28,7 @@ constexpr int kCenterBorder = 10;
 constexpr int kPictureSize = 48;
 constexpr Qt::Alignment kMessageAlignment = Qt::AlignHCenter | Qt::AlignVCenter;
 constexpr double kScreenShare = 0.8;
+constexpr QSize kDesignedSize(560, 260);
 
 struct TMsgKind {
     const char* titulo;
@@ -104,7 +105,7 @@ void TLabelMensaje::paintEvent(QPaintEvent*) {
 
 TDlgMsg::TDlgMsg(QWidget* owner) : TDlgBase(owner) {
     SetPosition(poScreenCenter);
-    resize(560, 260);
+    resize(kDesignedSize);
     PanelTop->hide();
     PanelLeft->hide();
     PanelRight->hide();
@@ -167,6 +168,9 @@ void TDlgMsg::AjustarTamano() {
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
+    // Each box is sized for its own text: the size a stored window state brought back is a
+    // size for another message.
+    resize(kDesignedSize);
     PlaceChildrenNow(this);
     const QSize most = screen->availableGeometry().size() * kScreenShare;
     const QSize frame = size() - SBCenter->viewport()->size();

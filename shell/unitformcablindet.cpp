@@ -110,7 +110,6 @@ void TFormCabLinDet::BuildPanels() {
     SetWindowColor(PanelCab, clActiveBorder);
     PCCab = NewPages(PanelCab, QStringLiteral("PCCab"));
     PCCab->tabBar()->setExpanding(false);
-    PCCab->setUsesScrollButtons(false); // tabs wrap instead of scrolling
     TSCabGeneral = NewPage(PCCab, QStringLiteral("TSCabGeneral"), true);
 
     // Bottom bars stack in the order they are aligned: the detail, then its splitter.

@@ -46,6 +46,8 @@ public:
     virtual void ActivarFiltro(bool filtrar);
 
     void FormCreate() override;
+    void FiltroTecla(QWidget* Control, int Key, Qt::KeyboardModifiers Shift, bool& UsarAtajos,
+                     bool& UsarAtajosBD, bool& AnularTecla) override;
     bool CancelDatasets() override;
     TDataSource* GetDataSourceActivo() override;
     QString GetTitulo() override;

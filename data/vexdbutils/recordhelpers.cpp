@@ -132,13 +132,23 @@ void RecordDescription(TIBCustomDataSet* dataSet, const QString& title, QString&
 void RefreshKeepingPosition(TDataSet* dataSet, bool keepPosition) {
     if (!dataSet->Active())
         return;
-    dataSet->WithControlsDisabled([&] {
-        Position position;
-        if (keepPosition && !(dataSet->Bof() && dataSet->Eof()))
-            position = CurrentPosition(dataSet);
+    const auto reopen = [dataSet] {
         dataSet->Close();
         dataSet->Open();
-        if (!position.fields.isEmpty())
+    };
+    if (keepPosition)
+        KeepingPosition(dataSet, reopen);
+    else
+        dataSet->WithControlsDisabled(reopen);
+}
+
+void KeepingPosition(TDataSet* dataSet, const std::function<void()>& change) {
+    dataSet->WithControlsDisabled([&] {
+        Position position;
+        if (dataSet->Active() && !(dataSet->Bof() && dataSet->Eof()))
+            position = CurrentPosition(dataSet);
+        change();
+        if (!position.fields.isEmpty() && dataSet->Active())
             dataSet->Locate(position.fields, position.values);
     });
 }

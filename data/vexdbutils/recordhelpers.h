@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class TDataSet;
 class TIBCustomDataSet;
 
@@ -18,6 +20,11 @@ void RecordDescription(TIBCustomDataSet* dataSet, const QString& title, QString&
 // it ends); with keepPosition, returns to the record that was current, found by its DB
 // key, else its primary-key fields, else all its fields.
 void RefreshKeepingPosition(TDataSet* dataSet, bool keepPosition);
+
+// Runs a change that may close and reopen the dataset (new filters, a new statement) with
+// its controls disabled, then returns to the record that was current when the result still
+// holds it, found as RefreshKeepingPosition finds it.
+void KeepingPosition(TDataSet* dataSet, const std::function<void()>& change);
 
 // The fields of a tree view over the dataset from its dictionary's TreeView text:
 // "[PARENT]<sep>SECOND" (plainForm false), "FIRST\SECOND" or "FIRST" alone; a single

@@ -47,7 +47,11 @@ void TTabSheet::SetPageIndex(int index) {
         pages->tabBar()->moveTab(PageIndex(), qBound(0, index, pages->count() - 1));
 }
 
-TPageControl::TPageControl(QWidget* parent) : QTabWidget(parent) {}
+TPageControl::TPageControl(QWidget* parent) : QTabWidget(parent) {
+    // Tabs that do not fit scroll, whatever the style prefers; their captions stay whole.
+    setUsesScrollButtons(true);
+    setElideMode(Qt::ElideNone);
+}
 
 TTabSheet* TPageControl::Pages(int index) const {
     return qobject_cast<TTabSheet*>(widget(index));

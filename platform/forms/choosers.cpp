@@ -66,6 +66,20 @@ QString PatternsInQtForm(const QString& patterns) {
     return list.isEmpty() ? QStringLiteral("*") : list.join(' ');
 }
 
+// A description that already ends with its patterns in brackets ("Ficheros xml (*.xml)")
+// loses them: they are written once, in Qt's form.
+QString DescriptionWithoutPatterns(const QString& description, const QString& patterns) {
+    if (!description.endsWith(')'))
+        return description;
+    const qsizetype open = description.lastIndexOf('(');
+    if (open < 0)
+        return description;
+    const QString inside = description.mid(open + 1, description.size() - open - 2);
+    if (PatternsInQtForm(inside.split(' ', Qt::SkipEmptyParts).join(';')) != patterns)
+        return description;
+    return description.left(open).trimmed();
+}
+
 } // namespace
 
 QString FileDialogFilter(const QString& filter) {
@@ -75,8 +89,8 @@ QString FileDialogFilter(const QString& filter) {
         const bool last = i + 1 >= parts.size();
         if (last && parts[i].trimmed().isEmpty())
             break; // empty text, or a trailing "|"
-        entries << parts[i].trimmed() + " (" + PatternsInQtForm(last ? QString() : parts[i + 1]) +
-                       ")";
+        const QString patterns = PatternsInQtForm(last ? QString() : parts[i + 1]);
+        entries << DescriptionWithoutPatterns(parts[i].trimmed(), patterns) + " (" + patterns + ")";
     }
     return entries.join(";;");
 }

@@ -200,6 +200,8 @@ void TRxDBGrid::RunCommand(TGridCommand command) {
 }
 
 void TRxDBGrid::KeyDown(QKeyEvent* event) {
+    if (QuickSearchKey(event))
+        return;
     const QKeySequence keys(event->keyCombination());
     if (const TGridKeyStroke* stroke = keyStrokes_.Find(keys)) {
         RunCommand(stroke->Command);
@@ -238,17 +240,32 @@ void TRxDBGrid::CopyCell() {
 }
 
 bool TRxDBGrid::FindText(const QString& text, int column, bool atStart) {
+    return FindFrom(text, column, atStart, Model()->CurrentModelRow() + 1);
+}
+
+bool TRxDBGrid::QuickSearchKey(QKeyEvent* event) {
+    const Qt::KeyboardModifiers mods =
+        event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    const QString typed = event->text();
+    const TDataSet* ds = DataSet();
+    if (!HasOptionRx(rdgQuickSearch) || mods != Qt::NoModifier || typed.isEmpty() ||
+        !typed.front().isPrint() || !ds || !ds->Active() || ds->State() != dsBrowse)
+        return false;
+    FindFrom(quickSearch_.Add(typed), SelectedIndex(), false, 0);
+    return true;
+}
+
+bool TRxDBGrid::FindFrom(const QString& text, int column, bool atStart, int first) {
     TDataSetTableModel* model = Model();
     if (text.isEmpty() || column < 0 || column >= model->columnCount())
         return false;
     TBusyCursor busy;
-    const int start = model->CurrentModelRow();
     auto matches = [&](int row) {
         const QString cell = model->CellText(row, column);
         return atStart ? cell.startsWith(text, Qt::CaseInsensitive)
                        : cell.contains(text, Qt::CaseInsensitive);
     };
-    for (int row = start + 1;; ++row) {
+    for (int row = first;; ++row) {
         if (row >= model->rowCount() && model->canFetchMore(QModelIndex()))
             model->fetchMore(QModelIndex());
         if (row >= model->rowCount())
@@ -258,7 +275,7 @@ bool TRxDBGrid::FindText(const QString& text, int column, bool atStart) {
             return true;
         }
     }
-    for (int row = 0; row <= start && row < model->rowCount(); ++row) // wrapped once
+    for (int row = 0; row < first && row < model->rowCount(); ++row) // wrapped once
         if (matches(row)) {
             GoToCell(row, column);
             return true;

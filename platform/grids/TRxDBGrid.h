@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/grids/TCustomDBGrid.h"
+#include "platform/grids/TGridQuickSearch.h"
 #include "platform/grids/TGridSortEngine.h"
 
 #include <QKeySequence>
@@ -15,6 +16,9 @@ enum TRxDBGridOption : unsigned {
     rdgAllowSortForm = 1u << 4,
     rdgTitleButtons = 1u << 5, // titles act as buttons
     rdgAutoSort = 1u << 6,     // a title click sorts on its column
+    // Typed text moves to the first row whose cell of the current column holds it, whatever
+    // the case (see TGridQuickSearch).
+    rdgQuickSearch = 1u << 7,
 };
 using TRxDBGridOptions = unsigned;
 
@@ -79,6 +83,11 @@ public:
 
     // Finds text in a column from the record after the current one, wrapping once.
     bool FindText(const QString& text, int column, bool atStart);
+    // With rdgQuickSearch, a printable key typed while the dataset browses goes to the quick
+    // search (taken even when no row holds the text); false for any other key.
+    bool QuickSearchKey(QKeyEvent* event);
+    bool QuickSearchPending() const { return quickSearch_.Pending(); }
+    void ClearQuickSearch() { quickSearch_.Clear(); }
     // Sorts through the dataset's sort engine; false when the dataset cannot be sorted.
     bool Sortable() const;
     void SortBy(const QList<TSortField>& fields);
@@ -95,6 +104,8 @@ protected:
     void TitleClicked(int section) override;
 
 private:
+    // The first row from the given one holding the text; rows before it are tried last.
+    bool FindFrom(const QString& text, int column, bool atStart, int first);
     void Refilter();
     void SetAllSelected(int how); // 1 select, 0 clear, -1 invert
     void OptimizeWidths();
@@ -108,4 +119,5 @@ private:
     QList<std::pair<QString, QString>> filterTerms_; // field name, box text
     int sortColumn_ = -1;
     bool sortDescending_ = false;
+    TGridQuickSearch quickSearch_;
 };

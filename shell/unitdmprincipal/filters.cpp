@@ -5,6 +5,7 @@
 #include "base/vexutilsbase/conversions.h"
 #include "controls/vexdbgrid.h"
 #include "data/vexdatasource.h"
+#include "data/vexdbutils/recordhelpers.h"
 #include "data/vexibdataset.h"
 #include "platform/dataset/TDataSet.h"
 #include "platform/forms/TForm.h"
@@ -72,9 +73,13 @@ void TDMPrincipal::DBMostrarTodoExecute(QObject*) {
     if (!source)
         return;
     GrabarCambioPendiente(source->DataSet());
-    if (TVexDBGrid* grid = ComoRejilla(GetControlActivo()))
-        grid->QuitarFiltroRapido();
-    source->ClearFiltros();
+    TVexDBGrid* grid = ComoRejilla(GetControlActivo());
+    // The record in view stays current when the whole result still holds it.
+    KeepingPosition(source->DataSet(), [&] {
+        if (grid)
+            grid->QuitarFiltroRapido();
+        source->ClearFiltros();
+    });
     AccionEjecutada = true;
 }
 

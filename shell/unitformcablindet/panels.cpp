@@ -14,6 +14,7 @@
 #include "platform/forms/TPanel.h"
 #include "platform/forms/TSplitter.h"
 #include "platform/forms/keycodes.h"
+#include "shell/screenarea.h"
 #include "shell/unitformcablindet.h"
 #include "shell/unitformchild/storageactive.h"
 
@@ -22,12 +23,17 @@
 #include <QResizeEvent>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
 
 constexpr int kColumnHeightLimit = 240;
 constexpr int kMinDetailHeight = 10;
+// The lines' tabs, their grid's titles and a few rows.
+constexpr int kMinLinesHeight = 140;
+// What the detail keeps when the screen is too short for every zone at its height.
+constexpr int kDetailShareOfShortScreen = 60;
 const QString kPanelDetHeight = QStringLiteral("PanelDet.Height");
 
 bool ShowsData(const TDataSource* source) {
@@ -53,6 +59,32 @@ void PlaceNow(QWidget* panel) {
             layout->activate();
             layout->setGeometry(w->contentsRect());
         }
+}
+
+// The window height that gives the lines their minimum between the header and the detail
+// as they are now.
+int HeightShowingLines(const TFormCabLinDet* form) {
+    int zones = form->PanelCab->height() + kMinLinesHeight;
+    if (!form->PanelDet->isHidden())
+        zones += form->PanelDet->height() + form->SplitterDet->height();
+    return form->height() - form->PanelCenter->height() + zones;
+}
+
+// The tallest the window may be without its frame leaving the work area.
+int MostHeight(const QWidget* window) {
+    return WorkArea(window).height() - (window->frameGeometry().height() - window->height());
+}
+
+// Moves the window back inside the work area where growing took its frame past an edge.
+void KeepInside(QWidget* window) {
+    const QRect area = WorkArea(window);
+    const QRect frame = window->frameGeometry();
+    const int left = std::clamp(frame.left(), area.left(),
+                                std::max(area.left(), area.right() + 1 - frame.width()));
+    const int top = std::clamp(frame.top(), area.top(),
+                               std::max(area.top(), area.bottom() + 1 - frame.height()));
+    if (left != frame.left() || top != frame.top())
+        window->move(left, top);
 }
 
 void MoveChildren(QWidget* from, QWidget* to) {
@@ -169,7 +201,15 @@ void TFormCabLinDet::ArrangeHeader() {
             fitHeaderOnShow_ = !isVisible();
         }
     } else if (!maximized) {
-        resize(width(), savedHeight_);
+        // The header above, the detail below: the lines in between keep their minimum, as
+        // far as the screen allows; beyond it the detail gives up height.
+        const int wanted = HeightShowingLines(this);
+        const int most = MostHeight(this);
+        resize(width(), std::min(std::max(savedHeight_, wanted), std::max(savedHeight_, most)));
+        if (wanted > most && !PanelDet->isHidden())
+            SetPanelHeight(PanelDet, std::max(kDetailShareOfShortScreen,
+                                              PanelDet->height() - (wanted - most)));
+        KeepInside(this);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "platform/forms/TAlignLayout.h"
 #include "platform/forms/TPanel.h"
 #include "platform/forms/TSplitter.h"
+#include "platform/forms/keycodes.h"
 #include "shell/unitdm.h"
 #include "shell/unitdmprincipal.h"
 
@@ -114,7 +115,7 @@ void TFormSelTab::BuildComponents() {
     SetAlign(GridSel, alClient);
     GridSel->SetOptions(SelGridOptions());
     GridSel->SetOptionsRx(rdgAllowColumnsForm | rdgAllowDialogFind | rdgAllowQuickFilter |
-                          rdgAutoSort);
+                          rdgAutoSort | rdgQuickSearch);
     GridSel->FocusColor = Qt::red;
     GridSel->UsarCheckBox = false;
     GridSel->KeyStrokes().DisableAll();
@@ -266,6 +267,19 @@ QString TFormSelTab::GetTitulo() {
     if (TDM* dm = GetDM(); dm && !dm->EmpresaNombreCorto.isEmpty())
         titulo = QStringLiteral("[") + dm->EmpresaNombreCorto + QStringLiteral("] ") + titulo;
     return titulo;
+}
+
+void TFormSelTab::FiltroTecla(QWidget* Control, int Key, Qt::KeyboardModifiers Shift,
+                              bool& UsarAtajos, bool& UsarAtajosBD, bool& AnularTecla) {
+    // Esc first ends a search being typed; the next one does what Esc does.
+    if (Key == VK_ESCAPE && Shift == Qt::NoModifier && GridSel->QuickSearchPending()) {
+        GridSel->ClearQuickSearch();
+        UsarAtajos = false;
+        UsarAtajosBD = false;
+        AnularTecla = true;
+        return;
+    }
+    TFormSel::FiltroTecla(Control, Key, Shift, UsarAtajos, UsarAtajosBD, AnularTecla);
 }
 
 bool TFormSelTab::CancelDatasets() {

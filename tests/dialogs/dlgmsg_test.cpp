@@ -3,6 +3,7 @@
 #include "platform/forms/TScrollBox.h"
 #include "shell/unitdlgmsg.h"
 #include "tests/dialogs/dialogtest.h"
+#include "tests/support/shell/startup.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -249,6 +250,31 @@ TEST_F(DlgMsg, OwnedByTheActiveForm) {
     });
     DlgAviso(QStringLiteral("Aviso"));
     EXPECT_EQ(parent, &owner);
+}
+
+// The boxes keep their window state in the options file; a wide box before must not widen
+// the next one.
+TEST_F(DlgMsg, EachBoxIsSizedForItsOwnText) {
+    const TestStartUp startUp;
+    const auto shownSize = [](const QString& text) {
+        QSize size;
+        const ModalWatch watch = WhenModal<TDlgMsg>([&](TDlgMsg* dlg) {
+            size = dlg->size();
+            dlg->BtnAceptar->click();
+        });
+        DlgConfirmar(text);
+        return size;
+    };
+    const QString question = QStringLiteral("¿Borrar el documento?\nNo podrá recuperarse.");
+    const QString wide = QStringLiteral(
+        "No se ha podido enviar el documento FV1001 al proveedor porque la conexión con el "
+        "servidor se terminó de forma anormal; inténtelo de nuevo pasados unos minutos.");
+    const QSize alone = shownSize(question);
+    const QSize wideSize = shownSize(wide);
+    ASSERT_GT(wideSize.width(), alone.width());
+    ASSERT_TRUE(startUp.ReadIni().contains(QByteArray::number(wideSize.width())))
+        << "the wide box's state was stored";
+    EXPECT_EQ(shownSize(question), alone);
 }
 
 TEST_F(DlgMsg, LongTextScrollsFromTheTop) {

@@ -120,6 +120,7 @@ TEST_F(KuzRoad, OneDocumentFromImportToAcceptance) {
         estadoEdit->setFocus();
         ASSERT_TRUE(QTest::qWaitFor([estadoEdit] { return estadoEdit->hasFocus(); }));
         form->Mostrartodo1->trigger();
+        EXPECT_EQ(form->Cab->FieldByName(QStringLiteral("NRO_DOC"))->AsString(), nroDoc);
         for (const char* estado : {"RECONOCIDO", "ACEPTADO"}) {
             ASSERT_TRUE(form->Cab->Locate(QStringLiteral("NRO_DOC"), nroDoc, {})) << estado;
             EXPECT_EQ(Click(form->Consultaraceptacion), QString()) << estado;

@@ -28,6 +28,11 @@ TEST(Choosers, FiltersTakeQtsForm) {
         {"Ficheros XML|*.xml|", "Ficheros XML (*.xml)"},
         {"Todo", "Todo (*)"},
         {"", ""},
+        // Patterns the description already shows are written once.
+        {"Ficheros xml (*.xml)|*.xml|Todos los ficheros (*.*)|*.*",
+         "Ficheros xml (*.xml);;Todos los ficheros (*)"},
+        {"Texto (*.txt;*.log)|*.txt;*.log", "Texto (*.txt *.log)"},
+        {"Informe (copia)|*.vkp", "Informe (copia) (*.vkp)"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FileDialogFilter(QString::fromUtf8(c.text)), QString::fromUtf8(c.qt)) << c.text;

@@ -1,5 +1,7 @@
+#include "base/clock.h"
 #include "controls/vexbuttons/TVexBitBtn.h"
 #include "controls/vexdbtreeview.h"
+#include "data/vexibtable.h"
 #include "data/vexmemorytable.h"
 #include "platform/dataset/TParams.h"
 #include "platform/forms/TMenus.h"
@@ -12,6 +14,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QImage>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -256,6 +259,100 @@ TEST_P(TwoWindows, TheOriginalHandlerRunsOnceAfterBothClose) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, TwoWindows, ::testing::Bool());
+
+// ---- quick search ----
+
+class QuickSearch : public FormSelDbTest {
+protected:
+    void SetUp() override {
+        FormSelDbTest::SetUp();
+        SetClock([this] { return now_; });
+    }
+    void TearDown() override {
+        SetClock({});
+        FormSelDbTest::TearDown();
+    }
+
+    // A selection window over SL_BUSQUEDA, editable, its grid focused on NOMBRE.
+    TFormSelTab* Abrir() {
+        TFormDocumento* form = FormSelDbTest::Abrir();
+        table_ = new TVexIBTable(form);
+        table_->SetTransaction(form->IBT);
+        table_->SetTableName(QStringLiteral("SL_BUSQUEDA"));
+        table_->Open();
+        auto* source = new TVexDataSource(form);
+        source->SetDataSet(table_);
+        TFormSelTab* sel = TFormSelTab::CreateSel(form, source);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(sel));
+        sel->GridSel->setFocus();
+        sel->GridSel->SetSelectedIndex(table_->FieldByName(QStringLiteral("NOMBRE"))->Index());
+        QApplication::processEvents();
+        return sel;
+    }
+    // Each key to the widget that has the focus then, as typing does: moving to another row
+    // gives the cell's editor to the new row.
+    void Type(const QString& keys, qint64 pauseMs = 10) {
+        now_ = now_.addMSecs(pauseMs);
+        for (const QChar c : keys)
+            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(),
+                                Qt::Key(c.toUpper().unicode()), QString(c),
+                                c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier);
+    }
+    QString Nombre() const { return table_->FieldByName(QStringLiteral("NOMBRE"))->AsString(); }
+
+    QDateTime now_{QDate(2026, 3, 14), QTime(10, 0), Qt::UTC};
+    TVexIBTable* table_ = nullptr;
+};
+
+TEST_F(QuickSearch, TypedTextFindsTheFirstRowHoldingItWhateverTheCase) {
+    TFormSelTab* sel = Abrir();
+    ASSERT_TRUE(qobject_cast<QLineEdit*>(sel->GridSel->CellEditor()))
+        << "the cell's editor is open, as the window keeps it";
+    const struct {
+        qint64 pauseMs;
+        const char* keys;
+        const char* found;
+    } steps[] = {
+        {10, "m", "Mamá"},     // the first row holding an m
+        {1499, "ma", "Gamma"}, // still one search: "mma"
+        {1500, "ALF", "alfa"}, // the pause started a new one
+        {1500, "ñ", "Peña"},   //
+        {1500, "zzz", "Peña"}, // no row holds it: the row stays
+        {1500, "ALFALF", "Alfalfa"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.keys);
+        Type(QString::fromUtf8(step.keys), step.pauseMs);
+        EXPECT_EQ(Nombre(), QString::fromUtf8(step.found));
+        EXPECT_EQ(sel->GridSel->SelectedField()->FieldName(), QStringLiteral("NOMBRE"));
+    }
+    // Nothing went into a cell.
+    EXPECT_EQ(table_->State(), dsBrowse);
+    if (auto* editor = qobject_cast<QLineEdit*>(sel->GridSel->CellEditor())) {
+        EXPECT_EQ(editor->text(), QStringLiteral("Alfalfa"));
+    }
+    EXPECT_EQ(testDb->Scalar(QStringLiteral("select cast(list(NOMBRE, '/') as varchar(200)) "
+                                            "from (select NOMBRE from SL_BUSQUEDA order by "
+                                            "CODIGO)")),
+              QStringLiteral("Beta/Mamá/Gamma/alfa/Peña/Alfalfa"));
+}
+
+TEST_F(QuickSearch, EscapeEndsASearchBeingTypedAndThenActsAsBefore) {
+    QPointer<TFormSelTab> sel = Abrir();
+    Type(QStringLiteral("ga"));
+    ASSERT_EQ(Nombre(), QStringLiteral("Gamma"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(sel);
+    EXPECT_TRUE(sel->isVisible());
+    EXPECT_FALSE(sel->GridSel->QuickSearchPending());
+    // A new search, not "gab".
+    Type(QStringLiteral("b"));
+    EXPECT_EQ(Nombre(), QStringLiteral("Beta"));
+    now_ = now_.addMSecs(1500);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    Flush();
+    EXPECT_TRUE(!sel || !sel->isVisible()) << "with no search Esc closes the window";
+}
 
 TEST_F(FormSelDbTest, TitlesNameTheDatasetAndTheCompany) {
     TFormDocumento* form = Abrir();

@@ -255,7 +255,8 @@ TEST(HttpClientErrors, ClosedPortRaisesTheSendErrorAndLeavesNoStatus) {
         const char* method;
         const char* error; // %1 stands for the URL
     } cases[] = {{"GET", "GetInetResourceWIN - Error en HttpSendRequest (1) al acceder la URL "
-                         "\"%1\" con el método GET (7): "},
+                         "\"%1\" con el método GET (7): No se puede establecer una conexión con "
+                         "el servidor"},
                  {"HEAD", "Error 7 al abrir la URL %1."}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.method);
@@ -264,9 +265,7 @@ TEST(HttpClientErrors, ClosedPortRaisesTheSendErrorAndLeavesNoStatus) {
         p.Method = QString::fromLatin1(c.method);
         p.ResultCode = QStringLiteral("200");
         p.RequestSent = true;
-        EXPECT_TRUE(ErrorOf([&p] {
-                        GetInetResource(p);
-                    }).startsWith(QString::fromUtf8(c.error).arg(p.URL)));
+        EXPECT_EQ(ErrorOf([&p] { GetInetResource(p); }), QString::fromUtf8(c.error).arg(p.URL));
         EXPECT_TRUE(p.ResultCode.isEmpty());
         EXPECT_FALSE(p.RequestSent);
     }
@@ -276,10 +275,11 @@ TEST_F(HttpClient, ServerStoppingMidBodyIsAnError) {
     server_.SetResponse("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nonly a part");
     request_.URL = server_.Url(QStringLiteral("/big"));
     request_.ResponseBody = &response_;
-    EXPECT_TRUE(ErrorOf([this] { GetInetResource(request_); })
-                    .startsWith(QStringLiteral("GetInetResourceWIN - Error en InternetReadFile al "
-                                               "acceder la URL \"%1\" con el método GET (18): ")
-                                    .arg(request_.URL)));
+    EXPECT_EQ(ErrorOf([this] { GetInetResource(request_); }),
+              QStringLiteral("GetInetResourceWIN - Error en InternetReadFile al acceder la URL "
+                             "\"%1\" con el método GET (18): La conexión con el servidor se "
+                             "terminó de forma anormal")
+                  .arg(request_.URL));
     EXPECT_EQ(request_.ResultCode, QStringLiteral("200"));
     EXPECT_TRUE(request_.RequestSent);
 }
@@ -290,13 +290,43 @@ TEST_F(HttpClient, ServerThatNeverAnswersTimesOut) {
     request_.Timeouts.stallSeconds = 1;
     QElapsedTimer timer;
     timer.start();
-    EXPECT_TRUE(ErrorOf([this] { GetInetResource(request_); })
-                    .startsWith(QStringLiteral("GetInetResourceWIN - Error en HttpSendRequest (1) "
-                                               "al acceder la URL \"%1\" con el método GET (28): ")
-                                    .arg(request_.URL)));
+    EXPECT_EQ(ErrorOf([this] { GetInetResource(request_); }),
+              QStringLiteral("GetInetResourceWIN - Error en HttpSendRequest (1) al acceder la URL "
+                             "\"%1\" con el método GET (28): Se agotó el tiempo de espera de la "
+                             "operación")
+                  .arg(request_.URL));
     EXPECT_LT(timer.elapsed(), 30000);
     // The server read the request before it went quiet: it may have acted on it.
     EXPECT_TRUE(request_.RequestSent);
+}
+
+// The description is the user's for what a user meets, and the library's detail (address,
+// port) stays in the trace.
+TEST_F(HttpClient, EmptyAnswersAndUnknownNamesSayWhyInSpanish) {
+    server_.SetResponse("");
+    // A label longer than 63 characters cannot go into a query: the resolver refuses the name
+    // without asking any server.
+    const QString unknownHost =
+        QStringLiteral("http://") + QString(70, QLatin1Char('a')) + QStringLiteral(".invalid/x");
+    const struct {
+        QString url;
+        const char* error; // %1 stands for the URL
+    } cases[] = {
+        {server_.Url(QStringLiteral("/x")),
+         "(52): El servidor cerró la conexión sin devolver ninguna respuesta"},
+        {unknownHost, "(6): No se pudo resolver el nombre o la dirección del servidor"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        TraceCapture trace;
+        request_.URL = c.url;
+        EXPECT_EQ(ErrorOf([this] { GetInetResource(request_); }),
+                  QStringLiteral("GetInetResourceWIN - Error en HttpSendRequest (1) al acceder la "
+                                 "URL \"%1\" con el método GET ")
+                          .arg(c.url) +
+                      QString::fromUtf8(c.error));
+        EXPECT_TRUE(trace.Text().contains(QStringLiteral("...libcurl (")));
+    }
 }
 
 TEST_F(HttpClient, RedirectsAreFollowedAndTheLastResponseCounts) {
@@ -566,10 +596,13 @@ TEST_F(HttpsClient, ServerIsVerifiedAgainstTheTrustedAuthorities) {
     TestHttpServer server(pki_, false);
     server.SetResponse(Response("200 OK", "secure"));
     request_.URL = server.Url(QStringLiteral("/x"));
-    EXPECT_TRUE(ErrorOf([this] { GetInetResource(request_); })
-                    .startsWith(QStringLiteral("GetInetResourceWIN - Error en HttpSendRequest (1) "
-                                               "al acceder la URL \"%1\" con el método GET (60): ")
-                                    .arg(request_.URL)));
+    EXPECT_TRUE(
+        ErrorOf([this] { GetInetResource(request_); })
+            .startsWith(QStringLiteral("GetInetResourceWIN - Error en HttpSendRequest (1) "
+                                       "al acceder la URL \"%1\" con el método GET (60): El "
+                                       "certificado del servidor no es válido o no es de "
+                                       "confianza")
+                            .arg(request_.URL)));
     TrustTestAuthority();
     TMemoryStream body;
     request_.ResponseBody = &body;

@@ -1,6 +1,8 @@
+#include "controls/VexorUtilsWin/layout.h"
 #include "controls/vexdbgrid.h"
 #include "data/vexdatasource.h"
 #include "data/vexibdataset.h"
+#include "platform/forms/TMenus.h"
 #include "platform/forms/TPageControl.h"
 #include "platform/forms/TPanel.h"
 #include "platform/forms/TSplitter.h"
@@ -8,6 +10,10 @@
 #include "shell/unitdlginput.h"
 #include "tests/kuzwindows/fixture.h"
 
+#include <QApplication>
+#include <QHeaderView>
+#include <QScreen>
+#include <QTabBar>
 #include <QTest>
 
 namespace {
@@ -129,6 +135,62 @@ TEST_F(KuzDocumentsTest, ListHoldsOnlyEmptyStateAndTheModulesModeAndLevel) {
     for (form->Cab->First(); !form->Cab->Eof(); form->Cab->Next())
         docs << form->Cab->FieldByName(QStringLiteral("NRO_DOC"))->AsString();
     EXPECT_EQ(docs, QStringList({"7", "6", "5", "4"}));
+}
+
+// Mended: removing the filters reopened the list on its first document.
+TEST_F(KuzDocumentsTest, ShowAllKeepsTheDocumentInView) {
+    Importar();
+    Sql(QStringLiteral("update KUZ_FACTURA_CAB set ESTADO = 'RECONOCIDO' "
+                       "where NRO_FACTURA_VEXOR = 'FV1002';"));
+    TFormKuz* form = Abrir();
+    ASSERT_TRUE(
+        form->Cab->Locate(QStringLiteral("NRO_FACTURA_VEXOR"), QStringLiteral("FV1001"), {}));
+    Settle(form);
+    ASSERT_GT(form->Cab->RecNo(), 1) << "FV1001 is not where a reopened list starts";
+    form->PCCab->SetActivePage(form->TSCabControl);
+    auto* estadoEdit = form->findChild<QWidget*>(QStringLiteral("EditESTADO"));
+    ASSERT_NE(estadoEdit, nullptr);
+    estadoEdit->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([estadoEdit] { return estadoEdit->hasFocus(); }));
+    form->Mostrartodo1->trigger();
+    Settle(form);
+    EXPECT_EQ(form->DSCab->FiltroList()->Count(), 0);
+    EXPECT_EQ(form->Cab->FieldByName(QStringLiteral("NRO_FACTURA_VEXOR"))->AsString(),
+              QStringLiteral("FV1001"));
+    EXPECT_EQ(form->NroFacturaVexor, QStringLiteral("FV1001")) << "the window followed the record";
+    EXPECT_TRUE(
+        form->Cab->Locate(QStringLiteral("NRO_FACTURA_VEXOR"), QStringLiteral("FV1002"), {}))
+        << "the whole list is shown";
+}
+
+// Mended: at the child windows' 640 x 480 the header took the height and the lines grid was
+// not shown; the header's tabs were cut with no way to the last ones.
+TEST_F(KuzDocumentsTest, FirstOpeningShowsEveryZoneWithinTheScreen) {
+    Importar();
+    TFormKuz* form = Abrir();
+    const QRect screen = form->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(form->frameGeometry()))
+        << form->frameGeometry().x() << "," << form->frameGeometry().y() << " "
+        << form->frameGeometry().width() << "x" << form->frameGeometry().height() << " in "
+        << screen.width() << "x" << screen.height();
+    // The header's fields.
+    const QSize header = CalcularTamanoContenido(form->TSCabGeneral, true);
+    EXPECT_GE(form->TSCabGeneral->height(), header.height());
+    EXPECT_GE(form->TSCabGeneral->width(), header.width());
+    // The lines: their titles and rows.
+    ASSERT_TRUE(form->GridLinGeneral->isVisible());
+    EXPECT_GE(form->GridLinGeneral->viewport()->height(),
+              2 * form->GridLinGeneral->verticalHeader()->defaultSectionSize());
+    EXPECT_TRUE(form->PanelDet->isVisible());
+    EXPECT_GT(form->PanelDet->height(), 0);
+    // Every tab of the header is shown, or the strip scrolls to it.
+    QTabBar* tabs = form->PCCab->tabBar();
+    const int control = form->PCCab->indexOf(form->TSCabControl);
+    EXPECT_TRUE(tabs->usesScrollButtons() || tabs->rect().contains(tabs->tabRect(control)));
+    form->PCCab->SetActivePage(form->TSCabResultado);
+    QApplication::processEvents();
+    const QRect resultado = tabs->tabRect(form->PCCab->indexOf(form->TSCabResultado));
+    EXPECT_TRUE(tabs->rect().intersects(resultado)) << "the strip scrolled to the current tab";
 }
 
 TEST_F(KuzDocumentsTest, DetailPanelShowsOnlyWithTheLinesPage) {

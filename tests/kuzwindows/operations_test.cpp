@@ -146,6 +146,9 @@ TEST_F(KuzOperationsTest, GuardarXmlWritesTheProceduresBytesThroughTheSaveRoutin
     EXPECT_EQ(choice_.DefaultExt, QStringLiteral(".xml"));
     EXPECT_EQ(choice_.Filter,
               QStringLiteral("Ficheros xml (*.xml)|*.xml|Todos los ficheros (*.*)|*.*"));
+    // What the file dialog shows: each pattern once.
+    EXPECT_EQ(FileDialogFilter(choice_.Filter),
+              QStringLiteral("Ficheros xml (*.xml);;Todos los ficheros (*)"));
     EXPECT_EQ(Read(file), QByteArray("<a>2</a><b>\xc3\xb1</b>\r\n"));
     EXPECT_EQ(shown_->Messages(),
               QStringList{QStringLiteral("Fichero ") + file + QStringLiteral(" guardado.")});

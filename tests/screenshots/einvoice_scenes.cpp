@@ -13,6 +13,7 @@
 #include "platform/forms/TApplication.h"
 #include "platform/forms/TPageControl.h"
 #include "scenes.h"
+#include "shell/unitformcablindet.h"
 #include "tests/einvoice/demoinstallation.h"
 #include "tests/support/firebird_fixture.h"
 #include "tests/support/shell/testmodules.h"
@@ -154,6 +155,15 @@ QWidget* Opciones(bool general) {
     return Asentada(form);
 }
 
+// A catalogue as Configuración opens it: the grid window over its table.
+QWidget* Catalogo(const QString& tabla) {
+    auto* form = (new EscenaKuz)->Abrir<TFormCabLinDet>();
+    form->SetCode(QStringLiteral("NOMBRE_TABLA=") + tabla + QStringLiteral(";TIPO_FORM=REJILLA"));
+    Asentada(form);
+    form->PonerTitulo();
+    return form;
+}
+
 } // namespace
 
 QList<Scene> EinvoiceScenes() {
@@ -171,5 +181,9 @@ QList<Scene> EinvoiceScenes() {
          [] { return DatosAccesoOperador(true); }},
         {QStringLiteral("einvoice_opciones_bds"), [] { return Opciones(false); }},
         {QStringLiteral("einvoice_opciones_general"), [] { return Opciones(true); }},
+        {QStringLiteral("einvoice_catalogo_formas_pago"),
+         [] { return Catalogo(QStringLiteral("FORMA_PAGO")); }},
+        {QStringLiteral("einvoice_catalogo_poblaciones"),
+         [] { return Catalogo(QStringLiteral("POBLACION")); }},
     };
 }

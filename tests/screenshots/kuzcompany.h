@@ -11,6 +11,7 @@
 #include "tests/support/firebird_fixture.h"
 #include "tools/fakeprovider/fakeprovider.h"
 
+#include <QSize>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -43,14 +44,16 @@ struct KuzCompany {
     KuzCompany(const KuzCompany&) = delete;
     KuzCompany& operator=(const KuzCompany&) = delete;
 
-    // The window made as the menus make it, on the code, shown at the scenes' size.
-    template <class T> T* Open(const QString& code = {}) {
+    // The window made as the menus make it, on the code, shown at the scenes' size (an
+    // empty size: at its own).
+    template <class T> T* Open(const QString& code = {}, QSize size = {980, 640}) {
         auto* form = new T(nullptr);
         form->DataModule = dm;
         form->DMPrincipal = principal;
         FinishFormCreation(form);
         form->ListaAlAbrir = false;
-        form->resize(980, 640);
+        if (!size.isEmpty())
+            form->resize(size);
         if (!code.isEmpty())
             form->SetCode(code);
         form->show();

@@ -63,6 +63,15 @@ TFormKuz* Documentos(bool resultado) {
     return form;
 }
 
+// The window at the size it takes for itself the first time it opens.
+TFormKuz* PrimeraApertura() {
+    TFormKuz* form = World().Open<TFormKuz>(QString(), QSize());
+    form->Cab->Locate(QStringLiteral("NRO_DOC"), QStringLiteral("1"), {});
+    WaitScene(800);
+    form->PonerTitulo();
+    return form;
+}
+
 TFormResultado* Resultados(qint64 id, bool enviados) {
     TFormResultado* form = Ventana<TFormResultado>(QStringLiteral("ID=") + QString::number(id));
     if (enviados)
@@ -76,6 +85,7 @@ QList<Scene> KuzWindowScenes() {
     return {
         {QStringLiteral("kuzdocs_lineas"), [] { return Documentos(false); }},
         {QStringLiteral("kuzdocs_resultado"), [] { return Documentos(true); }},
+        {QStringLiteral("kuzdocs_primera_apertura"), PrimeraApertura},
         {QStringLiteral("kuzdocs_envio_prueba"),
          [] {
              return CrearDlgMsg(
