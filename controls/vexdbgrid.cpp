@@ -90,12 +90,12 @@ TVexDBGrid::TVexDBGrid(QWidget* parent) : TRxDBGrid(parent) {
     OnEditButtonClick = [](TRxColumn*) {};
     SetOptions(Options() | dgTabs);
     KeyStrokes().DisableAll();
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
-            [this](int value) { PassScroll(Qt::Vertical, value); });
-    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this,
-            [this](int value) { PassScroll(Qt::Horizontal, value); });
+    ownSignals_ << connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+                           [this](int value) { PassScroll(Qt::Vertical, value); });
+    ownSignals_ << connect(horizontalScrollBar(), &QScrollBar::valueChanged, this,
+                           [this](int value) { PassScroll(Qt::Horizontal, value); });
     // Runs after the base rebuilt its columns for the newly active link.
-    connect(Model(), &TDataSetTableModel::ActiveNotice, this, [this] {
+    ownSignals_ << connect(Model(), &TDataSetTableModel::ActiveNotice, this, [this] {
         Guard(this, [this] {
             if (DataSet() && DataSet()->Active())
                 ConfigurarColumnas();
@@ -103,7 +103,7 @@ TVexDBGrid::TVexDBGrid(QWidget* parent) : TRxDBGrid(parent) {
     });
     // A reopen under disabled controls whose fields changed makes new columns without the
     // link going active again.
-    connect(Model(), &TDataSetTableModel::LayoutNotice, this, [this] {
+    ownSignals_ << connect(Model(), &TDataSetTableModel::LayoutNotice, this, [this] {
         Guard(this, [this] {
             if (DataSet() && DataSet()->Active() && !ColumnsConfigured())
                 ConfigurarColumnas();
@@ -111,6 +111,11 @@ TVexDBGrid::TVexDBGrid(QWidget* parent) : TRxDBGrid(parent) {
     });
     setToolTipDuration(kHintMs);
     horizontalHeader()->viewport()->installEventFilter(this);
+}
+
+TVexDBGrid::~TVexDBGrid() {
+    for (const QMetaObject::Connection& connection : std::as_const(ownSignals_))
+        disconnect(connection);
 }
 
 bool TVexDBGrid::eventFilter(QObject* watched, QEvent* event) {

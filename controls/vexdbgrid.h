@@ -44,6 +44,7 @@ public:
     static const QColor kRedRow;  // RGB(255, 204, 204)
 
     explicit TVexDBGrid(QWidget* parent = nullptr);
+    ~TVexDBGrid() override;
     using TRxDBGrid::edit;
 
     QString NombreCampoRojo;
@@ -171,4 +172,7 @@ private:
     bool editorShownByUs_ = false;
     bool syncing_ = false;
     QPointer<TVexDBGrid> syncGrid_;
+    // The scroll bars' and the model's signals into this grid, cut in the destructor: the
+    // base's teardown empties the model and moves the scroll bars.
+    QList<QMetaObject::Connection> ownSignals_;
 };

@@ -53,10 +53,21 @@ TVexDB::TVexDB(TIBDatabase* database, TIBTransaction* roTransaction, TIBTransact
     connection_ = database;
     roTransaction_ = roTransaction;
     rwTransaction_ = rwTransaction;
-    OpenDB();
+    // A database that cannot be opened leaves no destructor to run: what the opening made
+    // is freed here.
+    try {
+        OpenDB();
+    } catch (...) {
+        Release();
+        throw;
+    }
 }
 
 TVexDB::~TVexDB() {
+    Release();
+}
+
+void TVexDB::Release() noexcept {
     destroying_ = true;
     try {
         CloseDB();

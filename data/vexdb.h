@@ -162,6 +162,9 @@ public:
     bool IsDefaultRWQuery(const TVexQuery* query) const;
 
 private:
+    // Closes and frees what the object made; the destructor's body, also run when the
+    // constructor's opening fails.
+    void Release() noexcept;
     void SplitName();
     TVexQuery* DefaultQuery(QList<TVexQuery*>& pool, TIBTransaction* transaction, bool rw);
     TVexQuery* PoolQuery(QList<TVexQuery*>& pool, int index, TIBTransaction* transaction, bool rw,

@@ -43,6 +43,11 @@ TFormDatosAcceso::TFormDatosAcceso(QWidget* owner) : TFormCabLinDet(owner) {
     Cab->AfterOpen = [this](TDataSet* d) { CabAfterOpen(d); };
 }
 
+// Its events on the datasets run into this class: they end while it is whole.
+TFormDatosAcceso::~TFormDatosAcceso() {
+    ReleaseData();
+}
+
 void TFormDatosAcceso::CabAfterOpen(TDataSet*) {
     MarcarContrasenas(Cab, kClaves + QStringList{QStringLiteral("CTO_CLAVE")});
     if (PaginaHecha(TSCabGeneral))

@@ -11,6 +11,7 @@ class TFormDatosAcceso : public TFormCabLinDet {
 
 public:
     explicit TFormDatosAcceso(QWidget* owner = nullptr);
+    ~TFormDatosAcceso() override;
 
     TTabSheet* TSCabConexion;
     TVexDBCheckBox* DBCBEsPrueba;

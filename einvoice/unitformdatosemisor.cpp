@@ -46,6 +46,11 @@ TFormDatosEmisor::TFormDatosEmisor(QWidget* owner) : TFormCabLinDet(owner) {
     Cab->AfterOpen = [this](TDataSet* d) { CabAfterOpen(d); };
 }
 
+// Its events on the datasets run into this class: they end while it is whole.
+TFormDatosEmisor::~TFormDatosEmisor() {
+    ReleaseData();
+}
+
 void TFormDatosEmisor::CabAfterOpen(TDataSet*) {
     if (Cab->Bof() && Cab->Eof()) {
         Cab->Insert();

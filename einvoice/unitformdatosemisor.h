@@ -8,6 +8,7 @@ class TFormDatosEmisor : public TFormCabLinDet {
 
 public:
     explicit TFormDatosEmisor(QWidget* owner = nullptr);
+    ~TFormDatosEmisor() override;
 
     TTabSheet* TSCabSoftware;
 

@@ -107,7 +107,10 @@ TFormKuz::TFormKuz(QWidget* owner) : TFormCabLinDet(owner) {
     SaveDlgXML.Filter = QStringLiteral("Ficheros xml (*.xml)|*.xml|Todos los ficheros (*.*)|*.*");
 }
 
-TFormKuz::~TFormKuz() = default;
+// Its events on the datasets run into this class: they end while it is whole.
+TFormKuz::~TFormKuz() {
+    ReleaseData();
+}
 
 void TFormKuz::BuildDataSets() {
     Cab->SelectSQL()->SetText(QStringList{QStringLiteral("Select *"),

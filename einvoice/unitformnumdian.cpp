@@ -27,6 +27,11 @@ TFormNumDian::TFormNumDian(QWidget* owner) : TFormCabLinDet(owner) {
     Confirmar1->OnClick = [this](QObject* s) { Confirmar1Click(s); };
 }
 
+// Its events on the datasets run into this class: they end while it is whole.
+TFormNumDian::~TFormNumDian() {
+    ReleaseData();
+}
+
 void TFormNumDian::CabAfterOpen(TDataSet*) {
     if (PaginaHecha(TSCabGeneral))
         return;

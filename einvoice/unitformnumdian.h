@@ -8,6 +8,7 @@ class TFormNumDian : public TFormCabLinDet {
 
 public:
     explicit TFormNumDian(QWidget* owner = nullptr);
+    ~TFormNumDian() override;
 
     void Confirmar1Click(QObject* Sender);
     void CabAfterOpen(TDataSet* DataSet);

@@ -145,6 +145,11 @@ TFormOpciones::TFormOpciones(QWidget* owner) : TFormCabLinDet(owner) {
     OnAbrirDataset = [this](TDataSet* d, bool& abrir) { FormAbrirDataset(d, abrir); };
 }
 
+// Its events on the datasets run into this class: they end while it is whole.
+TFormOpciones::~TFormOpciones() {
+    ReleaseData();
+}
+
 void TFormOpciones::FormCreate() {
     TFormCabLinDet::FormCreate();
     ListaPermitida = false;

@@ -38,6 +38,7 @@ class TFormOpciones : public TFormCabLinDet {
 
 public:
     explicit TFormOpciones(QWidget* owner = nullptr);
+    ~TFormOpciones() override;
 
     TTabSheet* TSCabDbs;
     TVexDBGrid* DBGridCabBds;

@@ -54,7 +54,10 @@ TFormResultado::TFormResultado(QWidget* owner) : TFormCabLinDet(owner) {
     BuildMenu();
 }
 
-TFormResultado::~TFormResultado() = default;
+// Its events on the datasets run into this class: they end while it is whole.
+TFormResultado::~TFormResultado() {
+    ReleaseData();
+}
 
 void TFormResultado::BuildDataSets() {
     Cab->SelectSQL()->SetText(

@@ -98,6 +98,8 @@ TFormCabLinDet::TFormCabLinDet(QWidget* owner) : TFormChild(owner) {
 
 TFormCabLinDet::~TFormCabLinDet() {
     destroying_ = true;
+    // The data sources' and the hooked datasets' events run into this class.
+    ReleaseData();
     LimpiarListas();
     delete comando_.data();
 }

@@ -74,6 +74,7 @@ TFormChild::TFormChild(QWidget* owner) : TFormBase(owner) {
 
 TFormChild::~TFormChild() {
     destroying_ = true;
+    ReleaseData(); // the category filter's table scrolls into this class
     TimRefresco->stop();
     for (const QPointer<TMenuAdicional>& entry : menus_)
         delete entry.data();

@@ -116,6 +116,7 @@ TFormConsulta::TFormConsulta(QWidget* owner)
 }
 
 TFormConsulta::~TFormConsulta() {
+    ReleaseData(); // its events on the datasets run into this class
     if (disenoCambiado_)
         Trace(tlWarning, QString::fromUtf8("Diseño del informe ") + codInforme_ +
                              QStringLiteral(" sin guardar"));

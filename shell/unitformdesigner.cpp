@@ -67,6 +67,11 @@ TFormDesigner::TFormDesigner(QWidget* owner) : TFormCabLinDet(owner) {
     };
 }
 
+// Its events on the datasets run into this class: they end while it is whole.
+TFormDesigner::~TFormDesigner() {
+    ReleaseData();
+}
+
 TTabSheet* TFormDesigner::NewPage(TPageControl* pages, const QString& name,
                                   const QString& caption) {
     auto* page = new TTabSheet(pages);

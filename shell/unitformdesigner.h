@@ -13,6 +13,7 @@ class TFormDesigner : public TFormCabLinDet {
 
 public:
     explicit TFormDesigner(QWidget* owner = nullptr);
+    ~TFormDesigner() override;
 
     TVexIBDataSet* LinTabla;
     TVexDataSource* DSLinTabla;

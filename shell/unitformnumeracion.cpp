@@ -52,6 +52,11 @@ TFormNumeracion::TFormNumeracion(QWidget* owner) : TFormCabLinDet(owner) {
     Lin->OnInicRegistro = [this](QObject*) { LinInicRegistro(Lin); };
 }
 
+// Its events on the datasets run into this class: they end while it is whole.
+TFormNumeracion::~TFormNumeracion() {
+    ReleaseData();
+}
+
 bool TFormNumeracion::CabConRegistro() const {
     return Cab->Active() && !Cab->IsEmpty();
 }

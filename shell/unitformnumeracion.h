@@ -11,6 +11,7 @@ class TFormNumeracion : public TFormCabLinDet {
 
 public:
     explicit TFormNumeracion(QWidget* owner = nullptr);
+    ~TFormNumeracion() override;
 
     TVexDBEdit* EdTABLA;
     TVexDBEdit* EdRECTIFICATIVO;

@@ -39,6 +39,11 @@ TFormProcOrdenacion::TFormProcOrdenacion(QWidget* owner) : TFormCabLinDet(owner)
     Cab->AfterOpen = [this](TDataSet* d) { CabAfterOpen(d); };
 }
 
+// Its events on the datasets run into this class: they end while it is whole.
+TFormProcOrdenacion::~TFormProcOrdenacion() {
+    ReleaseData();
+}
+
 void TFormProcOrdenacion::FormCreate() {
     TFormCabLinDet::FormCreate();
     ListaPermitida = false;

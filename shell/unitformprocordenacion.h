@@ -12,6 +12,7 @@ class TFormProcOrdenacion : public TFormCabLinDet {
 
 public:
     explicit TFormProcOrdenacion(QWidget* owner = nullptr);
+    ~TFormProcOrdenacion() override;
 
     TVexDBGrid* GridCabGeneral;
 

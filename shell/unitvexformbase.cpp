@@ -15,6 +15,7 @@
 #include "platform/grids/TCustomDBGrid.h"
 
 #include <QHash>
+#include <QMetaProperty>
 #include <QScopeGuard>
 #include <QToolBar>
 
@@ -57,6 +58,37 @@ QList<TDataSet*> EditingDataSets(const QObject* form) {
     return result;
 }
 
+// The datasets, data sources and transactions below the window, without what a nested
+// window holds.
+void CollectDataObjects(const QObject* parent, QList<QObject*>& out) {
+    for (QObject* child : parent->children()) {
+        if (qobject_cast<TForm*>(child))
+            continue;
+        if (qobject_cast<TDataSet*>(child) || qobject_cast<TDataSource*>(child) ||
+            qobject_cast<TIBTransaction*>(child))
+            out << child;
+        CollectDataObjects(child, out);
+    }
+}
+
+QList<QObject*> OwnDataObjects(const QObject* form) {
+    QList<QObject*> out;
+    CollectDataObjects(form, out);
+    return out;
+}
+
+// Empties every event of the object but its record filter: setting that one filters an
+// open table again, and no window gives it its own address.
+void CutEvents(QObject* object) {
+    const QMetaObject* meta = object->metaObject();
+    for (int i = 0; i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        if (property.isWritable() && IsEventType(property.metaType()) &&
+            property.metaType() != QMetaType::fromType<TFilterRecordEvent>())
+            property.write(object, QVariant(property.metaType()));
+    }
+}
+
 // The class name without its leading T, numbered _1, _2 ... while a form on screen has it.
 QString FreeFormName(const TForm* form) {
     QString base = QString::fromLatin1(form->metaObject()->className());
@@ -88,6 +120,15 @@ TVexFormBase::TVexFormBase(QWidget* owner) : TForm(owner), DataModule(OwnerDataM
 }
 
 TVexFormBase::~TVexFormBase() {
+    ReleaseData();
+    try {
+        TellOpener();
+    } catch (const std::exception& e) {
+        Trace(tlError, QString::fromUtf8(e.what()));
+    }
+}
+
+void TVexFormBase::ReleaseData() noexcept {
     for (TDataSet* dataSet : EditingDataSets(this)) {
         try {
             dataSet->Post();
@@ -104,10 +145,11 @@ TVexFormBase::~TVexFormBase() {
     try {
         if (AutoCommit)
             DeactivateTransaction();
-        TellOpener();
     } catch (const std::exception& e) {
         Trace(tlError, QString::fromUtf8(e.what()));
     }
+    for (QObject* object : OwnDataObjects(this))
+        CutEvents(object);
 }
 
 void TVexFormBase::SetTitulo(const QString& titulo) {
@@ -373,12 +415,11 @@ void TVexFormBase::DoClose(TCloseAction& action) {
 }
 
 void TVexFormBase::TellOpener() {
-    const QPointer<TForm> padre = FormularioPadre;
-    if (!padre)
-        return;
+    // An opener that is no longer a form, or left the screen's list, is being freed (it
+    // frees this window).
+    const QPointer<TForm> padre = qobject_cast<TForm*>(FormularioPadre.data());
     FormularioPadre = nullptr;
-    // An opener that left the screen's list is being freed (it frees this window).
-    if (!Screen()->Forms().contains(padre.data()))
+    if (!padre || !Screen()->Forms().contains(padre.data()))
         return;
     padre->setEnabled(true);
     padre->show();
@@ -532,15 +573,13 @@ void TVexFormBase::DeshabilitarVentanas(bool tambienPropias) {
 }
 
 void TVexFormBase::HabilitarVentanas() {
-    const QList<QPointer<TForm>> remembered = VentanasDeshabilitadas;
+    const QList<QPointer<QObject>> remembered = VentanasDeshabilitadas;
     VentanasDeshabilitadas.clear();
-    for (const QPointer<TForm>& form : remembered) {
-        if (!form)
-            continue;
-        auto* formBase = qobject_cast<TVexFormBase*>(form.data());
+    for (const QPointer<QObject>& entry : remembered) {
+        auto* formBase = qobject_cast<TVexFormBase*>(entry.data());
         if (formBase && formBase != this)
             formBase->HabilitarVentanas();
-        else
+        else if (auto* form = qobject_cast<TForm*>(entry.data()))
             form->setEnabled(true);
     }
 }

@@ -69,11 +69,13 @@ public:
 
     TStringList ParesCodigo;
     TStringList* Variables = nullptr; // the company module's list; it outlives its windows
-    QPointer<TForm> FormularioPadre;
+    // The opener (a TForm). Kept as a plain object: it may be read while the opener is being
+    // destroyed, when it is no longer a TForm; TellOpener checks with qobject_cast.
+    QPointer<QObject> FormularioPadre;
     double Escala = 1.0;
     QPointer<QObject> DataModule;
     bool Creado = false;
-    QList<QPointer<TForm>> VentanasDeshabilitadas;
+    QList<QPointer<QObject>> VentanasDeshabilitadas; // windows, read like FormularioPadre
 
     virtual void ParseCode(const QString& text);
     virtual void SetCode(const QString& text);
@@ -116,6 +118,13 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
     bool Loading() const { return loading_; }
+    // Ends the window's data work while the calling class's part is whole: posts the pending
+    // edits (cancelling one whose post fails), ends the transaction when AutoCommit holds,
+    // then cuts every event of the window's own datasets, data sources and transactions.
+    // Ending the transaction closes the datasets, whose events would otherwise run into
+    // a window whose derived part is gone. The destructor of every window class that sets
+    // such an event with its own address calls it first; later calls find nothing to do.
+    void ReleaseData() noexcept;
 
 private:
     friend void FinishFormCreation(TVexFormBase* form);

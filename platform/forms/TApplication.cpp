@@ -13,7 +13,7 @@ TApplication* Application() {
 }
 
 TForm* TApplication::MainForm() const {
-    return mainForm_;
+    return qobject_cast<TForm*>(mainForm_.data());
 }
 
 void TApplication::SetMainForm(TForm* form) {

@@ -40,7 +40,9 @@ public:
     TQuestionEvent OnQuestion;
 
 private:
-    QPointer<TForm> mainForm_;
+    // A plain object: the main form is read while it is being destroyed (its controls hide),
+    // when it is no longer a TForm; MainForm checks with qobject_cast.
+    QPointer<QObject> mainForm_;
 };
 
 TApplication* Application();

@@ -52,8 +52,12 @@ const TGridKeyStroke* TGridKeyStrokes::Find(const QKeySequence& keys) const {
 TRxDBGrid::TRxDBGrid(QWidget* parent) : TCustomDBGrid(parent), header_(new TFilterHeader(this)) {
     UseHeader(header_);
     header_->OnFilterChanged = [this] { Refilter(); };
-    connect(horizontalScrollBar(), &QScrollBar::valueChanged, header_,
-            [this] { header_->PlaceBoxes(); });
+    placeBoxes_ = connect(horizontalScrollBar(), &QScrollBar::valueChanged, header_,
+                          [this] { header_->PlaceBoxes(); });
+}
+
+TRxDBGrid::~TRxDBGrid() {
+    disconnect(placeBoxes_);
 }
 
 void TRxDBGrid::SetOptionsRx(TRxDBGridOptions options) {

@@ -64,6 +64,7 @@ class TRxDBGrid : public TCustomDBGrid {
 
 public:
     explicit TRxDBGrid(QWidget* parent = nullptr);
+    ~TRxDBGrid() override;
 
     TRxDBGridOptions OptionsRx() const { return optionsRx_; }
     void SetOptionsRx(TRxDBGridOptions options);
@@ -112,6 +113,8 @@ private:
     void CopyCell();
 
     TFilterHeader* header_;
+    // Cut in the destructor: the base's teardown moves the scroll bar.
+    QMetaObject::Connection placeBoxes_;
     TRxDBGridOptions optionsRx_ = 0;
     TGridKeyStrokes keyStrokes_;
     bool filterShown_ = false;

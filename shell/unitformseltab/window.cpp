@@ -82,6 +82,7 @@ TFormSelTab::TFormSelTab(QWidget* owner, TDataSource* dataSource) : TFormSel(own
 
 TFormSelTab::~TFormSelTab() {
     RestoreHandlers();
+    ReleaseData(); // IBTab's opening runs into this class
 }
 
 void TFormSelTab::BuildComponents() {

@@ -168,7 +168,7 @@ TEST_F(Program, DatabaseThatCannotBeOpenedEndsWithTwo) {
     EmbeddedFirebird::Instance();
     const QString missing = Path(QStringLiteral("missing/NODB.FDB"));
     const Result run = Start({BaseFile(missing), QStringLiteral("-c"), QStringLiteral("DEMO")});
-    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.exitCode, 2) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("No se puede abrir la base de datos ") + missing +
                                  QStringLiteral(":\n")))
         << run.err.toStdString();

@@ -48,6 +48,44 @@ public:
     }
 };
 
+// Notes every line it posts, in its own hook, as the application's windows add their own.
+class NotingWindow : public TFormCabLinDet {
+public:
+    using TFormCabLinDet::TFormCabLinDet;
+    ~NotingWindow() override { ReleaseData(); }
+    QList<int>* posted = nullptr;
+    void HookBP(TDataSet* DataSet) override {
+        if (DataSet->objectName() == QLatin1String("B_LINEA"))
+            *posted << DataSet->FieldByName(QStringLiteral("LINEA"))->AsInteger();
+        TFormCabLinDet::HookBP(DataSet);
+    }
+};
+
+// ---- closing ----
+
+// Freeing the window ends its transaction, which closes its datasets: their events must
+// not reach the window's parts already destroyed, and the line still being typed is posted
+// through the window's own hooks.
+TEST_F(CabLinDetWindowTest, FreeingTheWindowPostsThePendingLineThroughItsHooksThenEndsQuietly) {
+    QList<int> posted;
+    auto* form = Abrir<NotingWindow>(QStringLiteral("FORM=FACTURAS"));
+    form->posted = &posted;
+    TIBCustomDataSet* lineas = DataSetNamed(form, QStringLiteral("B_LINEA"));
+    ASSERT_TRUE(lineas);
+    lineas->Append();
+    lineas->FieldByName(QStringLiteral("LINEA"))->SetAsInteger(8);
+    lineas->Post();
+    lineas->Append();
+    lineas->FieldByName(QStringLiteral("LINEA"))->SetAsInteger(9);
+    ASSERT_TRUE(form->IBT->InTransaction());
+    delete form;
+    EXPECT_EQ(posted, (QList<int>{8, 9}));
+    EXPECT_EQ(Elsewhere(QStringLiteral("select count(*) from CL_LINEA where ID_FACTURA = 1 and "
+                                       "LINEA in (8, 9)")),
+              QStringLiteral("2"));
+    EXPECT_TRUE(caught.Errors().isEmpty()) << caught.Errors().join(u'\n').toStdString();
+}
+
 // ---- record list ----
 
 TEST_F(CabLinDetWindowTest, TheListShowsAfterCreationOnlyForTwoRecordsOrMore) {

@@ -80,4 +80,31 @@ TEST(Application, MessagesAndMainForm) {
     EXPECT_EQ(Application()->MainForm(), nullptr); // a freed main form is no longer named
 }
 
+// Notes, each time it hides, whether its window is the application's main form.
+class MainFormWatcher : public QWidget {
+public:
+    MainFormWatcher(QWidget* window, QList<bool>& seen) : QWidget(window), seen_(seen) {}
+
+protected:
+    void hideEvent(QHideEvent*) override { seen_ << (Application()->MainForm() == parentWidget()); }
+
+private:
+    QList<bool>& seen_;
+};
+
+// The main form's controls hide while it is being freed, when it is no longer a TForm, and
+// some of them ask for the main form then (data-aware controls ask it for look-ups).
+TEST(Application, AMainFormBeingFreedIsNoLongerTheMainFormForItsControls) {
+    auto* main = new TForm;
+    QList<bool> seen;
+    new MainFormWatcher(main, seen);
+    Application()->SetMainForm(main);
+    main->show();
+    main->hide();
+    main->show();
+    delete main;
+    EXPECT_EQ(seen, (QList<bool>{true, false}));
+    EXPECT_EQ(Application()->MainForm(), nullptr);
+}
+
 } // namespace
