@@ -16,4 +16,5 @@ public:
     TVexDBCheckBox* DBCBEsPrueba;
 
     void CabAfterOpen(TDataSet* DataSet);
+    void CabAfterPost(TDataSet* DataSet);
 };

@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QScopeGuard>
 #include <QToolBar>
+#include <QWindow>
 
 namespace {
 
@@ -570,6 +571,17 @@ const TFormClass& FindFormClass(const QString& className) {
 
 namespace {
 
+// A window that disables its opener is the only way back to it: the window system keeps it
+// above the opener (a click on the greyed opener would hide it otherwise).
+void KeepAboveOpener(TForm* form, TForm* owner) {
+    QWindow* opener = owner->window()->windowHandle();
+    if (!opener)
+        return;
+    form->winId();
+    if (QWindow* window = form->windowHandle())
+        window->setTransientParent(opener);
+}
+
 TForm* OpenForm(TForm* owner, const TFormClass& clase, int id, const QString& code,
                 bool disabling) {
     const bool byApplication = !owner || owner == Application()->MainForm();
@@ -593,6 +605,8 @@ TForm* OpenForm(TForm* owner, const TFormClass& clase, int id, const QString& co
                         (owner->BorderStyle() != bsNone || form->BorderStyle() == bsNone))) &&
             !form->IsMDIChild();
         if (showIt) {
+            if (disabling && owner)
+                KeepAboveOpener(form, owner);
             form->show();
             form->raise();
             form->activateWindow();
