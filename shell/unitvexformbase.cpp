@@ -571,9 +571,32 @@ const TFormClass& FindFormClass(const QString& className) {
 
 namespace {
 
+// While its opener is greyed, activating the opener (a click on it) brings the window up:
+// some window managers raise an opener over its transient window.
+class RaisedWithOpener : public QObject {
+public:
+    RaisedWithOpener(TForm* form, TForm* opener) : QObject(form), form_(form) {
+        opener->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowActivate && form_->isVisible() &&
+            !static_cast<QWidget*>(watched)->isEnabled()) {
+            form_->raise();
+            form_->activateWindow();
+        }
+        return false;
+    }
+
+private:
+    TForm* form_;
+};
+
 // A window that disables its opener is the only way back to it: the window system keeps it
 // above the opener (a click on the greyed opener would hide it otherwise).
 void KeepAboveOpener(TForm* form, TForm* owner) {
+    new RaisedWithOpener(form, owner);
     QWindow* opener = owner->window()->windowHandle();
     if (!opener)
         return;

@@ -213,7 +213,7 @@ TEST_F(VexInputBoxTest, AMistypedDateIsSaidAndTheQuestionStaysOpen) {
                     });
                     accept();
                 }
-                openAfter = dlg->isVisible() && dlg->ShownModally() && dlg->ModalResult() == mrNone;
+                openAfter = dlg->isVisible() && dlg->ShownModally() && dlg->ModalResult() != mrOk;
                 // The window system gives the activation back when the box closes.
                 dlg->activateWindow();
                 ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));

@@ -4,7 +4,7 @@ KuzModuleTest::KuzModuleTest(const QStringList& extra)
     : db_(QStringList{QStringLiteral("framework.sql"), QStringLiteral("einvoice.sql"),
                       QStringLiteral("demo.sql")} +
           extra),
-      startUp_(KuzStartUp::Crear()) {}
+      startUp_(KuzStartUp::Crear<TInitAppConDialogos>()) {}
 
 KuzModuleTest::~KuzModuleTest() {
     Liberar(principal_);
