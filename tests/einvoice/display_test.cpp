@@ -6,6 +6,7 @@
 #include "einvoice/unitformopciones.h"
 #include "einvoice/unitformresultado.h"
 #include "platform/propstorage/TXMLPropStorage.h"
+#include "shell/unitdlgabrirbd.h"
 #include "tests/einvoice/windowfixture.h"
 #include "tests/support/shell/cablindet.h"
 #include "tests/support/widgets/xdisplay.h"
@@ -21,11 +22,20 @@ namespace {
 
 // Placement and stacking need a window manager: these cases run on a display of their own
 // (the case at the end starts it and runs them there); skipped anywhere else.
-class KuzOnDisplay : public KuzWindowTest {
+// On a display the fixture's start-up asks for the credentials of the test database it
+// has not set yet: the question is cancelled, and the cancel forgotten once it is set.
+class SinCredenciales {
+protected:
+    const ModalWatch cancelar_ =
+        WhenModal<TDlgAbrirBD>([](TDlgAbrirBD* dlg) { dlg->SetModalResult(mrCancel); });
+};
+
+class KuzOnDisplay : private SinCredenciales, public KuzWindowTest {
 protected:
     void SetUp() override {
         if (!OnDisplay())
             GTEST_SKIP() << "runs on the display of KuzDisplay.CasesRunOnADisplayOfTheirOwn";
+        startUp_->App()->SetConexionCancelada(QString());
         KuzWindowTest::SetUp();
     }
     struct Ventana {

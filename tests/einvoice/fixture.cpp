@@ -4,7 +4,7 @@ KuzModuleTest::KuzModuleTest(const QStringList& extra)
     : db_(QStringList{QStringLiteral("framework.sql"), QStringLiteral("einvoice.sql"),
                       QStringLiteral("demo.sql")} +
           extra),
-      startUp_(KuzStartUp::Crear<TInitAppConDialogos>()) {}
+      startUp_(KuzStartUp::Crear()) {}
 
 KuzModuleTest::~KuzModuleTest() {
     Liberar(principal_);
