@@ -84,36 +84,64 @@ void TDMKuz::BorrarDatosAcceso() {
     TokenTime = 0;
 }
 
-void TDMKuz::LeerDatosAcceso() {
+void TDMKuz::LeerDatosAcceso(TIBTransaction* Transaccion) {
     BorrarDatosAcceso();
-    TVexQuery* query = VexDB->DefaultROQuery();
+    if (Transaccion) {
+        const QueryPrestada query(VexDB, Transaccion);
+        LeerFilaDatosAcceso(query.get());
+    } else {
+        TVexQuery* query = VexDB->DefaultROQuery();
+        try {
+            LeerFilaDatosAcceso(query);
+        } catch (...) {
+            query->Close();
+            throw;
+        }
+        query->Close();
+    }
+    if (UrlBase.endsWith(QLatin1Char('/')))
+        UrlBase.chop(1);
+}
+
+void TDMKuz::LeerFilaDatosAcceso(TIBQuery* query) {
     query->SQL()->SetText(QStringLiteral("select * from KUZ_DATOS_ACCESO where CODIGO = :CODIGO "));
     query->ParamByName(QStringLiteral("CODIGO"))->SetAsString(CodDatosAcceso);
     query->Open();
-    try {
-        if (!query->Eof()) {
-            EsPrueba = Texto(query, "ES_PRUEBA") == QStringLiteral("S");
-            EmisionClavePrincipal = Recortado(query, "EMISION_CLAVE_PRINCIPAL");
-            EmisionClaveSecundaria = Recortado(query, "EMISION_CLAVE_SECUNDARIA");
-            RecepcionClavePrincipal = Recortado(query, "RECEPCION_CLAVE_PRINCIPAL");
-            RecepcionClaveSecundaria = Recortado(query, "RECEPCION_CLAVE_SECUNDARIA");
-            CtoUsuario = Texto(query, "CTO_USUARIO");
-            CtoNombre = Texto(query, "CTO_NOMBRE");
-            CtoClave = Texto(query, "CTO_CLAVE");
-            CtoTenantId = Recortado(query, "CTO_TENANT_ID");
-            UrlBase = Texto(query, "URL_BASE");
-            CorreoEPruebas = Texto(query, "CORREO_E_PRUEBAS");
-            TField* simulacion = query->FieldByName(QStringLiteral("SIMULACION"));
-            if (!simulacion->IsNull())
-                Simulacion = qint16(simulacion->AsInteger());
-        }
-    } catch (...) {
-        query->Close();
-        throw;
+    if (query->Eof())
+        return;
+    EsPrueba = Texto(query, "ES_PRUEBA") == QStringLiteral("S");
+    EmisionClavePrincipal = Recortado(query, "EMISION_CLAVE_PRINCIPAL");
+    EmisionClaveSecundaria = Recortado(query, "EMISION_CLAVE_SECUNDARIA");
+    RecepcionClavePrincipal = Recortado(query, "RECEPCION_CLAVE_PRINCIPAL");
+    RecepcionClaveSecundaria = Recortado(query, "RECEPCION_CLAVE_SECUNDARIA");
+    CtoUsuario = Texto(query, "CTO_USUARIO");
+    CtoNombre = Texto(query, "CTO_NOMBRE");
+    CtoClave = Texto(query, "CTO_CLAVE");
+    CtoTenantId = Recortado(query, "CTO_TENANT_ID");
+    UrlBase = Texto(query, "URL_BASE");
+    CorreoEPruebas = Texto(query, "CORREO_E_PRUEBAS");
+    TField* simulacion = query->FieldByName(QStringLiteral("SIMULACION"));
+    if (!simulacion->IsNull())
+        Simulacion = qint16(simulacion->AsInteger());
+}
+
+void TDMKuz::DatosAccesoGuardados(const QString& Codigo, TIBTransaction* Transaccion) {
+    if (Codigo != CodDatosAcceso)
+        return;
+    const ProviderAccess antes = Acceso();
+    const bool pruebaAntes = EsPrueba;
+    const TDateTime horaToken = TokenTime;
+    LeerDatosAcceso(Transaccion);
+    const ProviderAccess ahora = Acceso();
+    // A token stands for the credentials of its login: with others it is dropped.
+    if (pruebaAntes == EsPrueba && antes.UrlBase == ahora.UrlBase && antes.Who == ahora.Who &&
+        antes.User == ahora.User && antes.Password == ahora.Password &&
+        antes.Tenant == ahora.Tenant) {
+        AccessToken = antes.Token;
+        TokenTime = horaToken;
+        return;
     }
-    query->Close();
-    if (UrlBase.endsWith(QLatin1Char('/')))
-        UrlBase.chop(1);
+    RenewalToken.clear();
 }
 
 bool TDMKuz::TokenVigente() const {

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+class TIBQuery;
 class TIBTransaction;
 class TStream;
 
@@ -50,8 +51,13 @@ public:
     virtual void SetAccessToken(const QString& Token);
 
     // Clears the access data and the token (not RenewalToken) and reads the row of
-    // CodDatosAcceso; without a row everything stays cleared.
-    void LeerDatosAcceso();
+    // CodDatosAcceso, through the transaction when given (one that saved it sees its own
+    // row); without a row everything stays cleared.
+    void LeerDatosAcceso(TIBTransaction* Transaccion = nullptr);
+    // The access data window saved the row of Codigo through the transaction: when it is
+    // this module's, the row is read again and a token obtained with other credentials
+    // (user, password, tenant, keys, address or test service) is dropped with its renewal.
+    void DatosAccesoGuardados(const QString& Codigo, TIBTransaction* Transaccion);
     // A usable AccessToken: the one set less than 2 hours ago is kept unless Forzar; else a
     // login. A clock set back before TokenTime counts as expired.
     void LeerORefrescarToken(const QString& NroDoc, bool Forzar);
@@ -72,4 +78,5 @@ protected:
 
 private:
     void BorrarDatosAcceso();
+    void LeerFilaDatosAcceso(TIBQuery* query);
 };

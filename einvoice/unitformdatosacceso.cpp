@@ -4,6 +4,7 @@
 #include "data/vexdatasource.h"
 #include "data/vexibdataset.h"
 #include "einvoice/kuzdesign.h"
+#include "einvoice/unitdmkuz.h"
 #include "platform/forms/TPageControl.h"
 
 namespace {
@@ -41,6 +42,15 @@ TFormDatosAcceso::TFormDatosAcceso(QWidget* owner) : TFormCabLinDet(owner) {
     DBCBEsPrueba->resize(120, 20);
     DBCBEsPrueba->hide();
     Cab->AfterOpen = [this](TDataSet* d) { CabAfterOpen(d); };
+    Cab->AfterPost = [this](TDataSet* d) { CabAfterPost(d); };
+}
+
+void TFormDatosAcceso::CabAfterPost(TDataSet*) {
+    // The company module keeps the access data in memory: a correction counts from the
+    // next call, not from the next start.
+    if (auto* modulo = qobject_cast<TDMKuz*>(GetDM()))
+        modulo->DatosAccesoGuardados(Cab->FieldByName(QStringLiteral("CODIGO"))->AsString(),
+                                     Cab->Transaction());
 }
 
 // Its events on the datasets run into this class: they end while it is whole.

@@ -17,4 +17,5 @@ public:
     TVexDBCheckBox* DBCBEsPrueba;
 
     void CabAfterOpen(TDataSet* DataSet);
+    void CabAfterPost(TDataSet* DataSet);
 };

@@ -22,7 +22,11 @@ bool TInitApp::AbrirBaseDeDatos(QString& Conexion, QString& Usuario, QString& Gr
                                 QString& Contrasena, bool Forzar) {
     if (!PuedeMostrarDialogos())
         return TInitAppBase::AbrirBaseDeDatos(Conexion, Usuario, Grupo, Contrasena, Forzar);
-    return ::AbrirBaseDeDatos(Conexion, Usuario, Grupo, Contrasena, Forzar, 0);
+    QString fallo;
+    if (::AbrirBaseDeDatos(Conexion, Usuario, Grupo, Contrasena, Forzar, 0, &fallo))
+        return true;
+    SetConexionCancelada(fallo);
+    return false;
 }
 
 void TInitApp::MostrarError(const QString& Texto) {

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QStyle>
+#include <QTextCursor>
 
 namespace {
 
@@ -50,8 +51,8 @@ struct TCredenciales {
     }
 };
 
-// Connects and disconnects at once; on failure the reason to show.
-bool ProbarConexion(TIBDatabase& prueba, const TCredenciales& c, QString& motivo) {
+// Connects and disconnects at once; on failure the server's text.
+bool ProbarConexion(TIBDatabase& prueba, const TCredenciales& c, QString& fallo) {
     prueba.SetDatabaseName(c.Conexion);
     TStringList* params = prueba.Params();
     params->Clear();
@@ -64,7 +65,7 @@ bool ProbarConexion(TIBDatabase& prueba, const TCredenciales& c, QString& motivo
         prueba.Close();
         return true;
     } catch (const std::exception& e) {
-        motivo = QStringLiteral("Error al abrir la base de datos.\r\n") + MessageOf(e);
+        fallo = MessageOf(e);
         return false;
     }
 }
@@ -166,7 +167,9 @@ TDlgAbrirBD* CrearDlgAbrirBD(const QString& Motivo, int SoloLectura, const QStri
         dlg->EdUsuario->SetReadOnly(SoloLectura & cbUsuario);
         dlg->EdGrupo->SetReadOnly(SoloLectura & cbGrupo);
         dlg->EdClave->SetReadOnly(SoloLectura & cbClave);
-        dlg->MemoMsg->appendPlainText(Motivo);
+        // From its first line: the Spanish line leads, the server's longer text follows.
+        dlg->MemoMsg->setPlainText(Motivo);
+        dlg->MemoMsg->moveCursor(QTextCursor::Start);
         TVexMemoryTable* table = dlg->MTCab;
         table->Open();
         table->Insert();
@@ -183,24 +186,29 @@ TDlgAbrirBD* CrearDlgAbrirBD(const QString& Motivo, int SoloLectura, const QStri
 }
 
 bool AbrirBaseDeDatos(QString& Conexion, QString& Usuario, QString& Grupo, QString& Contrasena,
-                      bool Forzar, int SoloLectura) {
+                      bool Forzar, int SoloLectura, QString* Fallo) {
     const TCredenciales c{Conexion, Usuario, Grupo, Contrasena};
     TIBDatabase prueba;
     prueba.LoginPrompt = false;
     for (;;) {
         QString motivo;
+        QString fallo;
         if (CurrentKeyboardModifiers().testFlag(Qt::ControlModifier))
             motivo = QStringLiteral("Se ha presionado la tecla <Ctrl>. Mostrar dialogo para meter "
                                     "los credenciales.");
         else if (!Forzar && c.Completas()) {
-            if (ProbarConexion(prueba, c, motivo))
+            if (ProbarConexion(prueba, c, fallo))
                 return true;
+            motivo = QStringLiteral("Error al abrir la base de datos.\r\n") + fallo;
         } else if (Forzar)
             motivo = QStringLiteral("Por favor, introduzca sus credenciales.");
         else
             motivo = QStringLiteral("Faltan datos obligatorios para acceder a la base de datos.");
-        if (!PedirCredenciales(motivo, SoloLectura, c))
+        if (!PedirCredenciales(motivo, SoloLectura, c)) {
+            if (Fallo)
+                *Fallo = fallo.isEmpty() ? motivo : fallo;
             return false;
+        }
         Forzar = false;
     }
 }

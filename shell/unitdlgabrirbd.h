@@ -48,9 +48,11 @@ TDlgAbrirBD* CrearDlgAbrirBD(const QString& Motivo, int SoloLectura, const QStri
 // Establishes the database credentials, which it may change, testing the connection:
 // asks with a dialog until the connection succeeds (true) or the user cancels (false).
 // Forzar shows the dialog even with complete credentials. SoloLectura holds the edits
-// that stay read-only: 1 the connection, 2 the user, 4 the role, 8 the password.
+// that stay read-only: 1 the connection, 2 the user, 4 the role, 8 the password. On a
+// cancel, Fallo (when given) gets the server's text of the last failed connection, else
+// the reason the dialog gave.
 bool AbrirBaseDeDatos(QString& Conexion, QString& Usuario, QString& Grupo, QString& Contrasena,
-                      bool Forzar, int SoloLectura);
+                      bool Forzar, int SoloLectura, QString* Fallo = nullptr);
 
 // The keyboard modifiers held now, as AbrirBaseDeDatos reads them (Ctrl shows the dialog).
 using TKeyboardModifiersReader = std::function<Qt::KeyboardModifiers()>;

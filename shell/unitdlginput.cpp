@@ -1,6 +1,7 @@
 #include "shell/unitdlginput.h"
 
 #include "base/datetime.h"
+#include "base/exception.h"
 #include "base/variants.h"
 #include "controls/VexorUtilsWin.h"
 #include "data/vexmemorytable.h"
@@ -8,10 +9,12 @@
 #include "platform/dataset/TField.h"
 #include "platform/forms/TAlignLayout.h"
 #include "platform/forms/TPanel.h"
+#include "shell/unitdlgmsg.h"
 
 #include <QLabel>
 #include <QMetaType>
 #include <QPlainTextEdit>
+#include <QPointer>
 
 namespace {
 
@@ -76,11 +79,30 @@ bool DejaVacio(const QVariant& v) {
     return VarToStr(v).isEmpty();
 }
 
+// A typed date the field cannot read, in the user's words; the field to correct.
+class EFechaNoValida : public EConvertError {
+public:
+    EFechaNoValida(const QString& texto, TField* campo)
+        : EConvertError(QStringLiteral("«%1» no es una fecha válida.").arg(texto)), Campo(campo) {}
+    QPointer<TField> Campo;
+};
+
+void LeerFecha(TField* campo, const QString& texto) {
+    try {
+        campo->SetAsString(texto);
+    } catch (const EConvertError&) {
+        throw EFechaNoValida(texto, campo);
+    }
+}
+
 void CrearCampos(TVexMemoryTable* table, const QList<TCampoEntrada>& campos) {
     for (qsizetype k = 0; k < campos.size(); ++k) {
         const auto [type, size] = TipoCampo(campos[k]);
         TFieldDef* def = table->FieldDefs().Add(QStringLiteral("Campo_%1").arg(k + 1), type, size);
-        def->CreateField(table)->SetDisplayLabel(campos[k].Etiqueta);
+        TField* field = def->CreateField(table);
+        field->SetDisplayLabel(campos[k].Etiqueta);
+        if (type == ftDateTime)
+            field->OnSetText = LeerFecha;
     }
 }
 
@@ -127,6 +149,20 @@ TDlgInput::TDlgInput(QWidget* owner) : TDlgBase(owner) {
     DSCab = new TDataSource(this);
     DSCab->setObjectName(QStringLiteral("DSCab"));
     DSCab->SetDataSet(MTCab);
+}
+
+void TDlgInput::Aceptar() {
+    // A value the fields refuse (a mistyped date) is said and the box stays open to correct
+    // it: the accept goes on only once every typed value is in its field.
+    try {
+        PostDatasets();
+    } catch (const std::exception& error) {
+        DlgError(MessageOf(error));
+        if (const auto* fecha = dynamic_cast<const EFechaNoValida*>(&error); fecha && fecha->Campo)
+            fecha->Campo->FocusControl();
+        return;
+    }
+    TDlgBase::Aceptar();
 }
 
 void TDlgInput::SetMessageText(const QString& texto) {

@@ -23,6 +23,8 @@ public:
     TVexMemoryTable* MTCab;
     TDataSource* DSCab;
 
+    void Aceptar() override;
+
     // The message at the top; the top panel follows the label's height, hidden when empty.
     void SetMessageText(const QString& texto);
 };

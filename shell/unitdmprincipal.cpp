@@ -342,9 +342,16 @@ void TDMPrincipal::AbrirBasesDeDatos() {
                 "Error interno - varias instalaciones. Avise a Vexor. Puede seguir trabajando."));
         QString entrada = entradas[k - 1];
         bool abierta = true;
-        if (k != 1 || !InitApp || !InitApp->DBConnected()) {
+        if (k == 1 && InitApp && !InitApp->ConexionCancelada().isEmpty()) {
+            // The start already asked and the user cancelled: not asked twice.
+            abierta = false;
+            FalloPrimeraBD = InitApp->ConexionCancelada();
+        } else if (k != 1 || !InitApp || !InitApp->DBConnected()) {
             const int mascara = InitApp && InitApp->DBConnected() ? 14 : 0;
-            abierta = AbrirBaseDeDatos(entrada, usuario, grupo, contrasena, false, mascara);
+            QString fallo;
+            abierta = AbrirBaseDeDatos(entrada, usuario, grupo, contrasena, false, mascara, &fallo);
+            if (!abierta && k == 1)
+                FalloPrimeraBD = fallo;
             if (abierta) {
                 if (InitApp)
                     InitApp->SetDBConnected(true);

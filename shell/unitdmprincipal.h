@@ -93,6 +93,9 @@ public:
     // object is the company module.
     TStringList* ListaDM;
     int IdxDMActual = -1;
+    // Why the first database did not open (the user cancelled its credentials): the
+    // server's text; empty when it opened. The program's start ends on it.
+    QString FalloPrimeraBD;
     bool ModoPrueba = false;
     // The longest pause at the end of the destruction, in milliseconds: it lets the
     // listener threads of the company modules end, and ends as soon as none is running.

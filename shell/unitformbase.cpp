@@ -37,6 +37,8 @@
 #include <QTextEdit>
 #include <QTreeView>
 
+#include <algorithm>
+
 namespace {
 
 const QString kWasMaximized = QStringLiteral("WasMaximized");
@@ -65,7 +67,9 @@ protected:
             return false;
         auto* widget = static_cast<QWidget*>(watched);
         auto* form = qobject_cast<TFormBase*>(widget->window());
-        if (!form || !FirstReceiver(widget))
+        // A disabled window takes no keys: its Escape would close it under the window that
+        // disabled it.
+        if (!form || !form->isEnabled() || !FirstReceiver(widget))
             return false;
         return Preview(form, widget, static_cast<QKeyEvent*>(event));
     }
@@ -278,8 +282,15 @@ void TFormBase::FormCreate() {
 
 void TFormBase::Centrar() {
     const QRect area = WorkArea(this);
-    SetTop(qRound((area.height() - Height()) * 0.5));
-    SetLeft(qRound((area.width() - Width()) * 0.5));
+    PonerEsquina(
+        QPoint(qRound((area.width() - Width()) * 0.5), qRound((area.height() - Height()) * 0.5)));
+}
+
+// The saved corner is the client area's, placed as such. A frame's corner came back as the
+// client area's in a window made native before it showed: it rose by its title bar at
+// every opening.
+void TFormBase::PonerEsquina(const QPoint& corner) {
+    setGeometry(QRect(corner, size()));
 }
 
 void TFormBase::RestoreWindowState() {
@@ -304,6 +315,8 @@ void TFormBase::XMLPropStorageRestoreProperties(QObject*) {
         EstadoRestaurado = XMLPropStorage->StoredValue(kWasMaximized) == BoolText(true)
                                ? wsMaximized
                                : WindowState();
+    // The storage placed the saved corner by the frame: as the client area's it was saved.
+    PonerEsquina(geometry().topLeft());
     const QRect area = WorkArea(this);
     const QRect desktop = Desktop(this);
     const QString ventana = QStringLiteral(" - Ventana %1/%2").arg(Top()).arg(Left());
@@ -312,23 +325,34 @@ void TFormBase::XMLPropStorageRestoreProperties(QObject*) {
           QStringLiteral("Desktop  %1/%2").arg(desktop.height()).arg(desktop.width()) + ventana);
     if (Top() > area.height() || Left() > area.width())
         Centrar();
+    TraerDentro(area);
+}
+
+void TFormBase::TraerDentro(const QRect& area) {
+    if (!area.isValid())
+        return;
+    // Inside the screen's free area: a window saved above the screen or past its edges
+    // could not be moved back by the user.
+    const QRect bounds = geometry();
+    const QPoint corner(
+        std::max(area.left(), std::min(bounds.left(), area.right() + 1 - bounds.width())),
+        std::max(area.top(), std::min(bounds.top(), area.bottom() + 1 - bounds.height())));
+    if (corner != bounds.topLeft())
+        PonerEsquina(corner);
 }
 
 void TFormBase::XMLPropStorageSavingProperties(QObject*) {
     const bool maximized = WindowState() == wsMaximized;
+    // Of a maximized window, the normal bounds, as setting the state to normal first would
+    // give, without changing the window while it closes. The corner is the client area's.
+    const QRect bounds = maximized ? normalGeometry() : geometry();
+    XMLPropStorage->OverrideProperty(QStringLiteral("Top"), QString::number(bounds.top()));
+    XMLPropStorage->OverrideProperty(QStringLiteral("Left"), QString::number(bounds.left()));
     if (maximized) {
-        // The normal bounds, as setting the state to normal first would give, without
-        // changing the window while it closes.
-        const QRect normal = normalGeometry();
-        const QPoint frameOffset = geometry().topLeft() - pos();
         XMLPropStorage->OverrideProperty(QStringLiteral("WindowState"), QStringLiteral("wsNormal"));
-        XMLPropStorage->OverrideProperty(QStringLiteral("Top"),
-                                         QString::number(normal.top() - frameOffset.y()));
-        XMLPropStorage->OverrideProperty(QStringLiteral("Left"),
-                                         QString::number(normal.left() - frameOffset.x()));
-        XMLPropStorage->OverrideProperty(QStringLiteral("Width"), QString::number(normal.width()));
+        XMLPropStorage->OverrideProperty(QStringLiteral("Width"), QString::number(bounds.width()));
         XMLPropStorage->OverrideProperty(QStringLiteral("Height"),
-                                         QString::number(normal.height()));
+                                         QString::number(bounds.height()));
     }
     XMLPropStorage->SetStoredValue(kWasMaximized, BoolText(maximized));
 }

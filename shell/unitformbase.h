@@ -90,6 +90,9 @@ protected:
 
 private:
     void Centrar();
+    void PonerEsquina(const QPoint& corner);
+    // Moves the window the least that puts it inside the area.
+    void TraerDentro(const QRect& area);
     void HandleFormMessage(TVexMessageEvent* message);
     // The actions of the keys table; may turn Enter into Tab.
     bool RunKeyAction(TDMPrincipal* module, QWidget* control, int& Key,

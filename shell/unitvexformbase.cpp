@@ -18,6 +18,7 @@
 #include <QMetaProperty>
 #include <QScopeGuard>
 #include <QToolBar>
+#include <QWindow>
 
 namespace {
 
@@ -609,6 +610,40 @@ const TFormClass& FindFormClass(const QString& className) {
 
 namespace {
 
+// While its opener is greyed, activating the opener (a click on it) brings the window up:
+// some window managers raise an opener over its transient window.
+class RaisedWithOpener : public QObject {
+public:
+    RaisedWithOpener(TForm* form, TForm* opener) : QObject(form), form_(form) {
+        opener->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowActivate && form_->isVisible() &&
+            !static_cast<QWidget*>(watched)->isEnabled()) {
+            form_->raise();
+            form_->activateWindow();
+        }
+        return false;
+    }
+
+private:
+    TForm* form_;
+};
+
+// A window that disables its opener is the only way back to it: the window system keeps it
+// above the opener (a click on the greyed opener would hide it otherwise).
+void KeepAboveOpener(TForm* form, TForm* owner) {
+    new RaisedWithOpener(form, owner);
+    QWindow* opener = owner->window()->windowHandle();
+    if (!opener)
+        return;
+    form->winId();
+    if (QWindow* window = form->windowHandle())
+        window->setTransientParent(opener);
+}
+
 TForm* OpenForm(TForm* owner, const TFormClass& clase, int id, const QString& code,
                 bool disabling) {
     const bool byApplication = !owner || owner == Application()->MainForm();
@@ -632,6 +667,8 @@ TForm* OpenForm(TForm* owner, const TFormClass& clase, int id, const QString& co
                         (owner->BorderStyle() != bsNone || form->BorderStyle() == bsNone))) &&
             !form->IsMDIChild();
         if (showIt) {
+            if (disabling && owner)
+                KeepAboveOpener(form, owner);
             form->show();
             form->raise();
             form->activateWindow();

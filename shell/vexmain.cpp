@@ -158,14 +158,22 @@ void GuardarOpciones(TInitAppBase* inicio) {
 // The application module, whose creation opens the company databases: a failure names the
 // database, since the server's text often does not ("attempted update on read-only
 // database").
+// A company database whose credentials the user cancelled ends the start the same way: a
+// main window without a company has nothing to offer.
 TDMPrincipal* CrearModulo(const TVexMainClasses& clases) {
+    QString fallo;
     try {
-        return clases.CrearModulo(clases.CodAplicacion);
+        TDMPrincipal* modulo = clases.CrearModulo(clases.CodAplicacion);
+        fallo = modulo->FalloPrimeraBD;
+        if (fallo.isEmpty())
+            return modulo;
+        Liberar(modulo);
     } catch (const std::exception& e) {
-        const QString conexion = InitApp ? InitApp->PrgOpt()->BaseDeDatos->Conexion : QString();
-        throw Exception(QStringLiteral("No se puede abrir la base de datos ") + conexion +
-                        QStringLiteral(":\n") + QString::fromUtf8(e.what()));
+        fallo = QString::fromUtf8(e.what());
     }
+    const QString conexion = InitApp ? InitApp->PrgOpt()->BaseDeDatos->Conexion : QString();
+    throw Exception(QStringLiteral("No se puede abrir la base de datos ") + conexion +
+                    QStringLiteral(":\n") + fallo);
 }
 
 // The start-up object and the self-update step: an exit code when the program must end.

@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QScopeGuard>
 
 TForm::TForm(QWidget* parent) : QWidget(parent) {
     Screen()->AddForm(this);
@@ -104,6 +105,11 @@ TModalResult TForm::ShowModal() {
     QPointer<TForm> self(this);
     QEventLoop loop;
     modalLoop_ = &loop;
+    // The loop is this call's: when closing raises, a form freed afterwards must not reach it.
+    const auto forget = qScopeGuard([&] {
+        if (self)
+            modalLoop_ = nullptr;
+    });
     modalResult_ = mrNone;
     setWindowModality(Qt::ApplicationModal);
     show();
@@ -129,8 +135,11 @@ TModalResult TForm::ShowModal() {
 }
 
 void TForm::closeEvent(QCloseEvent* event) {
-    // The window system's close goes the same way as Close(); the form acts itself.
+    // The window system's close goes the same way as Close(); the form acts itself. A
+    // disabled form waits for the window that disabled it, as it takes no input either.
     event->ignore();
+    if (!isEnabled())
+        return;
     Guard(this, [this] { Close(); });
 }
 

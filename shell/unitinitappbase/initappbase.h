@@ -110,6 +110,10 @@ public:
     TVexAppOpt* PrgOpt() const { return prgOpt_; }
     bool DBConnected() const { return dbConnected_; }
     void SetDBConnected(bool Value) { dbConnected_ = Value; }
+    // The user cancelled the start's credentials dialog: why the database did not open (the
+    // server's text), so that nothing asks again; empty otherwise.
+    const QString& ConexionCancelada() const { return conexionCancelada_; }
+    void SetConexionCancelada(const QString& Fallo) { conexionCancelada_ = Fallo; }
 
     TTraceLevel NivelTraceInicial() const { return nivelTraceInicial_; }
     bool LlamadoPorActualizacion() const { return llamadoPorActualizacion_; }
@@ -165,6 +169,7 @@ private:
     QString readmeFileName_;
     TVexAppOpt* prgOpt_ = nullptr;
     bool dbConnected_ = false;
+    QString conexionCancelada_;
 
     QString nombreBase_; // the program's file name without extension
     TTraceLevel nivelTraceInicial_ = tlNone;

@@ -532,4 +532,74 @@ TEST_F(FailedStart, OnADisplayItShowsTheErrorBoxUntilAnsweredThenEndsWithOne) {
     }
 }
 
+// Started directly on a database that cannot be opened, on a display: the "Conectar..."
+// dialog once (when the connection itself fails), one Cancelar, then the error box naming
+// the database and the server's cause, and the start ends with 2 without a main window.
+TEST_F(Program, OnADisplayACancelledConnectionEndsTheStartWithTwo) {
+    const XServer x;
+    if (x.Display().isEmpty() || !x.Run(QStringLiteral("xdotool"), {QStringLiteral("version")}))
+        GTEST_SKIP() << "Xvfb or xdotool is missing";
+    display_ = x.Display();
+    EmbeddedFirebird::Instance();
+    const TestDatabase readOnly({QStringLiteral("framework.sql"), QStringLiteral("einvoice.sql"),
+                                 QStringLiteral("demo.sql")});
+    QProcess gfix;
+    gfix.start(QStringLiteral("gfix"),
+               {QStringLiteral("-mode"), QStringLiteral("read_only"), QStringLiteral("-user"),
+                QStringLiteral("SYSDBA"), QStringLiteral("-password"), QStringLiteral("masterkey"),
+                readOnly.Path()});
+    ASSERT_TRUE(gfix.waitForFinished(60000));
+    ASSERT_EQ(gfix.exitCode(), 0) << gfix.readAllStandardError().toStdString();
+    const struct {
+        const char* name;
+        QString database;
+        bool asks; // the connection itself fails
+        const char* cause;
+    } cases[] = {
+        {"missing", Path(QStringLiteral("missing/NODB.FDB")), true, "NODB.FDB\""},
+        {"corrupt", Path(QStringLiteral("corrupt/BAD.FDB")), true, "BAD.FDB"},
+        // Read-only opens for the connection test; the company module's writes refuse it.
+        {"read-only", readOnly.Path(), false, "attempted update on read-only database"},
+    };
+    Write(Path(QStringLiteral("corrupt/BAD.FDB")), RandomBytes().repeated(40));
+    QDir().mkpath(QStringLiteral(VEX_SCREENS_DIR));
+    const auto visible = [&x](const QString& title) {
+        const auto found = x.Run(QStringLiteral("xdotool"),
+                                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                  QStringLiteral("--name"), title});
+        return found && !found->trimmed().isEmpty();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        root_ = QString::fromLatin1(c.name) + QLatin1Char('/');
+        QProcess process;
+        Launch(process, {BaseFile(c.database), QStringLiteral("-c"), QStringLiteral("DEMO")});
+        if (c.asks) {
+            const QString dialog = x.WaitForWindow(QStringLiteral("Conectar\\.\\.\\."), process);
+            ASSERT_FALSE(dialog.isEmpty()) << "no credentials dialog";
+            EXPECT_TRUE(x.Run(QStringLiteral(VEX_SCREENGRAB),
+                              {QStringLiteral(VEX_SCREENS_DIR "/startup_cancel_") +
+                               QLatin1String(c.name) + QStringLiteral(".png")}));
+            EXPECT_TRUE(x.Run(QStringLiteral("xdotool"),
+                              {QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog}));
+            EXPECT_TRUE(x.Run(QStringLiteral("xdotool"),
+                              {QStringLiteral("key"), QStringLiteral("Escape")}));
+        }
+        const QString box = x.WaitForWindow(QStringLiteral("Error"), process);
+        ASSERT_FALSE(box.isEmpty()) << "no error box";
+        EXPECT_FALSE(visible(QStringLiteral("^Conectar"))) << "asked a second time";
+        EXPECT_FALSE(visible(QStringLiteral("^VexorKuz"))) << "a main window shows";
+        EXPECT_TRUE(x.Run(QStringLiteral("xdotool"),
+                          {QStringLiteral("windowfocus"), QStringLiteral("--sync"), box}));
+        EXPECT_TRUE(
+            x.Run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}));
+        const Result run = Finish(process);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.err.contains(QStringLiteral("No se puede abrir la base de datos ") +
+                                     c.database + QStringLiteral(":\n")))
+            << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QLatin1String(c.cause))) << run.err.toStdString();
+    }
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/dataset/TField.h"
 #include "platform/forms/TPanel.h"
 #include "shell/unitdlginput.h"
+#include "shell/unitdlgmsg.h"
 #include "tests/dialogs/dialogtest.h"
 #include "tests/support/errors.h"
 
@@ -181,6 +182,55 @@ TEST_F(VexInputBoxTest, FieldsStartAtTheTopOfTheCentrePanel) {
         }
         EXPECT_EQ(order.first(), QStringLiteral("Campo_1"));
         delete dlg.data();
+    }
+}
+
+// A mistyped date, accepted with Enter or the button: an error box in Spanish, escaped,
+// and the question still open to correct it; the corrected date comes back.
+TEST_F(VexInputBoxTest, AMistypedDateIsSaidAndTheQuestionStaysOpen) {
+    const QVariant empty = QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
+    const QStringList typed = {"31/02/2026", "abc", "32/01/2026", "29/02/2027"};
+    for (const bool withEnter : {true, false}) {
+        for (const QString& text : typed) {
+            SCOPED_TRACE(text.toStdString() + (withEnter ? " with Enter" : " with the button"));
+            QString said;
+            bool openAfter = false;
+            const ModalWatch watch = WhenModal<TDlgInput>([&](TDlgInput* dlg) {
+                TVexDBEdit* edit = Edits(dlg).value(0);
+                ASSERT_TRUE(edit);
+                edit->setFocus();
+                QTest::keyClicks(edit, text);
+                const auto accept = [&] {
+                    if (withEnter)
+                        QTest::keyClick(edit, Qt::Key_Return);
+                    else
+                        dlg->BtnAceptar->click();
+                };
+                {
+                    const ModalWatch box = WhenModal<TDlgMsg>([&](TDlgMsg* msg) {
+                        said = msg->LblMsg->text();
+                        QTest::keyClick(KeyTarget(msg), Qt::Key_Escape);
+                    });
+                    accept();
+                }
+                openAfter = dlg->isVisible() && dlg->ShownModally() && dlg->ModalResult() != mrOk;
+                // The window system gives the activation back when the box closes.
+                dlg->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));
+                EXPECT_TRUE(edit->hasFocus());
+                edit->selectAll();
+                QTest::keyClicks(edit, QStringLiteral("28/02/2026"));
+                accept();
+            });
+            const QVariant result = VexInputBox(nullptr, QStringLiteral("Introducir fechas"),
+                                                QString(), QVariantList{"Fecha desde", empty, 0});
+            EXPECT_TRUE(said.endsWith(QStringLiteral("» no es una fecha válida.")))
+                << said.toStdString();
+            EXPECT_TRUE(said.startsWith(QStringLiteral("«"))) << said.toStdString();
+            EXPECT_TRUE(openAfter);
+            ASSERT_EQ(result.toList().size(), 1);
+            EXPECT_EQ(result.toList()[0].toDateTime().date(), QDate(2026, 2, 28));
+        }
     }
 }
 

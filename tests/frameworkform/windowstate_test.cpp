@@ -18,12 +18,11 @@ void CloseAndFree(TForm* form) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// Opens a window of the test class at a position, in a state, and closes it.
+// Opens a window of the test class with its client area at the bounds, in a state, and
+// closes it.
 void CloseAt(const QRect& bounds, TWindowState state) {
     TFormFB* form = CreateForm<TFormFB>(nullptr);
-    form->SetLeft(bounds.left());
-    form->SetTop(bounds.top());
-    form->resize(bounds.size());
+    form->setGeometry(bounds);
     form->show();
     // After the state restored at creation was applied.
     QCoreApplication::processEvents();
@@ -61,9 +60,8 @@ TEST_F(WindowStateTest, AWindowClosedMaximizedOpensMaximizedOverItsNormalBounds)
     form->show();
     ProcessEvents();
     EXPECT_EQ(form->WindowState(), wsMaximized);
-    // The bounds are the frame's; the normal geometry is the client area's.
-    const QPoint frame = form->geometry().topLeft() - form->pos();
-    EXPECT_EQ(form->normalGeometry().translated(-frame), normal);
+    // The bounds are the client area's, as the normal geometry.
+    EXPECT_EQ(form->normalGeometry(), normal);
 }
 
 TEST_F(WindowStateTest, AWindowClosedMinimizedOpensNormal) {
@@ -76,20 +74,28 @@ TEST_F(WindowStateTest, AWindowClosedMinimizedOpensNormal) {
     EXPECT_EQ(form->WindowState(), wsNormal);
 }
 
-TEST_F(WindowStateTest, RestoringTracesBothLinesAndCentresAWindowOffTheWorkArea) {
+// A saved position past the bottom or right of the work area centres the window; one that
+// leaves part of it outside (above, left, or the edge) brings it just inside.
+TEST_F(WindowStateTest, RestoringTracesBothLinesAndBringsTheWindowInsideTheWorkArea) {
     const QRect area = WorkArea();
     const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+    const int centredTop = qRound((area.height() - 300) * 0.5);
+    const int centredLeft = qRound((area.width() - 400) * 0.5);
     struct Case {
         const char* name;
         int top;
         int left;
-        bool centred;
+        int expectedTop;
+        int expectedLeft;
     };
     const Case cases[] = {
-        {"inside", 20, 10, false},
-        {"below", area.height() + 1, 10, true},
-        {"right", 20, area.width() + 1, true},
-        {"on the edge", area.height(), area.width(), false},
+        {"inside", 20, 10, 20, 10},
+        {"below", area.height() + 1, 10, centredTop, centredLeft},
+        {"right", 20, area.width() + 1, centredTop, centredLeft},
+        {"on the edge", area.height(), area.width(), area.bottom() + 1 - 300,
+         area.right() + 1 - 400},
+        {"above", area.top() - 260, 10, area.top(), 10},
+        {"left", 20, area.left() - 90, 20, area.left()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,13 +111,8 @@ TEST_F(WindowStateTest, RestoringTracesBothLinesAndCentresAWindowOffTheWorkArea)
             << trace.Text().toStdString();
         EXPECT_TRUE(trace.Text().contains(
             QStringLiteral("Desktop  %1/%2").arg(desktop.height()).arg(desktop.width()) + ventana));
-        if (c.centred) {
-            EXPECT_EQ(form->Top(), qRound((area.height() - 300) * 0.5));
-            EXPECT_EQ(form->Left(), qRound((area.width() - 400) * 0.5));
-        } else {
-            EXPECT_EQ(form->Top(), c.top);
-            EXPECT_EQ(form->Left(), c.left);
-        }
+        EXPECT_EQ(form->Top(), c.expectedTop);
+        EXPECT_EQ(form->Left(), c.expectedLeft);
         delete form;
     }
 }

@@ -1,9 +1,11 @@
 #include "base/streams.h"
 #include "controls/vexbuttons/TVexBitBtn.h"
+#include "controls/vexdbedit.h"
 #include "controls/vexdbgrid.h"
 #include "data/vexdatasource.h"
 #include "data/vexibdataset.h"
 #include "platform/forms/TPageControl.h"
+#include "platform/forms/TPanel.h"
 #include "platform/forms/choosers.h"
 #include "shell/unitdlginput.h"
 #include "shell/unitdlgmsg.h"
@@ -12,6 +14,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -60,6 +63,42 @@ TEST_F(KuzOperationsTest, CalcularImportsAndReopensOnlyWhenItInserted) {
     form->Cab->BeforeOpen = [&opens](TDataSet*) { ++opens; };
     EXPECT_EQ(Calcular(form), QStringLiteral("0 facturas/notas insertados."));
     EXPECT_EQ(opens, 0);
+}
+
+// Mended: a mistyped date ended the program once its (English) error box was answered.
+// The box says it in Spanish and the question stays open; nothing is imported.
+TEST_F(KuzOperationsTest, CalcularSaysAMistypedDateAndKeepsAsking) {
+    TFormKuz* form = Abrir();
+    for (const QString& typed : {QStringLiteral("31/02/2026"), QStringLiteral("abc"),
+                                 QStringLiteral("32/01/2026"), QStringLiteral("29/02/2027")}) {
+        SCOPED_TRACE(typed.toStdString());
+        QString said;
+        bool open = false;
+        const ModalWatch input = WhenModal<TDlgInput>([&](TDlgInput* dlg) {
+            QList<TVexDBEdit*> edits = dlg->PanelCenter->findChildren<TVexDBEdit*>();
+            ASSERT_EQ(edits.size(), 2);
+            TVexDBEdit* desde = edits[0]->y() < edits[1]->y() ? edits[0] : edits[1];
+            desde->setFocus();
+            QTest::keyClicks(desde, typed);
+            {
+                const ModalWatch box = WhenModal<TDlgMsg>([&](TDlgMsg* msg) {
+                    said = msg->LblMsg->text();
+                    QTest::keyClick(KeyTarget(msg), Qt::Key_Escape);
+                });
+                QTest::keyClick(desde, Qt::Key_Return);
+            }
+            open = dlg->isVisible() && dlg->ShownModally() && dlg->ModalResult() != mrOk;
+            // Escape drops the typing, a second one the question.
+            QTest::keyClick(KeyTarget(dlg), Qt::Key_Escape);
+            QTest::keyClick(KeyTarget(dlg), Qt::Key_Escape);
+        });
+        form->Calcular1Click(nullptr);
+        EXPECT_TRUE(said.startsWith(QStringLiteral("«"))) << said.toStdString();
+        EXPECT_TRUE(said.endsWith(QStringLiteral("» no es una fecha válida.")))
+            << said.toStdString();
+        EXPECT_TRUE(open);
+    }
+    EXPECT_EQ(Count(QStringLiteral("KUZ_FACTURA_CAB")), QStringLiteral("0"));
 }
 
 TEST_F(KuzOperationsTest, ConfirmarAsksAndTogglesInTheDatabase) {
@@ -200,6 +239,15 @@ TEST_F(KuzOperationsTest, ResultadosListsOnlyTheDocumentsExchangesAndDisablesThe
         ids << results->Cab->FieldByName(QStringLiteral("ID"))->AsString();
     EXPECT_EQ(ids, QStringList({"3", "1"}));
     EXPECT_FALSE(form->isEnabled());
+    // Kept above the documents window, which neither Escape nor the window system closes
+    // while it is disabled.
+    ASSERT_TRUE(results->windowHandle());
+    EXPECT_EQ(results->windowHandle()->transientParent(), form->windowHandle());
+    QTest::keyClick(form, Qt::Key_Escape);
+    EXPECT_FALSE(form->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(Resultados(), results);
+    EXPECT_TRUE(form->isVisible());
     results->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->isEnabled(); }, 3000));
 }

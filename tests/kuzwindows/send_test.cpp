@@ -1,4 +1,5 @@
 #include "data/vexibdataset.h"
+#include "einvoice/unitformdatosacceso.h"
 #include "tests/kuzwindows/fixture.h"
 
 #include <QTest>
@@ -182,6 +183,45 @@ TEST_F(KuzSendTest, AnEditNotYetAcceptedIsSavedAndSent) {
     const std::optional<HttpRequest> issue = LastIssue();
     ASSERT_TRUE(issue);
     EXPECT_TRUE(issue->Body.contains("Cliente Corregido S.A.S.")) << issue->Body.toStdString();
+}
+
+// The access data window saved: a password corrected there counts at the next send of the
+// same run, and a token outlives a save only while the credentials stay the same.
+TEST_F(KuzSendTest, AccessDataSavedInTheWindowCountAtTheNextSend) {
+    Sql(QStringLiteral("update KUZ_DATOS_ACCESO set CTO_CLAVE = 'mala' where CODIGO = 'DEMO';"));
+    dm_->LeerDatosAcceso();
+    TFormKuz* form = AbrirConfirmado();
+    const QString refused = Enviar(form);
+    EXPECT_TRUE(refused.contains(QStringLiteral("401"))) << refused.toStdString();
+    EXPECT_EQ(Posts(), 0);
+    FreeFormsBut(form);
+
+    const auto guardar = [this](const char* column, const QString& value) {
+        auto* acceso = new TFormDatosAcceso(nullptr);
+        acceso->DataModule = dm_;
+        acceso->DMPrincipal = principal_;
+        FinishFormCreation(acceso);
+        acceso->Cab->Edit();
+        acceso->Cab->FieldByName(QLatin1String(column))->SetAsString(value);
+        acceso->Cab->Post();
+        delete acceso;
+    };
+    guardar("CTO_CLAVE", QStringLiteral("demo-clave"));
+    EXPECT_EQ(Cab(QStringLiteral("1"), QStringLiteral("ENVIADO")), QStringLiteral("N"));
+    asked_.clear();
+    EXPECT_EQ(Enviar(form), QStringLiteral("<no error>"));
+    EXPECT_EQ(Posts(), 1);
+    EXPECT_EQ(Cab(QStringLiteral("1"), QStringLiteral("ENVIADO")), QStringLiteral("S"));
+
+    const QString token = dm_->AccessToken;
+    ASSERT_FALSE(token.isEmpty());
+    guardar("DESCRIPCION", QStringLiteral("Otra descripción"));
+    EXPECT_EQ(dm_->AccessToken, token);
+    EXPECT_TRUE(dm_->TokenVigente());
+    guardar("CTO_USUARIO", QStringLiteral("otro"));
+    EXPECT_EQ(dm_->CtoUsuario, QStringLiteral("otro"));
+    EXPECT_TRUE(dm_->AccessToken.isEmpty());
+    EXPECT_TRUE(dm_->RenewalToken.isEmpty());
 }
 
 } // namespace

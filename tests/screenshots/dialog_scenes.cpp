@@ -66,7 +66,8 @@ QList<Scene> DialogScenes() {
          [] {
              return CrearDlgAbrirBD(
                  QStringLiteral("Error al abrir la base de datos.\r\nI/O error during \"open\" "
-                                "operation for file \"/datos/empresa.fdb\""),
+                                "operation for file \"/datos/empresa.fdb\"\n-Error while trying "
+                                "to open file\n-No such file or directory"),
                  0, QStringLiteral("/datos/empresa.fdb"), QStringLiteral("SYSDBA"), QString(),
                  QStringLiteral("secreto"));
          }},

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QToolBar>
+#include <QWindow>
 
 namespace {
 
@@ -182,6 +183,12 @@ TEST_F(FormBaseTest, OpeningDisablingTheOpener) {
     EXPECT_FALSE(opener->isEnabled());
     EXPECT_TRUE(window->isEnabled());
     EXPECT_TRUE(window->isVisible());
+    // The window system keeps it above its opener, which it does not let close meanwhile.
+    ASSERT_TRUE(window->windowHandle());
+    EXPECT_EQ(window->windowHandle()->transientParent(), opener->windowHandle());
+    EXPECT_FALSE(opener->close());
+    EXPECT_TRUE(opener->isVisible());
+    EXPECT_TRUE(window);
     opener->hide();
     window->close();
     EXPECT_TRUE(opener->isEnabled());
