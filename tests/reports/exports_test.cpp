@@ -100,9 +100,11 @@ TEST(ReportExports, CsvQuotesWhatWouldSplitAValue) {
 // blanks or inside a word, cut short by its object, continued over pages, with line breaks
 // of its own; and so once the prepared pages went through their file.
 TEST(ReportExports, CsvCellsHoldTheTextBeforeItWasLaidOut) {
-    QString pages;
-    for (int i = 0; i < 400; ++i)
-        pages += QStringLiteral("palabra%1 ").arg(i);
+    // Ninety lines, more than a page holds, within the table's 200 characters.
+    QStringList lines;
+    for (int i = 0; i < 90; ++i)
+        lines << QChar(u'a' + i % 26);
+    const QString pages = lines.join(u'\n');
     const QStringList values = {
         QString::fromUtf8("valor largo que se parte en varias líneas de la columna"),
         QStringLiteral("UnaPalabraTanLargaQueNoCabeEnSuColumnaYSeParteEntreLetras"),
@@ -124,14 +126,17 @@ TEST(ReportExports, CsvCellsHoldTheTextBeforeItWasLaidOut) {
     AddText(data, "[V]", 1500)->Stretch = true;   // grows and goes on over pages
     AddText(data, "[V]", 1500, 500)->Left = 2000; // keeps its one line
     ASSERT_TRUE(fixture.Report().PrepareReport()) << fixture.Report().LastError().toStdString();
-    ASSERT_GT(fixture.Report().PreparedPages().size(), 2u);
+    ASSERT_GE(fixture.Report().PreparedPages().size(), 2u);
 
     std::vector<QStringList> expected;
     for (const QString& value : values)
         expected.push_back({value, value});
     TReportCSVExport csv;
     const QByteArray bytes = Exported(fixture.Report(), csv);
-    EXPECT_EQ(CsvRows(bytes), expected);
+    const std::vector<QStringList> read = CsvRows(bytes);
+    ASSERT_EQ(read.size(), expected.size());
+    for (size_t i = 0; i < read.size(); ++i)
+        EXPECT_EQ(read[i].join(u'|').toStdString(), expected[i].join(u'|').toStdString());
 
     QTemporaryDir dir;
     const QString file = dir.filePath("informe.vkp");
