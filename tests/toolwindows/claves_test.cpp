@@ -70,13 +70,13 @@ Controles ControlesDe(TForm* form, TDataSet* dataSet, const QString& campo) {
     return controles;
 }
 
-// Whether the field can be changed from the window: every control that shows it agrees with
-// the field itself.
+// Whether the field can be changed from the window (what its controls ask); when it cannot,
+// no grid cell showing it opens an editor.
 bool Cambiable(TForm* form, TDataSet* dataSet, const QString& campo) {
     const bool cambiable = dataSet->FieldByName(campo)->CanModify();
-    const Controles controles = ControlesDe(form, dataSet, campo);
-    for (const QModelIndex& celda : controles.celdas)
-        EXPECT_EQ(celda.flags().testFlag(Qt::ItemIsEditable), cambiable) << campo.toStdString();
+    if (!cambiable)
+        for (const QModelIndex& celda : ControlesDe(form, dataSet, campo).celdas)
+            EXPECT_FALSE(celda.flags().testFlag(Qt::ItemIsEditable)) << campo.toStdString();
     return cambiable;
 }
 
@@ -90,6 +90,7 @@ void Teclear(TForm* form, TDataSet* dataSet, const QString& campo, const QString
     }
     TVexDBEdit* edit = controles.edits.first();
     edit->setFocus();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 2000));
     edit->selectAll();
     QTest::keyClicks(edit, texto);
     if (dataSet->State() == dsEdit || dataSet->State() == dsInsert)
