@@ -74,9 +74,10 @@ Controles ControlesDe(TForm* form, TDataSet* dataSet, const QString& campo) {
 // no grid cell showing it opens an editor.
 bool Cambiable(TForm* form, TDataSet* dataSet, const QString& campo) {
     const bool cambiable = dataSet->FieldByName(campo)->CanModify();
-    if (!cambiable)
+    if (!cambiable) {
         for (const QModelIndex& celda : ControlesDe(form, dataSet, campo).celdas)
             EXPECT_FALSE(celda.flags().testFlag(Qt::ItemIsEditable)) << campo.toStdString();
+    }
     return cambiable;
 }
 
