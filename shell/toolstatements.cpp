@@ -1,6 +1,13 @@
 #include "shell/toolstatements.h"
 
 #include "fbaccess/IBDataSet.h"
+#include "platform/dataset/TDataLink.h"
+#include "platform/dataset/TDataSource.h"
+#include "platform/dataset/TField.h"
+
+#include <QPointer>
+
+#include <memory>
 
 namespace {
 
@@ -15,6 +22,61 @@ QString Lista(const QStringList& columnas, const QString& patron, const QString&
 QString Donde(const QStringList& clave, const QString& patron) {
     return QStringLiteral("\nWhere ") + Lista(clave, patron, QStringLiteral(" And "));
 }
+
+// The modify statement finds the row by its old key and leaves the key as it was, so a key
+// typed over a stored row would look saved and not be: the key fields the statement does not
+// write are read-only but while a new row is being inserted. Fields made read-only by others
+// stay so.
+class ClaveFija : public QObject {
+public:
+    ClaveFija(TDataSet* dataSet, QStringList claves)
+        : QObject(dataSet), claves_(std::move(claves)), link_(this) {
+        // A source of its own, outside the window's tree: nothing looking for the window's
+        // sources finds it.
+        source_.SetDataSet(dataSet);
+        link_.SetDataSource(&source_);
+    }
+
+private:
+    class Link : public TDataLink {
+    public:
+        explicit Link(ClaveFija* owner) : owner_(owner) {}
+
+    protected:
+        void ActiveChanged() override { owner_->Aplicar(); }
+        void EditingChanged() override { owner_->Aplicar(); }
+        void DataSetChanged() override { owner_->Aplicar(); }
+
+    private:
+        ClaveFija* owner_;
+    };
+
+    void Aplicar() {
+        TDataSet* dataSet = link_.DataSet();
+        if (!dataSet || !dataSet->Active())
+            return;
+        const bool nueva = dataSet->State() == dsInsert;
+        fijados_.removeIf([](const QPointer<TField>& f) { return f.isNull(); });
+        for (const QString& clave : claves_) {
+            TField* field = dataSet->FindField(clave);
+            if (!field)
+                continue;
+            const bool fijado = fijados_.contains(field);
+            if (nueva && fijado) {
+                fijados_.removeOne(field);
+                field->SetReadOnly(false);
+            } else if (!nueva && !fijado && !field->ReadOnly()) {
+                fijados_ << field;
+                field->SetReadOnly(true);
+            }
+        }
+    }
+
+    const QStringList claves_;
+    QList<QPointer<TField>> fijados_;
+    TDataSource source_;
+    Link link_;
+};
 
 } // namespace
 
@@ -38,4 +100,10 @@ void AsignarSentencias(TIBDataSet* dataSet, const TTablaEditable& t) {
             QStringLiteral("Insert Into ") + t.tabla + QStringLiteral(" (") +
             t.insertar.join(QStringLiteral(", ")) + QStringLiteral(")\nValues (") +
             Lista(t.insertar, QStringLiteral(":%1"), QStringLiteral(", ")) + u')');
+    QStringList fijas;
+    for (const QString& clave : t.clave)
+        if (!t.modificar.contains(clave))
+            fijas << clave;
+    if (!fijas.isEmpty())
+        new ClaveFija(dataSet, fijas);
 }

@@ -16,4 +16,6 @@ struct TTablaEditable {
     QStringList clave; // the modify statement finds the row by the old values
 };
 
+// Also makes the key fields the modify statement does not write read-only on stored rows
+// (editable on a row being inserted).
 void AsignarSentencias(TIBDataSet* dataSet, const TTablaEditable& tabla);

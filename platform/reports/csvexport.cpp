@@ -50,16 +50,21 @@ QString Quoted(const QString& value) {
     return u'"' + QString(value).replace(u'"', QStringLiteral("\"\"")) + u'"';
 }
 
-// The lines of one text object make one value, broken where they were laid out.
+// One value per text object: its text before lay-out where the first line keeps it, else
+// its lines joined by line feeds (they are the whole text then).
 QStringList Values(const std::vector<Printed::Text>& texts) {
     QStringList values;
     int object = -1;
+    bool whole = false;
     for (const auto& text : texts) {
-        if (text.Item->Object == object)
-            values.last() += u'\n' + text.Item->Text;
-        else
-            values << text.Item->Text;
-        object = text.Item->Object;
+        const TPreparedItem& item = *text.Item;
+        if (item.Object != object) {
+            whole = item.Value.has_value();
+            values << (whole ? *item.Value : item.Text);
+        } else if (!whole) {
+            values.last() += u'\n' + item.Text;
+        }
+        object = item.Object;
     }
     return values;
 }

@@ -96,6 +96,10 @@ struct TReportPreparation::FontInfo {
 
 struct TReportPreparation::LaidObject {
     std::shared_ptr<TReportObject> Copy;
+    // Which object of its band (from 1); a text's lines continued on the next page keep it.
+    int Index = 0;
+    // A text's text before lay-out; a continuation leaves it to the first part.
+    std::optional<QString> Value;
     int Top = 0;
     int Height = 0;
     bool Stretching = false;
@@ -597,6 +601,7 @@ TReportPreparation::LaidBand TReportPreparation::LayOut(const TReportBand& band)
     laid.Height = band.Height;
     for (const auto& object : band.Objects()) {
         LaidObject lo;
+        lo.Index = int(laid.Objects.size()) + 1;
         lo.Copy = object->Clone();
         if (report_.OnEnterRect)
             report_.OnEnterRect(lo.Copy->Lines(), lo.Copy.get());
@@ -688,9 +693,11 @@ void TReportPreparation::LayOutText(LaidObject& object, const TReportBand& band,
     const FontInfo& font = Font(text);
     object.Font = &font;
     const qreal width = std::max(0, text.Width - 2 * kTextPadding);
-    QStringList paragraphs;
+    QStringList expanded;
     for (const QString& line : text.Lines())
-        paragraphs << Expand(bandIndex, line).split(QLatin1Char('\n'));
+        expanded << Expand(bandIndex, line);
+    object.Value = expanded.join(QLatin1Char('\n'));
+    const QStringList paragraphs = object.Value->split(QLatin1Char('\n'));
     int y = 0;
     for (const QString& paragraph : paragraphs) {
         const QString clean = QString(paragraph).remove(QLatin1Char('\r'));
@@ -766,6 +773,7 @@ TReportPreparation::LaidBand TReportPreparation::SplitOff(LaidBand& band, int ro
             continue;
         LaidObject moved;
         moved.Copy = object.Copy;
+        moved.Index = object.Index;
         moved.Font = object.Font;
         moved.Stretching = true;
         const int shift = first->Y;
@@ -801,7 +809,7 @@ void TReportPreparation::Emit(const LaidBand& band) {
         page.Items.push_back(std::move(item));
     };
     for (const LaidObject& object : band.Objects) {
-        ++objectIndex;
+        objectIndex = object.Index;
         const TReportObject& copy = *object.Copy;
         const QRect rect(left + copy.Left, y_ + object.Top, copy.Width, object.Height);
         if (copy.FillColor.isValid())
@@ -817,8 +825,11 @@ void TReportPreparation::Emit(const LaidBand& band) {
             const int offset = text->VAlign == TVAlign::Bottom   ? free
                                : text->VAlign == TVAlign::Center ? free / 2
                                                                  : 0;
+            const size_t first = page.Items.size();
+            QStringList shownLines;
             for (int i = 0; i < shown; ++i) {
                 const LaidObject::Line& line = object.Lines[size_t(i)];
+                shownLines << line.Text;
                 add({TItemKind::Text,
                      QRect(rect.left() + kTextPadding + line.X, rect.top() + offset + line.Y,
                            line.Width, lineHeight),
@@ -833,6 +844,8 @@ void TReportPreparation::Emit(const LaidBand& band) {
                      {},
                      {}});
             }
+            if (shown > 0 && object.Value && shownLines.join(QLatin1Char('\n')) != *object.Value)
+                page.Items[first].Value = object.Value;
         } else if (const auto* picture = dynamic_cast<const TfrPictureView*>(&copy)) {
             if (picture->Symbol)
                 add({TItemKind::BarCode, rect, -1, 0, {}, {}, 0, {}, 0, 0, {}, picture->Symbol});

@@ -174,6 +174,8 @@ void WriteItem(TXmlNode* pageNode, const TPreparedItem& item) {
             node->SetText(item.Text);
         else
             WriteAnyText(node, QStringLiteral("text"), item.Text);
+        if (item.Value)
+            WriteAnyText(node, QStringLiteral("value"), *item.Value);
         break;
     case TItemKind::Picture:
         node->AppendElement("Image")->SetText(PngBase64(item.Image));
@@ -276,6 +278,9 @@ void ReadKindAttributes(const TXmlNode& node, TPreparedItem& item, FontCache& fo
             if (child->IsElement())
                 in.UnknownChild(*child);
         item.Text = ReadAnyText(node, "text", node.Text());
+        if (node.HasAttribute(QStringLiteral("value")) ||
+            node.HasAttribute(QStringLiteral("valueBase64")))
+            item.Value = ReadAnyText(node, "value", QString());
         break;
     case TItemKind::Picture:
         for (const TXmlNode* image : Children(node, "Image"))
@@ -303,8 +308,8 @@ TPreparedItem ReadItem(const TXmlNode& node, TItemKind kind, FontCache& fonts) {
         names.push_back("color");
         break;
     case TItemKind::Text:
-        names.insert(names.end(),
-                     {"font", "size", "bold", "italic", "ascent", "color", "textBase64"});
+        names.insert(names.end(), {"font", "size", "bold", "italic", "ascent", "color",
+                                   "textBase64", "value", "valueBase64"});
         break;
     case TItemKind::Picture:
         break;

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -38,6 +39,10 @@ struct TPreparedItem {
     int Object = 0;
     // The band's kind: exports read it without the design, which a loaded file lacks.
     TBandKind BandKind = TBandKind::MasterData;
+    // Text: on the first line of an object only, the object's text before it was laid out,
+    // when its lines shown here, joined by line feeds, do not give it back (the text was
+    // wrapped, cut short or held a carriage return). Exports of values read it.
+    std::optional<QString> Value = std::nullopt;
 };
 
 struct TPreparedPage {

@@ -119,10 +119,8 @@ void TFormCabLinDet::PrintWith(TIBCustomDataSet* cab, const QString& statement, 
     }
     TStringList nameList;
     QList<QVariant> values;
-    for (QString name : names) {
+    for (const QString& name : names) {
         nameList.Add(name);
-        if (name.startsWith(u'"'))
-            name = name.mid(1, name.size() - 2);
         QVariant value = name.contains(u'.') ? NamedDataSetValue(name) : FieldValueOf(cab, name);
         if (!value.isValid() && IsSimulationName(name) && dm)
             value = dm->SimulacionConexion;

@@ -73,6 +73,59 @@ int AfterFrom(const QString& sql) {
     return after;
 }
 
+// A parameter standing at index i: ":name", or ":" and a quoted name (the only form the
+// server takes for "dataset.field"); its name comes without quotes.
+struct ParamToken {
+    int start = 0;
+    int length = 0; // 0: no parameter stands there
+    QString name;
+};
+
+ParamToken ParamAt(const QString& sql, int i) {
+    if (sql.at(i) != u':' || i + 1 >= sql.size())
+        return {};
+    if (IsNameStart(sql.at(i + 1))) {
+        const QString name = NameAt(sql, i + 1);
+        return {i, int(name.size()) + 1, name};
+    }
+    if (sql.at(i + 1) != u'"')
+        return {};
+    const int close = int(sql.indexOf(u'"', i + 2));
+    if (close <= i + 2)
+        return {};
+    return {i, close - i + 1, sql.mid(i + 2, close - i - 2)};
+}
+
+// The parameter an argument is made of, blanks and comments around it aside.
+ParamToken PlainParam(const QString& argument) {
+    const int start = SkipBlanksAndComments(argument, 0);
+    if (start >= argument.size())
+        return {};
+    const ParamToken param = ParamAt(argument, start);
+    if (param.length == 0 ||
+        SkipBlanksAndComments(argument, start + param.length) < argument.size())
+        return {};
+    return param;
+}
+
+// Whether the text ends inside a "--" comment, which would swallow whatever follows it on
+// the line.
+bool EndsInLineComment(const QString& text) {
+    int i = 0;
+    while (i < text.size()) {
+        int pos = i + 1;
+        const int kind = SkipSQLQuoted(text, pos, sfAll);
+        if (kind == skNone) {
+            ++i;
+            continue;
+        }
+        if (kind == skLineComment && pos > text.size() && !text.endsWith(u'\n'))
+            return true;
+        i = pos - 1;
+    }
+    return false;
+}
+
 } // namespace
 
 bool StatementReadsRows(const QString& sql) {
@@ -87,22 +140,18 @@ bool StatementReadsRows(const QString& sql) {
 QStringList StatementParamNames(const QString& sql) {
     QStringList names;
     ScanOutsideQuotes(sql, [&](int i) {
-        if (sql.at(i) != u':' || i + 1 >= sql.size() || !IsNameStart(sql.at(i + 1)))
+        const ParamToken param = ParamAt(sql, i);
+        if (param.length == 0)
             return 1;
-        const QString name = NameAt(sql, i + 1);
-        if (!names.contains(name, Qt::CaseInsensitive))
-            names << name;
-        return int(name.size()) + 1;
+        if (!names.contains(param.name, Qt::CaseInsensitive))
+            names << param.name;
+        return param.length;
     });
     return names;
 }
 
 QString PlainParamArgument(const QString& argument) {
-    const QString text = argument.trimmed();
-    if (text.size() < 2 || text.at(0) != u':' || !IsNameStart(text.at(1)))
-        return {};
-    const QString name = NameAt(text, 1);
-    return name.size() == text.size() - 1 ? name : QString();
+    return PlainParam(argument).name;
 }
 
 QStringList SplitArguments(const QString& list) {
@@ -144,11 +193,16 @@ QString RewriteProcedureCall(const QString& sql, const QString& procedure,
     const int close = FindMatchingBracket(sql, open + 1, false, sfAll) - 1;
     QStringList arguments = SplitArguments(sql.mid(open + 1, close - open - 1));
     for (int i = 0; i < arguments.size(); ++i) {
-        const QString param = PlainParamArgument(arguments.at(i));
-        if (param.isEmpty())
-            continue;
-        names << param;
-        arguments[i] = u':' + (i < procParams.size() ? procParams.at(i) : param);
+        QString& argument = arguments[i];
+        const ParamToken param = PlainParam(argument);
+        if (param.length > 0) {
+            names << param.name;
+            if (i < procParams.size())
+                argument.replace(param.start, param.length, u':' + procParams.at(i));
+        }
+        // What follows a "--" comment goes on the next line, out of the comment.
+        if (EndsInLineComment(argument))
+            argument += u'\n';
     }
     return sql.left(open + 1) + arguments.join(QStringLiteral(", ")) + sql.mid(close);
 }

@@ -28,9 +28,28 @@ TEST(CabLinDetStatements, ParameterNamesSkipQuotesAndComments) {
         StatementParamNames(QStringLiteral(
             "select * from T where A = :A and B = ':X' /* :Y */ and C = :a and D = :DS.CAMPO")),
         (QStringList{"A", "DS.CAMPO"}));
-    EXPECT_EQ(PlainParamArgument(QStringLiteral(" :B ")), QStringLiteral("B"));
-    EXPECT_EQ(PlainParamArgument(QStringLiteral(":B + 1")), QString());
-    EXPECT_EQ(PlainParamArgument(QStringLiteral("5")), QString());
+    // Quoted names come without their quotes, in their place, once.
+    EXPECT_EQ(StatementParamNames(QStringLiteral(
+                  "select * from T where A = :\"b_linea.ARTICULO\" and B = :B and \"C\" = :\"b\" "
+                  "and D = :\"B_LINEA.articulo\" and E = ':\"X\"' -- :\"Y\"\n")),
+              (QStringList{"b_linea.ARTICULO", "B"}));
+    EXPECT_EQ(StatementParamNames(QStringLiteral("select :\"\" from T")), QStringList());
+    const struct {
+        const char* argument;
+        const char* name;
+    } arguments[] = {
+        {" :B ", "B"},
+        {":\"b_linea.ARTICULO\"", "b_linea.ARTICULO"},
+        {":B -- comentario", "B"},
+        {"/* antes */ :B /* despues */", "B"},
+        {":B + 1", ""},
+        {":\"A\" || 'x'", ""},
+        {"5", ""},
+        {"-- :B", ""},
+    };
+    for (const auto& a : arguments)
+        EXPECT_EQ(PlainParamArgument(QString::fromUtf8(a.argument)), QString::fromUtf8(a.name))
+            << a.argument;
 }
 
 TEST(CabLinDetStatements, ProcedureArgumentsAreRewrittenWhole) {
@@ -50,6 +69,23 @@ TEST(CabLinDetStatements, ProcedureArgumentsAreRewrittenWhole) {
          "select * from cl_imprimir (coalesce(:A, 1), :Y, :Z, :D)",
          {"B", "C", "D"}},
         {"select * from CL_IMPRIMIR", "select * from CL_IMPRIMIR", {}},
+        {"select * from CL_IMPRIMIR(:\"b_linea.ARTICULO\", :B)",
+         "select * from CL_IMPRIMIR(:X, :Y)",
+         {"b_linea.ARTICULO", "B"}},
+        // A "--" comment never swallows the closing bracket nor the next argument.
+        {"select * from CL_IMPRIMIR(:A, :B -- el pedido\n) order by 1",
+         "select * from CL_IMPRIMIR(:X, :Y -- el pedido\n) order by 1",
+         {"A", "B"}},
+        {"select * from CL_IMPRIMIR(:A -- uno\n, 5 -- dos\n, :C /* tres */)",
+         "select * from CL_IMPRIMIR(:X -- uno\n, 5 -- dos\n, :Z /* tres */)",
+         {"A", "C"}},
+        {"select * from CL_IMPRIMIR(:A, 'x -- y')",
+         "select * from CL_IMPRIMIR(:X, 'x -- y')",
+         {"A"}},
+        // More arguments than parameters: the name stays as written.
+        {"select * from CL_IMPRIMIR(:A, :B, :C, :\"d.E\" -- cuatro\n)",
+         "select * from CL_IMPRIMIR(:X, :Y, :Z, :\"d.E\" -- cuatro\n)",
+         {"A", "B", "C", "d.E"}},
     };
     for (const auto& c : cases) {
         QStringList names;

@@ -1,5 +1,6 @@
 #include "controls/vexdbgrid.h"
 #include "data/vexibdataset.h"
+#include "fbaccess/IBQuery.h"
 #include "platform/dataset/TField.h"
 #include "platform/forms/TAlignLayout.h"
 #include "platform/forms/TPageControl.h"
@@ -294,6 +295,20 @@ TEST_F(CabLinDetWindowTest, PrintStatementsPassTheirOwnParameters) {
          "select * from CL_FACTURA where NUMERO <> 'a;\"b' and ID = :ID",
          {"ID"},
          {1}},
+        // A dataset's field is named in quotes; it counts in its place.
+        {"select * from CL_LINEA where ARTICULO = :\"b_linea.ARTICULO\" and ID_FACTURA = :ID",
+         "select * from CL_LINEA where ARTICULO = :\"b_linea.ARTICULO\" and ID_FACTURA = :ID",
+         {"b_linea.ARTICULO", "ID"},
+         {QStringLiteral("Mesa"), 1}},
+        {"select * from CL_IMPRIMIR(:ID, 5, :\"b_linea.ARTICULO\")",
+         "select * from CL_IMPRIMIR(:X, 5, :Z)",
+         {"ID", "b_linea.ARTICULO"},
+         {1, QStringLiteral("Mesa")}},
+        // A comment after the last argument keeps the closing bracket out of it.
+        {"select * from CL_IMPRIMIR(:ID, 5, :NUMERO -- el numero\n) where 1 = 1",
+         "select * from CL_IMPRIMIR(:X, 5, :Z -- el numero\n) where 1 = 1",
+         {"ID", "NUMERO"},
+         {1, QStringLiteral("F-001")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.print);
@@ -304,12 +319,20 @@ TEST_F(CabLinDetWindowTest, PrintStatementsPassTheirOwnParameters) {
         TDataSet* cab = form->GetCab();
         static_cast<TVexIBDataSet*>(cab)->PrintSQL()->SetText(QString::fromUtf8(c.print));
         cab->Open(); // a new statement closed it
+        Settle(form);
         form->Imprimir(true);
         ASSERT_EQ(capture.calls, 1);
         EXPECT_EQ(form->names, c.names);
         EXPECT_EQ(form->sql, QString::fromUtf8(c.sent));
         EXPECT_EQ(TVexComando(nullptr, capture.text).SQL(), QString::fromUtf8(c.sent));
         EXPECT_EQ(capture.values, c.values);
+        // The server takes what is sent, with a value for each of its parameters.
+        TIBQuery query;
+        query.SetDatabase(form->IBT->DefaultDatabase());
+        query.SetTransaction(form->IBT);
+        query.SQL()->SetText(QString::fromUtf8(c.sent));
+        EXPECT_NO_THROW(query.Prepare());
+        EXPECT_EQ(query.Params()->Count(), c.values.size());
         delete form;
     }
 }

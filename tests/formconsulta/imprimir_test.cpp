@@ -1,8 +1,11 @@
 #include "tests/formconsulta/informefixture.h"
 
+#include "data/vexdb.h"
 #include "data/vexmemorytable.h"
+#include "fbaccess/IBQuery.h"
 #include "platform/forms/choosers.h"
 #include "platform/reports/barcodes.h"
+#include "platform/reports/datalinks.h"
 #include "platform/reports/exportfilters.h"
 #include "platform/reports/preview.h"
 #include "platform/reports/printform.h"
@@ -14,10 +17,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -224,6 +229,56 @@ TEST_F(InformeTest, PreparationFailuresLeaveTheWindowOpen) {
                      "Tipo de código de barra desconocido (EAN13). Valores permitidos: QR, "
                      "MICROQR, AZTEC o DATAMATRIX."}));
     EXPECT_FALSE(QueryDataSet(codes)->ControlsDisabled());
+}
+
+// ---- export ----
+
+// Texts of the database wider than their column are wrapped on the page; the CSV file holds
+// each as the database does, its own line breaks kept.
+TEST_F(InformeTest, TheCsvExportHoldsTheDatabasesTextsUnwrapped) {
+    const QString select = QStringLiteral(
+        "select cast('valor largo que se parte en varias lineas de su columna' as "
+        "varchar(200)) as TEXTO, 1 as N from RDB$DATABASE union all "
+        "select 'primera linea' || ascii_char(13) || ascii_char(10) || 'segunda linea que "
+        "tambien se parte', 2 from RDB$DATABASE union all "
+        "select 'UnaPalabraMasAnchaQueSuColumna  y  blancos', 3 from RDB$DATABASE");
+    TIBTransaction* transaction = nullptr;
+    TIBQuery* query = modulo->VexDB->GetROQueryTr(transaction);
+    const auto free = qScopeGuard([&] { modulo->VexDB->FreeROQueryTr(query); });
+    query->SQL()->SetText(select + QStringLiteral(" order by 2"));
+    query->Open();
+    QObject owner;
+    TDataSource source(&owner);
+    source.SetDataSet(query);
+    auto* link = new TfrDBDataSet(&owner);
+    link->setObjectName(QStringLiteral("frTextos"));
+    link->SetDataSource(&source);
+    auto* report = new TfrReport(&owner);
+    TReportBand* band = report->Page().AddBand(TBandKind::MasterData, "Filas", 500);
+    band->DataSet = QStringLiteral("frTextos");
+    band->Stretch = true;
+    auto* text = band->Add<TReportText>();
+    text->Width = 2000;
+    text->Height = 500;
+    text->Stretch = true;
+    text->Lines() << QStringLiteral("[TEXTO]");
+    ASSERT_TRUE(report->PrepareReport()) << report->LastError().toStdString();
+    ASSERT_GT(AllTexts(*report).size(), 6) << "the texts were not wrapped";
+
+    QTemporaryDir dir;
+    TReportCSVExport csv;
+    report->ExportTo(csv, dir.filePath("textos.csv"));
+    QFile file(dir.filePath("textos.csv"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::vector<QStringList> rows = CsvRows(file.readAll());
+    ASSERT_EQ(rows.size(), 3u);
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(
+            rows[size_t(n - 1)],
+            QStringList{
+                Stored(QStringLiteral("select TEXTO from (%1) where N = %2").arg(select).arg(n))
+                    .toString()})
+            << n;
 }
 
 // ---- the sample design ----

@@ -96,6 +96,56 @@ TEST(ReportExports, CsvQuotesWhatWouldSplitAValue) {
     EXPECT_EQ(QString::fromUtf8(bytes.mid(3)), expected);
 }
 
+// A cell holds its object's text as the data gave it, however it was laid out: wrapped at
+// blanks or inside a word, cut short by its object, continued over pages, with line breaks
+// of its own; and so once the prepared pages went through their file.
+TEST(ReportExports, CsvCellsHoldTheTextBeforeItWasLaidOut) {
+    // Ninety lines, more than a page holds, within the table's 200 characters.
+    QStringList lines;
+    for (int i = 0; i < 90; ++i)
+        lines << QChar(u'a' + i % 26);
+    const QString pages = lines.join(u'\n');
+    const QStringList values = {
+        QString::fromUtf8("valor largo que se parte en varias líneas de la columna"),
+        QStringLiteral("UnaPalabraTanLargaQueNoCabeEnSuColumnaYSeParteEntreLetras"),
+        QStringLiteral("dos  blancos  entre  palabras  que  se  parten  igual "),
+        QString::fromUtf8("línea propia\nsegunda línea propia que además se parte\n"),
+        QStringLiteral("retorno\r\nde carro"),
+        QStringLiteral("corto"),
+        QString(),
+        pages,
+    };
+    ReportFixture fixture;
+    std::vector<QVariantList> rows;
+    for (const QString& value : values)
+        rows.push_back({value});
+    fixture.AddTable("frValores", {"V:s"}, rows);
+    TReportBand* data = fixture.Report().Page().AddBand(TBandKind::MasterData, "Filas", 500);
+    data->DataSet = "frValores";
+    data->Stretch = true;
+    AddText(data, "[V]", 1500)->Stretch = true;   // grows and goes on over pages
+    AddText(data, "[V]", 1500, 500)->Left = 2000; // keeps its one line
+    ASSERT_TRUE(fixture.Report().PrepareReport()) << fixture.Report().LastError().toStdString();
+    ASSERT_GE(fixture.Report().PreparedPages().size(), 2u);
+
+    std::vector<QStringList> expected;
+    for (const QString& value : values)
+        expected.push_back({value, value});
+    TReportCSVExport csv;
+    const QByteArray bytes = Exported(fixture.Report(), csv);
+    const std::vector<QStringList> read = CsvRows(bytes);
+    ASSERT_EQ(read.size(), expected.size());
+    for (size_t i = 0; i < read.size(); ++i)
+        EXPECT_EQ(read[i].join(u'|').toStdString(), expected[i].join(u'|').toStdString());
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath("informe.vkp");
+    fixture.Report().SavePreparedReport(file);
+    TfrReport loaded;
+    loaded.LoadPreparedReport(file);
+    EXPECT_EQ(Exported(loaded, csv), bytes);
+}
+
 TEST(ReportExports, HtmlEscapesTextsAndTitle) {
     ValuesReport report({"<b>&'\""});
     report.Report().SetTitle("A<B");

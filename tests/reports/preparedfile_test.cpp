@@ -54,6 +54,7 @@ TEST(PreparedReportFile, SavedAndLoadedBackDrawsTheSameItemsOnEveryPage) {
             EXPECT_EQ(int(a.Kind), int(b.Kind));
             EXPECT_EQ(a.Rect, b.Rect);
             EXPECT_EQ(a.Text, b.Text);
+            EXPECT_EQ(a.Value, b.Value);
             EXPECT_EQ(std::tuple(a.Band, a.Printing, a.Object),
                       std::tuple(b.Band, b.Printing, b.Object));
         }

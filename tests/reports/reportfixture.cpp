@@ -4,8 +4,40 @@
 
 #include <QPainter>
 
+#include <utility>
+
 #define ZX_USE_UTF8
 #include <ZXing/ReadBarcode.h>
+
+std::vector<QStringList> CsvRows(const QByteArray& bytes) {
+    const QString text = QString::fromUtf8(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes);
+    std::vector<QStringList> rows;
+    QStringList row;
+    QString value;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c != u'"')
+                value += c;
+            else if (i + 1 < text.size() && text[i + 1] == u'"')
+                value += text[++i];
+            else
+                quoted = false;
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u';') {
+            row << std::exchange(value, QString());
+        } else if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+            row << std::exchange(value, QString());
+            rows.push_back(std::exchange(row, QStringList()));
+            ++i;
+        } else {
+            value += c;
+        }
+    }
+    return rows;
+}
 
 QStringList DecodeAll(const QImage& image) {
     const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);

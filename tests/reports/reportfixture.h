@@ -6,6 +6,7 @@
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -14,6 +15,10 @@
 QStringList DecodeAll(const QImage& image);
 // The symbol of the value drawn on a white image and decoded back.
 QString RoundTripBarcode(const QString& value, const QString& kind);
+
+// The rows of a CSV export's bytes (byte-order mark, ";" between values, CR LF after each
+// row, RFC 4180 quotes), each a list of its values.
+std::vector<QStringList> CsvRows(const QByteArray& bytes);
 
 // A paint device whose engine records what is drawn, in device coordinates.
 class RecordingDevice : public QPaintDevice {
