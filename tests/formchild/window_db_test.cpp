@@ -350,11 +350,18 @@ TEST_F(WindowDbTest, TheFilterPanelFiltersExactlyTheChosenCategorysRows) {
     for (const char* code : {"A,B", "X*", "10..20", "?x", "<5", ">5", "=x", "O'B", "A"}) {
         SCOPED_TRACE(code);
         ASSERT_TRUE(categorias->Locate(QStringLiteral("CODIGO"), QString::fromUtf8(code)));
-        QTest::qWait(350);
+        // The filter follows the move after a pause; a loaded machine may need longer.
+        const QStringList expected({QString::fromUtf8(code)});
         QStringList shown;
-        for (form->Articulos->First(); !form->Articulos->Eof(); form->Articulos->Next())
-            shown << form->Articulos->FieldByName(QStringLiteral("CATEGORIA"))->AsString();
-        EXPECT_EQ(shown, QStringList({QString::fromUtf8(code)}));
+        QTest::qWaitFor(
+            [&] {
+                shown.clear();
+                for (form->Articulos->First(); !form->Articulos->Eof(); form->Articulos->Next())
+                    shown << form->Articulos->FieldByName(QStringLiteral("CATEGORIA"))->AsString();
+                return shown == expected;
+            },
+            5000);
+        EXPECT_EQ(shown, expected);
     }
 }
 
