@@ -496,17 +496,12 @@ void IBRecordStore::Populate(const std::byte* end) {
 }
 
 std::byte* IBRecordStore::ReadySlot(int n) {
-    if (uniDirectional_)
-        n %= 2;
-    if (n < headRecords_)
-        return head_ ? head_.get() + static_cast<std::ptrdiff_t>(n) * recordSize_ : nullptr;
-    n -= headRecords_;
-    const std::size_t chunk = static_cast<std::size_t>(n / chunkRecords_);
-    if (chunk >= chunks_.size())
-        return nullptr;
-    std::byte* record =
-        chunks_[chunk] + static_cast<std::ptrdiff_t>(n % chunkRecords_) * recordSize_;
-    if (record + recordSize_ > populatedEnd_ && chunk + 1 == chunks_.size())
+    auto* record = const_cast<std::byte*>(Record(n));
+    // Only the last chunk lacks pages, past populatedEnd_.
+    const bool inLastChunk =
+        !uniDirectional_ && !chunks_.empty() &&
+        n >= headRecords_ + static_cast<int>(chunks_.size() - 1) * chunkRecords_;
+    if (record && inLastChunk && record + recordSize_ > populatedEnd_)
         return nullptr;
     return record;
 }
