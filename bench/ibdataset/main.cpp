@@ -300,6 +300,10 @@ int main(int argc, char** argv) {
             std::erase_if(readers, [&](const bench::Contender& c) {
                 return QString::fromStdString(c.name) != only;
             });
+            if (readers.empty()) {
+                std::fprintf(stderr, "no reader named %s\n", qPrintable(only));
+                return 1;
+            }
             const bench::Spread ms = bench::SpreadOf(bench::RunRounds(readers, kRounds)[0]);
             std::printf("%d rows, %s alone: %.1f ms (%.1f..%.1f)\n", rows, qPrintable(only),
                         ms.median, ms.min, ms.max);
