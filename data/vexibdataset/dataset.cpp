@@ -145,7 +145,7 @@ void TVexIBDataSet::ChooseInsertSQL(TRecordBuffer buffer) {
             vacias << column;
     insertElegido_ = InsertWithoutColumns(insertCompleto_, vacias);
     if (insertElegido_ != actual)
-        QInsert()->SQL()->SetText(insertElegido_);
+        ReplaceInsertText(QInsert(), insertElegido_);
     // The row shows what the database gave the columns left out.
     if (!vacias.isEmpty())
         SetNeedsRefresh(true);

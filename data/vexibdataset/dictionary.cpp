@@ -59,20 +59,6 @@ bool IsPlainValue(const QString& token) {
     return number;
 }
 
-// Changes only the insert statement: the dataset's notice of a changed text would close
-// and unprepare the whole dataset, and this runs while it opens.
-void ReplaceInsertText(TIBSQL* statement, const QString& text) {
-    TNotifyEvent notice = statement->OnSQLChanging;
-    statement->OnSQLChanging = {};
-    try {
-        statement->SQL()->SetText(text);
-    } catch (...) {
-        statement->OnSQLChanging = notice;
-        throw;
-    }
-    statement->OnSQLChanging = notice;
-}
-
 TIBTransaction* RelationsTransaction(const QObject* dataSet) {
     auto* ib = qobject_cast<const TIBCustomDataSet*>(dataSet);
     if (ib && ib->Database() && ib->Database()->DefaultTransaction())
@@ -279,6 +265,18 @@ void PreparaDiccionario(TDataSet* dataSet) {
                 dic->GetCampo(i)->ValDefecto.clear();
         }
     LeeRelaciones(dataSet);
+}
+
+void ReplaceInsertText(TIBSQL* statement, const QString& text) {
+    TNotifyEvent notice = statement->OnSQLChanging;
+    statement->OnSQLChanging = {};
+    try {
+        statement->SQL()->SetText(text);
+    } catch (...) {
+        statement->OnSQLChanging = notice;
+        throw;
+    }
+    statement->OnSQLChanging = notice;
 }
 
 bool InsertaValDef(TDataSet* dataSet, const QString& fieldName, const QString& defaultValue) {

@@ -61,6 +61,9 @@ void TakeDictionaryCaptions(TDataSet* dataSet);
 // Read-only state of each protected field from its condition (the dictionary's, else the
 // list's own); with skipReadOnly a field already read-only is left alone.
 void ProtectFields(TDataSet* dataSet, const TStringList& protectedFields, bool skipReadOnly);
+// Sets the insert statement's text alone: the dataset's notice of a changed text would close
+// and unprepare the whole dataset, and this runs while it opens or posts.
+void ReplaceInsertText(TIBSQL* statement, const QString& text);
 // The framework datasets commit their work at once unless told to hold it.
 void CommitRetainingUnlessDelayed(TIBTransaction* transaction, bool delayCommit);
 

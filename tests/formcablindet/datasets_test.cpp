@@ -296,6 +296,63 @@ TEST_F(CabLinDetDatasetsTest, ALineWhosePostFailsKeepsItsTyping) {
     }
 }
 
+// Every level of the catalogue window inserts what was typed, under the keys of its master;
+// a header whose mark is left empty takes the table's default, one with a mark keeps it.
+TEST_F(CabLinDetDatasetsTest, NewRecordsAtEveryLevelStoreWhatWasTyped) {
+    TFormCabLinDet* form = Abrir(QStringLiteral("FORM=FACTURAS"));
+    TIBCustomDataSet* cab = DataSetNamed(form, QStringLiteral("A_FACTURA"));
+    TIBCustomDataSet* lineas = DataSetNamed(form, QStringLiteral("B_LINEA"));
+    TIBCustomDataSet* detalle = DataSetNamed(form, QStringLiteral("C_DETALLE"));
+    const auto set = [](TDataSet* dataSet, const char* name, const QVariant& value) {
+        dataSet->FieldByName(QLatin1String(name))->SetAsVariant(value);
+    };
+    const struct {
+        int id;
+        const char* mark; // empty: left as the new record has it
+        const char* stored;
+    } cases[] = {{40, "", "N"}, {41, "S", "S"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        cab->Append();
+        set(cab, "ID", c.id);
+        set(cab, "NUMERO", QStringLiteral("F-%1").arg(c.id));
+        if (*c.mark)
+            set(cab, "CONFIRMADO", QString::fromUtf8(c.mark));
+        cab->Post();
+        ASSERT_TRUE(cab->Active());
+        EXPECT_EQ(cab->FieldByName(QStringLiteral("CONFIRMADO"))->AsString(),
+                  QString::fromUtf8(c.stored))
+            << "the row shows what the database stored";
+        Settle(form);
+        lineas->Append();
+        set(lineas, "LINEA", 1);
+        set(lineas, "ARTICULO", QStringLiteral("Escritorio"));
+        set(lineas, "CANTIDAD", 3);
+        lineas->Post();
+        Settle(form);
+        detalle->Append();
+        set(detalle, "ORDEN", 1);
+        set(detalle, "NOTA", QStringLiteral("Cerezo"));
+        detalle->Post();
+        EXPECT_EQ(Elsewhere(QStringLiteral(
+                                "select NUMERO || '/' || CONFIRMADO from CL_FACTURA where ID = %1")
+                                .arg(c.id)),
+                  QStringLiteral("F-%1/%2").arg(c.id).arg(QString::fromUtf8(c.stored)));
+        EXPECT_EQ(Elsewhere(QStringLiteral("select ARTICULO || '/' || CANTIDAD from CL_LINEA "
+                                           "where ID_FACTURA = %1 and LINEA = 1")
+                                .arg(c.id)),
+                  QStringLiteral("Escritorio/3"));
+        EXPECT_EQ(Elsewhere(QStringLiteral("select NOTA from CL_DETALLE where ID_FACTURA = %1 "
+                                           "and LINEA = 1 and ORDEN = 1")
+                                .arg(c.id)),
+                  QStringLiteral("Cerezo"));
+    }
+    delete form;
+    testDb->Isql(QStringLiteral("DELETE FROM CL_DETALLE WHERE ID_FACTURA IN (40, 41);\n"
+                                "DELETE FROM CL_LINEA WHERE ID_FACTURA IN (40, 41);\n"
+                                "DELETE FROM CL_FACTURA WHERE ID IN (40, 41);\nCOMMIT;\n"));
+}
+
 TEST_F(CabLinDetDatasetsTest, SavedHandlersRunBeforeTheHooks) {
     auto* form = new TFormCabLinDet(nullptr);
     QStringList log;
