@@ -181,6 +181,8 @@ void TFormCabLinDet::ArrangeHeader() {
     headerContent_ = CalcularTamanoContenido(PanelCab, true);
     const int h = headerContent_.height();
     const int w = headerContent_.width();
+    // The window's width as it is, before the minimum stretches the panel past it.
+    const int clientWidth = PanelCab->contentsRect().width();
     if (h > 0)
         PanelCab->setMinimumHeight(h + 6);
     if (w > 0)
@@ -188,7 +190,6 @@ void TFormCabLinDet::ArrangeHeader() {
     const bool lines = !PanelLin->isHidden();
     if (h + 6 > PanelCab->contentsRect().height() || (lines && h > 0))
         PanelCab->resize(PanelCab->width(), h + 6);
-    const int clientWidth = PanelCab->contentsRect().width();
     if (w + 6 > clientWidth)
         resize(width() + w - clientWidth + 6, height());
     const int kept = PanelCab->height();

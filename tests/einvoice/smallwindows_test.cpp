@@ -205,6 +205,33 @@ TEST_F(KuzSmallWindows, EveryHeaderPageShowsAllItsFields) {
     }
 }
 
+// A window reopens with the size it was closed with: the fields of its header widened it
+// again at every opening.
+TEST_F(KuzSmallWindows, AWindowWithHeaderFieldsReopensWithTheSizeItWasClosedWith) {
+    auto ventanas = VentanasConPaginas();
+    // Commands shown as a record's fields: the catalogue's, and one over a wide table.
+    for (const char* code : {"ID_COMANDO=6", "ID_COMANDO=6;NOMBRE_TABLA=KUZ_DATOS_EMISOR"})
+        ventanas.push_back(
+            [this, code] { return Abrir<TFormCabLinDet>(QString::fromLatin1(code)); });
+    for (const auto& abrir : ventanas) {
+        QList<QSize> sizes;
+        QString name;
+        for (int vez = 0; vez < 3; ++vez) {
+            TFormCabLinDet* form = abrir();
+            name = form->objectName();
+            ASSERT_TRUE(ShowActive(form));
+            sizes << form->size();
+            form->Close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        SCOPED_TRACE(name.toStdString());
+        for (const QSize& size : sizes) {
+            EXPECT_EQ(size.width(), sizes.first().width());
+            EXPECT_EQ(size.height(), sizes.first().height());
+        }
+    }
+}
+
 // The e-invoicing tables are described in the dictionary: the windows caption their fields
 // in Spanish, not with the column names, and the access data's long texts get wide edits.
 TEST_F(KuzSmallWindows, FieldsAreLabelledAndTheAccessKeysAreWide) {
