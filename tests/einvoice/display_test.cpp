@@ -117,8 +117,16 @@ TEST_F(KuzOnDisplay, AWindowReopensWhereItWasClosed) {
             frames << form->frameGeometry();
             Cerrar(form);
         }
+        auto texto = [](const QRect& r) {
+            return QStringLiteral("%1,%2 %3x%4")
+                .arg(r.left())
+                .arg(r.top())
+                .arg(r.width())
+                .arg(r.height())
+                .toStdString();
+        };
         for (const QRect& frame : frames)
-            EXPECT_EQ(frame, frames.first());
+            EXPECT_EQ(texto(frame), texto(frames.first()));
     }
 }
 
