@@ -71,8 +71,9 @@ void ColumnasEnPagina(TFormCabLinDet* form, TTabSheet* pagina, TDataSource* sour
     int extraWidth = 0;
     int extraHeight = 0;
     CrearCamposDeLista(source, pagina, columnas, kColumnHeightLimit, extraWidth, extraHeight);
-    if (extraWidth > 0 || extraHeight > 0) {
-        form->resize(form->width() + extraWidth, form->height() + extraHeight);
+    // The width is the header's to give once it is arranged, from what the fields measure.
+    if (extraHeight > 0) {
+        form->resize(form->width(), form->height() + extraHeight);
         form->PanelCab->resize(form->PanelCab->width(), form->PanelCab->height() + extraHeight);
     }
 }

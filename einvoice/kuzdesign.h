@@ -32,7 +32,8 @@ TTabSheet* NuevaPaginaCab(TPageControl* pages, const QString& nombre, const QStr
 // Whether the page's edits were made (a window makes them at its first opening).
 bool PaginaHecha(TTabSheet* pagina);
 // The captioned edits of the named columns (of an open dataset) on the page, below those it
-// holds, the window grown by what they need.
+// holds, the window grown by the height they need (the header gives it their width when it
+// is arranged after the opening).
 void ColumnasEnPagina(TFormCabLinDet* form, TTabSheet* pagina, TDataSource* source,
                       const QStringList& columnas);
 // A control of the page's own (a check box) in the next free place of its column.

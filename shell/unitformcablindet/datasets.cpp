@@ -342,8 +342,11 @@ void TFormCabLinDet::LayOutFirstOpening(Created& entry) {
     int extraWidth = 0;
     int extraHeight = 0;
     CrearCamposPanel(entry.source, container, extraWidth, extraHeight, grid);
-    if (extraHeight > 0 || (extraWidth > 0 && container == PCCab)) {
-        resize(width() + extraWidth, height() + extraHeight);
+    // The header's width comes when the panels are arranged, from what its fields measure:
+    // the page is not laid out yet, and growing by what it lacked widened a restored window
+    // again at every opening.
+    if (extraHeight > 0) {
+        resize(width(), height() + extraHeight);
         PanelCab->resize(PanelCab->width(), PanelCab->height() + extraHeight);
     }
     if (entry.soloLectura)

@@ -70,9 +70,9 @@ int HeightShowingLines(const TFormCabLinDet* form) {
     return form->height() - form->PanelCenter->height() + zones;
 }
 
-// The tallest the window may be without its frame leaving the work area.
-int MostHeight(const QWidget* window) {
-    return WorkArea(window).height() - (window->frameGeometry().height() - window->height());
+// The largest the window may be without its frame leaving the work area.
+QSize MostSize(const QWidget* window) {
+    return WorkArea(window).size() - (window->frameGeometry().size() - window->size());
 }
 
 // Moves the window back inside the work area where growing took its frame past an edge.
@@ -181,6 +181,8 @@ void TFormCabLinDet::ArrangeHeader() {
     headerContent_ = CalcularTamanoContenido(PanelCab, true);
     const int h = headerContent_.height();
     const int w = headerContent_.width();
+    // The window's width as it is, before the minimum stretches the panel past it.
+    const int clientWidth = PanelCab->contentsRect().width();
     if (h > 0)
         PanelCab->setMinimumHeight(h + 6);
     if (w > 0)
@@ -188,9 +190,12 @@ void TFormCabLinDet::ArrangeHeader() {
     const bool lines = !PanelLin->isHidden();
     if (h + 6 > PanelCab->contentsRect().height() || (lines && h > 0))
         PanelCab->resize(PanelCab->width(), h + 6);
-    const int clientWidth = PanelCab->contentsRect().width();
-    if (w + 6 > clientWidth)
-        resize(width() + w - clientWidth + 6, height());
+    if (w + 6 > clientWidth) {
+        // No wider than the screen: past its edges the window came back elsewhere, and narrower.
+        resize(std::min(width() + w - clientWidth + 6, std::max(width(), MostSize(this).width())),
+               height());
+        KeepInside(this);
+    }
     const int kept = PanelCab->height();
     const bool maximized = WindowState() == wsMaximized;
     if (!lines) {
@@ -204,7 +209,7 @@ void TFormCabLinDet::ArrangeHeader() {
         // The header above, the detail below: the lines in between keep their minimum, as
         // far as the screen allows; beyond it the detail gives up height.
         const int wanted = HeightShowingLines(this);
-        const int most = MostHeight(this);
+        const int most = MostSize(this).height();
         resize(width(), std::min(std::max(savedHeight_, wanted), std::max(savedHeight_, most)));
         if (wanted > most && !PanelDet->isHidden())
             SetPanelHeight(PanelDet, std::max(kDetailShareOfShortScreen,

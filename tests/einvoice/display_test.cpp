@@ -1,6 +1,7 @@
 #include "base/variants.h"
 #include "data/vexdbutils/proccalls.h"
 #include "einvoice/unitformdatosacceso.h"
+#include "einvoice/unitformdatosemisor.h"
 #include "einvoice/unitformkuz.h"
 #include "einvoice/unitformnumdian.h"
 #include "einvoice/unitformopciones.h"
@@ -45,7 +46,10 @@ protected:
     std::vector<Ventana> Ventanas() {
         return {{"Datos de acceso", [this] { return Abrir<TFormDatosAcceso>(); }},
                 {"Numeraciones DIAN", [this] { return Abrir<TFormNumDian>(); }},
-                {"Opciones", [this] { return Abrir<TFormOpciones>(); }}};
+                {"Opciones", [this] { return Abrir<TFormOpciones>(); }},
+                {"Datos de emisor", [this] { return Abrir<TFormDatosEmisor>(); }},
+                {"Comandos (ficha)",
+                 [this] { return Abrir<TFormCabLinDet>(QStringLiteral("ID_COMANDO=6")); }}};
     }
     // Shows the window as the menus do and lets the window manager frame it.
     static void Mostrar(TFormCabLinDet* form) {
@@ -113,8 +117,16 @@ TEST_F(KuzOnDisplay, AWindowReopensWhereItWasClosed) {
             frames << form->frameGeometry();
             Cerrar(form);
         }
+        auto texto = [](const QRect& r) {
+            return QStringLiteral("%1,%2 %3x%4")
+                .arg(r.left())
+                .arg(r.top())
+                .arg(r.width())
+                .arg(r.height())
+                .toStdString();
+        };
         for (const QRect& frame : frames)
-            EXPECT_EQ(frame.topLeft(), frames.first().topLeft());
+            EXPECT_EQ(texto(frame), texto(frames.first()));
     }
 }
 

@@ -13,7 +13,9 @@
 #include "tests/support/shell/testmodules.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QMap>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -184,24 +186,57 @@ TEST_F(KuzSmallWindows, ThePasswordAndTheKeysAreMaskedForOtherUsers) {
 }
 
 // Every page the window lays out itself shows all its fields once the window is shown: the
-// header grows for the page that needs most room, whichever page is shown first.
+// header grows for the page that needs most room, whichever page is shown first, as far as
+// the screen's width allows (the issuer's page is wider than the test screen; its frame is
+// not known before it shows).
 TEST_F(KuzSmallWindows, EveryHeaderPageShowsAllItsFields) {
+    const int screen = QGuiApplication::primaryScreen()->availableGeometry().width();
     for (const auto& abrir : VentanasConPaginas()) {
         TFormCabLinDet* form = abrir();
         SCOPED_TRACE(form->objectName().toStdString());
         ASSERT_TRUE(ShowActive(form));
+        EXPECT_LE(form->width(), screen);
+        const bool room = form->width() < screen;
         for (int i = 0; i < form->PCCab->PageCount(); ++i) {
             TTabSheet* page = form->PCCab->Pages(i);
             form->PCCab->SetActivePage(page);
             QCoreApplication::processEvents();
             for (auto* edit : page->findChildren<TVexDBEdit*>()) {
                 const QRect shown = QRect(edit->mapTo(form, QPoint(0, 0)), edit->size());
-                EXPECT_TRUE(form->rect().contains(shown)) << edit->DataField().toStdString();
-                EXPECT_TRUE(page->rect().contains(edit->geometry()))
+                EXPECT_TRUE(form->rect().contains(shown) || !room)
+                    << edit->DataField().toStdString();
+                EXPECT_TRUE(page->rect().contains(edit->geometry()) || !room)
                     << edit->DataField().toStdString();
             }
         }
         delete form;
+    }
+}
+
+// A window reopens with the size it was closed with: the fields of its header widened it
+// again at every opening.
+TEST_F(KuzSmallWindows, AWindowWithHeaderFieldsReopensWithTheSizeItWasClosedWith) {
+    auto ventanas = VentanasConPaginas();
+    // Commands shown as a record's fields: the catalogue's, and one over a wide table.
+    for (const char* code : {"ID_COMANDO=6", "ID_COMANDO=6;NOMBRE_TABLA=KUZ_DATOS_EMISOR"})
+        ventanas.push_back(
+            [this, code] { return Abrir<TFormCabLinDet>(QString::fromLatin1(code)); });
+    for (const auto& abrir : ventanas) {
+        QList<QSize> sizes;
+        QString name;
+        for (int vez = 0; vez < 3; ++vez) {
+            TFormCabLinDet* form = abrir();
+            name = form->objectName();
+            ASSERT_TRUE(ShowActive(form));
+            sizes << form->size();
+            form->Close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        SCOPED_TRACE(name.toStdString());
+        for (const QSize& size : sizes) {
+            EXPECT_EQ(size.width(), sizes.first().width());
+            EXPECT_EQ(size.height(), sizes.first().height());
+        }
     }
 }
 
