@@ -37,10 +37,14 @@ void TFieldDataLink::FocusControl(TField** field) {
         *field = nullptr;
 }
 
-// The fields may have been rebuilt: find ours again and show the record.
+// The fields may have been rebuilt, or ours made read-only or writable in the middle of an
+// edit (a key released for a new record): find it again, weigh editing again and show the
+// record.
 void TFieldDataLink::LayoutChanged() {
-    if (!UpdateField())
-        RecordChanged(nullptr);
+    if (UpdateField())
+        return;
+    UpdateState();
+    RecordChanged(nullptr);
 }
 
 void TFieldDataLink::RecordChanged(TField* field) {

@@ -77,6 +77,31 @@ TEST(FieldDataLink, ReadOnlyFieldNeverEdits) {
     EXPECT_FALSE(edit.link.Editing());
 }
 
+// A field released while a record is already being inserted (a key editable only on new
+// records) is typed into; one fixed during an edit stops taking input.
+TEST(FieldDataLink, FollowsItsFieldsReadOnlyDuringAnEdit) {
+    ProbeTable t(1);
+    TDataSource source;
+    source.SetDataSet(&t);
+    EditControl edit(&source, QStringLiteral("NAME"));
+    t.Open();
+    TField* name = t.FieldByName(QStringLiteral("NAME"));
+    name->SetReadOnly(true);
+    t.Append();
+    EXPECT_FALSE(edit.link.Editing());
+    name->SetReadOnly(false);
+    EXPECT_TRUE(edit.link.Editing());
+    edit.Type(QStringLiteral("nuevo"));
+    t.Post();
+    EXPECT_EQ(name->AsString(), QStringLiteral("nuevo"));
+
+    t.Edit();
+    EXPECT_TRUE(edit.link.Editing());
+    name->SetReadOnly(true);
+    EXPECT_FALSE(edit.link.Editing());
+    EXPECT_FALSE(edit.link.Edit());
+}
+
 TEST(FieldDataLink, FindsItsFieldAgainAfterAReopen) {
     ProbeTable t(2);
     TDataSource source;

@@ -182,7 +182,8 @@ TEST_F(Claves, AStoredRowsKeyIsReadOnlyAndANewRowsKeyIsTypedUntilPosted) {
             EXPECT_FALSE(Cambiable(form, dataSet, campo));
             dataSet->Delete();
             form->IBT->CommitRetaining();
-            EXPECT_EQ(Fuera(QLatin1String(c.leer)), QString());
+            EXPECT_EQ(Fuera(QStringLiteral("select count(*) from (%1)").arg(QLatin1String(c.leer))),
+                      QStringLiteral("0"));
         }
         // Cancelling a new row leaves the key fixed on the row the cursor returns to.
         if (c.nuevo) {
