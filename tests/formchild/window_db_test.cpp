@@ -353,14 +353,14 @@ TEST_F(WindowDbTest, TheFilterPanelFiltersExactlyTheChosenCategorysRows) {
         // The filter follows the move after a pause; a loaded machine may need longer.
         const QStringList expected({QString::fromUtf8(code)});
         QStringList shown;
-        QTest::qWaitFor(
+        static_cast<void>(QTest::qWaitFor(
             [&] {
                 shown.clear();
                 for (form->Articulos->First(); !form->Articulos->Eof(); form->Articulos->Next())
                     shown << form->Articulos->FieldByName(QStringLiteral("CATEGORIA"))->AsString();
                 return shown == expected;
             },
-            5000);
+            5000));
         EXPECT_EQ(shown, expected);
     }
 }
