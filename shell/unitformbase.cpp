@@ -316,7 +316,9 @@ void TFormBase::XMLPropStorageRestoreProperties(QObject*) {
                                ? wsMaximized
                                : WindowState();
     // The storage placed the saved corner by the frame: as the client area's it was saved.
-    PonerEsquina(geometry().topLeft());
+    // A window never saved keeps the place its creation gave it.
+    if (!XMLPropStorage->StoredValue(kWasMaximized).isEmpty())
+        PonerEsquina(geometry().topLeft());
     const QRect area = WorkArea(this);
     const QRect desktop = Desktop(this);
     const QString ventana = QStringLiteral(" - Ventana %1/%2").arg(Top()).arg(Left());
