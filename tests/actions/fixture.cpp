@@ -157,7 +157,7 @@ TFormCabLinDet* ActionsTest::AbrirCabLinDet() {
 void ActionsTest::Enfocar(QWidget* control, const QString& campo) {
     // A dialog that just closed may have left no window active.
     control->window()->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(control->window()));
+    EXPECT_TRUE(WaitActive(control->window()));
     control->setFocus();
     if (auto* grid = qobject_cast<TVexDBGrid*>(control); grid && !campo.isEmpty())
         grid->SetSelectedIndex(grid->DataSet()->FieldByName(campo)->Index());

@@ -551,7 +551,7 @@ TEST_F(GridDb, SelectionCallsOnSeleccionOkAndEndsAModalForm) {
     ojear.Open();
     ojear.Last(); // L2
     QTimer::singleShot(0, [&] {
-        if (!QTest::qWaitForWindowActive(&form))
+        if (!WaitActive(&form))
             ADD_FAILURE() << "the form did not show";
         picker->setFocus();
         picker->SetSelectedIndex(0);

@@ -200,7 +200,7 @@ TEST_F(AppModule, AForeignKeyErrorIsShownTranslated) {
         rw->ExecSQL();
     };
     edit.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&edit));
+    ASSERT_TRUE(WaitActive(&edit));
     QTest::keyClick(&edit, Qt::Key_Insert);
     EXPECT_EQ(mostrado, "No existe el código en la tabla 'Países'");
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);

@@ -216,7 +216,7 @@ TEST_F(VexInputBoxTest, AMistypedDateIsSaidAndTheQuestionStaysOpen) {
                 openAfter = dlg->isVisible() && dlg->ShownModally() && dlg->ModalResult() != mrOk;
                 // The window system gives the activation back when the box closes.
                 dlg->activateWindow();
-                ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));
+                ASSERT_TRUE(WaitActive(dlg));
                 EXPECT_TRUE(edit->hasFocus());
                 edit->selectAll();
                 QTest::keyClicks(edit, QStringLiteral("28/02/2026"));

@@ -80,7 +80,7 @@ TEST_F(KuzRoad, OneDocumentFromImportToAcceptance) {
         documentos->trigger();
         TFormKuz* form = ShownWindow<TFormKuz>();
         ASSERT_NE(form, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        ASSERT_TRUE(WaitActive(form));
         SettleLevels(form);
         EXPECT_FALSE(form->HayDocumento());
 
@@ -116,7 +116,7 @@ TEST_F(KuzRoad, OneDocumentFromImportToAcceptance) {
         auto* estadoEdit = form->findChild<QWidget*>(QStringLiteral("EditESTADO"));
         ASSERT_NE(estadoEdit, nullptr);
         form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        ASSERT_TRUE(WaitActive(form));
         estadoEdit->setFocus();
         ASSERT_TRUE(QTest::qWaitFor([estadoEdit] { return estadoEdit->hasFocus(); }));
         form->Mostrartodo1->trigger();

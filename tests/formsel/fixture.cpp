@@ -89,7 +89,7 @@ TFormDocumento* FormSelDbTest::Abrir() {
     auto* form = CreateForm<TFormDocumento>(nullptr, modulo.get(), principal.get());
     form->show();
     form->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(form));
+    EXPECT_TRUE(WaitActive(form));
     return form;
 }
 

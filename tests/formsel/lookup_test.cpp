@@ -86,7 +86,7 @@ TEST_F(Lookup, EnterOnTheFirstColumnWritesOnce) {
     int changes = 0;
     cliente->SetOnChange([&](TField*) { ++changes; });
     TFormSelTab* sel = Ojear(cliente);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(sel));
+    ASSERT_TRUE(WaitActive(sel));
     IrA(sel, QStringLiteral("03"));
     sel->GridSel->setFocus();
     sel->GridSel->SetSelectedIndex(0);

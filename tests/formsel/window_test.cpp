@@ -283,7 +283,7 @@ protected:
         auto* source = new TVexDataSource(form);
         source->SetDataSet(table_);
         TFormSelTab* sel = TFormSelTab::CreateSel(form, source);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(sel));
+        EXPECT_TRUE(WaitActive(sel));
         sel->GridSel->setFocus();
         sel->GridSel->SetSelectedIndex(table_->FieldByName(QStringLiteral("NOMBRE"))->Index());
         QApplication::processEvents();

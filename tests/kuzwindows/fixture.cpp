@@ -104,7 +104,7 @@ ModalWatch KuzWindowTest::AnswerEach(QList<bool> answers, QStringList& asked) {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             auto* box = qobject_cast<TDlgMsg*>(widget);
             if (!box || !box->isVisible() || !box->ShownModally() || box->ModalResult() != mrNone ||
-                answered->contains(box) || !QTest::qWaitForWindowActive(box))
+                answered->contains(box) || !WaitActive(box))
                 continue;
             answered->append(box);
             asked << box->LblMsg->text();

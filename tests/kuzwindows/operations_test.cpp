@@ -67,9 +67,7 @@ TEST_F(KuzOperationsTest, CalcularImportsAndReopensOnlyWhenItInserted) {
 
 // Mended: a mistyped date ended the program once its (English) error box was answered.
 // The box says it in Spanish and the question stays open; nothing is imported.
-// Disabled until its first case is mended: on the merged tree the first text's box is not the
-// Spanish one (the three later texts are). The input box's own tests cover the message.
-TEST_F(KuzOperationsTest, DISABLED_CalcularSaysAMistypedDateAndKeepsAsking) {
+TEST_F(KuzOperationsTest, CalcularSaysAMistypedDateAndKeepsAsking) {
     TFormKuz* form = Abrir();
     for (const QString& typed : {QStringLiteral("31/02/2026"), QStringLiteral("abc"),
                                  QStringLiteral("32/01/2026"), QStringLiteral("29/02/2027")}) {

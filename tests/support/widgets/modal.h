@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/forms/TForm.h"
+#include "tests/support/widgets/widgettest.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -13,8 +14,8 @@
 
 // Drives the modal dialogs that the routines under test make themselves: while the watch
 // lives, the step runs on the first window of class T shown modally and not yet answered,
-// once it is active. A
-// window the step leaves open is ended with mrAbort after three seconds, so nothing blocks.
+// once it is active. A window the step leaves open is ended with mrAbort three seconds after
+// the step, so nothing blocks.
 class ModalWatch {
 public:
     explicit ModalWatch(QTimer* poll) : poll_(poll) {}
@@ -34,6 +35,15 @@ private:
     QPointer<QTimer> poll_;
 };
 
+// Ends a window its step left open. The three seconds count from the end of the step, so a
+// slow machine does not close the window under a step still typing into it.
+inline void AbortLater(TForm* form) {
+    QTimer::singleShot(3000, form, [form] {
+        if (form->ShownModally())
+            form->SetModalResult(mrAbort);
+    });
+}
+
 template <class T> [[nodiscard]] ModalWatch WhenModal(std::function<void(T*)> step) {
     auto* poll = new QTimer(qApp);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, step] {
@@ -45,12 +55,11 @@ template <class T> [[nodiscard]] ModalWatch WhenModal(std::function<void(T*)> st
                 continue;
             poll->stop();
             poll->deleteLater();
-            QTimer::singleShot(3000, form, [form] {
-                if (form->ShownModally())
-                    form->SetModalResult(mrAbort);
-            });
-            EXPECT_TRUE(QTest::qWaitForWindowActive(form));
+            EXPECT_TRUE(WaitActive(form));
+            const QPointer<T> answered = form;
             step(form);
+            if (answered)
+                AbortLater(answered);
             return;
         }
     });
@@ -61,10 +70,12 @@ template <class T> [[nodiscard]] ModalWatch WhenModal(std::function<void(T*)> st
 // Shows the window modally and runs the step inside its loop; the modal result.
 inline TModalResult RunModal(TForm* form, const std::function<void()>& step) {
     QTimer::singleShot(0, form, [form, step] {
-        EXPECT_TRUE(QTest::qWaitForWindowActive(form));
+        EXPECT_TRUE(WaitActive(form));
+        const QPointer<TForm> answered = form;
         step();
+        if (answered)
+            AbortLater(answered);
     });
-    QTimer::singleShot(3000, form, [form] { form->SetModalResult(mrAbort); });
     return form->ShowModal();
 }
 

@@ -4,13 +4,21 @@
 #include "platform/forms/TForm.h"
 #include "platform/forms/TScreen.h"
 
+#include <QGuiApplication>
 #include <QPointer>
 #include <QTest>
 
 bool ShowActive(QWidget* window) {
     window->show();
     window->activateWindow();
-    return QTest::qWaitForWindowActive(window);
+    return WaitActive(window);
+}
+
+bool WaitActive(QWidget* widget) {
+    QWidget* window = widget->window();
+    return QTest::qWaitFor([window] {
+        return window->windowHandle() && QGuiApplication::focusWindow() == window->windowHandle();
+    });
 }
 
 void FreeFormsBut(const TForm* kept) {

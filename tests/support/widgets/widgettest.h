@@ -14,6 +14,10 @@ class TForm;
 // Shows a top-level widget and waits until its window is active, so that keys sent with
 // QTest reach it. False when it never became active.
 [[nodiscard]] bool ShowActive(QWidget* window);
+// Waits until the widget's own window has the window system's focus. Qt's own wait also counts
+// a dialog active while the window it belongs to is, before the dialog's activation has come,
+// so keys typed then would go nowhere.
+[[nodiscard]] bool WaitActive(QWidget* widget);
 
 // The first visible top-level window of class T; null when none shows.
 template <class T> T* ShownWindow() {
