@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMetaProperty>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
@@ -235,10 +236,12 @@ void TCustomDBGrid::SetReadOnly(bool on) {
     ApplyOptions();
 }
 
+// The model and the views read the columns until the model has taken the new ones (a reset
+// moves the focus, which asks the model for the cells' flags): the old ones go only then.
 TRxColumn* TCustomDBGrid::AddColumn(const QString& fieldName) {
+    QList<TRxColumn*> retired;
     if (defaultColumns_) {
-        qDeleteAll(columns_);
-        columns_.clear();
+        retired = std::exchange(columns_, {});
         defaultColumns_ = false;
     }
     auto* column = new TRxColumn(this);
@@ -246,14 +249,15 @@ TRxColumn* TCustomDBGrid::AddColumn(const QString& fieldName) {
     column->ResolveField(DataSet());
     columns_.append(column);
     ApplyColumns();
+    qDeleteAll(retired);
     return column;
 }
 
 void TCustomDBGrid::ClearColumns() {
-    qDeleteAll(columns_);
-    columns_.clear();
+    const QList<TRxColumn*> retired = std::exchange(columns_, {});
     defaultColumns_ = true;
     RebuildDefaultColumns(false);
+    qDeleteAll(retired);
 }
 
 void TCustomDBGrid::ColumnsChanged() {
@@ -274,6 +278,8 @@ void TCustomDBGrid::MoveColumn(int from, int to) {
 void TCustomDBGrid::RebuildDefaultColumns(bool keepSettings) {
     TDataSet* ds = DataSet();
     const bool rebuilt = defaultColumns_ && !DefaultColumnsFit(ds);
+    QList<TRxColumn*> retired;
+    const auto retire = qScopeGuard([&retired] { qDeleteAll(retired); });
     if (rebuilt) {
         QHash<QString, TRxColumn*> before;
         if (keepSettings)
@@ -292,7 +298,7 @@ void TCustomDBGrid::RebuildDefaultColumns(bool keepSettings) {
                 columns.append(column);
             }
         }
-        qDeleteAll(std::exchange(columns_, columns));
+        retired = std::exchange(columns_, columns);
     }
     for (TRxColumn* column : columns_)
         column->ResolveField(ds);
