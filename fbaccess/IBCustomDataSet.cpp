@@ -312,16 +312,32 @@ void TIBCustomDataSet::OpenCursorOnSelect() {
     qSelect_->ExecQuery();
     TIBSQL* select = qSelect_;
     IBRecordLayout layout = LayoutOfSelect();
-    cache_.Open(
-        std::move(layout), bufferChunks_, uniDirectional_,
-        [this, select](std::byte* record, int n) {
+    IBRecordCache::RowSource source;
+    XSQLDA* area = select->Current()->AsXSQLDA();
+    if (select->SQLType() == sstExecProcedure || !area) {
+        // The procedure's one row came with the execute, into the area's own buffers.
+        source = [this, select](std::byte* record, int n) {
             TIBSQLDA* row = select->Next();
             if (!row)
                 return false;
             cache_.Layout().StoreRow(record, n, row->AsXSQLDA()->sqlvar);
             return true;
-        },
-        IBRecordCache::AheadRows);
+        };
+    } else {
+        // The client writes each row into its record, the values it gives in their stored
+        // form and the null indicators; the rest is converted from the area after the fetch.
+        source = [this, select, area](std::byte* record, int n) {
+            const IBRecordLayout& layout = cache_.Layout();
+            layout.BeginRow(record, n);
+            const IBDirectRow direct(layout, area, record);
+            if (!select->Next())
+                return false;
+            layout.FinishRow(record, area->sqlvar);
+            return true;
+        };
+    }
+    cache_.Open(std::move(layout), bufferChunks_, uniDirectional_, std::move(source),
+                IBRecordCache::AheadRows);
 }
 
 void TIBCustomDataSet::InternalClose() {
