@@ -312,30 +312,18 @@ void TIBCustomDataSet::OpenCursorOnSelect() {
     qSelect_->ExecQuery();
     TIBSQL* select = qSelect_;
     IBRecordLayout layout = LayoutOfSelect();
-    IBRecordCache::RowSource source;
-    XSQLDA* area = select->Current()->AsXSQLDA();
-    if (select->SQLType() == sstExecProcedure || !area) {
-        // The procedure's one row came with the execute, into the area's own buffers.
-        source = [this, select](std::byte* record, int n) {
-            TIBSQLDA* row = select->Next();
-            if (!row)
-                return false;
-            cache_.Layout().StoreRow(record, n, row->AsXSQLDA()->sqlvar);
-            return true;
-        };
-    } else {
-        // The client writes each row into its record, the values it gives in their stored
-        // form and the null indicators; the rest is converted from the area after the fetch.
-        source = [this, select, area](std::byte* record, int n) {
-            const IBRecordLayout& layout = cache_.Layout();
-            layout.BeginRow(record, n);
-            const IBDirectRow direct(layout, area, record);
-            if (!select->Next())
-                return false;
-            layout.FinishRow(record, area->sqlvar);
-            return true;
-        };
-    }
+    // The client writes each row into its record, except a procedure's one row, which came
+    // with the execute into the area's own buffers. The area is looked up at every row: a
+    // statement prepared again has a new one.
+    const bool direct = select->SQLType() != sstExecProcedure;
+    IBRecordCache::RowSource source = [this, select, direct](std::byte* record, int n) {
+        const IBRecordLayout::Fill fill =
+            cache_.Layout().FetchRow(record, n, select->Current()->AsXSQLDA(), direct,
+                                     [select] { return select->Next() != nullptr; });
+        if (fill == IBRecordLayout::Fill::Unconvertible)
+            IBError(ibeInvalidDataConversion);
+        return fill == IBRecordLayout::Fill::Stored;
+    };
     cache_.Open(std::move(layout), bufferChunks_, uniDirectional_, std::move(source),
                 IBRecordCache::AheadRows);
 }

@@ -112,7 +112,7 @@ bool ClientFormIsStored(const IBColumnDesc& c) {
 }
 } // namespace
 
-IBRecordLayout::IBRecordLayout(const std::vector<IBColumnDesc>& columns) {
+IBRecordLayout::IBRecordLayout(const std::vector<IBColumnDesc>& columns) : columns_(columns) {
     const int count = static_cast<int>(columns.size());
     int size = static_cast<int>(sizeof(IBRecordHeader) + sizeof(IBColumnState) * count);
     slots_.assign(count, IBColumnSlot{});
@@ -275,31 +275,100 @@ void IBRecordLayout::FinishRow(std::byte* record, const XSQLVAR* vars) const {
     }
 }
 
-IBDirectRow::IBDirectRow(const IBRecordLayout& layout, XSQLDA* area, std::byte* record)
-    : area_(area), count_(std::min<int>(area->sqld, layout.ColumnCount())) {
-    Saved* saved = kept_;
-    if (count_ > Kept) {
-        more_.reset(new Saved[static_cast<std::size_t>(count_)]);
-        saved = more_.get();
+bool IBRecordLayout::Describes(const XSQLDA* area) const {
+    if (!area || area->sqld != ColumnCount())
+        return false;
+    for (int i = 0; i < area->sqld; ++i) {
+        const XSQLVAR& var = area->sqlvar[i];
+        const IBColumnDesc& c = columns_[static_cast<std::size_t>(i)];
+        if (var.sqltype != c.sqlType || var.sqlscale != c.scale || var.sqllen != c.length)
+            return false;
     }
-    auto* states = reinterpret_cast<IBColumnState*>(record + sizeof(IBRecordHeader));
-    for (int i = 0; i < count_; ++i) {
-        XSQLVAR& var = area->sqlvar[i];
-        const IBColumnSlot& slot = layout.slots_[static_cast<std::size_t>(i)];
-        saved[i] = {var.sqldata, var.sqlind};
-        if (slot.inPlace)
-            var.sqldata = reinterpret_cast<char*>(record + slot.dataOffset);
-        if (slot.nullable && var.sqlind)
-            var.sqlind = &states[i];
-    }
+    return true;
 }
 
-IBDirectRow::~IBDirectRow() {
-    const Saved* saved = more_ ? more_.get() : kept_;
-    for (int i = 0; i < count_; ++i) {
-        area_->sqlvar[i].sqldata = saved[i].data;
-        area_->sqlvar[i].sqlind = saved[i].ind;
+// The area's value buffers of the columns the client writes in their stored form, and the
+// nullable columns' indicators, pointed into a record while this lives; leaving gives the
+// area its own buffers back.
+class IBRecordLayout::DirectRow {
+public:
+    DirectRow(const IBRecordLayout& layout, XSQLDA* area, std::byte* record)
+        : area_(area), count_(area->sqld) {
+        Saved* saved = kept_;
+        if (count_ > Kept) {
+            more_.reset(new Saved[static_cast<std::size_t>(count_)]);
+            saved = more_.get();
+        }
+        auto* states = reinterpret_cast<IBColumnState*>(record + sizeof(IBRecordHeader));
+        for (int i = 0; i < count_; ++i) {
+            XSQLVAR& var = area->sqlvar[i];
+            const IBColumnSlot& slot = layout.slots_[static_cast<std::size_t>(i)];
+            saved[i] = {var.sqldata, var.sqlind};
+            if (slot.inPlace)
+                var.sqldata = reinterpret_cast<char*>(record + slot.dataOffset);
+            if (slot.nullable && var.sqlind)
+                var.sqlind = &states[i];
+        }
     }
+    ~DirectRow() {
+        const Saved* saved = more_ ? more_.get() : kept_;
+        for (int i = 0; i < count_; ++i) {
+            area_->sqlvar[i].sqldata = saved[i].data;
+            area_->sqlvar[i].sqlind = saved[i].ind;
+        }
+    }
+    DirectRow(const DirectRow&) = delete;
+    DirectRow& operator=(const DirectRow&) = delete;
+
+private:
+    static constexpr int Kept = 32; // columns whose buffers are saved here; more on the heap
+    struct Saved {
+        char* data;
+        ISC_SHORT* ind;
+    };
+    XSQLDA* area_;
+    int count_;
+    Saved kept_[Kept];
+    std::unique_ptr<Saved[]> more_;
+};
+
+IBRecordLayout::Fill IBRecordLayout::FetchRow(std::byte* record, int recordNumber, XSQLDA* area,
+                                              bool direct,
+                                              const std::function<bool()>& fetch) const {
+    if (!Describes(area)) {
+        if (!fetch())
+            return Fill::End;
+        return StoreEachColumn(record, recordNumber, area) ? Fill::Stored : Fill::Unconvertible;
+    }
+    if (!direct) {
+        if (!fetch())
+            return Fill::End;
+        StoreRow(record, recordNumber, area->sqlvar);
+        return Fill::Stored;
+    }
+    BeginRow(record, recordNumber);
+    {
+        const DirectRow into(*this, area, record);
+        if (!fetch())
+            return Fill::End;
+    }
+    FinishRow(record, area->sqlvar);
+    return Fill::Stored;
+}
+
+bool IBRecordLayout::StoreEachColumn(std::byte* record, int recordNumber,
+                                     const XSQLDA* area) const {
+    InitRecord(record);
+    RecordHeader(record)->recordNumber = recordNumber;
+    const int count = area ? std::min<int>(area->sqld, ColumnCount()) : 0;
+    for (int i = 0; i < count; ++i) {
+        const XSQLVAR& var = area->sqlvar[i];
+        if (i == dbKeyColumn_)
+            StoreDBKey(record, var);
+        else if (!StoreValue(record, i + 1, var))
+            return false;
+    }
+    return true;
 }
 
 void IBRecordLayout::StoreDBKey(std::byte* record, const XSQLVAR& var) {

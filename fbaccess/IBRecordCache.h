@@ -149,17 +149,21 @@ public:
 
     // Fills a record from the client's result area (the select's XSQLVARs, one per
     // column, in order, with buffers of their own): header as freshly fetched, values
-    // converted to stored form. BeginRow, IBDirectRow and FinishRow do the same with the
-    // client writing what it can into the record itself.
+    // converted to stored form by the routines chosen for the layout's columns.
     void StoreRow(std::byte* record, int recordNumber, const XSQLVAR* vars) const;
-    // Before the client fills the record: the header as freshly fetched and every state
-    // not null (a nullable column's state is the client's indicator).
-    void BeginRow(std::byte* record, int recordNumber) const {
-        std::memcpy(record, rowModel_.data(), rowModel_.size());
-        RecordHeader(record)->recordNumber = recordNumber;
-    }
-    // After it: the columns the client could not write in their stored form.
-    void FinishRow(std::byte* record, const XSQLVAR* vars) const;
+    // Whether the area has exactly the columns the layout was made from (count, types,
+    // scales, lengths, nullability): only then may the client write into a record or a row
+    // be stored by the layout's own routines.
+    bool Describes(const XSQLDA* area) const;
+    // One row of the area into a record; fetch() asks the client for it, false at the end.
+    // With direct, while the area describes the layout, the client writes the values it
+    // gives in their stored form and the null indicators into the record itself: the area's
+    // buffers point there during fetch() only, and are its own again however it ends. An
+    // area that no longer describes the layout gets the row into its own buffers, and each
+    // column is converted as a refreshed row's is (a column that cannot be: Unconvertible).
+    enum class Fill { Stored, End, Unconvertible };
+    Fill FetchRow(std::byte* record, int recordNumber, XSQLDA* area, bool direct,
+                  const std::function<bool()>& fetch) const;
     // One column's value (and state) from a result variable. A variable typed otherwise than
     // the column (a refresh statement's cast) is converted to the column's form where both
     // are numbers or both dates; false when it cannot be (text for a number): the record is
@@ -172,7 +176,17 @@ public:
     static IBStoredForm FormOf(short sqlType, short scale);
 
 private:
-    friend class IBDirectRow;
+    class DirectRow;
+    // Before the client fills the record: the header as freshly fetched and every state
+    // not null (a nullable column's state is the client's indicator).
+    void BeginRow(std::byte* record, int recordNumber) const {
+        std::memcpy(record, rowModel_.data(), rowModel_.size());
+        RecordHeader(record)->recordNumber = recordNumber;
+    }
+    // After it: the columns the client could not write in their stored form.
+    void FinishRow(std::byte* record, const XSQLVAR* vars) const;
+    // Each column through StoreValue; false when one cannot be converted.
+    bool StoreEachColumn(std::byte* record, int recordNumber, const XSQLDA* area) const;
     static IBStoreStep::Fn StepOf(const IBColumnDesc& column, bool inPlace);
     // The general conversion of StoreValue, for the kinds with no routine of their own.
     static void Checked(std::byte* record, IBColumnState& state, const XSQLVAR& var,
@@ -180,34 +194,13 @@ private:
     static bool StoreInSlot(std::byte* record, const IBColumnSlot& slot, IBColumnState& state,
                             const XSQLVAR& var);
 
+    std::vector<IBColumnDesc> columns_; // as the area described them
     std::vector<IBColumnSlot> slots_;
     std::vector<IBStoreStep> steps_;
     std::vector<std::byte> model_;
     std::vector<std::byte> rowModel_; // header and states of a fetched row before its values
     int recordSize_ = 0;
     int dbKeyColumn_ = -1;
-};
-
-// The client writes one row of the select straight into a record while this lives: the
-// value buffers of the columns whose client form is their stored form, and the indicators of
-// the nullable ones, point into the record; leaving puts the area's own buffers back.
-class IBDirectRow {
-public:
-    IBDirectRow(const IBRecordLayout& layout, XSQLDA* area, std::byte* record);
-    ~IBDirectRow();
-    IBDirectRow(const IBDirectRow&) = delete;
-    IBDirectRow& operator=(const IBDirectRow&) = delete;
-
-private:
-    static constexpr int Kept = 32; // columns whose buffers are saved here; more on the heap
-    struct Saved {
-        char* data;
-        ISC_SHORT* ind;
-    };
-    XSQLDA* area_;
-    int count_;
-    Saved kept_[Kept];
-    std::unique_ptr<Saved[]> more_;
 };
 
 // Typed reads of stored values (memcpy: values are not aligned).

@@ -218,12 +218,11 @@ TEST(RecordLayout, TheClientWritingIntoTheRecordStoresWhatStoreRowStores) {
 
         FakeArea area(row);
         std::vector<XSQLVAR> before(area.Get()->sqlvar, area.Get()->sqlvar + row.cols.size());
-        layout.BeginRow(direct.data(), 3);
-        {
-            const IBDirectRow into(layout, area.Get(), direct.data());
+        const auto fill = layout.FetchRow(direct.data(), 3, area.Get(), true, [&] {
             area.Fetch(row);
-            layout.FinishRow(direct.data(), area.Get()->sqlvar);
-        }
+            return true;
+        });
+        EXPECT_EQ(fill, IBRecordLayout::Fill::Stored);
         for (std::size_t i = 0; i < before.size(); ++i) {
             EXPECT_EQ(area.Get()->sqlvar[i].sqldata, before[i].sqldata);
             EXPECT_EQ(area.Get()->sqlvar[i].sqlind, before[i].sqlind);
@@ -245,6 +244,79 @@ TEST(RecordLayout, TheClientWritingIntoTheRecordStoresWhatStoreRowStores) {
                           0)
                     << "column " << j;
             }
+        }
+    }
+}
+
+// A statement whose columns are no longer those the layout was made from (prepared again):
+// the client must not write into the record by the old slots. A text longer than its slot,
+// an integer grown to 64 bits as the last column, a column now nullable and null: each is
+// stored within its slot, converted as a refreshed row is, and nothing past the record is
+// written; the area's buffers are its own again.
+TEST(RecordLayout, AnAreaThatNoLongerDescribesTheLayoutIsNeverWrittenIntoTheRecord) {
+    struct Case {
+        const char* name;
+        short firstType, firstLength, lastType, lastLength;
+        bool lastNullable;
+        void (*fill)(FakeRow& row);
+        void (*check)(const IBRecordLayout& layout, const std::byte* record);
+    };
+    const Case cases[] = {
+        {"text longer than its slot", SQL_TEXT, 12, SQL_LONG, 4, false,
+         [](FakeRow& row) {
+             row.cols[0].SetText("ABCDEFGHIJKL");
+             row.cols[1].Set<ISC_LONG>(77);
+         },
+         [](const IBRecordLayout& layout, const std::byte* record) {
+             ASSERT_EQ(ColumnState(record, 1), 4);
+             EXPECT_EQ(std::memcmp(record + layout.Column(1).dataOffset, "ABCD", 4), 0);
+             EXPECT_EQ(StoredInt32(record, layout.Column(2)), 77);
+         }},
+        {"integer grown to 64 bits", SQL_TEXT, 4, SQL_INT64, 8, false,
+         [](FakeRow& row) {
+             row.cols[0].SetText("abcd");
+             row.cols[1].Set<ISC_INT64>(-5);
+         },
+         [](const IBRecordLayout& layout, const std::byte* record) {
+             EXPECT_EQ(std::memcmp(record + layout.Column(1).dataOffset, "abcd", 4), 0);
+             EXPECT_EQ(StoredInt32(record, layout.Column(2)), -5);
+         }},
+        {"now nullable and null", SQL_TEXT, 4, SQL_LONG, 4, true,
+         [](FakeRow& row) {
+             row.cols[0].SetText("abcd");
+             row.cols[1].Set<ISC_LONG>(12345);
+             row.cols[1].SetNull();
+         },
+         [](const IBRecordLayout&, const std::byte* record) {
+             EXPECT_TRUE(ColumnIsNull(record, 2));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeRow made; // what the layout was made from: CHAR(4), INTEGER NOT NULL
+        made.Add(SQL_TEXT, 0, 4);
+        made.Add(SQL_LONG, 0, 4, false);
+        const IBRecordLayout layout(made.Descs());
+        FakeRow now;
+        now.Add(c.firstType, 0, c.firstLength);
+        now.Add(c.lastType, 0, c.lastLength, c.lastNullable);
+        c.fill(now);
+        FakeArea area(now);
+        const std::vector<XSQLVAR> before(area.Get()->sqlvar, area.Get()->sqlvar + 2);
+        const auto size = static_cast<std::size_t>(layout.RecordSize());
+        constexpr std::size_t guard = 16;
+        std::vector<std::byte> record(size + guard, std::byte{0x5A});
+        const auto fill = layout.FetchRow(record.data(), 0, area.Get(), true, [&] {
+            area.Fetch(now);
+            return true;
+        });
+        ASSERT_EQ(fill, IBRecordLayout::Fill::Stored);
+        for (std::size_t i = size; i < size + guard; ++i)
+            ASSERT_EQ(record[i], std::byte{0x5A}) << "written past the record at " << i - size;
+        c.check(layout, record.data());
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            EXPECT_EQ(area.Get()->sqlvar[i].sqldata, before[i].sqldata);
+            EXPECT_EQ(area.Get()->sqlvar[i].sqlind, before[i].sqlind);
         }
     }
 }
