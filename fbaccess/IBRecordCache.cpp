@@ -581,9 +581,10 @@ std::byte* IBRecordStore::Slot(int n) {
     if (uniDirectional_)
         n %= 2;
     if (n < headRecords_) {
-        head_.reset(
-            new std::byte[static_cast<std::size_t>(headRecords_) *
-                          static_cast<std::size_t>(recordSize_)]()); // zeroed, as mapped pages are
+        // Not zeroed: a record is read only after it was written (its header, states and the
+        // values that are not null), and zeroing a block per open costs more than its rows.
+        head_.reset(new std::byte[static_cast<std::size_t>(headRecords_) *
+                                  static_cast<std::size_t>(recordSize_)]);
         return head_.get() + static_cast<std::ptrdiff_t>(n) * recordSize_;
     }
     n -= headRecords_;
@@ -621,8 +622,9 @@ void IBRecordCache::Open(IBRecordLayout layout, int bufferChunks, bool uniDirect
     source_ = std::move(source);
     const int size = std::max(layout_.RecordSize(), 1);
     aheadRows_ = uniDirectional ? 1 : std::clamp(AheadBytes / size, 1, std::max(aheadRows, 1));
+    // Not zeroed: each row is written there before it is copied out.
     ahead_.reset(
-        new std::byte[static_cast<std::size_t>(aheadRows_) * static_cast<std::size_t>(size)]());
+        new std::byte[static_cast<std::size_t>(aheadRows_) * static_cast<std::size_t>(size)]);
     Restart();
     open_ = true;
 }

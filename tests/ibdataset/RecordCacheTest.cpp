@@ -565,8 +565,8 @@ TEST(RecordStore, EveryRecordReadsBackWhereverTheResultEnds) {
     }
 }
 
-// A few wide records past the head: the slots not yet written read as zeroes, as the head's
-// do, however far into the chunk.
+// A few wide records past the head: the slots not yet written read as zeroes (mapped pages),
+// however far into the chunk.
 TEST(RecordStore, SlotsPastTheRowsWrittenAreZeroed) {
     IBRecordStore store(1000, 1000, false);
     for (int n = 0; n < 40; ++n)
