@@ -312,16 +312,20 @@ void TIBCustomDataSet::OpenCursorOnSelect() {
     qSelect_->ExecQuery();
     TIBSQL* select = qSelect_;
     IBRecordLayout layout = LayoutOfSelect();
-    cache_.Open(
-        std::move(layout), bufferChunks_, uniDirectional_,
-        [this, select](std::byte* record, int n) {
-            TIBSQLDA* row = select->Next();
-            if (!row)
-                return false;
-            cache_.Layout().StoreRow(record, n, row->AsXSQLDA()->sqlvar);
-            return true;
-        },
-        IBRecordCache::AheadRows);
+    // The client writes each row into its record, except a procedure's one row, which came
+    // with the execute into the area's own buffers. The area is looked up at every row: a
+    // statement prepared again has a new one.
+    const bool direct = select->SQLType() != sstExecProcedure;
+    IBRecordCache::RowSource source = [this, select, direct](std::byte* record, int n) {
+        const IBRecordLayout::Fill fill =
+            cache_.Layout().FetchRow(record, n, select->Current()->AsXSQLDA(), direct,
+                                     [select] { return select->Next() != nullptr; });
+        if (fill == IBRecordLayout::Fill::Unconvertible)
+            IBError(ibeInvalidDataConversion);
+        return fill == IBRecordLayout::Fill::Stored;
+    };
+    cache_.Open(std::move(layout), bufferChunks_, uniDirectional_, std::move(source),
+                IBRecordCache::AheadRows);
 }
 
 void TIBCustomDataSet::InternalClose() {

@@ -81,33 +81,6 @@ IBStoredForm IBRecordLayout::FormOf(short sqlType, short scale) {
     }
 }
 
-IBCopyOp IBRecordLayout::CopyOpOf(short sqlType, short scale) {
-    switch (sqlType & ~1) {
-    case SQL_VARYING:
-        return IBCopyOp::Varying;
-    case SQL_TEXT:
-        return IBCopyOp::Fixed;
-    case SQL_DOUBLE:
-        return IBCopyOp::Double;
-    case SQL_LONG:
-        return scale == 0    ? IBCopyOp::Int32FromLong
-               : scale >= -4 ? IBCopyOp::CurrencyFromLong
-                             : IBCopyOp::Checked;
-    case SQL_INT64:
-        return scale == 0    ? IBCopyOp::Int64
-               : scale >= -4 ? IBCopyOp::CurrencyFromInt64
-                             : IBCopyOp::Checked;
-    case SQL_TIMESTAMP:
-        return IBCopyOp::TimeStamp;
-    case SQL_TYPE_DATE:
-        return IBCopyOp::Date;
-    case SQL_TYPE_TIME:
-        return IBCopyOp::Time;
-    default:
-        return IBCopyOp::Checked;
-    }
-}
-
 int IBRecordLayout::DataSizeOf(short sqlType, short scale, short length) {
     switch (FormOf(sqlType, scale)) {
     case IBStoredForm::Text:
@@ -120,21 +93,42 @@ int IBRecordLayout::DataSizeOf(short sqlType, short scale, short length) {
     }
 }
 
-IBRecordLayout::IBRecordLayout(const std::vector<IBColumnDesc>& columns) {
+namespace {
+// Whether the client's form of a column is its stored form, so that the client may write the
+// value into the slot itself: the same bytes, nothing to convert.
+bool ClientFormIsStored(const IBColumnDesc& c) {
+    switch (c.sqlType & ~1) {
+    case SQL_LONG:
+    case SQL_INT64:
+        return c.scale == 0 || ((c.sqlType & ~1) == SQL_INT64 && c.scale == -4);
+    case SQL_DOUBLE:
+    case SQL_TEXT: // the characters; the state is set after
+    case SQL_BLOB:
+    case SQL_BOOLEAN:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+IBRecordLayout::IBRecordLayout(const std::vector<IBColumnDesc>& columns) : columns_(columns) {
     const int count = static_cast<int>(columns.size());
     int size = static_cast<int>(sizeof(IBRecordHeader) + sizeof(IBColumnState) * count);
     slots_.assign(count, IBColumnSlot{});
     for (int i = 0; i < count; ++i) {
         const IBColumnDesc& c = columns[i];
-        slots_[i].form = FormOf(c.sqlType, c.scale);
-        slots_[i].copy = c.isDBKey ? IBCopyOp::DBKey : CopyOpOf(c.sqlType, c.scale);
-        slots_[i].nullable = !c.isDBKey && (c.sqlType & 1) != 0;
-        slots_[i].factor = c.scale < 0 && c.scale >= -4 ? Pow10(4 + c.scale) : 1;
+        IBColumnSlot& slot = slots_[i];
+        slot.form = FormOf(c.sqlType, c.scale);
+        slot.nullable = !c.isDBKey && (c.sqlType & 1) != 0;
+        slot.inPlace = !c.isDBKey && ClientFormIsStored(c);
+        slot.factor = c.scale < 0 && c.scale >= -4 ? Pow10(4 + c.scale) : 1;
+        if (IBStoreStep::Fn fn = StepOf(c, slot.inPlace))
+            steps_.push_back({fn, i});
         if (c.isDBKey) {
             dbKeyColumn_ = i; // no data: the value goes to the header
             continue;
         }
-        IBColumnSlot& slot = slots_[i];
         slot.sqlType = static_cast<std::int16_t>(c.sqlType & ~1);
         slot.scale = c.scale;
         slot.dataSize = static_cast<std::int16_t>(DataSizeOf(c.sqlType, c.scale, c.length));
@@ -149,6 +143,9 @@ IBRecordLayout::IBRecordLayout(const std::vector<IBColumnDesc>& columns) {
     h->cachedStatus = IBCachedStatus::Unmodified;
     h->updateStatus = IBUpdateStatus::Unmodified;
     h->savedOffset = IBNoSavedOffset;
+    rowModel_.assign(model_.begin(),
+                     model_.begin() + static_cast<std::ptrdiff_t>(sizeof(IBRecordHeader)) +
+                         static_cast<std::ptrdiff_t>(sizeof(IBColumnState)) * count);
     for (int j = 1; j <= count; ++j)
         ColumnState(model_.data(), j) = IBNullColumn;
 }
@@ -165,68 +162,213 @@ double TimeStampMSecsOf(const char* data) {
 }
 } // namespace
 
-// The select's own row: each column's copy worked out once in the layout, no type checks.
+namespace {
+// The conversions of the select's own row, one per kind of column (IBRecordLayout::StepOf),
+// run for values that are not null (the DB key's state is never the client's).
+void StoreVarying(std::byte* record, IBColumnState& state, const XSQLVAR& var,
+                  const IBColumnSlot& slot) {
+    state = static_cast<IBColumnState>(
+        std::min<int>(ReadAs<std::uint16_t>(var.sqldata), slot.dataSize));
+    std::memcpy(record + slot.dataOffset, var.sqldata + 2, static_cast<std::size_t>(state));
+}
+void StoreFixed(std::byte* record, IBColumnState& state, const XSQLVAR& var,
+                const IBColumnSlot& slot) {
+    state = static_cast<IBColumnState>(std::min<int>(var.sqllen, slot.dataSize));
+    std::memcpy(record + slot.dataOffset, var.sqldata, static_cast<std::size_t>(state));
+}
+// A fixed text the client wrote into the slot: its state alone.
+void StoreFixedLength(std::byte*, IBColumnState& state, const XSQLVAR& var,
+                      const IBColumnSlot& slot) {
+    state = static_cast<IBColumnState>(std::min<int>(var.sqllen, slot.dataSize));
+}
+template <class T>
+void StoreSame(std::byte* record, IBColumnState&, const XSQLVAR& var, const IBColumnSlot& slot) {
+    std::memcpy(record + slot.dataOffset, var.sqldata, sizeof(T));
+}
+template <class T>
+void StoreCurrency(std::byte* record, IBColumnState&, const XSQLVAR& var,
+                   const IBColumnSlot& slot) {
+    WriteAs<std::int64_t>(record + slot.dataOffset,
+                          static_cast<std::int64_t>(ReadAs<T>(var.sqldata)) * slot.factor);
+}
+void StoreTimeStamp(std::byte* record, IBColumnState&, const XSQLVAR& var,
+                    const IBColumnSlot& slot) {
+    WriteAs<double>(record + slot.dataOffset, TimeStampMSecsOf(var.sqldata));
+}
+void StoreDate(std::byte* record, IBColumnState&, const XSQLVAR& var, const IBColumnSlot& slot) {
+    WriteAs<std::int32_t>(record + slot.dataOffset,
+                          ReadAs<ISC_DATE>(var.sqldata) + FirebirdToTimeStampDays);
+}
+void StoreTime(std::byte* record, IBColumnState&, const XSQLVAR& var, const IBColumnSlot& slot) {
+    WriteAs<std::int32_t>(record + slot.dataOffset,
+                          static_cast<std::int32_t>(ReadAs<ISC_TIME>(var.sqldata) / 10));
+}
+void StoreDBKeyStep(std::byte* record, IBColumnState& state, const XSQLVAR& var,
+                    const IBColumnSlot&) {
+    IBRecordLayout::StoreDBKey(record, var);
+    state = IBNullColumn;
+}
+} // namespace
+
+// Null for a column the client writes whole into its slot (its value and, when nullable,
+// its state); the checked conversion for the kinds with no routine of their own.
+IBStoreStep::Fn IBRecordLayout::StepOf(const IBColumnDesc& c, bool inPlace) {
+    if (c.isDBKey)
+        return StoreDBKeyStep;
+    const short type = static_cast<short>(c.sqlType & ~1);
+    if (inPlace)
+        return type == SQL_TEXT ? StoreFixedLength : nullptr;
+    switch (type) {
+    case SQL_VARYING:
+        return StoreVarying;
+    case SQL_TEXT:
+        return StoreFixed;
+    case SQL_DOUBLE:
+        return StoreSame<double>;
+    case SQL_LONG:
+        if (c.scale == 0)
+            return StoreSame<ISC_LONG>;
+        return c.scale >= -4 ? StoreCurrency<ISC_LONG> : Checked;
+    case SQL_INT64:
+        if (c.scale == 0)
+            return StoreSame<ISC_INT64>;
+        return c.scale >= -4 ? StoreCurrency<ISC_INT64> : Checked;
+    case SQL_TIMESTAMP:
+        return StoreTimeStamp;
+    case SQL_TYPE_DATE:
+        return StoreDate;
+    case SQL_TYPE_TIME:
+        return StoreTime;
+    default:
+        return Checked;
+    }
+}
+
+void IBRecordLayout::Checked(std::byte* record, IBColumnState& state, const XSQLVAR& var,
+                             const IBColumnSlot& slot) {
+    StoreInSlot(record, slot, state, var);
+}
+
 void IBRecordLayout::StoreRow(std::byte* record, int recordNumber, const XSQLVAR* vars) const {
-    // The header as the model has it; the states and values follow.
-    std::memcpy(record, model_.data(), sizeof(IBRecordHeader));
-    RecordHeader(record)->recordNumber = recordNumber;
+    BeginRow(record, recordNumber);
+    // What the client writes into the record itself when the row is fetched straight there.
     auto* states = reinterpret_cast<IBColumnState*>(record + sizeof(IBRecordHeader));
     const int count = ColumnCount();
     for (int i = 0; i < count; ++i) {
         const XSQLVAR& var = vars[i];
         const IBColumnSlot& slot = slots_[static_cast<std::size_t>(i)];
-        if (slot.nullable && var.sqlind && *var.sqlind == -1) {
-            states[i] = IBNullColumn;
-            continue;
-        }
-        std::byte* data = record + slot.dataOffset;
-        const char* from = var.sqldata;
-        IBColumnState state = 0;
-        switch (slot.copy) {
-        case IBCopyOp::Varying: {
-            state = static_cast<IBColumnState>(
-                std::min<int>(ReadAs<std::uint16_t>(from), slot.dataSize));
-            std::memcpy(data, from + 2, static_cast<std::size_t>(state));
-            break;
-        }
-        case IBCopyOp::Fixed:
-            state = static_cast<IBColumnState>(std::min<int>(var.sqllen, slot.dataSize));
-            std::memcpy(data, from, static_cast<std::size_t>(state));
-            break;
-        case IBCopyOp::Double:
-            std::memcpy(data, from, sizeof(double));
-            break;
-        case IBCopyOp::Int32FromLong:
-            std::memcpy(data, from, sizeof(ISC_LONG));
-            break;
-        case IBCopyOp::Int64:
-            std::memcpy(data, from, sizeof(ISC_INT64));
-            break;
-        case IBCopyOp::CurrencyFromLong:
-            WriteAs<std::int64_t>(data, std::int64_t{ReadAs<ISC_LONG>(from)} * slot.factor);
-            break;
-        case IBCopyOp::CurrencyFromInt64:
-            WriteAs<std::int64_t>(data, ReadAs<ISC_INT64>(from) * slot.factor);
-            break;
-        case IBCopyOp::TimeStamp:
-            WriteAs<double>(data, TimeStampMSecsOf(from));
-            break;
-        case IBCopyOp::Date:
-            WriteAs<std::int32_t>(data, ReadAs<ISC_DATE>(from) + FirebirdToTimeStampDays);
-            break;
-        case IBCopyOp::Time:
-            WriteAs<std::int32_t>(data, static_cast<std::int32_t>(ReadAs<ISC_TIME>(from) / 10));
-            break;
-        case IBCopyOp::DBKey:
-            StoreDBKey(record, var);
-            state = IBNullColumn;
-            break;
-        case IBCopyOp::Checked:
-            StoreValue(record, i + 1, var);
-            continue;
-        }
-        states[i] = state;
+        if (slot.nullable && var.sqlind)
+            states[i] = *var.sqlind == -1 ? IBNullColumn : 0;
+        if (slot.inPlace && states[i] != IBNullColumn)
+            std::memcpy(record + slot.dataOffset, var.sqldata,
+                        static_cast<std::size_t>(std::min<int>(var.sqllen, slot.dataSize)));
     }
+    FinishRow(record, vars);
+}
+
+void IBRecordLayout::FinishRow(std::byte* record, const XSQLVAR* vars) const {
+    auto* states = reinterpret_cast<IBColumnState*>(record + sizeof(IBRecordHeader));
+    for (const IBStoreStep& step : steps_) {
+        IBColumnState& state = states[step.index];
+        if (state != IBNullColumn)
+            step.fn(record, state, vars[step.index], slots_[static_cast<std::size_t>(step.index)]);
+    }
+}
+
+bool IBRecordLayout::Describes(const XSQLDA* area) const {
+    if (!area || area->sqld != ColumnCount())
+        return false;
+    for (int i = 0; i < area->sqld; ++i) {
+        const XSQLVAR& var = area->sqlvar[i];
+        const IBColumnDesc& c = columns_[static_cast<std::size_t>(i)];
+        if (var.sqltype != c.sqlType || var.sqlscale != c.scale || var.sqllen != c.length)
+            return false;
+    }
+    return true;
+}
+
+// The area's value buffers of the columns the client writes in their stored form, and the
+// nullable columns' indicators, pointed into a record while this lives; leaving gives the
+// area its own buffers back.
+class IBRecordLayout::DirectRow {
+public:
+    DirectRow(const IBRecordLayout& layout, XSQLDA* area, std::byte* record)
+        : area_(area), count_(area->sqld) {
+        Saved* saved = kept_;
+        if (count_ > Kept) {
+            more_.reset(new Saved[static_cast<std::size_t>(count_)]);
+            saved = more_.get();
+        }
+        auto* states = reinterpret_cast<IBColumnState*>(record + sizeof(IBRecordHeader));
+        for (int i = 0; i < count_; ++i) {
+            XSQLVAR& var = area->sqlvar[i];
+            const IBColumnSlot& slot = layout.slots_[static_cast<std::size_t>(i)];
+            saved[i] = {var.sqldata, var.sqlind};
+            if (slot.inPlace)
+                var.sqldata = reinterpret_cast<char*>(record + slot.dataOffset);
+            if (slot.nullable && var.sqlind)
+                var.sqlind = &states[i];
+        }
+    }
+    ~DirectRow() {
+        const Saved* saved = more_ ? more_.get() : kept_;
+        for (int i = 0; i < count_; ++i) {
+            area_->sqlvar[i].sqldata = saved[i].data;
+            area_->sqlvar[i].sqlind = saved[i].ind;
+        }
+    }
+    DirectRow(const DirectRow&) = delete;
+    DirectRow& operator=(const DirectRow&) = delete;
+
+private:
+    static constexpr int Kept = 32; // columns whose buffers are saved here; more on the heap
+    struct Saved {
+        char* data;
+        ISC_SHORT* ind;
+    };
+    XSQLDA* area_;
+    int count_;
+    Saved kept_[Kept];
+    std::unique_ptr<Saved[]> more_;
+};
+
+IBRecordLayout::Fill IBRecordLayout::FetchRow(std::byte* record, int recordNumber, XSQLDA* area,
+                                              bool direct,
+                                              const std::function<bool()>& fetch) const {
+    if (!Describes(area)) {
+        if (!fetch())
+            return Fill::End;
+        return StoreEachColumn(record, recordNumber, area) ? Fill::Stored : Fill::Unconvertible;
+    }
+    if (!direct) {
+        if (!fetch())
+            return Fill::End;
+        StoreRow(record, recordNumber, area->sqlvar);
+        return Fill::Stored;
+    }
+    BeginRow(record, recordNumber);
+    {
+        const DirectRow into(*this, area, record);
+        if (!fetch())
+            return Fill::End;
+    }
+    FinishRow(record, area->sqlvar);
+    return Fill::Stored;
+}
+
+bool IBRecordLayout::StoreEachColumn(std::byte* record, int recordNumber,
+                                     const XSQLDA* area) const {
+    InitRecord(record);
+    RecordHeader(record)->recordNumber = recordNumber;
+    const int count = area ? std::min<int>(area->sqld, ColumnCount()) : 0;
+    for (int i = 0; i < count; ++i) {
+        const XSQLVAR& var = area->sqlvar[i];
+        if (i == dbKeyColumn_)
+            StoreDBKey(record, var);
+        else if (!StoreValue(record, i + 1, var))
+            return false;
+    }
+    return true;
 }
 
 void IBRecordLayout::StoreDBKey(std::byte* record, const XSQLVAR& var) {
@@ -285,8 +427,11 @@ bool StoreConverted(std::byte* data, IBStoredForm to, const XSQLVAR& var, IBStor
 } // namespace
 
 bool IBRecordLayout::StoreValue(std::byte* record, int column, const XSQLVAR& var) const {
-    const IBColumnSlot& slot = Column(column);
-    IBColumnState& state = ColumnState(record, column);
+    return StoreInSlot(record, Column(column), ColumnState(record, column), var);
+}
+
+bool IBRecordLayout::StoreInSlot(std::byte* record, const IBColumnSlot& slot, IBColumnState& state,
+                                 const XSQLVAR& var) {
     const short sqlType = static_cast<short>(var.sqltype & ~1);
     if ((var.sqltype & 1) != 0 && var.sqlind && *var.sqlind == -1) {
         state = IBNullColumn;
@@ -419,14 +564,27 @@ void IBRecordStore::Populate(const std::byte* end) {
     populatedEnd_ = chunk + want;
 }
 
+std::byte* IBRecordStore::ReadySlot(int n) {
+    auto* record = const_cast<std::byte*>(Record(n));
+    // Only the last chunk lacks pages, past populatedEnd_.
+    const bool inLastChunk =
+        !uniDirectional_ && !chunks_.empty() &&
+        n >= headRecords_ + static_cast<int>(chunks_.size() - 1) * chunkRecords_;
+    if (record && inLastChunk && record + recordSize_ > populatedEnd_)
+        return nullptr;
+    return record;
+}
+
 std::byte* IBRecordStore::Slot(int n) {
+    if (std::byte* record = ReadySlot(n))
+        return record;
     if (uniDirectional_)
         n %= 2;
     if (n < headRecords_) {
-        if (!head_)
-            head_.reset(new std::byte[static_cast<std::size_t>(headRecords_) *
-                                      static_cast<std::size_t>(
-                                          recordSize_)]()); // zeroed, as mapped pages are
+        // Not zeroed: a record is read only after it was written (its header, states and the
+        // values that are not null), and zeroing a block per open costs more than its rows.
+        head_.reset(new std::byte[static_cast<std::size_t>(headRecords_) *
+                                  static_cast<std::size_t>(recordSize_)]);
         return head_.get() + static_cast<std::ptrdiff_t>(n) * recordSize_;
     }
     n -= headRecords_;
@@ -464,8 +622,9 @@ void IBRecordCache::Open(IBRecordLayout layout, int bufferChunks, bool uniDirect
     source_ = std::move(source);
     const int size = std::max(layout_.RecordSize(), 1);
     aheadRows_ = uniDirectional ? 1 : std::clamp(AheadBytes / size, 1, std::max(aheadRows, 1));
+    // Not zeroed: each row is written there before it is copied out.
     ahead_.reset(
-        new std::byte[static_cast<std::size_t>(aheadRows_) * static_cast<std::size_t>(size)]());
+        new std::byte[static_cast<std::size_t>(aheadRows_) * static_cast<std::size_t>(size)]);
     Restart();
     open_ = true;
 }
@@ -479,6 +638,7 @@ void IBRecordCache::Restart() {
     aheadBatch_ = 1;
     aheadNext_ = 0;
     aheadCount_ = 0;
+    aheadPlaced_ = 0;
     sourceEnded_ = false;
     aheadError_ = nullptr;
 }
@@ -512,14 +672,21 @@ bool IBRecordCache::FetchAhead() {
     // rows of a large result does not wait for a whole batch.
     const int batch = aheadBatch_;
     aheadBatch_ = std::min(aheadBatch_ * 2, aheadRows_);
+    aheadPlaced_ = 0;
     while (aheadCount_ < batch && !sourceEnded_) {
-        std::byte* record = ahead_.get() + static_cast<std::size_t>(aheadCount_) * size;
+        const int n = recordCount_ + aheadCount_;
+        std::byte* record = aheadPlaced_ == aheadCount_ ? store_.ReadySlot(n) : nullptr;
+        if (record)
+            ++aheadPlaced_;
+        else
+            record = ahead_.get() + static_cast<std::size_t>(aheadCount_) * size;
         try {
             if (!source_(record, recordCount_ + aheadCount_)) {
                 sourceEnded_ = true;
                 break;
             }
         } catch (...) {
+            aheadPlaced_ = std::min(aheadPlaced_, aheadCount_);
             if (aheadCount_ == 0)
                 throw; // the row asked for: its error now, nothing counted
             aheadError_ = std::current_exception();
@@ -527,7 +694,16 @@ bool IBRecordCache::FetchAhead() {
         }
         ++aheadCount_;
     }
+    aheadPlaced_ = std::min(aheadPlaced_, aheadCount_);
     return aheadCount_ > 0;
+}
+
+void IBRecordCache::StageAheadRows() {
+    const auto size = static_cast<std::size_t>(layout_.RecordSize());
+    for (int k = aheadNext_; k < aheadPlaced_; ++k)
+        std::memcpy(ahead_.get() + static_cast<std::size_t>(k) * size,
+                    store_.Record(recordCount_ + k - aheadNext_), size);
+    aheadPlaced_ = aheadNext_;
 }
 
 bool IBRecordCache::FetchOne() {
@@ -543,10 +719,12 @@ bool IBRecordCache::FetchOne() {
             return false;
         }
     }
-    const auto size = static_cast<std::size_t>(layout_.RecordSize());
-    std::byte* record = store_.Slot(recordCount_);
-    std::memcpy(record, ahead_.get() + static_cast<std::size_t>(aheadNext_) * size, size);
-    RecordHeader(record)->recordNumber = recordCount_;
+    if (aheadNext_ >= aheadPlaced_) {
+        const auto size = static_cast<std::size_t>(layout_.RecordSize());
+        std::byte* record = store_.Slot(recordCount_);
+        std::memcpy(record, ahead_.get() + static_cast<std::size_t>(aheadNext_) * size, size);
+        RecordHeader(record)->recordNumber = recordCount_;
+    }
     ++aheadNext_;
     --aheadCount_;
     ++recordCount_;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -68,21 +69,35 @@ enum class IBStoredForm {
     Raw
 };
 
-// How StoreRow copies a column of the select's own row into its stored form, worked out
-// once from the column's type; Checked takes the general path of StoreValue.
-enum class IBCopyOp : std::uint8_t {
-    Checked,
-    Varying,
-    Fixed,
-    Double,
-    Int32FromLong,
-    Int64,
-    CurrencyFromLong,
-    CurrencyFromInt64,
-    TimeStamp,
-    Date,
-    Time,
-    DBKey
+// Access to a record's parts.
+inline IBRecordHeader* RecordHeader(std::byte* record) {
+    return reinterpret_cast<IBRecordHeader*>(record);
+}
+inline const IBRecordHeader* RecordHeader(const std::byte* record) {
+    return reinterpret_cast<const IBRecordHeader*>(record);
+}
+// The state of column j (1-based) in a record.
+inline IBColumnState& ColumnState(std::byte* record, int column) {
+    return reinterpret_cast<IBColumnState*>(record + sizeof(IBRecordHeader))[column - 1];
+}
+inline IBColumnState ColumnState(const std::byte* record, int column) {
+    return reinterpret_cast<const IBColumnState*>(record + sizeof(IBRecordHeader))[column - 1];
+}
+inline bool ColumnIsNull(const std::byte* record, int column) {
+    return ColumnState(record, column) == IBNullColumn;
+}
+
+struct IBColumnSlot;
+
+// How one column of the select's own row reaches its stored form, chosen once per column
+// when the layout is made: the client's value and state already in the record need none (an
+// integer, a double, a blob id, a BOOLEAN: the client writes them into the slot); the others
+// are converted from the client's buffer by the column's own routine, no switch per value.
+struct IBStoreStep {
+    using Fn = void (*)(std::byte* record, IBColumnState& state, const XSQLVAR& var,
+                        const IBColumnSlot& slot);
+    Fn fn;
+    int index; // 0-based column
 };
 
 // One column of the layout: its type and where its value lies in every record.
@@ -90,10 +105,10 @@ struct IBColumnSlot {
     std::int16_t sqlType; // nullable bit cleared
     std::int16_t scale;
     bool nullable;
+    bool inPlace; // the client writes the value straight into the slot
     std::int16_t dataSize;
     std::int32_t dataOffset; // from the start of the record
     IBStoredForm form;       // FormOf(sqlType, scale), worked out once for the reads
-    IBCopyOp copy;           // how StoreRow fills it
     std::int64_t factor;     // currencies: ten-thousandths per unit of the column's scale
 };
 
@@ -133,8 +148,22 @@ public:
     void InitRecord(std::byte* record) const;
 
     // Fills a record from the client's result area (the select's XSQLVARs, one per
-    // column, in order): header as freshly fetched, values converted to stored form.
+    // column, in order, with buffers of their own): header as freshly fetched, values
+    // converted to stored form by the routines chosen for the layout's columns.
     void StoreRow(std::byte* record, int recordNumber, const XSQLVAR* vars) const;
+    // Whether the area has exactly the columns the layout was made from (count, types,
+    // scales, lengths, nullability): only then may the client write into a record or a row
+    // be stored by the layout's own routines.
+    bool Describes(const XSQLDA* area) const;
+    // One row of the area into a record; fetch() asks the client for it, false at the end.
+    // With direct, while the area describes the layout, the client writes the values it
+    // gives in their stored form and the null indicators into the record itself: the area's
+    // buffers point there during fetch() only, and are its own again however it ends. An
+    // area that no longer describes the layout gets the row into its own buffers, and each
+    // column is converted as a refreshed row's is (a column that cannot be: Unconvertible).
+    enum class Fill { Stored, End, Unconvertible };
+    Fill FetchRow(std::byte* record, int recordNumber, XSQLDA* area, bool direct,
+                  const std::function<bool()>& fetch) const;
     // One column's value (and state) from a result variable. A variable typed otherwise than
     // the column (a refresh statement's cast) is converted to the column's form where both
     // are numbers or both dates; false when it cannot be (text for a number): the record is
@@ -145,32 +174,34 @@ public:
 
     static int DataSizeOf(short sqlType, short scale, short length);
     static IBStoredForm FormOf(short sqlType, short scale);
-    static IBCopyOp CopyOpOf(short sqlType, short scale);
 
 private:
+    class DirectRow;
+    // Before the client fills the record: the header as freshly fetched and every state
+    // not null (a nullable column's state is the client's indicator).
+    void BeginRow(std::byte* record, int recordNumber) const {
+        std::memcpy(record, rowModel_.data(), rowModel_.size());
+        RecordHeader(record)->recordNumber = recordNumber;
+    }
+    // After it: the columns the client could not write in their stored form.
+    void FinishRow(std::byte* record, const XSQLVAR* vars) const;
+    // Each column through StoreValue; false when one cannot be converted.
+    bool StoreEachColumn(std::byte* record, int recordNumber, const XSQLDA* area) const;
+    static IBStoreStep::Fn StepOf(const IBColumnDesc& column, bool inPlace);
+    // The general conversion of StoreValue, for the kinds with no routine of their own.
+    static void Checked(std::byte* record, IBColumnState& state, const XSQLVAR& var,
+                        const IBColumnSlot& slot);
+    static bool StoreInSlot(std::byte* record, const IBColumnSlot& slot, IBColumnState& state,
+                            const XSQLVAR& var);
+
+    std::vector<IBColumnDesc> columns_; // as the area described them
     std::vector<IBColumnSlot> slots_;
+    std::vector<IBStoreStep> steps_;
     std::vector<std::byte> model_;
+    std::vector<std::byte> rowModel_; // header and states of a fetched row before its values
     int recordSize_ = 0;
     int dbKeyColumn_ = -1;
 };
-
-// Access to a record's parts.
-inline IBRecordHeader* RecordHeader(std::byte* record) {
-    return reinterpret_cast<IBRecordHeader*>(record);
-}
-inline const IBRecordHeader* RecordHeader(const std::byte* record) {
-    return reinterpret_cast<const IBRecordHeader*>(record);
-}
-// The state of column j (1-based) in a record.
-inline IBColumnState& ColumnState(std::byte* record, int column) {
-    return reinterpret_cast<IBColumnState*>(record + sizeof(IBRecordHeader))[column - 1];
-}
-inline IBColumnState ColumnState(const std::byte* record, int column) {
-    return reinterpret_cast<const IBColumnState*>(record + sizeof(IBRecordHeader))[column - 1];
-}
-inline bool ColumnIsNull(const std::byte* record, int column) {
-    return ColumnState(record, column) == IBNullColumn;
-}
 
 // Typed reads of stored values (memcpy: values are not aligned).
 std::int32_t StoredInt32(const std::byte* record, const IBColumnSlot& slot);
@@ -191,6 +222,8 @@ public:
 
     // Record n, the store growing by whole chunks to hold it.
     std::byte* Slot(int n);
+    // Record n when the store holds it with its pages already given, else null.
+    std::byte* ReadySlot(int n);
     const std::byte* Record(int n) const;
     int Capacity() const {
         return (head_ ? headRecords_ : 0) + static_cast<int>(chunks_.size()) * chunkRecords_;
@@ -263,10 +296,14 @@ enum class IBGetResult { OK, BOF, EOF_, Error };
 //
 // Fetching ahead (Open's aheadRows above 1, never unidirectional): the source is asked for
 // a batch of rows at a time (one, then twice as many each time up to aheadRows, fewer for
-// wide records) into a staging area, and a row
-// enters the cache (record count, record number) only when it is asked for, so everything
-// seen from outside stays on demand. A source that raises during the batch past its first
-// row keeps its error until that row is asked for.
+// wide records), and a row enters the cache (record count, record number) only when it is
+// asked for, so everything seen from outside stays on demand. The rows of a batch are
+// written where they will stay, the store's records past the last one counted, while the
+// store has those records ready; the rest of the batch goes to a staging area and is copied
+// in as it enters (the store grows only for rows that came). A record placed past the count
+// (an insert) first moves the rows waiting in the store out to the staging area. A source
+// that raises during the batch past its first row keeps its error until that row is asked
+// for.
 class IBRecordCache {
 public:
     using RowSource = std::function<bool(std::byte* record, int recordNumber)>;
@@ -331,6 +368,8 @@ public:
     const std::byte* Record(int n) const { return store_.Record(n); }
     // A record to write: its row mark is worked out again.
     std::byte* MutableRecord(int n) {
+        if (n >= recordCount_ && aheadPlaced_ > aheadNext_)
+            StageAheadRows();
         rows_.Touch(n);
         return store_.Slot(n);
     }
@@ -347,6 +386,8 @@ private:
     bool FetchOne();
     // Fills the staging area from the source; false when the source gave no row.
     bool FetchAhead();
+    // The rows fetched ahead into the store, moved to the staging area.
+    void StageAheadRows();
     void ResetBuffer(std::byte* out, IBBookmarkFlag flag) const;
 
     static constexpr int AheadBytes = 64 * 1024; // at most, unless one record is larger
@@ -362,12 +403,15 @@ private:
     int deletedCount_ = 0;
     unsigned updateRecordTypes_ = 0b111; // unmodified, modified, inserted
     IBRowIndex rows_;
-    // Rows fetched ahead and not yet in the cache: aheadCount_ of them from aheadNext_.
+    // Rows fetched ahead and not yet in the cache: aheadCount_ of them from aheadNext_, the
+    // batch's rows before aheadPlaced_ in the store (row k of the batch at record
+    // recordCount_ - aheadNext_ + k), the others at their place in the staging area.
     std::unique_ptr<std::byte[]> ahead_;
     int aheadRows_ = 1;
     int aheadBatch_ = 1; // rows the next batch asks for
     int aheadNext_ = 0;
     int aheadCount_ = 0;
+    int aheadPlaced_ = 0;
     bool sourceEnded_ = false;
     std::exception_ptr aheadError_;
 };

@@ -3,10 +3,11 @@
 // their fields) and Qt's own Firebird driver (QIBASE), at 10 000, 100 000 and 1 000 000 rows.
 // The readers run in rounds, interleaved in rotating order after a warm-up; each figure is
 // the median of the per-round ratios against the raw loop, with its spread. Also prints the
-// dataset's cache bytes per row beside the raw row's bytes.
+// dataset's cache bytes per row beside the raw row's bytes, and the query's time by phase
+// (open, filling the cache, reading the fields, close).
 //
-//   ibdataset [reader [rows]]   one reader alone ("raw", "dataset", "query" or "qt"), at
-//                               every size or the one given, for profiling
+//   ibdataset [reader [rows]]   one reader alone ("raw", "dataset", "query", "qt" or
+//                               "phases"), at every size or the one given, for profiling
 
 #include "base/codepages.h"
 #include "bench/common/benchdb.h"
@@ -30,6 +31,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -204,6 +206,42 @@ Totals QueryLoop(TIBDatabase& db, TIBTransaction& tr, const QByteArray& select) 
     return t;
 }
 
+// The query's time by phase, one run: open, fetching every row into the cache, First and
+// reading every field, close. The same work as QueryLoop in another order (the rows are all
+// fetched before they are read), so that the cost of filling the cache shows apart.
+struct Phases {
+    std::vector<double> open, fill, read, close;
+};
+
+Totals QueryByPhase(TIBDatabase& db, TIBTransaction& tr, const QByteArray& select, Phases& p) {
+    TIBQuery q;
+    q.SetDatabase(&db);
+    q.SetTransaction(&tr);
+    q.SQL()->SetText(QString::fromLatin1(select));
+    Totals t;
+    p.open.push_back(bench::TimeMs([&] { q.Open(); }));
+    p.fill.push_back(bench::TimeMs([&] { q.FetchRows(std::numeric_limits<int>::max()); }));
+    p.read.push_back(bench::TimeMs([&] {
+        q.First();
+        t = ReadToEnd(q, FieldReader(q));
+    }));
+    p.close.push_back(bench::TimeMs([&] { q.Close(); }));
+    return t;
+}
+
+// The medians of the phases (the warm-up round's left out), the fill also against the raw
+// loop round by round.
+void PrintPhases(Phases p, const std::vector<double>& raw) {
+    for (std::vector<double>* v : {&p.open, &p.fill, &p.read, &p.close})
+        v->erase(v->begin(), v->end() - static_cast<std::ptrdiff_t>(raw.size()));
+    const bench::Spread fill = bench::RatioOf(p.fill, raw);
+    std::printf("  TIBQuery by phase (median ms): open %.2f, fill %.1f (%.3f of the raw loop, "
+                "%.3f..%.3f), read %.1f, close %.2f\n",
+                bench::SpreadOf(p.open).median, bench::SpreadOf(p.fill).median, fill.median,
+                fill.min, fill.max, bench::SpreadOf(p.read).median,
+                bench::SpreadOf(p.close).median);
+}
+
 // Qt's driver, forward only (no row cache of its own).
 Totals QtLoop(const QByteArray& select) {
     Totals t;
@@ -249,17 +287,23 @@ int main(int argc, char** argv) {
         sizes = {QByteArray(argv[2]).toInt()};
     for (const int rows : sizes) {
         const QByteArray select = SelectOf(rows);
-        Totals tRaw, tDataSet, tQuery, tQt;
+        Totals tRaw, tDataSet, tQuery, tQt, tPhases;
+        Phases phases;
         std::vector<bench::Contender> readers = {
             {"raw", [&] { tRaw = RawLoop(db, tr, select); }},
             {"dataset", [&] { tDataSet = DataSetLoop(db, tr, select); }},
             {"query", [&] { tQuery = QueryLoop(db, tr, select); }},
             {"qt", [&] { tQt = QtLoop(select); }},
+            {"phases", [&] { tPhases = QueryByPhase(db, tr, select, phases); }},
         };
         if (!only.isEmpty()) {
             std::erase_if(readers, [&](const bench::Contender& c) {
                 return QString::fromStdString(c.name) != only;
             });
+            if (readers.empty()) {
+                std::fprintf(stderr, "no reader named %s\n", qPrintable(only));
+                return 1;
+            }
             const bench::Spread ms = bench::SpreadOf(bench::RunRounds(readers, kRounds)[0]);
             std::printf("%d rows, %s alone: %.1f ms (%.1f..%.1f)\n", rows, qPrintable(only),
                         ms.median, ms.min, ms.max);
@@ -273,10 +317,12 @@ int main(int argc, char** argv) {
                       bench::RatioOf(times[2], times[0]), QueryAim(rows));
         bench::Report("  Qt QIBASE driver / raw", bench::RatioOf(times[3], times[0]));
         bench::Report("  TIBQuery / Qt QIBASE driver", bench::RatioOf(times[2], times[3]));
-        if (!(tRaw == tDataSet) || !(tRaw == tQt) || !(tRaw == tQuery))
-            std::printf("WARNING: the readers disagree (rows %lld / %lld / %lld / %lld)\n",
+        PrintPhases(phases, times[0]);
+        if (!(tRaw == tDataSet) || !(tRaw == tQt) || !(tRaw == tQuery) || !(tRaw == tPhases))
+            std::printf("WARNING: the readers disagree (rows %lld / %lld / %lld / %lld / %lld)\n",
                         static_cast<long long>(tRaw.rows), static_cast<long long>(tDataSet.rows),
-                        static_cast<long long>(tQuery.rows), static_cast<long long>(tQt.rows));
+                        static_cast<long long>(tQuery.rows), static_cast<long long>(tQt.rows),
+                        static_cast<long long>(tPhases.rows));
         PrintMemory(db, tr, select, rows);
     }
     QSqlDatabase::database(QStringLiteral("bench")).close();

@@ -103,9 +103,8 @@ QString StrProp(const QObject* object, const QMetaProperty& prop) {
 // entry would leave them).
 class ApplyRun {
 public:
-    ApplyRun(TDataSet* dataSet, const QList<QMetaProperty>& props, bool withKeys)
-        : dataSet_(dataSet), props_(props), rels_(DataSetRels(dataSet)),
-          keys_(withKeys ? DataSetKeys(dataSet) : QStringList()),
+    ApplyRun(TDataSet* dataSet, const QList<QMetaProperty>& props, int keyCount)
+        : dataSet_(dataSet), props_(props), rels_(DataSetRels(dataSet)), keyCount_(keyCount),
           delayPost_(VarToBool(GetPropValue(dataSet, props[dpDelayPost]))),
           campoInc_(StrProp(dataSet, props[dpCampoInc])) {}
 
@@ -129,12 +128,8 @@ public:
 private:
     void ApplyKeys(TField* field, const TDictionaryPlan::FieldLink& link) {
         const TCampo* e = link.Entry;
-        const int at = static_cast<int>(
-            std::find_if(keys_.begin(), keys_.end(),
-                         [&](const QString& k) { return SameName(k, field->FieldName()); }) -
-            keys_.begin());
-        const bool isKey = at < keys_.size();
-        const bool lastKey = isKey && at == keys_.size() - 1;
+        const bool isKey = link.KeyAt >= 0;
+        const bool lastKey = isKey && link.KeyAt == keyCount_ - 1;
         if (e && lastKey && !e->ValDefecto.isEmpty() && props_[dpClaveAuto].isValid() &&
             link.Props[fpForzarPostAlInsertar].isValid()) {
             if (e->ValDefecto.startsWith(QLatin1String("A:")))
@@ -237,7 +232,7 @@ private:
         const TCampo* e = link.Entry;
         const QList<QMetaProperty>& p = link.Props;
         if (!e->TabTitulo.isEmpty())
-            titulo_ = e->TabTitulo;
+            titulo_ = &e->TabTitulo;
         lastEntry_ = e;
         if (!e->Etiqueta.isEmpty())
             field->SetDisplayLabel(e->Etiqueta);
@@ -270,10 +265,10 @@ private:
     TDataSet* dataSet_;
     const QList<QMetaProperty>& props_;
     const TRels* rels_;
-    const QStringList keys_;
+    const int keyCount_;
     const bool delayPost_;
     QString campoInc_;
-    std::optional<QString> titulo_;
+    const QString* titulo_ = nullptr; // the last entry's that has one
     const TCampo* lastEntry_ = nullptr;
     bool comprobarEtiqueta_ = false;
     std::optional<QString> minEscala_;
@@ -291,9 +286,14 @@ void TDictionaryPlan::Apply(TDataSet* dataSet) {
     if (auto* vex = qobject_cast<TVexIBDataSet*>(dataSet))
         vex->ClearCamposProtegidos();
     TDicInterno* dic = DataSetDictionary(dataSet);
-    if (!Matches(dataSet, dic))
+    const bool refreshed = !Matches(dataSet, dic);
+    if (refreshed)
         Refresh(dataSet, dic);
-    ApplyRun run(dataSet, dataSetProps_, qobject_cast<TIBCustomDataSet*>(dataSet) != nullptr);
+    const QStringList keys =
+        qobject_cast<TIBCustomDataSet*>(dataSet) != nullptr ? DataSetKeys(dataSet) : QStringList();
+    if (refreshed || keys != keys_)
+        PlaceKeys(keys);
+    ApplyRun run(dataSet, dataSetProps_, static_cast<int>(keys_.size()));
     for (int i = 0; i < dataSet->FieldCount(); ++i)
         run.Field(dataSet->Fields()[i], fields_[i]);
     run.WriteDataSetSettings();
@@ -332,6 +332,15 @@ void TDictionaryPlan::Refresh(TDataSet* dataSet, TDicInterno* dic) {
     }
 }
 
+void TDictionaryPlan::PlaceKeys(const QStringList& keys) {
+    keys_ = keys;
+    for (FieldLink& link : fields_) {
+        const auto at = std::find_if(keys.begin(), keys.end(),
+                                     [&](const QString& k) { return SameName(k, link.Name); });
+        link.KeyAt = at == keys.end() ? -1 : static_cast<int>(at - keys.begin());
+    }
+}
+
 void TDictionaryPlan::Order(TDataSet* dataSet, const TDicInterno& dic) {
     if (!OrderHolds(dataSet, dic))
         WorkOutOrder(dataSet, dic);
@@ -339,8 +348,10 @@ void TDictionaryPlan::Order(TDataSet* dataSet, const TDicInterno& dic) {
     fields.reserve(dataSet->FieldCount());
     for (int i = 0; i < dataSet->FieldCount(); ++i)
         fields << dataSet->Fields()[i];
+    // A field already at its place is not looked for (each move is a walk of the list).
     for (int i = 0; i < orderIndexes_.size(); ++i)
-        fields[orderIndexes_[i]]->SetIndex(i);
+        if (dataSet->Fields()[i] != fields[orderIndexes_[i]])
+            fields[orderIndexes_[i]]->SetIndex(i);
 }
 
 bool TDictionaryPlan::OrderHolds(const TDataSet* dataSet, const TDicInterno& dic) const {

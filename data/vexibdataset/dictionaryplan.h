@@ -34,6 +34,7 @@ public:
         const TCampo* Entry = nullptr;
         QList<QMetaProperty> Props; // the class's, in the order of the plan's names
         bool Numeric = false;
+        int KeyAt = -1; // the field's place among the dataset's key fields
     };
 
 private:
@@ -44,6 +45,8 @@ private:
     // out from.
     bool OrderHolds(const TDataSet* dataSet, const TDicInterno& dic) const;
     void WorkOutOrder(const TDataSet* dataSet, const TDicInterno& dic);
+    // Each field's place among the key fields (compared without case), kept until they change.
+    void PlaceKeys(const QStringList& keys);
 
     QPointer<TDicInterno> dic_;
     bool hasDic_ = false;
@@ -51,6 +54,7 @@ private:
     const QMetaObject* dataSetClass_ = nullptr;
     QList<QMetaProperty> dataSetProps_;
     QList<FieldLink> fields_;
+    QStringList keys_;
     // The order: the positioned entries (name, position) and field names it was worked out
     // from, and for each place the index the field had before.
     QList<QPair<QString, int>> orderEntries_;

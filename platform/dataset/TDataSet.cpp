@@ -33,6 +33,7 @@ TDataSet::~TDataSet() {
     for (TField* field : fields_.list_)
         field->dataSet_ = nullptr;
     fields_.list_.clear();
+    fields_.names_.Clear();
 }
 
 // --- opening and closing ---

@@ -39,6 +39,7 @@ void TField::SetFieldName(const QString& name) {
         TField* other = dataSet_->Fields().FindField(name);
         if (other && other != this)
             DatabaseError(SDuplicateFieldName(name));
+        dataSet_->Fields().Rename(this, name);
     }
     fieldName_ = name;
 }
@@ -281,10 +282,14 @@ TField* TFields::Fields(int index) const {
 }
 
 TField* TFields::FindField(const QString& name) const {
-    for (TField* f : list_)
-        if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0)
-            return f;
-    return nullptr;
+    TField* found = nullptr;
+    names_.ForEach(name, [&](TField* f) {
+        if (f->FieldName().compare(name, Qt::CaseInsensitive) != 0)
+            return;
+        if (!found || IndexOf(f) < IndexOf(found)) // the first in the list of several alike
+            found = f;
+    });
+    return found;
 }
 
 TField* TFields::FieldByName(const QString& name) const {
@@ -323,6 +328,7 @@ void TFields::SetFieldIndex(TField* field, int index) {
 
 void TFields::Add(TField* field) {
     list_.push_back(field);
+    names_.Add(field->FieldName(), field);
     if (dataSet_)
         dataSet_->FieldListChanged();
 }
@@ -332,6 +338,12 @@ void TFields::Remove(TField* field) {
     if (i < 0)
         return;
     list_.erase(list_.begin() + i);
+    names_.Remove(field->FieldName(), field);
     if (dataSet_)
         dataSet_->FieldListChanged();
+}
+
+void TFields::Rename(TField* field, const QString& name) {
+    names_.Remove(field->FieldName(), field);
+    names_.Add(name, field);
 }

@@ -3,6 +3,7 @@
 #include "base/datetime.h"
 #include "base/variants.h"
 #include "platform/dataset/DBTypes.h"
+#include "platform/dataset/TNameIndex.h"
 
 #include <QObject>
 #include <QPointer>
@@ -288,7 +289,9 @@ private:
     friend class TDataSet;
     void Add(TField* field);
     void Remove(TField* field);
+    void Rename(TField* field, const QString& name);
 
     TDataSet* dataSet_;
     std::vector<TField*> list_;
+    TNameIndex<TField*> names_; // every field of the list by its name
 };

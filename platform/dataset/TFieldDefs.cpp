@@ -11,6 +11,12 @@ TFieldDef::TFieldDef(TFieldDefs* owner, const QString& name, TFieldType type, in
     SetRequired(required);
 }
 
+void TFieldDef::SetName(const QString& name) {
+    name_ = name;
+    if (owner_)
+        owner_->NamesChanged();
+}
+
 int TFieldDef::Index() const {
     for (int i = 0; i < owner_->Count(); ++i)
         if (owner_->Items(i) == this)
@@ -42,7 +48,7 @@ TField* TFieldDef::CreateField(QObject* owner) {
 }
 
 void TFieldDef::Assign(const TFieldDef& source) {
-    name_ = source.name_;
+    SetName(source.name_);
     dataType_ = source.dataType_;
     size_ = source.size_;
     precision_ = source.precision_;
@@ -62,6 +68,7 @@ TFieldDef* TFieldDefs::AddFieldDef() {
     items_.push_back(
         std::make_unique<TFieldDef>(this, QString(), ftUnknown, 0, false, Count() + 1));
     updated_ = false;
+    indexed_ = false;
     return items_.back().get();
 }
 
@@ -78,11 +85,13 @@ void TFieldDefs::Delete(int index) {
     Items(index);
     items_.erase(items_.begin() + index);
     updated_ = false;
+    indexed_ = false;
 }
 
 void TFieldDefs::Clear() {
     items_.clear();
     updated_ = false;
+    indexed_ = false;
 }
 
 void TFieldDefs::Assign(const TFieldDefs& source) {
@@ -92,10 +101,18 @@ void TFieldDefs::Assign(const TFieldDefs& source) {
 }
 
 int TFieldDefs::IndexOf(const QString& name) const {
-    for (int i = 0; i < Count(); ++i)
-        if (items_[i]->Name().compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    if (!indexed_) {
+        names_.Clear();
+        for (int i = 0; i < Count(); ++i)
+            names_.Add(items_[i]->Name(), i);
+        indexed_ = true;
+    }
+    int found = -1; // the first of several alike
+    names_.ForEach(name, [&](int i) {
+        if ((found < 0 || i < found) && items_[i]->Name().compare(name, Qt::CaseInsensitive) == 0)
+            found = i;
+    });
+    return found;
 }
 
 TFieldDef* TFieldDefs::Find(const QString& name) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/dataset/DBTypes.h"
+#include "platform/dataset/TNameIndex.h"
 
 #include <QString>
 
@@ -29,7 +30,7 @@ public:
               int fieldNo);
 
     const QString& Name() const { return name_; }
-    void SetName(const QString& name) { name_ = name; }
+    void SetName(const QString& name);
     TFieldType DataType() const { return dataType_; }
     void SetDataType(TFieldType type) { dataType_ = type; }
     int Size() const { return size_; }
@@ -101,8 +102,14 @@ public:
     int UpdateCount() const { return updateCount_; }
 
 private:
+    friend class TFieldDef;
+    void NamesChanged() { indexed_ = false; }
+
     TDataSet* dataSet_;
     std::vector<std::unique_ptr<TFieldDef>> items_;
+    // Each definition's index by name, made again at the first look-up after a change.
+    mutable TNameIndex<int> names_;
+    mutable bool indexed_ = false;
     bool updated_ = false;
     int updateCount_ = 0;
 };

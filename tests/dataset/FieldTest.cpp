@@ -270,6 +270,45 @@ TEST(Fields, DefinitionsAndFieldListErrors) {
     }
 }
 
+// Fields and definitions are found by name without regard to case after every change of
+// their lists: a rename, a move, a removal, a deletion; of several alike, the first.
+TEST(Fields, NamesAreFoundAfterEveryChangeOfTheLists) {
+    ProbeTable t(1);
+    t.Open();
+    TField* amount = t.FieldByName(QStringLiteral("amount"));
+    EXPECT_EQ(t.FindField(QStringLiteral("Amount")), amount);
+    t.Close();
+    auto* own = new TFloatField(&t);
+    own->SetFieldName(QStringLiteral("TOTAL"));
+    own->SetDataSet(&t);
+    own->SetFieldName(QStringLiteral("SUMA"));
+    EXPECT_EQ(t.FindField(QStringLiteral("total")), nullptr);
+    EXPECT_EQ(t.FindField(QStringLiteral("suma")), own);
+    auto* first = new TIntegerField(&t);
+    auto* second = new TIntegerField(&t);
+    second->SetDataSet(&t);
+    first->SetDataSet(&t);
+    EXPECT_EQ(t.FindField(QString()), second);
+    first->SetIndex(0);
+    EXPECT_EQ(t.FindField(QString()), first);
+    delete first;
+    EXPECT_EQ(t.FindField(QString()), second);
+    delete own;
+    EXPECT_EQ(t.FindField(QStringLiteral("SUMA")), nullptr);
+
+    TFieldDefs& defs = t.FieldDefs();
+    EXPECT_EQ(defs.IndexOf(QStringLiteral("name")), 1);
+    defs.Items(1)->SetName(QStringLiteral("NOMBRE"));
+    EXPECT_EQ(defs.IndexOf(QStringLiteral("name")), -1);
+    EXPECT_EQ(defs.IndexOf(QStringLiteral("Nombre")), 1);
+    defs.Delete(0);
+    EXPECT_EQ(defs.IndexOf(QStringLiteral("NOMBRE")), 0);
+    defs.Add(QStringLiteral("nombre"), ftString, 5);
+    EXPECT_EQ(defs.IndexOf(QStringLiteral("NOMBRE")), 0);
+    defs.Clear();
+    EXPECT_EQ(defs.IndexOf(QStringLiteral("NOMBRE")), -1);
+}
+
 // Index definitions are read from the dataset once, then found by name or by their fields.
 TEST(Fields, IndexDefinitionsByNameAndByFields) {
     class IndexedTable : public TRxMemoryData {

@@ -120,7 +120,8 @@ struct Cursor {
     std::vector<std::byte> buffer;
 };
 
-TEST(RecordLayout, StoresEveryTypeInItsOwnForm) {
+// A row of every kind of column, one of them null.
+FakeRow EveryType() {
     FakeRow row;
     row.Add(SQL_VARYING, 0, 20).SetText("hola");
     row.Add(SQL_TEXT, 0, 5).SetText("ab");
@@ -136,7 +137,11 @@ TEST(RecordLayout, StoresEveryTypeInItsOwnForm) {
     row.Add(SQL_BLOB, 0, 8).Set<ISC_QUAD>({0x11, 0x22});
     row.Add(SQL_LONG, 0, 4).SetNull();
     row.Add(SQL_BOOLEAN, 0, 1).Set<char>(1);
+    return row;
+}
 
+TEST(RecordLayout, StoresEveryTypeInItsOwnForm) {
+    FakeRow row = EveryType();
     const IBRecordLayout layout(row.Descs());
     std::vector<std::byte> rec(static_cast<std::size_t>(layout.RecordSize()));
     layout.StoreRow(rec.data(), 7, row.Vars());
@@ -169,6 +174,151 @@ TEST(RecordLayout, StoresEveryTypeInItsOwnForm) {
     EXPECT_FALSE(ColumnIsNull(r, 12));
     EXPECT_EQ(layout.Column(14).dataSize, 1);
     EXPECT_EQ(static_cast<char>(r[layout.Column(14).dataOffset]), 1);
+}
+
+// The client's result area over a fake row: Fetch writes each value and indicator where
+// the area's variables point, as isc_dsql_fetch does.
+struct FakeArea {
+    explicit FakeArea(FakeRow& row) : bytes(XSQLDA_LENGTH(static_cast<int>(row.cols.size()))) {
+        XSQLDA* da = Get();
+        da->version = SQLDA_VERSION1;
+        da->sqln = da->sqld = static_cast<short>(row.cols.size());
+        const XSQLVAR* vars = row.Vars();
+        for (std::size_t i = 0; i < row.cols.size(); ++i)
+            da->sqlvar[i] = vars[i];
+    }
+    XSQLDA* Get() { return reinterpret_cast<XSQLDA*>(bytes.data()); }
+    void Fetch(const FakeRow& row) {
+        for (std::size_t i = 0; i < row.cols.size(); ++i) {
+            XSQLVAR& v = Get()->sqlvar[i];
+            const FakeVar& c = row.cols[i];
+            if (v.sqltype & 1)
+                *v.sqlind = c.indicator;
+            if (c.indicator != -1)
+                std::memcpy(v.sqldata, c.data.data(), c.data.size());
+        }
+    }
+    std::vector<char> bytes;
+};
+
+// Fetched straight into the record (the client writing what it can into the slots, the rest
+// converted after), a row is stored as StoreRow stores it from the client's own buffers,
+// with the DB key and a null in either form; the area's buffers are its own again after.
+TEST(RecordLayout, TheClientWritingIntoTheRecordStoresWhatStoreRowStores) {
+    for (const int nulled : {-1, 0, 1, 2, 5, 11}) {
+        SCOPED_TRACE(nulled);
+        FakeRow row = EveryType();
+        row.Add(SQL_TEXT, 0, 8).SetText("\x01\x02\x03\x04\x05\x06\x07\x08");
+        if (nulled >= 0)
+            row.cols[static_cast<std::size_t>(nulled)].SetNull();
+        const IBRecordLayout layout(row.Descs(static_cast<int>(row.cols.size()) - 1));
+        const auto size = static_cast<std::size_t>(layout.RecordSize());
+        std::vector<std::byte> stored(size), direct(size, std::byte{0x5A});
+        layout.StoreRow(stored.data(), 3, row.Vars());
+
+        FakeArea area(row);
+        std::vector<XSQLVAR> before(area.Get()->sqlvar, area.Get()->sqlvar + row.cols.size());
+        const auto fill = layout.FetchRow(direct.data(), 3, area.Get(), true, [&] {
+            area.Fetch(row);
+            return true;
+        });
+        EXPECT_EQ(fill, IBRecordLayout::Fill::Stored);
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            EXPECT_EQ(area.Get()->sqlvar[i].sqldata, before[i].sqldata);
+            EXPECT_EQ(area.Get()->sqlvar[i].sqlind, before[i].sqlind);
+        }
+        const std::size_t head = sizeof(IBRecordHeader) + sizeof(IBColumnState) * row.cols.size();
+        EXPECT_EQ(std::memcmp(stored.data(), direct.data(), head), 0);
+        for (int j = 1; j <= layout.ColumnCount(); ++j) {
+            const IBColumnSlot& slot = layout.Column(j);
+            const bool fourBytes = slot.form == IBStoredForm::Int32 ||
+                                   slot.form == IBStoredForm::DateDays ||
+                                   slot.form == IBStoredForm::TimeMSecs;
+            const auto used = static_cast<std::size_t>(slot.form == IBStoredForm::Text
+                                                           ? ColumnState(stored.data(), j)
+                                                       : fourBytes ? 4
+                                                                   : slot.dataSize);
+            if (!ColumnIsNull(stored.data(), j)) {
+                EXPECT_EQ(std::memcmp(stored.data() + slot.dataOffset,
+                                      direct.data() + slot.dataOffset, used),
+                          0)
+                    << "column " << j;
+            }
+        }
+    }
+}
+
+// A statement whose columns are no longer those the layout was made from (prepared again):
+// the client must not write into the record by the old slots. A text longer than its slot,
+// an integer grown to 64 bits as the last column, a column now nullable and null: each is
+// stored within its slot, converted as a refreshed row is, and nothing past the record is
+// written; the area's buffers are its own again.
+TEST(RecordLayout, AnAreaThatNoLongerDescribesTheLayoutIsNeverWrittenIntoTheRecord) {
+    struct Case {
+        const char* name;
+        short firstType, firstLength, lastType, lastLength;
+        bool lastNullable;
+        void (*fill)(FakeRow& row);
+        void (*check)(const IBRecordLayout& layout, const std::byte* record);
+    };
+    const Case cases[] = {
+        {"text longer than its slot", SQL_TEXT, 12, SQL_LONG, 4, false,
+         [](FakeRow& row) {
+             row.cols[0].SetText("ABCDEFGHIJKL");
+             row.cols[1].Set<ISC_LONG>(77);
+         },
+         [](const IBRecordLayout& layout, const std::byte* record) {
+             ASSERT_EQ(ColumnState(record, 1), 4);
+             EXPECT_EQ(std::memcmp(record + layout.Column(1).dataOffset, "ABCD", 4), 0);
+             EXPECT_EQ(StoredInt32(record, layout.Column(2)), 77);
+         }},
+        {"integer grown to 64 bits", SQL_TEXT, 4, SQL_INT64, 8, false,
+         [](FakeRow& row) {
+             row.cols[0].SetText("abcd");
+             row.cols[1].Set<ISC_INT64>(-5);
+         },
+         [](const IBRecordLayout& layout, const std::byte* record) {
+             EXPECT_EQ(std::memcmp(record + layout.Column(1).dataOffset, "abcd", 4), 0);
+             EXPECT_EQ(StoredInt32(record, layout.Column(2)), -5);
+         }},
+        {"now nullable and null", SQL_TEXT, 4, SQL_LONG, 4, true,
+         [](FakeRow& row) {
+             row.cols[0].SetText("abcd");
+             row.cols[1].Set<ISC_LONG>(12345);
+             row.cols[1].SetNull();
+         },
+         [](const IBRecordLayout&, const std::byte* record) {
+             EXPECT_TRUE(ColumnIsNull(record, 2));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeRow made; // what the layout was made from: CHAR(4), INTEGER NOT NULL
+        made.Add(SQL_TEXT, 0, 4);
+        made.Add(SQL_LONG, 0, 4, false);
+        const IBRecordLayout layout(made.Descs());
+        FakeRow now;
+        now.Add(c.firstType, 0, c.firstLength);
+        now.Add(c.lastType, 0, c.lastLength, c.lastNullable);
+        c.fill(now);
+        FakeArea area(now);
+        const std::vector<XSQLVAR> before(area.Get()->sqlvar, area.Get()->sqlvar + 2);
+        const auto size = static_cast<std::size_t>(layout.RecordSize());
+        constexpr std::size_t guard = 16;
+        std::vector<std::byte> record(size + guard, std::byte{0x5A});
+        const auto fill = layout.FetchRow(record.data(), 0, area.Get(), true, [&] {
+            area.Fetch(now);
+            return true;
+        });
+        ASSERT_EQ(fill, IBRecordLayout::Fill::Stored);
+        for (std::size_t i = size; i < size + guard; ++i)
+            ASSERT_EQ(record[i], std::byte{0x5A}) << "written past the record at " << i - size;
+        c.check(layout, record.data());
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            EXPECT_EQ(area.Get()->sqlvar[i].sqldata, before[i].sqldata);
+            EXPECT_EQ(area.Get()->sqlvar[i].sqlind, before[i].sqlind);
+        }
+    }
 }
 
 TEST(RecordLayout, EmptyVarcharIsStoredEmptyNotNull) {
@@ -333,6 +483,32 @@ TEST(RecordCache, ASourceThatFailsLeavesTheCountAsItWas) {
     EXPECT_EQ(c.cache.CurrentIndex(), 0);
 }
 
+// Rows fetched ahead wait in the store past the last row counted: a record placed there
+// meanwhile (an insert with cached updates) takes its place and the rows waiting come after
+// it, in order, across chunks.
+TEST(RecordCache, ARecordPlacedWhileRowsWaitAheadComesBeforeThem) {
+    Cursor c(3000, 1000);
+    c.cache.Open(c.source.layout, 1000, false, c.source.Source(), IBRecordCache::AheadRows);
+    for (int i = 0; i < 900; ++i)
+        ASSERT_EQ(c.Get(IBGetMode::Next), IBGetResult::OK);
+    ASSERT_GT(c.source.served, 900); // a batch waits
+    const int end = c.cache.FetchedCount();
+    std::byte* placed = c.cache.MutableRecord(end);
+    c.source.layout.InitRecord(placed);
+    RecordHeader(placed)->recordNumber = end;
+    const ISC_LONG marker = -1;
+    std::memcpy(placed + c.source.layout.Column(1).dataOffset, &marker, sizeof marker);
+    ColumnState(placed, 1) = 0;
+    c.cache.AddRecord();
+    c.cache.FetchAll();
+    ASSERT_EQ(c.cache.FetchedCount(), 3001);
+    for (int n = 0; n < 3001; ++n) {
+        const int expected = n < end ? n + 1 : n == end ? -1 : n;
+        ASSERT_EQ(IdOf(c.cache.Layout(), c.cache.Record(n)), expected) << "record " << n;
+        EXPECT_EQ(RecordHeader(c.cache.Record(n))->recordNumber, n);
+    }
+}
+
 // Every byte of record n, so that a record written over or left unwritten shows.
 std::byte PatternByte(int n, int i) {
     return static_cast<std::byte>((n * 131 + i * 7 + 1) & 0xFF);
@@ -389,8 +565,8 @@ TEST(RecordStore, EveryRecordReadsBackWhereverTheResultEnds) {
     }
 }
 
-// A few wide records past the head: the slots not yet written read as zeroes, as the head's
-// do, however far into the chunk.
+// A few wide records past the head: the slots not yet written read as zeroes (mapped pages),
+// however far into the chunk.
 TEST(RecordStore, SlotsPastTheRowsWrittenAreZeroed) {
     IBRecordStore store(1000, 1000, false);
     for (int n = 0; n < 40; ++n)
