@@ -97,6 +97,9 @@ TDlgFiltro::TDlgFiltro(QWidget* owner) : TDlgInput(owner), Filtros(new TStringLi
 }
 
 TDlgFiltro::~TDlgFiltro() {
+    // A box freed while shown closes its grid's editor as it goes, after this part is gone.
+    GridFiltros->OnValidateEntry = nullptr;
+    GridFiltros->OnEditingDone = nullptr;
     if (CBIgnorar->isChecked() != IgnorarInicial)
         SetVariable(kVarIgnorar, SiNo(CBIgnorar->isChecked()));
 }

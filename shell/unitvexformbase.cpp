@@ -187,7 +187,7 @@ void TVexFormBase::Loaded() {
         SetFormStyle(fsMDIChild);
         SetBorderStyle(bsSizeable);
     }
-    const QPointer<TVexFormBase> self(this);
+    const QPointer<QObject> self(this);
     for (QObject* component : OwnedComponents(this)) {
         const QMetaProperty onExit = FindPublishedProp(component, QStringLiteral("OnExit"));
         if (IsPublishedProp(component, QStringLiteral("DataSource")) && onExit.isValid() &&
