@@ -15,6 +15,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QThread>
 
 // The environment variable that names the probe's report file.
@@ -37,16 +38,20 @@ inline QByteArray ProbeBinary(const QString& version) {
 }
 
 // Writes the file (0755 unless told otherwise) with the given modification time.
+// A new file takes the old one's name, as an installer does: a probe started from the old one
+// may still be running, and a running program's file cannot be opened for writing.
 inline void WriteProgramFile(const QString& path, const QByteArray& content,
                              const QDateTime& modified = QDateTime(),
                              QFile::Permissions mode = QFile::Permissions(0x7555)) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(content) != content.size() || !file.flush())
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
         throw Exception(QStringLiteral("cannot write ") + path);
-    if (modified.isValid())
-        file.setFileTime(modified, QFileDevice::FileModificationTime);
-    file.close();
+    if (modified.isValid()) {
+        QFile written(path);
+        if (!written.open(QIODevice::ReadOnly) ||
+            !written.setFileTime(modified, QFileDevice::FileModificationTime))
+            throw Exception(QStringLiteral("cannot date ") + path);
+    }
     QFile::setPermissions(path, mode);
 }
 
