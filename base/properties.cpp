@@ -187,9 +187,28 @@ QVariant GetPropValue(const QObject* obj, const QMetaProperty& prop) {
     return prop.isReadable() ? prop.read(obj) : QVariant();
 }
 
+namespace {
+
+// A value already of the property's type goes straight to the class's setter, which only reads
+// it: the generic write copies and checks the variant again, and the dictionary writes some
+// fifty settings at every open of a dataset.
+bool WriteOwnType(QObject* obj, const QMetaProperty& prop, const QVariant& value) {
+    int status = -1;
+    int flags = 0;
+    void* argv[] = {const_cast<void*>(value.constData()), const_cast<QVariant*>(&value), &status,
+                    &flags};
+    QMetaObject::metacall(obj, QMetaObject::WriteProperty, prop.propertyIndex(), argv);
+    return status != 0;
+}
+
+} // namespace
+
 bool SetPropValue(QObject* obj, const QMetaProperty& prop, const QVariant& value) {
-    if (!prop.isWritable())
+    if (!obj || !prop.isWritable())
         return false;
+    const QMetaType type = prop.metaType();
+    if (value.metaType() == type && type != QMetaType::fromType<QVariant>())
+        return WriteOwnType(obj, prop, value);
     return prop.write(obj, ToPropertyType(prop, value));
 }
 

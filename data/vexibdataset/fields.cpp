@@ -74,10 +74,18 @@ TVexFieldExtras::TVexFieldExtras(TField* field) : field_(field) {
 
 TVexFieldExtras::~TVexFieldExtras() {
     // The lists go after this part: they must not call back into it.
-    if (ojearSQL_)
-        ojearSQL_->OnChange = nullptr;
-    if (ojearDescSql_)
-        ojearDescSql_->OnChange = nullptr;
+    if (!parts_)
+        return;
+    if (parts_->ojearSQL)
+        parts_->ojearSQL->OnChange = nullptr;
+    if (parts_->ojearDescSql)
+        parts_->ojearDescSql->OnChange = nullptr;
+}
+
+TVexFieldExtras::LookUpParts& TVexFieldExtras::Parts() const {
+    if (!parts_)
+        parts_ = std::make_unique<LookUpParts>();
+    return *parts_;
 }
 
 TStringList& TVexFieldExtras::Lines(std::unique_ptr<TStringList>& list) {
@@ -87,21 +95,23 @@ TStringList& TVexFieldExtras::Lines(std::unique_ptr<TStringList>& list) {
 }
 
 TStringList& TVexFieldExtras::SqlLines() const {
-    if (!ojearSQL_) {
-        Lines(ojearSQL_).OnChange = [this](QObject*) {
+    std::unique_ptr<TStringList>& lines = Parts().ojearSQL;
+    if (!lines) {
+        Lines(lines).OnChange = [this](QObject*) {
             const_cast<TVexFieldExtras*>(this)->OjearSQLChanged();
         };
     }
-    return *ojearSQL_;
+    return *lines;
 }
 
 TStringList& TVexFieldExtras::DescLines() const {
-    if (!ojearDescSql_) {
-        Lines(ojearDescSql_).OnChange = [this](QObject*) {
+    std::unique_ptr<TStringList>& lines = Parts().ojearDescSql;
+    if (!lines) {
+        Lines(lines).OnChange = [this](QObject*) {
             const_cast<TVexFieldExtras*>(this)->OjearDescSqlChanged();
         };
     }
-    return *ojearDescSql_;
+    return *lines;
 }
 
 void TVexFieldExtras::CopyLines(TStringList& target, const TStringList* source) {
@@ -135,7 +145,9 @@ void TVexFieldExtras::SetOjearDescCampo(const QString& column) {
 void TVexFieldExtras::SetDescSqlActual(bool on) {
     if (!on && s_.OjearDescCampo.isEmpty())
         return;
-    descSqlActual_ = on;
+    if (on && !parts_)
+        return; // what a field without the parts reads
+    Parts().descSqlActual = on;
 }
 
 void TVexFieldExtras::OjearSQLChanged() {
@@ -145,16 +157,18 @@ void TVexFieldExtras::OjearSQLChanged() {
 
 // Lines written from outside are the statement for the dataset's current table.
 void TVexFieldExtras::OjearDescSqlChanged() {
-    lastText_.reset(); // a description read by another statement is no longer this one's
-    if (writingDescLines_)
+    LookUpParts& parts = Parts();
+    parts.lastText.reset(); // a description read by another statement is no longer this one's
+    if (parts.writingDescLines)
         return;
-    descTable_ = TableName();
+    parts.descTable = TableName();
     SetDescSqlActual(DescLines().Count() > 0);
 }
 
 void TVexFieldExtras::SetDescLines(const QString& text) {
-    writingDescLines_ = true;
-    auto done = qScopeGuard([this] { writingDescLines_ = false; });
+    LookUpParts& parts = Parts();
+    parts.writingDescLines = true;
+    auto done = qScopeGuard([&parts] { parts.writingDescLines = false; });
     DescLines().SetText(text);
 }
 
@@ -165,10 +179,11 @@ QString TVexFieldExtras::TableName() const {
 
 TStringList* TVexFieldExtras::OjearDescSql() {
     const QString table = TableName();
-    if (!descSqlActual_ || table != descTable_) {
-        descTable_ = table;
+    LookUpParts& parts = Parts();
+    if (!parts.descSqlActual || table != parts.descTable) {
+        parts.descTable = table;
         SetDescLines(BuildDescSql());
-        descSqlActual_ = true;
+        parts.descSqlActual = true;
     }
     return &DescLines();
 }
@@ -179,7 +194,7 @@ QString TVexFieldExtras::BuildDescSql() const {
     if (!tr || s_.OjearDescCampo.isEmpty())
         return QString();
     try {
-        return BuildMaxCounterSQL(tr, {.detailTable = descTable_,
+        return BuildMaxCounterSQL(tr, {.detailTable = Parts().descTable,
                                        .detailField = field_->FieldName(),
                                        .masterTable = s_.OjearTabla,
                                        .keyText = SqlLines().Text(),
@@ -202,17 +217,18 @@ TIBTransaction* TVexFieldExtras::FieldTransaction() const {
 QString TVexFieldExtras::GetOjearDesc() {
     const TStringList* lines = OjearDescSql(); // a rebuilt statement forgets the cached text
     const QString text = field_->AsString();
-    if (lastText_ && *lastText_ == text)
-        return lastDesc_;
-    lastText_ = text;
-    lastDesc_.clear();
+    LookUpParts& parts = Parts();
+    if (parts.lastText && *parts.lastText == text)
+        return parts.lastDesc;
+    parts.lastText = text;
+    parts.lastDesc.clear();
     try {
-        lastDesc_ = ReadDescription(*lines, text);
+        parts.lastDesc = ReadDescription(*lines, text);
     } catch (...) {
-        lastText_.reset(); // the next call reads again rather than trusting a failed read
+        parts.lastText.reset(); // the next call reads again rather than trusting a failed read
         throw;
     }
-    return lastDesc_;
+    return parts.lastDesc;
 }
 
 QString TVexFieldExtras::ReadDescription(const TStringList& lines, const QString& text) {
@@ -243,9 +259,10 @@ QString TVexFieldExtras::ReadDescription(const TStringList& lines, const QString
 }
 
 TIBSQL* TVexFieldExtras::DescStatement(TIBTransaction* tr) {
-    if (!descStatement_)
-        descStatement_ = std::make_unique<TIBSQL>();
-    TIBSQL* statement = descStatement_.get();
+    std::unique_ptr<TIBSQL>& own = Parts().descStatement;
+    if (!own)
+        own = std::make_unique<TIBSQL>();
+    TIBSQL* statement = own.get();
     const auto* ib = qobject_cast<const TIBCustomDataSet*>(field_->DataSet());
     TIBDatabase* db = ib && ib->Database() ? ib->Database() : tr->DefaultDatabase();
     if (statement->Transaction() != tr || statement->Database() != db) {
@@ -282,12 +299,12 @@ void TVexFieldExtras::AsignaCampo(const TField* other) {
     if (!source)
         return;
     s_ = source->s_;
-    Lines(ojearInsert_).Assign(Lines(source->ojearInsert_));
-    Lines(ojearUpdate_).Assign(Lines(source->ojearUpdate_));
+    Lines(Parts().ojearInsert).Assign(Lines(source->Parts().ojearInsert));
+    Lines(Parts().ojearUpdate).Assign(Lines(source->Parts().ojearUpdate));
     SqlLines().Assign(source->SqlLines());
     DescLines().Assign(source->DescLines());
-    SetDescSqlActual(source->descSqlActual_);
-    lastText_.reset();
+    SetDescSqlActual(source->DescSqlActual());
+    Parts().lastText.reset();
 }
 
 QString TVexFieldExtras::TextToStore(const QString& input, bool memo) const {

@@ -134,10 +134,10 @@ public:
     // The statement lists; writing copies the lines.
     TStringList* OjearSQL() const { return &SqlLines(); }
     void SetOjearSQL(TStringList* lines) { CopyLines(SqlLines(), lines); }
-    TStringList* OjearInsert() const { return &Lines(ojearInsert_); }
-    void SetOjearInsert(TStringList* lines) { CopyLines(Lines(ojearInsert_), lines); }
-    TStringList* OjearUpdate() const { return &Lines(ojearUpdate_); }
-    void SetOjearUpdate(TStringList* lines) { CopyLines(Lines(ojearUpdate_), lines); }
+    TStringList* OjearInsert() const { return &Lines(Parts().ojearInsert); }
+    void SetOjearInsert(TStringList* lines) { CopyLines(Lines(Parts().ojearInsert), lines); }
+    TStringList* OjearUpdate() const { return &Lines(Parts().ojearUpdate); }
+    void SetOjearUpdate(TStringList* lines) { CopyLines(Lines(Parts().ojearUpdate), lines); }
     // The statement that reads the description of the current code: built from the
     // catalogue when it is not current or the dataset's table changed.
     virtual TStringList* OjearDescSql();
@@ -145,7 +145,7 @@ public:
 
     // Whether the description statement is current. It becomes False only while
     // OjearDescCampo is set: without a description column there is nothing to build.
-    bool DescSqlActual() const { return descSqlActual_; }
+    bool DescSqlActual() const { return !parts_ || parts_->descSqlActual; }
     virtual void SetDescSqlActual(bool on);
 
     // The transaction the description is read on: the Firebird dataset's; the dataset's
@@ -174,8 +174,6 @@ protected:
 
 private:
     static void CopyLines(TStringList& target, const TStringList* source);
-    // The lists are made when first asked for: most fields never use them, and the fields
-    // are made again at every open.
     static TStringList& Lines(std::unique_ptr<TStringList>& list);
     TStringList& SqlLines() const;
     TStringList& DescLines() const;
@@ -194,24 +192,33 @@ private:
     TVexMemoryTable* ValueListTable();
     void WriteValueList(TDataSet* table);
 
+    // What only a field with a look-up or a description uses. The fields are made again at
+    // every open and most never need it; kept apart, a field also stays small enough for the
+    // allocator's quick sizes.
+    struct LookUpParts {
+        // The lists are made when first asked for.
+        std::unique_ptr<TStringList> ojearSQL;
+        std::unique_ptr<TStringList> ojearInsert;
+        std::unique_ptr<TStringList> ojearUpdate;
+        std::unique_ptr<TStringList> ojearDescSql;
+        // The description cache.
+        bool descSqlActual = true;
+        bool writingDescLines = false;
+        QString descTable;                          // the table the statement is for
+        std::optional<QString> lastText{QString()}; // the text last described
+        QString lastDesc;
+        std::unique_ptr<TIBSQL> descStatement;
+        // The look-up objects, children of the field.
+        QPointer<TVexIBQuery> ojearQuery;
+        QPointer<TVexIBTable> ojearTable;
+        QPointer<TVexDataSource> ojearDataSource;
+        QPointer<TVexMemoryTable> ojearValueList;
+    };
+    LookUpParts& Parts() const;
+
     TField* field_;
     TVexFieldSettings s_;
-    mutable std::unique_ptr<TStringList> ojearSQL_;
-    mutable std::unique_ptr<TStringList> ojearInsert_;
-    mutable std::unique_ptr<TStringList> ojearUpdate_;
-    mutable std::unique_ptr<TStringList> ojearDescSql_;
-    // The description cache.
-    bool descSqlActual_ = true;
-    bool writingDescLines_ = false;
-    QString descTable_;                          // the table the statement is for
-    std::optional<QString> lastText_{QString()}; // the text last described
-    QString lastDesc_;
-    std::unique_ptr<TIBSQL> descStatement_;
-    // The look-up objects, children of the field.
-    QPointer<TVexIBQuery> ojearQuery_;
-    QPointer<TVexIBTable> ojearTable_;
-    QPointer<TVexDataSource> ojearDataSource_;
-    QPointer<TVexMemoryTable> ojearValueList_;
+    mutable std::unique_ptr<LookUpParts> parts_;
 };
 
 // The framework's text field: codes, yes/no values, tax ids and passwords. Codigo also makes

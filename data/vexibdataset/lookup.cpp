@@ -69,22 +69,23 @@ bool TVexFieldExtras::PrepareOjear(TOjearKind kind, TDataSet*& dataSet, TVexData
         prepared = PrepareValueList(kind == TOjearKind::LongText);
     if (!prepared)
         return false;
-    if (!ojearDataSource_)
-        ojearDataSource_ = new TVexDataSource(field_);
-    ojearDataSource_->SetDataSet(prepared);
+    QPointer<TVexDataSource>& source = Parts().ojearDataSource;
+    if (!source)
+        source = new TVexDataSource(field_);
+    source->SetDataSet(prepared);
     const bool wasOpen = prepared->Active();
     try {
-        ojearDataSource_->ApplyFiltros();
+        source->ApplyFiltros();
     } catch (const std::exception& e) {
         Trace(tlWarning, QStringLiteral("GetOjearDataSet ") + field_->FieldName() +
                              QStringLiteral(": ") + MessageOf(e));
-        ojearDataSource_->ClearFiltros();
+        source->ClearFiltros();
         // A refused filter leaves a table closed: the look-up shows it unfiltered.
         if (wasOpen && !prepared->Active())
             prepared->Open();
     }
     dataSet = prepared;
-    dataSource = ojearDataSource_;
+    dataSource = source;
     return true;
 }
 
@@ -99,9 +100,10 @@ void TVexFieldExtras::InsertWhenEmpty() const {
 // The look-up table restricted to the record's values of OjearDatos; a failure gives none.
 TDataSet* TVexFieldExtras::PrepareOjearTable(bool allRows) {
     try {
-        if (!ojearTable_)
-            ojearTable_ = new TVexIBTable(field_);
-        TVexIBTable* table = ojearTable_;
+        QPointer<TVexIBTable>& own = Parts().ojearTable;
+        if (!own)
+            own = new TVexIBTable(field_);
+        TVexIBTable* table = own;
         table->SetTransaction(FieldTransaction());
         table->Close();
         table->SetFiltered(false);
@@ -132,9 +134,10 @@ TDataSet* TVexFieldExtras::PrepareOjearTable(bool allRows) {
 // The look-up SELECT of OjearSQL; a column OPCIONES_F6 turns it into the list of options
 // its first row holds.
 TDataSet* TVexFieldExtras::PrepareOjearQuery(const TOjearParamCallback& paramCallback) {
-    if (!ojearQuery_)
-        ojearQuery_ = new TVexIBQuery(field_);
-    TVexIBQuery* query = ojearQuery_;
+    QPointer<TVexIBQuery>& own = Parts().ojearQuery;
+    if (!own)
+        own = new TVexIBQuery(field_);
+    TVexIBQuery* query = own;
     query->SetTransaction(FieldTransaction());
     query->Close();
     query->SQL()->SetText(SqlLines().Text());
@@ -209,20 +212,22 @@ TDataSet* TVexFieldExtras::PrepareValueList(bool longText) {
 }
 
 TVexMemoryTable* TVexFieldExtras::ValueListTable() {
-    if (ojearValueList_) {
-        ojearValueList_->Close();
-        return ojearValueList_;
+    QPointer<TVexMemoryTable>& list = Parts().ojearValueList;
+    if (list) {
+        list->Close();
+        return list;
     }
-    ojearValueList_ = new TVexMemoryTable(field_);
-    ojearValueList_->FieldDefs().Add(kCodigo, ftString, kValueListSize);
-    ojearValueList_->FieldDefs().Add(kDescripcion, ftString, kValueListSize);
-    return ojearValueList_;
+    list = new TVexMemoryTable(field_);
+    list->FieldDefs().Add(kCodigo, ftString, kValueListSize);
+    list->FieldDefs().Add(kDescripcion, ftString, kValueListSize);
+    return list;
 }
 
 // The list writer: OjearSQL again from the table's rows in order, "code=description" or
 // the code alone.
 void TVexFieldExtras::WriteValueList(TDataSet* table) {
-    if (table != ojearValueList_ || !OjearTabla().isEmpty() || SqlLines().Count() == 0)
+    if (!parts_ || table != parts_->ojearValueList || !OjearTabla().isEmpty() ||
+        SqlLines().Count() == 0)
         return;
     const TBookmark position = table->GetBookmark();
     QStringList lines;
