@@ -308,12 +308,11 @@ TEST_F(AppModule, TheReleaseWaitsForARunningListenerAtMostItsPause) {
     const struct {
         int espera;          // EsperaAlLiberar
         int vidaListener;    // how long the listener runs after the release begins
-        bool terminadoAntes; // whether it ended before the release returned
+        bool terminadoAntes; // whether its thread ended before the release returned
     } cases[] = {{60000, 300, true}, {100, 20000, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.espera);
         CrearPrincipal([&](TDMPrincipal* p) { p->EsperaAlLiberar = c.espera; });
-        std::atomic<bool> terminado{false};
         std::atomic<bool> corriendo{false};
         std::atomic<bool> parar{false};
         std::thread otro([&] {
@@ -325,13 +324,14 @@ TEST_F(AppModule, TheReleaseWaitsForARunningListenerAtMostItsPause) {
             while (!parar && vida.elapsed() < c.vidaListener)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             listener.reset();
-            terminado = true;
         });
         while (!corriendo)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         Liberar(principal_);
         principal_ = nullptr;
-        EXPECT_EQ(terminado.load(), c.terminadoAntes);
+        // The listener's thread counts as running until its last step; what follows in the
+        // thread that owns it may still be under way when the release returns.
+        EXPECT_EQ(TVexorUDPListener::Running() == 0, c.terminadoAntes);
         parar = true;
         otro.join();
         EXPECT_EQ(TVexorUDPListener::Running(), 0);
