@@ -70,13 +70,11 @@ QVariant ToEnum(const QMetaProperty& prop, const QVariant& value) {
     return i;
 }
 
-// The value in the property's own type, by the variant rules for the plain types (text that
-// is not a number raises, Null is not a number, a number must fit) and by Qt's conversions
-// for the rest. Unassigned and Null clear the other types (no object, no handler).
+// A value of another type in the property's own type, by the variant rules for the plain types
+// (text that is not a number raises, Null is not a number, a number must fit) and by Qt's
+// conversions for the rest. Unassigned and Null clear the other types (no object, no handler).
 QVariant ToPropertyType(const QMetaProperty& prop, const QVariant& value) {
     const QMetaType type = prop.metaType();
-    if (type == QMetaType::fromType<QVariant>() || value.metaType() == type)
-        return value;
     switch (type.id()) {
     case QMetaType::QString:
         return VarToStr(value);
@@ -207,7 +205,9 @@ bool SetPropValue(QObject* obj, const QMetaProperty& prop, const QVariant& value
     if (!obj || !prop.isWritable())
         return false;
     const QMetaType type = prop.metaType();
-    if (value.metaType() == type && type != QMetaType::fromType<QVariant>())
+    if (type == QMetaType::fromType<QVariant>())
+        return prop.write(obj, value);
+    if (value.metaType() == type)
         return WriteOwnType(obj, prop, value);
     return prop.write(obj, ToPropertyType(prop, value));
 }
