@@ -6,6 +6,8 @@
 #include <QJsonArray>
 #include <QJsonParseError>
 
+#include <algorithm>
+
 namespace {
 
 // Whether the WIN1252 columns hold the character (a surrogate pair is one).
@@ -29,11 +31,16 @@ QJsonObject ParseObject(const QString& answer) {
     return document.object();
 }
 
+// The lengths of the columns that hold an answer's severity and error texts.
+constexpr qsizetype kSeverityLength = 60;
+constexpr qsizetype kDescriptionLength = 4000;
+
 ErrorRow ReadErrorRow(const QJsonObject& item) {
     bool numeric = false;
     const int numero = MemberText(item, QStringLiteral("errorCode")).toInt(&numeric);
-    return {numeric ? numero : -1, ColumnText(MemberText(item, QStringLiteral("severityCode"))),
-            ColumnText(MemberText(item, QStringLiteral("shortDescription")))};
+    return {numeric ? numero : -1,
+            ColumnText(MemberText(item, QStringLiteral("severityCode")), kSeverityLength),
+            ColumnText(MemberText(item, QStringLiteral("shortDescription")), kDescriptionLength)};
 }
 
 IssueTexts ReadIssueTexts(const QJsonObject& answer) {
@@ -101,34 +108,28 @@ QString MemberText(const QJsonObject& object, const QString& name) {
 }
 
 QVariant ColumnText(const QString& text, qsizetype maxLength) {
-    if (text.isEmpty())
-        return {};
-    if (maxLength <= 0)
-        return HeldText(text);
-    QString held = HeldText(text.left(maxLength));
-    if (held.size() > maxLength) {
-        // An escape cut in two would read as other text.
-        constexpr qsizetype kEscapeSize = 6;
-        const qsizetype escape = held.lastIndexOf(QStringLiteral("\\u"), maxLength - 1);
-        held.truncate(escape >= 0 && escape + kEscapeSize > maxLength ? escape : maxLength);
-    }
-    return held;
+    const QString held = HeldText(text, maxLength);
+    return held.isEmpty() ? QVariant() : QVariant(held);
 }
 
-QString HeldText(const QString& text) {
+QString HeldText(const QString& text, qsizetype maxLength) {
     QString held;
-    held.reserve(text.size());
+    held.reserve(maxLength > 0 ? std::min(text.size(), maxLength) : text.size());
     for (qsizetype i = 0; i < text.size();) {
         const bool pair =
             text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
-        const QStringView piece = QStringView(text).sliced(i, pair ? 2 : 1);
-        i += piece.size();
-        if (Win1252Holds(piece)) {
-            held += piece;
-            continue;
+        const QStringView character = QStringView(text).sliced(i, pair ? 2 : 1);
+        i += character.size();
+        QString form = character.toString();
+        if (!Win1252Holds(character)) {
+            form.clear();
+            for (const QChar unit : character)
+                form += QStringLiteral("\\u%1").arg(unit.unicode(), 4, 16, QLatin1Char('0'));
         }
-        for (const QChar unit : piece)
-            held += QStringLiteral("\\u%1").arg(unit.unicode(), 4, 16, QLatin1Char('0'));
+        // Cut where a character ends: half of its escapes would read as another text.
+        if (maxLength > 0 && held.size() + form.size() > maxLength)
+            break;
+        held += form;
     }
     return held;
 }
@@ -142,7 +143,8 @@ LoginAnswer ReadLoginAnswer(const QString& answer) {
 std::optional<Severity> ReadSeverity(const QJsonObject& answer) {
     if (!answer.contains(QStringLiteral("maximumSeverityCode")))
         return std::nullopt;
-    Severity severity{ColumnText(MemberText(answer, QStringLiteral("maximumSeverityCode"))), {}};
+    Severity severity{
+        ColumnText(MemberText(answer, QStringLiteral("maximumSeverityCode")), kSeverityLength), {}};
     for (const QJsonValue& item : answer.value(QStringLiteral("eventItems")).toArray())
         severity.Rows.push_back(ReadErrorRow(item.toObject()));
     return severity;

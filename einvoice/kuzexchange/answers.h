@@ -21,11 +21,12 @@ QJsonDocument ParseAnswer(const QString& answer);
 // A member as text: text as is, a number as written, true/false, null or absent as '', an
 // object or array as compact JSON.
 QString MemberText(const QJsonObject& object, const QString& name);
-// A text for a column: NULL when empty, else the text as HeldText gives it, of at most
-// maxLength characters (0 = whole) and never ending in part of an escape.
+// A text for a column: the text as HeldText gives it, NULL when that is empty.
 QVariant ColumnText(const QString& text, qsizetype maxLength = 0);
-// The text as the exchange columns (WIN1252) hold it: any other character as a \u escape.
-QString HeldText(const QString& text);
+// The text as the exchange columns (WIN1252) hold it: any other character as a \u escape (a
+// character beyond 16 bits as two). At most maxLength characters (0 = whole), cut where a
+// character ends, never within or between the escapes of one character.
+QString HeldText(const QString& text, qsizetype maxLength = 0);
 
 struct LoginAnswer {
     QString AccessToken;

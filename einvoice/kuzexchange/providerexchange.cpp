@@ -9,34 +9,30 @@ namespace {
 
 const QString kLoginError = QStringLiteral("(LeerORefrescarToken): ");
 
-const QString kNotSent = QStringLiteral("Petición no enviada: ");
-
 // The client's text, marked when the request never left so a later send can tell from the
 // row that the provider cannot hold the document.
 QString FailureText(const CallOutcome& outcome) {
-    return outcome.ResultCode.isEmpty() && !outcome.RequestSent ? kNotSent + outcome.ErrorText
+    return outcome.ResultCode.isEmpty() && !outcome.RequestSent ? kNotSentNote + outcome.ErrorText
                                                                 : outcome.ErrorText;
 }
 
-QVariant Joined(const QString& note, const QString& text) {
-    if (note.isEmpty())
-        return text;
-    return text.isEmpty() ? note : note + QStringLiteral("\r\n") + text;
+QVariant NullWhenEmpty(const QString& text) {
+    return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
-// The answer as the reader reads it; nothing for an empty one. Only the answer of a
-// successful call must be readable: a failed call's page (a 5xx HTML page, a proxy's) is
-// kept in the row and the operation ends with its own text.
+// The answer as received, read by the reader; nothing for an empty one. One that does not
+// read leaves the parser's error: only a successful call's answer must read (a failed call's
+// page, a 5xx HTML page or a proxy's, is kept in the row and the operation ends with its own
+// text).
 template <class Reader>
-auto ReadAnswer(const CallOutcome& outcome, Reader reader)
+auto ReadReceived(const QString& answer, Reader reader, std::optional<EJsonError>& unreadable)
     -> std::optional<decltype(reader(QString()))> {
-    if (outcome.Answer.isEmpty())
+    if (answer.isEmpty())
         return std::nullopt;
     try {
-        return reader(outcome.Answer);
-    } catch (const EJsonError&) {
-        if (outcome.Ok)
-            throw;
+        return reader(answer);
+    } catch (const EJsonError& e) {
+        unreadable = e;
         return std::nullopt;
     }
 }
@@ -136,23 +132,26 @@ ExchangeResult ProviderExchange::Issue(const QString& nroDoc, const QString& doc
     ExchangeRow row = RowOf(nroDoc, shown, CallOutcome());
     row.DatosRecibidos.clear();
     row.ResHttp.reset();
-    row.Comentario = note.isEmpty() ? QVariant() : QVariant(note);
+    row.Comentario = NullWhenEmpty(note);
     recorder_.WriteNewCommitted(row);
 
     const CallOutcome outcome = CallProvider(request, shown, access_);
     const ExchangeRow answered = RowOf(nroDoc, shown, outcome);
     row.DatosRecibidos = answered.DatosRecibidos;
     row.ResHttp = answered.ResHttp;
-    if (!note.isEmpty() || !answered.Comentario.isNull())
-        row.Comentario = Joined(note, answered.Comentario.toString());
+    // A 200 answer is judged as received: the stored one is masked and may read otherwise, so
+    // one that did not read says so for the next send.
+    std::optional<EJsonError> unreadable;
+    const auto answer = ReadReceived(outcome.Answer, ReadIssueAnswer, unreadable);
+    QString comentario = JoinedLines(note, answered.Comentario.toString());
+    if (unreadable && row.ResHttp == 200)
+        comentario = JoinedLines(comentario, kUnreadableNote + unreadable->Message());
+    row.Comentario = NullWhenEmpty(comentario);
     recorder_.Write(row);
-    // An unreadable answer of a successful call is raised once what is known is committed.
-    std::optional<IssueAnswer> answer;
-    try {
-        answer = ReadAnswer(outcome, ReadIssueAnswer);
-    } catch (const EJsonError&) {
+    // Raised once what is known is committed.
+    if (unreadable && outcome.Ok) {
         recorder_.Commit();
-        throw;
+        throw *unreadable;
     }
     if (answer) {
         if (answer->Texts) {
@@ -177,12 +176,15 @@ ExchangeResult ProviderExchange::Status(const QString& nroDoc, const QString& ld
     const CallOutcome outcome = CallProvider(request, shown, access_);
     const ExchangeRow row = RecordCall(nroDoc, shown, outcome);
     ExchangeResult result = ResultOf(row, outcome);
-    if (const auto changes = ReadAnswer(outcome, ReadStatusAnswer)) {
+    std::optional<EJsonError> unreadable;
+    if (const auto changes = ReadReceived(outcome.Answer, ReadStatusAnswer, unreadable)) {
         for (const StageChange& change : *changes) {
             recorder_.MoveHeader(nroDoc, change);
             result.ProviderHolds |= change.Estado != QVariant(QStringLiteral("RECHAZADO"));
         }
     }
     recorder_.Commit();
+    if (unreadable && outcome.Ok)
+        throw *unreadable;
     return result;
 }

@@ -55,6 +55,16 @@ QStringList StoredAnswers(const QString& receivedText) {
     return answers;
 }
 
+bool HasNote(const QString& comentario, const QString& note) {
+    return comentario.startsWith(note) || comentario.contains(kCrLf + note);
+}
+
+QString JoinedLines(const QString& first, const QString& second) {
+    if (first.isEmpty() || second.isEmpty())
+        return first + second;
+    return first + kCrLf + second;
+}
+
 CallKind CallKindOf(const QString& sentText) {
     if (!sentText.startsWith(kUrlLabel))
         return CallKind::Unknown;

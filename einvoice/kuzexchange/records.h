@@ -17,6 +17,15 @@ QString ReceivedText(const QStringList& responseHeaders, const QString& answer);
 // that is no header line and makes none.
 QStringList StoredAnswers(const QString& receivedText);
 
+// Notes of ours in COMENTARIO that a later send reads back, each at the start of the text or
+// of a line: the request never left; a 200 answer could not be read as it was received (the
+// stored answer is masked and may read otherwise).
+inline const QString kNotSentNote = QStringLiteral("Petición no enviada: ");
+inline const QString kUnreadableNote = QStringLiteral("Respuesta no legible: ");
+bool HasNote(const QString& comentario, const QString& note);
+// Texts joined as lines; an empty one is left out.
+QString JoinedLines(const QString& first, const QString& second);
+
 enum class CallKind { Unknown, Login, Issue, Status };
 // The kind of a recorded exchange, told by the path of its "Url: " line: the customer's
 // table has no column of ours to hold it.

@@ -8,11 +8,7 @@
 #include "fbaccess/IBDatabase.h"
 #include "fbaccess/IBSQL.h"
 
-#include <algorithm>
-
 namespace {
-
-const QString kNotSent = QStringLiteral("Petición no enviada: ");
 
 // The server's codes for a row another transaction holds.
 bool IsLockConflict(const EIBError& e) {
@@ -52,23 +48,21 @@ TIBSQL* Prepared(TVexDB* db, const char* name, const QString& text, const QStrin
     return query;
 }
 
-// A 200 answer tells only when it can be read whole: a cut or garbled one may be the
-// provider's receipt. Answers are stored so that masking keeps a readable one readable.
-bool AnswerReadable(const QString& received) {
-    const QStringList answers = StoredAnswers(received);
-    return std::any_of(answers.begin(), answers.end(), [](const QString& answer) {
-        try {
-            ReadIssueAnswer(answer);
-            return true;
-        } catch (const EJsonError&) {
-            return false;
-        }
-    });
-}
-
-bool MarkedNotSent(const QString& comentario) {
-    return comentario.startsWith(kNotSent) ||
-           comentario.contains(QStringLiteral("\r\n") + kNotSent);
+// A 200 answer tells only when it was read as received and its stored text reads one way:
+// a cut or garbled one may be the provider's receipt, and masking or a "Data:" line within it
+// could make the stored text read as a refusal.
+bool AnswerRefused(const IssueExchange& exchange) {
+    if (HasNote(exchange.Comentario, kUnreadableNote))
+        return false;
+    const QStringList answers = StoredAnswers(exchange.Received);
+    if (answers.size() != 1)
+        return false;
+    try {
+        ReadIssueAnswer(answers.front());
+        return true;
+    } catch (const EJsonError&) {
+        return false;
+    }
 }
 
 } // namespace
@@ -80,12 +74,12 @@ IssueOutcome OutcomeOf(const IssueExchange& exchange) {
         return IssueOutcome::Unknown;
     const int status = *exchange.ResHttp;
     if (status < 0)
-        return MarkedNotSent(exchange.Comentario) ? IssueOutcome::NotDelivered
-                                                  : IssueOutcome::Unknown;
+        return HasNote(exchange.Comentario, kNotSentNote) ? IssueOutcome::NotDelivered
+                                                          : IssueOutcome::Unknown;
     if (status >= 500)
         return IssueOutcome::Unknown;
     if (status == 200)
-        return AnswerReadable(exchange.Received) ? IssueOutcome::Refused : IssueOutcome::Unknown;
+        return AnswerRefused(exchange) ? IssueOutcome::Refused : IssueOutcome::Unknown;
     return IssueOutcome::Refused;
 }
 

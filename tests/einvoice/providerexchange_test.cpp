@@ -8,6 +8,9 @@
 #include "tests/support/tracecapture.h"
 #include "tools/fakeprovider/fakeprovider.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 
 namespace {
@@ -133,10 +136,14 @@ TEST_F(KuzProviderExchange, FailedIssueIsRecordedWhateverWentWrong) {
         EXPECT_EQ(Rows(), before + 1);
         const QStringList row = Row(result.Id).split(QLatin1Char('|'));
         EXPECT_EQ(row.mid(0, 3), (QStringList{"1", c.resHttp, "N"}));
-        // Only a request that never left says so: the provider cannot hold that document.
+        // Only a request that never left says so: the provider cannot hold that document. A
+        // 200 answer cut short did not read.
         const QString mark =
             c.fault == ProviderFault::None ? QStringLiteral("Petición no enviada: ") : QString();
-        EXPECT_EQ(row.last(), Flat(mark + result.ErrorText));
+        EXPECT_TRUE(row.last().startsWith(Flat(mark + result.ErrorText)))
+            << row.last().toStdString();
+        EXPECT_EQ(row.last().contains(QStringLiteral("~Respuesta no legible: ")),
+                  c.fault == ProviderFault::DropMidAnswer);
         EXPECT_EQ(result.RequestSent, c.fault != ProviderFault::None);
         EXPECT_TRUE(Column(result.Id, QStringLiteral("DATOS_RECIBIDOS")).contains(c.received))
             << Column(result.Id, QStringLiteral("DATOS_RECIBIDOS")).toStdString();
@@ -145,14 +152,14 @@ TEST_F(KuzProviderExchange, FailedIssueIsRecordedWhateverWentWrong) {
 }
 
 // The answer of a successful call that cannot be read raises the parser's error, after the
-// row is written and committed.
+// row is written and committed with a note saying the answer did not read.
 TEST_F(KuzProviderExchange, UnreadableAnswerOfASuccessfulCallRaisesAfterItsRow) {
     LogIn();
     provider_.InjectFault("/Issue", ProviderFault::MalformedJson);
     const QString error = ErrorOf<EJsonError>([&] { Issue(); });
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(Rows(), 1);
-    EXPECT_EQ(Row(LastId()), "1|200|N|-|-|-|-|-|-|-|-|-|-");
+    EXPECT_EQ(Row(LastId()), "1|200|N|-|-|-|-|-|-|-|-|-|Respuesta no legible: " + error);
     EXPECT_TRUE(Column(LastId(), QStringLiteral("DATOS_RECIBIDOS"))
                     .endsWith(QStringLiteral("Data:~{\"isSuccess\": tru")));
 }
@@ -272,6 +279,96 @@ TEST_F(KuzProviderExchange, AnswersOutsideTheColumnsCodePageAreRecorded) {
     ASSERT_EQ(Rows(), before + 1);
     EXPECT_EQ(Row(LastId()).section(QLatin1Char('|'), 0, 2), "1|401|N");
     EXPECT_EQ(ErrorRows(LastId()), "1:3:-:clave \\u4e2d\\u6587");
+}
+
+// Mended: an answer text longer than its column once escaped (eleven check marks in the
+// severity, 61 letters, 667 check marks in a description) made the write raise "string right
+// truncation": the send rolled back all the answer had written, so an issue the provider took
+// left its row without answer, RES_OK "N" and its document unsent, and a refused login showed
+// the database's error. Every text of an answer is cut to its column where a character ends.
+TEST_F(KuzProviderExchange, AnswerTextsLongerThanTheirColumnsAreCutAndTheRowIsWhole) {
+    LogIn();
+    const struct {
+        const char* member;
+        const char* column;
+        int length;
+        bool errorItem; // a member of the answer's first error item, stored in its error row
+    } columns[] = {
+        {"requestId", "REQUEST_ID", 36, false},
+        {"UUID", "UUID", 128, false},
+        {"LDF", "LDF", 128, false},
+        {"URL", "URL", 1024, false},
+        {"UrlPdf", "URL_PDF", 1024, false},
+        {"UrlXml", "URL_XML", 1024, false},
+        {"pdfFileName", "NOMBRE_FICH_PDF", 128, false},
+        {"xmlFileName", "NOMBRE_FICH_XML", 128, false},
+        {"maximumSeverityCode", "ERROR_SEVERIDAD", 60, false},
+        {"severityCode", "SEVERIDAD", 60, true},
+        {"shortDescription", "DESCRIPCION", 4000, true},
+    };
+    const struct {
+        QString character;
+        QString held;
+    } fills[] = {{QStringLiteral("a"), QStringLiteral("a")},
+                 {QStringLiteral("✓"), QStringLiteral("\\u2713")},
+                 {QStringLiteral("\U0001F600"), QStringLiteral("\\ud83d\\ude00")}};
+    for (const auto& column : columns) {
+        for (const auto& fill : fills) {
+            SCOPED_TRACE(std::string(column.member) + " of " + fill.character.toStdString());
+            QJsonObject item{
+                {"errorCode", 1}, {"severityCode", "Aviso"}, {"shortDescription", "d"}};
+            QJsonObject answer{
+                {"isSuccess", true}, {"LDF", "LDF-9"}, {"maximumSeverityCode", "Aviso"}};
+            (column.errorItem ? item : answer)[QLatin1String(column.member)] =
+                fill.character.repeated(column.length + 1);
+            answer[QStringLiteral("eventItems")] = QJsonArray{item};
+            provider_.InjectAnswer("/Issue",
+                                   {200, "application/json", QJsonDocument(answer).toJson()});
+            db_.Isql(QStringLiteral(
+                "update KUZ_FACTURA_CAB set ENVIADO = 'N' where NRO_DOC = '1';\ncommit;"));
+
+            const ExchangeResult issued = Issue();
+            ASSERT_TRUE(issued.Ok) << issued.ErrorText.toStdString();
+            const QString held = fill.held.repeated(column.length / fill.held.size());
+            const QString stored =
+                column.errorItem
+                    ? db_.Scalar(QStringLiteral("select %1 from KUZ_RESULTADO_ERRORES where "
+                                                "ID_RESULTADO = %2 and NRO_LINEA = 1")
+                                     .arg(QLatin1String(column.column))
+                                     .arg(issued.Id))
+                    : Column(issued.Id, QLatin1String(column.column));
+            EXPECT_EQ(stored, held);
+            const QString ldf = QStringLiteral("LDF") == QLatin1String(column.member)
+                                    ? held
+                                    : QStringLiteral("LDF-9");
+            EXPECT_EQ(Column(issued.Id, QStringLiteral("RES_HTTP || '|' || RES_OK || '|' || LDF")),
+                      QStringLiteral("200|S|") + ldf);
+            EXPECT_EQ(Cab(QStringLiteral("ENVIADO || '|' || RES_ID_ULT_ENVIO || '|' || RES_LDF")),
+                      QStringLiteral("S|%1|").arg(issued.Id) + ldf);
+        }
+    }
+
+    // Mended: a cut between the two escapes of one character stored half of it.
+    provider_.InjectAnswer("/Issue",
+                           {200, "application/json",
+                            (R"({"isSuccess": true, "requestId": ")" + QByteArray(30, 'a') +
+                             "\xF0\x9F\x98\x80"
+                             "bbbb\"}")});
+    EXPECT_EQ(Column(Issue().Id, QStringLiteral("REQUEST_ID")), QString(30, QLatin1Char('a')));
+
+    // A refused login keeps its own message and its row, the severity cut.
+    const QByteArray severity = QByteArray(61, 'E');
+    provider_.InjectAnswer("/Auth", {401, "application/json",
+                                     R"({"maximumSeverityCode": ")" + severity +
+                                         R"(", "eventItems": [{"errorCode": 3}]})"});
+    dm_->SetAccessToken(QString());
+    EXPECT_EQ(ErrorOf([&] { dm_->LeerORefrescarToken(QStringLiteral("1"), false); }),
+              kLogin + QStringLiteral("No tiene privilegios para acceder la url \"%1\" "
+                                      "(resultado 401).")
+                           .arg(provider_.BaseUrl() + QStringLiteral("/Auth/Login")));
+    EXPECT_EQ(Column(LastId(), QStringLiteral("RES_HTTP || '|' || ERROR_SEVERIDAD")),
+              QStringLiteral("401|") + QString(60, QLatin1Char('E')));
+    EXPECT_EQ(ErrorRows(LastId()), "1:3:-:<null>");
 }
 
 // Mended: the password was found in the request text by a pattern and by its literal, so a

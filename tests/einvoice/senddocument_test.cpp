@@ -44,12 +44,13 @@ protected:
             logins += request.Target.startsWith("/Auth/Login") ? 1 : 0;
         return logins;
     }
-    // Polls from a second attachment until the select gives a row, or gives up.
-    bool Eventually(const QString& select) const {
+    // Polls from a second attachment until the count is above nought, or gives up. A count
+    // always has its row: a select of the rows themselves raises while there are none.
+    bool Eventually(const QString& count) const {
         QElapsedTimer timer;
         timer.start();
         while (timer.elapsed() < 10000) {
-            if (!db_.Scalar(select).trimmed().isEmpty())
+            if (db_.Scalar(count).toInt() > 0)
                 return true;
             QThread::msleep(50);
         }
@@ -90,8 +91,8 @@ TEST_P(KuzSendFault, RowOutcomeAndNextSend) {
         provider_.InjectFault("/Issue", c.fault);
     // The send blocks this thread; a second attachment looks for its row meanwhile.
     std::future<bool> pending = std::async(std::launch::async, [this, &c] {
-        return c.holds && Eventually(QStringLiteral("select ID from KUZ_RESULTADO_ENVIO where "
-                                                    "NRO_DOC = '1' and RES_HTTP is null"));
+        return c.holds && Eventually(QStringLiteral("select count(*) from KUZ_RESULTADO_ENVIO "
+                                                    "where NRO_DOC = '1' and RES_HTTP is null"));
     });
     const QString error = ErrorOf([this] { Send(); });
     EXPECT_EQ(pending.get(), c.holds);
@@ -138,6 +139,46 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"DropMidAnswer", ProviderFault::DropMidAnswer, false, 1, IssueOutcome::Unknown},
         FaultCase{"Refused", ProviderFault::None, false, 0, IssueOutcome::NotDelivered}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+// Mended: the next send judged the stored answer, which is masked: an answer that did not
+// read as received could read once stored (an x-Who line cut to its mask, a "Data:" line of
+// its own taken for the label), and the document went again without a question though the
+// provider may hold it. Such an exchange is unknown; a refusal read as received lets the next
+// send go at once.
+TEST_F(KuzSendDocument, NextSendJudgesTheAnswerAsReceived) {
+    LogIn();
+    const struct {
+        const char* name;
+        QByteArray answer;
+        bool unknown;
+    } cases[] = {
+        {"an x-Who line in an answer that does not read",
+         R"({"isSuccess": true, "LDF": "SETP990000001", "note": "x-Who: "900123456" repeated"})",
+         true},
+        {"a Data line opening the answer",
+         "Data:\r\n{\"isSuccess\": true, \"LDF\": \"SETP990000001\"}", true},
+        {"a refusal", R"({"isSuccess": false, "maximumSeverityCode": "Error"})", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db_.Isql(QStringLiteral("delete from KUZ_RESULTADO_ENVIO;\ncommit;"));
+        questions_.clear();
+        provider_.InjectAnswer("/Issue", {200, "application/json", c.answer});
+        const QString first = ErrorOf([this] { Send(); });
+        EXPECT_EQ(first == "<no error>", !c.unknown) << first.toStdString();
+        EXPECT_EQ(Column(LastId(), QStringLiteral("RES_HTTP || RES_OK")), "200N");
+        const int posts = Posts();
+        if (c.unknown) {
+            EXPECT_EQ(ErrorOf([this] { Send(false); }), kStop);
+            EXPECT_EQ(questions_.size(), 1);
+            EXPECT_EQ(Posts(), posts);
+        } else {
+            EXPECT_TRUE(Send(false).Ok);
+            EXPECT_TRUE(questions_.isEmpty());
+            EXPECT_EQ(Posts(), posts + 1);
+        }
+    }
+}
 
 // The checks are made on the database's values under the claim, in their order.
 TEST_F(KuzSendDocument, ChecksUseTheDatabasesHeader) {

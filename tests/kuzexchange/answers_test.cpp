@@ -71,6 +71,11 @@ TEST(KuzAnswers, ColumnTextsEscapeWhatTheColumnsCannotHold) {
         {QStringLiteral("ab✓"), 8, QStringLiteral("ab\\u2713")},
         {QStringLiteral("ab✓"), 7, QStringLiteral("ab")},
         {QStringLiteral("abc✓"), 2, QStringLiteral("ab")},
+        // Mended: a cut between the two escapes of one character kept half of it.
+        {QString(30, QLatin1Char('a')) + QStringLiteral("\U0001F600bbbb"), 36,
+         QString(30, QLatin1Char('a'))},
+        {QStringLiteral("a\U0001F600"), 13, QStringLiteral("a\\ud83d\\ude00")},
+        {QStringLiteral("\U0001F600"), 11, Null()},
         {QString(), 5, Null()},
     };
     for (const auto& c : cases) {
