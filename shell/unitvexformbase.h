@@ -119,11 +119,13 @@ protected:
 
     bool Loading() const { return loading_; }
     // Ends the window's data work while the calling class's part is whole: posts the pending
-    // edits (cancelling one whose post fails), ends the transaction when AutoCommit holds,
-    // then cuts every event of the window's own datasets, data sources and transactions.
-    // Ending the transaction closes the datasets, whose events would otherwise run into
-    // a window whose derived part is gone. The destructor of every window class that sets
-    // such an event with its own address calls it first; later calls find nothing to do.
+    // edits (one whose post fails is traced and cancelled, and its error goes to the
+    // application's handler once the window is gone), ends the transaction when AutoCommit
+    // holds, then cuts every event of the window's own datasets, data sources and
+    // transactions. Ending the transaction closes the datasets, whose events would otherwise
+    // run into a window whose derived part is gone. The destructor of every window class
+    // whose windows hold datasets calls it first, so their edits are posted through that
+    // class's hooks; later calls find nothing to do.
     void ReleaseData() noexcept;
 
 private:
