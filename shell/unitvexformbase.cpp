@@ -608,6 +608,13 @@ void RegisterFormClass(const TFormClass& formClass) {
     FormClasses().insert(UpperCaseAscii(formClass.ClassName), formClass);
 }
 
+QStringList FormClassNames() {
+    QStringList names;
+    for (const TFormClass& formClass : std::as_const(FormClasses()))
+        names << formClass.ClassName;
+    return names;
+}
+
 const TFormClass& FindFormClass(const QString& className) {
     const auto found = FormClasses().constFind(UpperCaseAscii(className));
     if (found == FormClasses().constEnd()) {

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -192,6 +193,8 @@ QString SVentanaNoDisponible(const QString& className);
 // Raises EClassNotFound (the message above, the class name in the trace) for a name never
 // registered.
 const TFormClass& FindFormClass(const QString& className);
+// The names of the registered classes.
+QStringList FormClassNames();
 // The windows of this library (shell/registershellforms.cpp: every shell window adds its
 // line there).
 void RegisterShellForms();
