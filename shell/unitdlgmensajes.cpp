@@ -28,6 +28,10 @@ TDlgMensajes::TDlgMensajes(QWidget* owner) : TDlgInput(owner) {
     MemoMsg->setMaximumBlockCount(kMaxLineas);
 }
 
+TDlgMensajes::~TDlgMensajes() {
+    ReleaseData();
+}
+
 void TDlgMensajes::FormCreate() {
     TDlgInput::FormCreate();
     SetLeft(0);

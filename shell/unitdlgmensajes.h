@@ -13,6 +13,7 @@ public:
     static constexpr int kMaxLineas = 501;
 
     explicit TDlgMensajes(QWidget* owner = nullptr);
+    ~TDlgMensajes() override;
 
     void FormCreate() override;
     // Appends the text as new lines (CR LF, LF or CR break it) and drops the oldest lines

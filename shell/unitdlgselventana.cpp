@@ -33,6 +33,10 @@ TDlgSelVentana::TDlgSelVentana(QWidget* owner) : TDlgInput(owner) {
     CrearCampos();
 }
 
+TDlgSelVentana::~TDlgSelVentana() {
+    ReleaseData();
+}
+
 void TDlgSelVentana::CrearCampos() {
     MTCab->FieldDefs()
         .Add(kTitulo, ftString, kAnchoTexto)

@@ -11,6 +11,7 @@ class TDlgSelVentana : public TDlgInput {
 
 public:
     explicit TDlgSelVentana(QWidget* owner = nullptr);
+    ~TDlgSelVentana() override;
 
     TVexDBGrid* VexDBGrid1;
 

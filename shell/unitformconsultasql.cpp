@@ -109,6 +109,10 @@ TFormConsultaSQL::TFormConsultaSQL(QWidget* owner) : TFormCabLinDet(owner) {
             [this] { Guard(this, [this] { BtnAceptarClick(BtnAceptar); }); });
 }
 
+TFormConsultaSQL::~TFormConsultaSQL() {
+    ReleaseData();
+}
+
 void TFormConsultaSQL::FormCreate() {
     TFormCabLinDet::FormCreate();
     ListaPermitida = false;

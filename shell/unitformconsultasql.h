@@ -12,6 +12,7 @@ class TFormConsultaSQL : public TFormCabLinDet {
 
 public:
     explicit TFormConsultaSQL(QWidget* owner = nullptr);
+    ~TFormConsultaSQL() override;
 
     QPlainTextEdit* MemoSql;
 

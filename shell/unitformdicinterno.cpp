@@ -108,6 +108,10 @@ TFormDicInterno::TFormDicInterno(QWidget* owner) : TFormCabLinDet(owner) {
     Registro1->Add(Numeraciones1);
 }
 
+TFormDicInterno::~TFormDicInterno() {
+    ReleaseData();
+}
+
 bool TFormDicInterno::CabConRegistro() const {
     return Cab->Active() && !Cab->IsEmpty();
 }

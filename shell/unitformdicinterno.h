@@ -14,6 +14,7 @@ class TFormDicInterno : public TFormCabLinDet {
 
 public:
     explicit TFormDicInterno(QWidget* owner = nullptr);
+    ~TFormDicInterno() override;
 
     TVexDBGrid* GridCabGeneral;
     TSplitter* Splitter1;

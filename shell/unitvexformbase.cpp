@@ -14,11 +14,14 @@
 #include "platform/forms/controlfacts.h"
 #include "platform/grids/TCustomDBGrid.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QMetaProperty>
 #include <QScopeGuard>
 #include <QToolBar>
 #include <QWindow>
+
+#include <exception>
 
 namespace {
 
@@ -107,6 +110,15 @@ QString FreeFormName(const TForm* form) {
     return name;
 }
 
+// The user's edit is lost: the application's handler tells why, from the event loop, once
+// the window being freed is gone (a box shown now would run the loop inside its destructor).
+void ShowOnceGone(std::exception_ptr error) {
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [error] { Guard(nullptr, [&error] { std::rethrow_exception(error); }); },
+            Qt::QueuedConnection);
+}
+
 QHash<QString, TFormClass>& FormClasses() {
     static QHash<QString, TFormClass> classes;
     return classes;
@@ -134,8 +146,8 @@ void TVexFormBase::ReleaseData() noexcept {
         try {
             dataSet->Post();
         } catch (const std::exception& e) {
-            Trace(tlError,
-                  dataSet->objectName() + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+            Trace(tlError, dataSet->objectName() + QStringLiteral(": ") + MessageOf(e));
+            ShowOnceGone(std::current_exception());
             try {
                 dataSet->Cancel();
             } catch (const std::exception& e) {
@@ -594,6 +606,13 @@ QString SVentanaNoDisponible(const QString& className) {
 
 void RegisterFormClass(const TFormClass& formClass) {
     FormClasses().insert(UpperCaseAscii(formClass.ClassName), formClass);
+}
+
+QStringList FormClassNames() {
+    QStringList names;
+    for (const TFormClass& formClass : std::as_const(FormClasses()))
+        names << formClass.ClassName;
+    return names;
 }
 
 const TFormClass& FindFormClass(const QString& className) {

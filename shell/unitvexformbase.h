@@ -11,6 +11,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -119,11 +120,13 @@ protected:
 
     bool Loading() const { return loading_; }
     // Ends the window's data work while the calling class's part is whole: posts the pending
-    // edits (cancelling one whose post fails), ends the transaction when AutoCommit holds,
-    // then cuts every event of the window's own datasets, data sources and transactions.
-    // Ending the transaction closes the datasets, whose events would otherwise run into
-    // a window whose derived part is gone. The destructor of every window class that sets
-    // such an event with its own address calls it first; later calls find nothing to do.
+    // edits (one whose post fails is traced and cancelled, and its error goes to the
+    // application's handler once the window is gone), ends the transaction when AutoCommit
+    // holds, then cuts every event of the window's own datasets, data sources and
+    // transactions. Ending the transaction closes the datasets, whose events would otherwise
+    // run into a window whose derived part is gone. The destructor of every window class
+    // whose windows hold datasets calls it first, so their edits are posted through that
+    // class's hooks; later calls find nothing to do.
     void ReleaseData() noexcept;
 
 private:
@@ -190,6 +193,8 @@ QString SVentanaNoDisponible(const QString& className);
 // Raises EClassNotFound (the message above, the class name in the trace) for a name never
 // registered.
 const TFormClass& FindFormClass(const QString& className);
+// The names of the registered classes.
+QStringList FormClassNames();
 // The windows of this library (shell/registershellforms.cpp: every shell window adds its
 // line there).
 void RegisterShellForms();

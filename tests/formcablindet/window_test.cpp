@@ -1,3 +1,4 @@
+#include "controls/vexbuttons/TVexBitBtn.h"
 #include "controls/vexdbgrid.h"
 #include "data/vexibdataset.h"
 #include "fbaccess/IBQuery.h"
@@ -6,9 +7,12 @@
 #include "platform/forms/TPageControl.h"
 #include "platform/forms/TPanel.h"
 #include "platform/forms/TSplitter.h"
+#include "shell/unitdlgmsg.h"
 #include "tests/formcablindet/fixture.h"
+#include "tests/support/tracecapture.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -85,6 +89,39 @@ TEST_F(CabLinDetWindowTest, FreeingTheWindowPostsThePendingLineThroughItsHooksTh
                                        "LINEA in (8, 9)")),
               QStringLiteral("2"));
     EXPECT_TRUE(caught.Errors().isEmpty()) << caught.Errors().join(u'\n').toStdString();
+}
+
+// A line the database refuses is lost with its window: the application's own box tells the
+// user why once the window is gone, and the trace keeps it.
+TEST_F(CabLinDetWindowTest, FreeingTheWindowWithALineTheDatabaseRefusesShowsWhyOnceItIsGone) {
+    TraceCapture trace(tlError);
+    const auto restore = qScopeGuard(
+        [handler = Application()->OnException] { Application()->OnException = handler; });
+    principal->SetOnExcepcion({});
+    TFormCabLinDet* form = Abrir(QStringLiteral("FORM=FACTURAS"));
+    TIBCustomDataSet* lineas = DataSetNamed(form, QStringLiteral("B_LINEA"));
+    ASSERT_TRUE(lineas);
+    lineas->Append();
+    lineas->FieldByName(QStringLiteral("LINEA"))->SetAsInteger(1); // invoice 1 has a line 1
+    lineas->FieldByName(QStringLiteral("ARTICULO"))->SetAsString(QStringLiteral("Repetida"));
+    bool gone = false;
+    QObject::connect(form, &QObject::destroyed, [&gone] { gone = true; });
+    QString shown;
+    bool goneWhenShown = false;
+    const ModalWatch watch = WhenModal<TDlgMsg>([&](TDlgMsg* box) {
+        goneWhenShown = gone;
+        shown = box->LblMsg->text();
+        QTest::mouseClick(box->BtnAceptar, Qt::LeftButton);
+    });
+    delete form;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }));
+    EXPECT_TRUE(goneWhenShown);
+    EXPECT_TRUE(shown.contains(QLatin1String("CL_LINEA"))) << shown.toStdString();
+    EXPECT_TRUE(trace.Text().contains(QStringLiteral("B_LINEA: ") + shown.section(u'\n', 0, 0)))
+        << trace.Text().toStdString();
+    EXPECT_EQ(Elsewhere(QStringLiteral("select count(*) from CL_LINEA where ARTICULO = "
+                                       "'Repetida'")),
+              QStringLiteral("0"));
 }
 
 // ---- record list ----
