@@ -145,9 +145,13 @@ TFormSelTab* TFormSelTab::CreateSel(QWidget* owner, TDataSource* dataSource) {
         window->show();
         window->raise();
         window->activateWindow();
+        const QPointer<QWidget> focused = window->focusWidget();
         opener->setEnabled(false);
-        // A window owned by the opener would be greyed with it.
+        // A window owned by the opener would be greyed with it, which also takes the focus
+        // from its control.
         window->setEnabled(true);
+        if (focused)
+            focused->setFocus();
     }
     return window;
 }
@@ -215,9 +219,13 @@ void TFormSelTab::DoShow() {
     FormShow();
 }
 
+// The rows take the keys: without it the OK button, first in the window's focus chain, had
+// them, and the letters typed to find a row went nowhere.
 void TFormSelTab::FormShow() {
     if (TVexDBTreeView* tree = Arbol(); tree && tree->isVisible())
         tree->setFocus();
+    else
+        GridSel->setFocus();
     ActivarFiltro(filtrar_);
 }
 

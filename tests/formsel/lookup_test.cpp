@@ -166,6 +166,39 @@ TEST_F(Lookup, ARefusedRowKeepsAModalWindowInItsLoop) {
     EXPECT_EQ(valor, QStringLiteral("AB2"));
 }
 
+// Letters typed as the window opens find a row and Enter chooses it: the keys are the
+// rows', whether the window is separate or modal. Mended: the separate window greyed with
+// its opener lost the grid's focus and the OK button took the keys.
+TEST_F(Lookup, LettersTypedAsTheWindowOpensFindARowAndEnterChoosesIt) {
+    const auto typeAndChoose = [](TFormSelTab* sel) {
+        ASSERT_TRUE(WaitActive(sel));
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused && (focused == sel->GridSel || sel->GridSel->isAncestorOf(focused)));
+        QTest::keyClicks(focused, QStringLiteral("ab"));
+        EXPECT_EQ(CodigoActual(sel), QStringLiteral("AB1"));
+        QTest::keyClick(KeyTarget(sel), Qt::Key_Return);
+    };
+    ASSERT_TRUE(EjecutarOjear(form, cliente, false, {}));
+    typeAndChoose(UnicaSeleccion());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cliente->AsString(), QStringLiteral("AB1"));
+    EXPECT_TRUE(Selecciones().isEmpty());
+
+    TFormDocumento* modal = CreateForm<TFormDocumento>(nullptr, modulo.get(), principal.get());
+    TVexIBStringField* campo = modal->Texto(QStringLiteral("CLIENTE"));
+    QString valor;
+    RunModal(modal, [&] {
+        campo->SetOjearTabla(QStringLiteral("SL_CLIENTE"));
+        campo->SetOjearCampo(QStringLiteral("CODIGO"));
+        auto watch = WhenModal<TFormSelTab>(typeAndChoose);
+        EXPECT_TRUE(EjecutarOjear(modal, campo, false, {}));
+        valor = campo->AsString();
+        modal->SetModalResult(mrCancel);
+    });
+    EXPECT_EQ(valor, QStringLiteral("AB1"));
+}
+
 class MultiLookup : public Lookup {
 protected:
     void SetUp() override {

@@ -10,9 +10,12 @@
 #include "platform/forms/TPageControl.h"
 #include "scenes.h"
 #include "shell/unitdlgmsg.h"
+#include "shell/unitformseltab.h"
+#include "tests/support/widgets/widgettest.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -72,6 +75,23 @@ TFormKuz* PrimeraApertura() {
     return form;
 }
 
+// F6 on Forma de pago, then "ta" typed: the selection window on the row found (freed with
+// the documents window that opened it).
+QWidget* FormaDePago() {
+    TFormKuz* form = Documentos(false);
+    auto* edit = form->findChild<QWidget*>(QStringLiteral("EditFORMA_DE_PAGO"));
+    if (!edit || !WaitActive(form))
+        return form;
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_F6);
+    TFormSelTab* sel = ShownWindow<TFormSelTab>();
+    if (!sel || !WaitActive(sel))
+        return form;
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ta"));
+    WaitScene(500);
+    return sel;
+}
+
 TFormResultado* Resultados(qint64 id, bool enviados) {
     TFormResultado* form = Ventana<TFormResultado>(QStringLiteral("ID=") + QString::number(id));
     if (enviados)
@@ -86,6 +106,7 @@ QList<Scene> KuzWindowScenes() {
         {QStringLiteral("kuzdocs_lineas"), [] { return Documentos(false); }},
         {QStringLiteral("kuzdocs_resultado"), [] { return Documentos(true); }},
         {QStringLiteral("kuzdocs_primera_apertura"), PrimeraApertura},
+        {QStringLiteral("kuzdocs_f6_forma_de_pago"), FormaDePago},
         {QStringLiteral("kuzdocs_envio_prueba"),
          [] {
              return CrearDlgMsg(
