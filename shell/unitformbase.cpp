@@ -36,8 +36,11 @@
 #include <QTableView>
 #include <QTextEdit>
 #include <QTreeView>
+#include <QWindow>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -52,6 +55,35 @@ QString ClassNameOf(const QObject* object) {
 QString BoolText(bool value) {
     return value ? QStringLiteral("True") : QStringLiteral("False");
 }
+
+// Runs the action once the window first shows on the screen: by then the window manager has
+// framed it, so its frame is known.
+class OnceFramed : public QObject {
+public:
+    OnceFramed(QWidget* window, std::function<void()> action)
+        : QObject(window), window_(window), action_(std::move(action)) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // The native window exists from the show on; it is exposed once framed and mapped.
+        if (watched == window_ && event->type() == QEvent::Show && window_->windowHandle()) {
+            window_->removeEventFilter(this);
+            window_->windowHandle()->installEventFilter(this);
+        } else if (watched != window_ && event->type() == QEvent::Expose &&
+                   static_cast<QWindow*>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            Guard(window_, action_);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    std::function<void()> action_;
+};
 
 // ---- the application-wide key filter ----
 
@@ -328,19 +360,26 @@ void TFormBase::XMLPropStorageRestoreProperties(QObject*) {
     if (Top() > area.height() || Left() > area.width())
         Centrar();
     TraerDentro(area);
+    // The frame is known once the window shows: its title bar goes inside too.
+    if (!isVisible() && !traerDentroAlMostrar_)
+        traerDentroAlMostrar_ = new OnceFramed(this, [this] {
+            if (WindowState() == wsNormal)
+                TraerDentro(WorkArea(this));
+        });
 }
 
 void TFormBase::TraerDentro(const QRect& area) {
     if (!area.isValid())
         return;
-    // Inside the screen's free area: a window saved above the screen or past its edges
-    // could not be moved back by the user.
-    const QRect bounds = geometry();
+    // The frame inside the screen's free area: a window saved above the screen or past its
+    // edges, or with its title bar above it, could not be moved back by the user. Until the
+    // window is framed, its frame is its client area.
+    const QRect frame = frameGeometry();
     const QPoint corner(
-        std::max(area.left(), std::min(bounds.left(), area.right() + 1 - bounds.width())),
-        std::max(area.top(), std::min(bounds.top(), area.bottom() + 1 - bounds.height())));
-    if (corner != bounds.topLeft())
-        PonerEsquina(corner);
+        std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())),
+        std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height())));
+    if (corner != frame.topLeft())
+        PonerEsquina(geometry().topLeft() + (corner - frame.topLeft()));
 }
 
 void TFormBase::XMLPropStorageSavingProperties(QObject*) {

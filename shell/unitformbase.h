@@ -91,10 +91,13 @@ protected:
 private:
     void Centrar();
     void PonerEsquina(const QPoint& corner);
-    // Moves the window the least that puts it inside the area.
+    // Moves the window the least that puts its frame inside the area.
     void TraerDentro(const QRect& area);
     void HandleFormMessage(TVexMessageEvent* message);
     // The actions of the keys table; may turn Enter into Tab.
     bool RunKeyAction(TDMPrincipal* module, QWidget* control, int& Key,
                       Qt::KeyboardModifiers Shift);
+
+    // Brings the frame inside once the window first shows framed; gone after.
+    QPointer<QObject> traerDentroAlMostrar_;
 };
