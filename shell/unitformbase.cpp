@@ -36,11 +36,8 @@
 #include <QTableView>
 #include <QTextEdit>
 #include <QTreeView>
-#include <QWindow>
 
 #include <algorithm>
-#include <functional>
-#include <utility>
 
 namespace {
 
@@ -55,35 +52,6 @@ QString ClassNameOf(const QObject* object) {
 QString BoolText(bool value) {
     return value ? QStringLiteral("True") : QStringLiteral("False");
 }
-
-// Runs the action once the window first shows on the screen: by then the window manager has
-// framed it, so its frame is known.
-class OnceFramed : public QObject {
-public:
-    OnceFramed(QWidget* window, std::function<void()> action)
-        : QObject(window), window_(window), action_(std::move(action)) {
-        window->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        // The native window exists from the show on; it is exposed once framed and mapped.
-        if (watched == window_ && event->type() == QEvent::Show && window_->windowHandle()) {
-            window_->removeEventFilter(this);
-            window_->windowHandle()->installEventFilter(this);
-        } else if (watched != window_ && event->type() == QEvent::Expose &&
-                   static_cast<QWindow*>(watched)->isExposed()) {
-            watched->removeEventFilter(this);
-            Guard(window_, action_);
-            deleteLater();
-        }
-        return false;
-    }
-
-private:
-    QWidget* window_;
-    std::function<void()> action_;
-};
 
 // ---- the application-wide key filter ----
 
@@ -360,21 +328,16 @@ void TFormBase::XMLPropStorageRestoreProperties(QObject*) {
     if (Top() > area.height() || Left() > area.width())
         Centrar();
     TraerDentro(area);
-    // The frame is known once the window shows: its title bar goes inside too.
-    if (!isVisible() && !traerDentroAlMostrar_)
-        traerDentroAlMostrar_ = new OnceFramed(this, [this] {
-            if (WindowState() == wsNormal)
-                TraerDentro(WorkArea(this));
-        });
 }
 
 void TFormBase::TraerDentro(const QRect& area) {
     if (!area.isValid())
         return;
     // The frame inside the screen's free area: a window saved above the screen or past its
-    // edges, or with its title bar above it, could not be moved back by the user. Until the
-    // window is framed, its frame is its client area.
-    const QRect frame = frameGeometry();
+    // edges, or with its title bar above it, could not be moved back by the user. It is placed
+    // before it shows, so that nothing moves it afterwards: a move then could carry a size the
+    // window system had not yet confirmed.
+    const QRect frame = geometry().marginsAdded(FrameMargins(this));
     const QPoint corner(
         std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())),
         std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height())));

@@ -97,7 +97,4 @@ private:
     // The actions of the keys table; may turn Enter into Tab.
     bool RunKeyAction(TDMPrincipal* module, QWidget* control, int& Key,
                       Qt::KeyboardModifiers Shift);
-
-    // Brings the frame inside once the window first shows framed; gone after.
-    QPointer<QObject> traerDentroAlMostrar_;
 };

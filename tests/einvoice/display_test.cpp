@@ -13,6 +13,7 @@
 #include "tests/support/widgets/xdisplay.h"
 
 #include <QProcess>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -53,16 +54,41 @@ protected:
                 {"Comandos (ficha)",
                  [this] { return Abrir<TFormCabLinDet>(QStringLiteral("ID_COMANDO=6")); }}};
     }
+    // Where and how large the window last asked to be: its own moves and resizes, not the
+    // ones the window system reports (a report of the mapping may come after a resize).
+    class Pedida : public QObject {
+    public:
+        explicit Pedida(QWidget* window) : window_(window), rect_(window->geometry()) {
+            window->installEventFilter(this);
+        }
+        const QRect& Rect() const { return rect_; }
+
+    protected:
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->spontaneous())
+                return false;
+            if (event->type() == QEvent::Move)
+                rect_.moveTopLeft(window_->geometry().topLeft());
+            else if (event->type() == QEvent::Resize)
+                rect_.setSize(static_cast<QResizeEvent*>(event)->size());
+            return false;
+        }
+
+    private:
+        QWidget* window_;
+        QRect rect_;
+    };
     // Shows the window as the menus do and waits until the window manager has framed it and
     // the window system has it where and as large as the window asked.
     static void Mostrar(TFormCabLinDet* form) {
+        const Pedida pedida(form);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
-        ASSERT_TRUE(QTest::qWaitFor([form] {
-            return form->frameGeometry() != form->geometry() &&
-                   EnPantalla(form->winId()) == form->geometry();
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return form->frameGeometry() != form->geometry() && form->geometry() == pedida.Rect() &&
+                   EnPantalla(form->winId()) == pedida.Rect();
         })) << Texto(EnPantalla(form->winId()))
-            << " " << Texto(form->geometry());
+            << " " << Texto(form->geometry()) << " " << Texto(pedida.Rect());
     }
     static void Cerrar(TFormCabLinDet* form) {
         form->Close();
@@ -164,10 +190,14 @@ TEST_F(KuzOnDisplay, AWindowReopensWhereItWasClosed) {
     }
 }
 
-// The whole frame comes back inside the work area, title bar included. Mended: the client
-// area was brought inside, and a window saved above the screen kept its title bar above it.
+// The whole frame comes back inside the work area, title bar included, placed before the window
+// shows; the windows open while another window of the program (the main window) is framed on
+// screen. Mended: the client area was brought inside, and a window saved above the screen kept
+// its title bar above it.
 TEST_F(KuzOnDisplay, AWindowSavedAboveTheScreenComesBackInside) {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    TFormCabLinDet* principal = Abrir<TFormDatosAcceso>();
+    Mostrar(principal);
     for (const auto& [top, left] :
          {std::pair{-400, 30}, std::pair{area.top() + 5, 30}, std::pair{30, -700},
           std::pair{area.bottom() - 5, area.right() - 5}}) {
@@ -177,11 +207,14 @@ TEST_F(KuzOnDisplay, AWindowSavedAboveTheScreenComesBackInside) {
         writer->XMLPropStorage->WriteInteger(QStringLiteral("Left"), left);
         delete writer;
         TFormCabLinDet* form = Abrir<TFormNumDian>();
+        const QPoint antes = form->geometry().topLeft();
         Mostrar(form);
+        EXPECT_EQ(form->geometry().topLeft(), antes);
         EXPECT_TRUE(area.contains(form->frameGeometry()))
             << Texto(form->frameGeometry()) << " in " << Texto(area);
         Cerrar(form);
     }
+    Cerrar(principal);
 }
 
 // Starts the display (Xvfb with openbox) and runs the cases above on it.
