@@ -27,7 +27,11 @@ namespace {
 constexpr int kCenterBorder = 10;
 constexpr int kPictureSize = 48;
 constexpr Qt::Alignment kMessageAlignment = Qt::AlignHCenter | Qt::AlignVCenter;
-constexpr double kScreenShare = 0.8;
+// A box grows to this share of the screen's available area: long lines wrap within half its
+// width (a line as wide as the screen is hard to read), a long text scrolls beyond 80% of its
+// height.
+constexpr double kWidthShare = 0.5;
+constexpr double kHeightShare = 0.8;
 constexpr QSize kDesignedSize(560, 260);
 
 struct TMsgKind {
@@ -172,16 +176,17 @@ void TDlgMsg::AjustarTamano() {
     // size for another message.
     resize(kDesignedSize);
     PlaceChildrenNow(this);
-    const QSize most = screen->availableGeometry().size() * kScreenShare;
+    const QSize available = screen->availableGeometry().size();
+    const QSize most(std::max(width(), int(available.width() * kWidthShare)),
+                     std::max(height(), int(available.height() * kHeightShare)));
     const QSize frame = size() - SBCenter->viewport()->size();
     const QFontMetrics metrics = LblMsg->fontMetrics();
     const int lineWidth =
         metrics.boundingRect(QRect(0, 0, INT_MAX, INT_MAX), int(kMessageAlignment), LblMsg->text())
             .width();
-    const int width =
-        std::clamp(lineWidth + frame.width(), this->width(), std::max(this->width(), most.width()));
+    const int width = std::clamp(lineWidth + frame.width(), this->width(), most.width());
     const int height = LblMsg->AlturaPara(width - frame.width()) + frame.height();
-    resize(width, std::clamp(height, this->height(), std::max(this->height(), most.height())));
+    resize(width, std::clamp(height, this->height(), most.height()));
 }
 
 void TDlgMsg::AjustarMensaje() {

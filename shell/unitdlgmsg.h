@@ -60,7 +60,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // Grows the box to show the whole text, up to 80% of the screen; beyond that it scrolls.
+    // Grows the box to show the whole text: long lines wrap within half the screen's width,
+    // and a text taller than 80% of its height scrolls.
     void AjustarTamano();
     // Fits the label to the scroll box: centred when the text fits, else top-aligned and
     // as tall as the text so that the box scrolls it.

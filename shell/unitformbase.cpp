@@ -333,14 +333,16 @@ void TFormBase::XMLPropStorageRestoreProperties(QObject*) {
 void TFormBase::TraerDentro(const QRect& area) {
     if (!area.isValid())
         return;
-    // Inside the screen's free area: a window saved above the screen or past its edges
-    // could not be moved back by the user.
-    const QRect bounds = geometry();
+    // The frame inside the screen's free area: a window saved above the screen or past its
+    // edges, or with its title bar above it, could not be moved back by the user. It is placed
+    // before it shows, so that nothing moves it afterwards: a move then could carry a size the
+    // window system had not yet confirmed.
+    const QRect frame = geometry().marginsAdded(FrameMargins(this));
     const QPoint corner(
-        std::max(area.left(), std::min(bounds.left(), area.right() + 1 - bounds.width())),
-        std::max(area.top(), std::min(bounds.top(), area.bottom() + 1 - bounds.height())));
-    if (corner != bounds.topLeft())
-        PonerEsquina(corner);
+        std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())),
+        std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height())));
+    if (corner != frame.topLeft())
+        PonerEsquina(geometry().topLeft() + (corner - frame.topLeft()));
 }
 
 void TFormBase::XMLPropStorageSavingProperties(QObject*) {

@@ -91,7 +91,7 @@ protected:
 private:
     void Centrar();
     void PonerEsquina(const QPoint& corner);
-    // Moves the window the least that puts it inside the area.
+    // Moves the window the least that puts its frame inside the area.
     void TraerDentro(const QRect& area);
     void HandleFormMessage(TVexMessageEvent* message);
     // The actions of the keys table; may turn Enter into Tab.

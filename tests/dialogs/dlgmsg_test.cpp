@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QStyle>
 
+#include <algorithm>
 #include <climits>
 
 #include <gtest/gtest.h>
@@ -171,6 +172,8 @@ TEST_F(DlgMsg, EachKindHasItsTitlePictureAndOnlyAceptar) {
             EXPECT_EQ(dlg->Imagen->pixmap().toImage(),
                       dlg->style()->standardIcon(c.picture).pixmap(48, 48).toImage());
             EXPECT_EQ(dlg->LblMsg->text(), QStringLiteral("Hecho."));
+            // A short text keeps the box's own size.
+            EXPECT_EQ(dlg->size(), QSize(560, 260));
             EXPECT_EQ(dlg->LblMsg->font(), dlg->font());
             EXPECT_FALSE(dlg->BtnCancelar->isVisible());
             EXPECT_EQ(dlg->BtnAceptar->text(), QStringLiteral("Acep&tar"));
@@ -205,21 +208,42 @@ TEST_F(DlgMsg, APictureStandsInsideTheFrame) {
     DlgMensaje(QStringLiteral("Hecho."));
 }
 
-TEST_F(DlgMsg, ALongPathWrapsInsideTheBox) {
-    const QString path = QStringLiteral("/home/usuario/") + QString(286, QLatin1Char('x'));
-    const ModalWatch watch = WhenModal<TDlgMsg>([&](TDlgMsg* dlg) {
-        const QRect available = dlg->screen()->availableGeometry();
-        EXPECT_LE(dlg->width(), available.width() * 0.8 + 1);
-        const QRect text = dlg->LblMsg->AreaTexto();
-        // Inside the framed panel, clear of its border.
-        const QRect inPanel(dlg->LblMsg->mapTo(dlg->PanelCenter, text.topLeft()), text.size());
-        EXPECT_TRUE(dlg->PanelCenter->rect().adjusted(1, 1, -1, -1).contains(inPanel))
-            << inPanel.right() << " " << dlg->PanelCenter->width();
-        EXPECT_TRUE(dlg->SBCenter->viewport()->rect().contains(
-            QRect(dlg->LblMsg->mapTo(dlg->SBCenter->viewport(), text.topLeft()), text.size())));
-        dlg->BtnAceptar->click();
-    });
-    DlgMensaje(path);
+struct WrapCase {
+    const char* name;
+    QString text;
+};
+
+// Long lines wrap within half the screen's available width (the box's own 560 pixels at the
+// least) and the whole text stays in sight. Mended: a provider's error of two long lines made
+// a box as wide as its longest line, up to 80% of the screen.
+TEST_F(DlgMsg, LongLinesWrapWithinHalfTheScreen) {
+    const WrapCase cases[] = {
+        {"a provider's error of two long lines",
+         QStringLiteral("El proveedor rechazó el documento FV1001: el NIT del adquiriente no "
+                        "coincide con el registrado en la DIAN para la resolución de facturación "
+                        "vigente.\nRegla FAK24: el dígito de verificación del adquiriente no "
+                        "corresponde al NIT informado; corrija el tercero y vuelva a enviar el "
+                        "documento.")},
+        {"a long path", QStringLiteral("/home/usuario/") + QString(286, QLatin1Char('x'))},
+    };
+    for (const WrapCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ModalWatch watch = WhenModal<TDlgMsg>([&](TDlgMsg* dlg) {
+            const int available = dlg->screen()->availableGeometry().width();
+            EXPECT_LE(dlg->width(), std::max(560, available / 2));
+            const QRect text = dlg->LblMsg->AreaTexto();
+            EXPECT_GT(text.height(), 3 * dlg->LblMsg->fontMetrics().lineSpacing());
+            // Inside the framed panel, clear of its border, and nothing left to scroll to.
+            const QRect inPanel(dlg->LblMsg->mapTo(dlg->PanelCenter, text.topLeft()), text.size());
+            EXPECT_TRUE(dlg->PanelCenter->rect().adjusted(1, 1, -1, -1).contains(inPanel))
+                << inPanel.right() << " " << dlg->PanelCenter->width();
+            EXPECT_TRUE(dlg->SBCenter->viewport()->rect().contains(
+                QRect(dlg->LblMsg->mapTo(dlg->SBCenter->viewport(), text.topLeft()), text.size())));
+            EXPECT_EQ(dlg->SBCenter->verticalScrollBar()->maximum(), 0);
+            dlg->BtnAceptar->click();
+        });
+        DlgError(c.text);
+    }
 }
 
 TEST_F(DlgMsg, OrdinaryWordsWrapWhole) {
@@ -252,7 +276,7 @@ TEST_F(DlgMsg, OwnedByTheActiveForm) {
     EXPECT_EQ(parent, &owner);
 }
 
-// The boxes keep their window state in the options file; a wide box before must not widen
+// The boxes keep their window state in the options file; a large box before must not enlarge
 // the next one.
 TEST_F(DlgMsg, EachBoxIsSizedForItsOwnText) {
     const TestStartUp startUp;
@@ -266,14 +290,16 @@ TEST_F(DlgMsg, EachBoxIsSizedForItsOwnText) {
         return size;
     };
     const QString question = QStringLiteral("¿Borrar el documento?\nNo podrá recuperarse.");
-    const QString wide = QStringLiteral(
-        "No se ha podido enviar el documento FV1001 al proveedor porque la conexión con el "
-        "servidor se terminó de forma anormal; inténtelo de nuevo pasados unos minutos.");
+    QStringList lines;
+    for (int i = 1; i <= 12; ++i)
+        lines << QStringLiteral("No se ha podido enviar el documento FV10%1 al proveedor porque "
+                                "la conexión con el servidor se terminó de forma anormal.")
+                     .arg(i);
     const QSize alone = shownSize(question);
-    const QSize wideSize = shownSize(wide);
-    ASSERT_GT(wideSize.width(), alone.width());
-    ASSERT_TRUE(startUp.ReadIni().contains(QByteArray::number(wideSize.width())))
-        << "the wide box's state was stored";
+    const QSize large = shownSize(lines.join(QLatin1Char('\n')));
+    ASSERT_GT(large.height(), alone.height());
+    ASSERT_TRUE(startUp.ReadIni().contains("Height=\"" + QByteArray::number(large.height()) + '"'))
+        << "the large box's state was stored";
     EXPECT_EQ(shownSize(question), alone);
 }
 

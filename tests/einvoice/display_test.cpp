@@ -13,10 +13,13 @@
 #include "tests/support/widgets/xdisplay.h"
 
 #include <QProcess>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -51,11 +54,41 @@ protected:
                 {"Comandos (ficha)",
                  [this] { return Abrir<TFormCabLinDet>(QStringLiteral("ID_COMANDO=6")); }}};
     }
-    // Shows the window as the menus do and lets the window manager frame it.
+    // Where and how large the window last asked to be: its own moves and resizes, not the
+    // ones the window system reports (a report of the mapping may come after a resize).
+    class Pedida : public QObject {
+    public:
+        explicit Pedida(QWidget* window) : window_(window), rect_(window->geometry()) {
+            window->installEventFilter(this);
+        }
+        const QRect& Rect() const { return rect_; }
+
+    protected:
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->spontaneous())
+                return false;
+            if (event->type() == QEvent::Move)
+                rect_.moveTopLeft(window_->geometry().topLeft());
+            else if (event->type() == QEvent::Resize)
+                rect_.setSize(static_cast<QResizeEvent*>(event)->size());
+            return false;
+        }
+
+    private:
+        QWidget* window_;
+        QRect rect_;
+    };
+    // Shows the window as the menus do and waits until the window manager has framed it and
+    // the window system has it where and as large as the window asked.
     static void Mostrar(TFormCabLinDet* form) {
+        const Pedida pedida(form);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
-        QTest::qWait(150);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return form->frameGeometry() != form->geometry() && form->geometry() == pedida.Rect() &&
+                   EnPantalla(form->winId()) == pedida.Rect();
+        })) << Texto(EnPantalla(form->winId()))
+            << " " << Texto(form->geometry()) << " " << Texto(pedida.Rect());
     }
     static void Cerrar(TFormCabLinDet* form) {
         form->Close();
@@ -67,6 +100,32 @@ protected:
         client.start(program, args);
         EXPECT_TRUE(client.waitForFinished(30000)) << program.toStdString();
         return client.readAllStandardOutput();
+    }
+    // The window the window manager has active.
+    static WId Activa() {
+        const QByteArray line = X(QStringLiteral("xprop"),
+                                  {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")});
+        return WId(
+            line.mid(line.indexOf('#') + 1).split(',').first().trimmed().toULongLong(nullptr, 16));
+    }
+    // Where and how large the window system has the window's client area.
+    static QRect EnPantalla(WId id) {
+        const QByteArray info =
+            X(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(id)});
+        const auto value = [&info](const QByteArray& label) {
+            const qsizetype at = info.indexOf(label);
+            return at < 0 ? -1 : info.mid(at + label.size()).split('\n').first().trimmed().toInt();
+        };
+        return {value("Absolute upper-left X:"), value("Absolute upper-left Y:"), value("Width:"),
+                value("Height:")};
+    }
+    static std::string Texto(const QRect& r) {
+        return QStringLiteral("%1,%2 %3x%4")
+            .arg(r.left())
+            .arg(r.top())
+            .arg(r.width())
+            .arg(r.height())
+            .toStdString();
     }
     // The managed windows from the bottom of the stack to its top, as the window manager
     // keeps them.
@@ -94,12 +153,21 @@ TEST_F(KuzOnDisplay, ResultadosStaysAboveTheDocumentsWindowItDisabled) {
     TFormResultado* results = ShownWindow<TFormResultado>();
     ASSERT_NE(results, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(results));
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([results] { return Activa() == results->winId(); }));
     ASSERT_FALSE(form->isEnabled());
-    // A click on it: the window manager activates and raises the documents window.
+    // A click on it: the window manager activates and raises the documents window, which
+    // brings Resultados back up.
+    QList<QWindow*> enfocadas;
+    const QMetaObject::Connection seguir = QObject::connect(
+        qApp, &QGuiApplication::focusWindowChanged, [&](QWindow* window) { enfocadas << window; });
     X(QStringLiteral("xdotool"),
       {QStringLiteral("windowactivate"), QString::number(form->winId())});
-    QTest::qWait(300);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const qsizetype documentos = enfocadas.indexOf(form->windowHandle());
+        return documentos >= 0 && enfocadas.lastIndexOf(results->windowHandle()) > documentos;
+    }));
+    QObject::disconnect(seguir);
+    EXPECT_TRUE(QTest::qWaitFor([results] { return Activa() == results->winId(); }));
     const QList<WId> pila = Pila();
     ASSERT_TRUE(pila.contains(form->winId()));
     ASSERT_TRUE(pila.contains(results->winId()));
@@ -117,34 +185,36 @@ TEST_F(KuzOnDisplay, AWindowReopensWhereItWasClosed) {
             frames << form->frameGeometry();
             Cerrar(form);
         }
-        auto texto = [](const QRect& r) {
-            return QStringLiteral("%1,%2 %3x%4")
-                .arg(r.left())
-                .arg(r.top())
-                .arg(r.width())
-                .arg(r.height())
-                .toStdString();
-        };
         for (const QRect& frame : frames)
-            EXPECT_EQ(texto(frame), texto(frames.first()));
+            EXPECT_EQ(Texto(frame), Texto(frames.first()));
     }
 }
 
+// The whole frame comes back inside the work area, title bar included, placed before the window
+// shows; the windows open while another window of the program (the main window) is framed on
+// screen. Mended: the client area was brought inside, and a window saved above the screen kept
+// its title bar above it.
 TEST_F(KuzOnDisplay, AWindowSavedAboveTheScreenComesBackInside) {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    for (const auto& [top, left] : {std::pair{-400, 30}, std::pair{30, -700},
-                                    std::pair{area.bottom() - 5, area.right() - 5}}) {
+    TFormCabLinDet* principal = Abrir<TFormDatosAcceso>();
+    Mostrar(principal);
+    for (const auto& [top, left] :
+         {std::pair{-400, 30}, std::pair{area.top() + 5, 30}, std::pair{30, -700},
+          std::pair{area.bottom() - 5, area.right() - 5}}) {
         SCOPED_TRACE(QStringLiteral("%1/%2").arg(top).arg(left).toStdString());
         TFormCabLinDet* writer = Abrir<TFormNumDian>();
         writer->XMLPropStorage->WriteInteger(QStringLiteral("Top"), top);
         writer->XMLPropStorage->WriteInteger(QStringLiteral("Left"), left);
         delete writer;
         TFormCabLinDet* form = Abrir<TFormNumDian>();
+        const QPoint antes = form->geometry().topLeft();
         Mostrar(form);
-        EXPECT_TRUE(area.contains(form->geometry()))
-            << form->geometry().top() << " " << form->geometry().left();
+        EXPECT_EQ(form->geometry().topLeft(), antes);
+        EXPECT_TRUE(area.contains(form->frameGeometry()))
+            << Texto(form->frameGeometry()) << " in " << Texto(area);
         Cerrar(form);
     }
+    Cerrar(principal);
 }
 
 // Starts the display (Xvfb with openbox) and runs the cases above on it.

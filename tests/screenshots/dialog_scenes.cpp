@@ -62,6 +62,16 @@ QList<Scene> DialogScenes() {
                                     QStringLiteral("/vexorkuz.xml: permiso denegado"),
                                 kMsgError);
          }},
+        {QStringLiteral("dlgerror_proveedor"),
+         [] {
+             return CrearDlgMsg(
+                 QStringLiteral("El proveedor rechazó el documento FV1001: el NIT del "
+                                "adquiriente no coincide con el registrado en la DIAN para la "
+                                "resolución de facturación vigente.\nRegla FAK24: el dígito de "
+                                "verificación del adquiriente no corresponde al NIT informado; "
+                                "corrija el tercero y vuelva a enviar el documento."),
+                 kMsgError);
+         }},
         {QStringLiteral("dlgabrirbd_error"),
          [] {
              return CrearDlgAbrirBD(

@@ -4,9 +4,50 @@
 #include "platform/forms/TForm.h"
 #include "platform/forms/TScreen.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QTest>
+#include <QWindow>
+
+namespace {
+
+// The window holds the focus of the window system and of the widgets: activated after it last
+// showed, its focus widget has the keys.
+bool Active(const QWidget* window) {
+    const QWindow* handle = window->windowHandle();
+    return handle && window->isVisible() && QGuiApplication::focusWindow() == handle &&
+           QApplication::activeWindow() == window &&
+           (!window->focusWidget() || QApplication::focusWidget() == window->focusWidget());
+}
+
+// The window system still names the window as its focus window from before the window hid,
+// while the widgets dropped it with the hide. Showing it again is then no news to the window
+// system (offscreen keeps the focus on a hidden window until another window takes it; under X
+// the window manager's change may still be on its way), and the window would never turn active.
+bool StaleFocus(const QWidget* window) {
+    return window->windowHandle() && QGuiApplication::focusWindow() == window->windowHandle() &&
+           QApplication::activeWindow() != window;
+}
+
+// Hands the focus to a window of its own until it has left the window, and asks for the window
+// again: its activation comes anew.
+void ActivateAnew(QWidget* window) {
+    {
+        QWidget holder(nullptr, Qt::Window | Qt::FramelessWindowHint);
+        holder.resize(1, 1);
+        holder.show();
+        holder.activateWindow();
+        // Whatever came of it, the wait after it tells whether the window turned active.
+        static_cast<void>(QTest::qWaitFor([window] {
+            return QGuiApplication::focusWindow() != window->windowHandle() ||
+                   QApplication::activeWindow() == window;
+        }));
+    }
+    window->activateWindow();
+}
+
+} // namespace
 
 bool ShowActive(QWidget* window) {
     window->show();
@@ -17,7 +58,9 @@ bool ShowActive(QWidget* window) {
 bool WaitActive(QWidget* widget) {
     QWidget* window = widget->window();
     return QTest::qWaitFor([window] {
-        return window->windowHandle() && QGuiApplication::focusWindow() == window->windowHandle();
+        if (window->isVisible() && StaleFocus(window))
+            ActivateAnew(window);
+        return Active(window);
     });
 }
 

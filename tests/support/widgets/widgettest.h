@@ -14,9 +14,12 @@ class TForm;
 // Shows a top-level widget and waits until its window is active, so that keys sent with
 // QTest reach it. False when it never became active.
 [[nodiscard]] bool ShowActive(QWidget* window);
-// Waits until the widget's own window has the window system's focus. Qt's own wait also counts
-// a dialog active while the window it belongs to is, before the dialog's activation has come,
-// so keys typed then would go nowhere.
+// Waits until the widget's own window is active: the window system's focus window, the
+// widgets' active window, and its focus widget has the focus. Qt's own wait also counts a
+// dialog active while the window it belongs to is, before the dialog's activation has come,
+// and a window shown again while the window system still had it as focus window from before
+// its hide: keys typed then would go nowhere. Such a stale focus is handed to another window
+// first, so that the activation comes anew.
 [[nodiscard]] bool WaitActive(QWidget* widget);
 
 // The first visible top-level window of class T; null when none shows.
