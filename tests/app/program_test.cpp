@@ -3,6 +3,7 @@
 #include "tests/support/firebird_server.h"
 #include "tests/support/lockservice_peer.h"
 #include "tests/support/ownnetwork.h"
+#include "tests/support/xserver.h"
 
 #include <QDir>
 #include <QFile>
@@ -447,37 +448,16 @@ TEST_F(FailedStart, OffscreenItIsExplainedEndsWithOneAndLeavesTheFilesAlone) {
     }
 }
 
-// An X server of the test's own (Xvfb), stopped when the test ends.
-class XServer {
+// An X server of the test's own and the X clients that look at it.
+class XSession {
 public:
-    XServer() {
-        server_.start(QStringLiteral("Xvfb"),
-                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                       QStringLiteral("0"), QStringLiteral("1024x768x24"),
-                       QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (!server_.waitForStarted(10000))
-            return;
-        // It prints the display's number once it accepts clients.
-        for (int i = 0; i < 200 && !server_.canReadLine(); ++i)
-            server_.waitForReadyRead(100);
-        const QByteArray number = server_.readLine().trimmed();
-        if (!number.isEmpty())
-            display_ = QLatin1Char(':') + QString::fromLatin1(number);
-    }
-    ~XServer() {
-        server_.terminate();
-        if (!server_.waitForFinished(5000))
-            server_.kill();
-    }
-    XServer(const XServer&) = delete;
-    XServer& operator=(const XServer&) = delete;
-    const QString& Display() const { return display_; }
+    const QString& Display() const { return server_.Display(); }
 
     // Runs an X client on the display; its standard output when it ends with 0.
     std::optional<QByteArray> Run(const QString& program, const QStringList& args) const {
         QProcess client;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), display_);
+        env.insert(QStringLiteral("DISPLAY"), Display());
         client.setProcessEnvironment(env);
         client.start(program, args);
         if (!client.waitForFinished(30000) || client.exitStatus() != QProcess::NormalExit ||
@@ -500,12 +480,11 @@ public:
     }
 
 private:
-    QProcess server_;
-    QString display_;
+    XServer server_;
 };
 
 TEST_F(FailedStart, OnADisplayItShowsTheErrorBoxUntilAnsweredThenEndsWithOne) {
-    const XServer x;
+    const XSession x;
     if (x.Display().isEmpty() || !x.Run(QStringLiteral("xdotool"), {QStringLiteral("version")}))
         GTEST_SKIP() << "Xvfb or xdotool is missing";
     display_ = x.Display();
@@ -517,7 +496,8 @@ TEST_F(FailedStart, OnADisplayItShowsTheErrorBoxUntilAnsweredThenEndsWithOne) {
         QProcess process;
         Launch(process, Args());
         const QString box = x.WaitForWindow(QStringLiteral("Error"), process);
-        ASSERT_FALSE(box.isEmpty()) << "no error box";
+        ASSERT_FALSE(box.isEmpty()) << "no error box; the program ended with " << process.exitCode()
+                                    << ": " << process.readAllStandardError().toStdString();
         // The box waits for its answer: the program is still there.
         EXPECT_FALSE(process.waitForFinished(300));
         const QString shot = QStringLiteral(VEX_SCREENS_DIR "/startup_") +
@@ -536,7 +516,7 @@ TEST_F(FailedStart, OnADisplayItShowsTheErrorBoxUntilAnsweredThenEndsWithOne) {
 // dialog once (when the connection itself fails), one Cancelar, then the error box naming
 // the database and the server's cause, and the start ends with 2 without a main window.
 TEST_F(Program, OnADisplayACancelledConnectionEndsTheStartWithTwo) {
-    const XServer x;
+    const XSession x;
     if (x.Display().isEmpty() || !x.Run(QStringLiteral("xdotool"), {QStringLiteral("version")}))
         GTEST_SKIP() << "Xvfb or xdotool is missing";
     display_ = x.Display();
@@ -586,7 +566,8 @@ TEST_F(Program, OnADisplayACancelledConnectionEndsTheStartWithTwo) {
                               {QStringLiteral("key"), QStringLiteral("Escape")}));
         }
         const QString box = x.WaitForWindow(QStringLiteral("Error"), process);
-        ASSERT_FALSE(box.isEmpty()) << "no error box";
+        ASSERT_FALSE(box.isEmpty()) << "no error box; the program ended with " << process.exitCode()
+                                    << ": " << process.readAllStandardError().toStdString();
         EXPECT_FALSE(visible(QStringLiteral("^Conectar"))) << "asked a second time";
         EXPECT_FALSE(visible(QStringLiteral("^VexorKuz"))) << "a main window shows";
         EXPECT_TRUE(x.Run(QStringLiteral("xdotool"),

@@ -5,23 +5,6 @@
 
 namespace {
 
-void End(QProcess& process) {
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished();
-    }
-}
-
-// The first line the process prints, waited for at most 20 seconds.
-QByteArray FirstLine(QProcess& process) {
-    for (int i = 0; i < 200 && !process.canReadLine(); ++i)
-        process.waitForReadyRead(100);
-    return process.readLine().trimmed();
-}
-
 // Whether the process prints the line within 20 seconds (it may print others first).
 bool Prints(QProcess& process, const QByteArray& line) {
     for (int i = 0; i < 200; ++i) {
@@ -36,30 +19,20 @@ bool Prints(QProcess& process, const QByteArray& line) {
 } // namespace
 
 XDisplay::XDisplay() {
-    server_.start(QStringLiteral("Xvfb"),
-                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                   QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                   QStringLiteral("tcp")});
-    if (!server_.waitForStarted(10000))
+    if (server_.Display().isEmpty())
         return;
-    // Xvfb prints the display's number once it takes clients, openbox runs its start-up
-    // command once it manages the screen.
-    const QByteArray number = FirstLine(server_);
-    if (number.isEmpty())
-        return;
-    const QString display = QLatin1Char(':') + QString::fromLatin1(number);
+    // Openbox runs its start-up command once it manages the screen.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("DISPLAY"), server_.Display());
     manager_.setProcessEnvironment(env);
     manager_.start(QStringLiteral("openbox"),
                    {QStringLiteral("--startup"), QStringLiteral("echo managing")});
     if (manager_.waitForStarted(10000) && Prints(manager_, "managing"))
-        display_ = display;
+        display_ = server_.Display();
 }
 
 XDisplay::~XDisplay() {
-    End(manager_);
-    End(server_);
+    EndProcess(manager_);
 }
 
 bool XDisplay::RunTests(const QString& filter, QString& output) const {

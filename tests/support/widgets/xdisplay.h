@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/xserver.h"
+
 #include <QProcess>
 #include <QString>
 
@@ -20,8 +22,8 @@ public:
     bool RunTests(const QString& filter, QString& output) const;
 
 private:
-    QProcess server_;
-    QProcess manager_;
+    XServer server_;
+    QProcess manager_; // ended before the server
     QString display_;
 };
 
