@@ -1,6 +1,7 @@
 #include "tests/support/firebird_server.h"
 
 #include "base/exception.h"
+#include "tests/support/endprocess.h"
 #include "tests/support/firebird_fixture.h"
 
 #include <QDeadlineTimer>
@@ -70,13 +71,7 @@ LocalFirebirdServer::LocalFirebirdServer(quint16 port)
 }
 
 LocalFirebirdServer::~LocalFirebirdServer() {
-    if (server_.state() == QProcess::NotRunning)
-        return;
-    server_.terminate();
-    if (!server_.waitForFinished(10000)) {
-        server_.kill();
-        server_.waitForFinished(5000);
-    }
+    EndProcess(server_, 10000);
 }
 
 QString LocalFirebirdServer::RemoteName(const QString& path) const {

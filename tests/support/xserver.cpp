@@ -1,5 +1,7 @@
 #include "tests/support/xserver.h"
 
+#include "tests/support/endprocess.h"
+
 XServer::XServer() {
     server_.start(QStringLiteral("Xvfb"),
                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
@@ -17,14 +19,4 @@ XServer::XServer() {
 
 XServer::~XServer() {
     EndProcess(server_);
-}
-
-void EndProcess(QProcess& process) {
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished();
-    }
 }

@@ -20,6 +20,3 @@ private:
     QProcess server_;
     QString display_;
 };
-
-// Ends the process: asked first, killed when it does not end within five seconds.
-void EndProcess(QProcess& process);

@@ -1,5 +1,7 @@
 #include "tests/support/widgets/xdisplay.h"
 
+#include "tests/support/endprocess.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 
