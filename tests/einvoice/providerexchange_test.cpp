@@ -286,25 +286,26 @@ TEST_F(KuzProviderExchange, AnswersOutsideTheColumnsCodePageAreRecorded) {
 // truncation": the send rolled back all the answer had written, so an issue the provider took
 // left its row without answer, RES_OK "N" and its document unsent, and a refused login showed
 // the database's error. Every text of an answer is cut to its column where a character ends.
+// Each column's length is the one the database gives, so the lengths the texts are cut to
+// cannot drift from the schema's unseen: a shorter cut stores less than the column holds.
 TEST_F(KuzProviderExchange, AnswerTextsLongerThanTheirColumnsAreCutAndTheRowIsWhole) {
     LogIn();
     const struct {
         const char* member;
         const char* column;
-        int length;
         bool errorItem; // a member of the answer's first error item, stored in its error row
     } columns[] = {
-        {"requestId", "REQUEST_ID", 36, false},
-        {"UUID", "UUID", 128, false},
-        {"LDF", "LDF", 128, false},
-        {"URL", "URL", 1024, false},
-        {"UrlPdf", "URL_PDF", 1024, false},
-        {"UrlXml", "URL_XML", 1024, false},
-        {"pdfFileName", "NOMBRE_FICH_PDF", 128, false},
-        {"xmlFileName", "NOMBRE_FICH_XML", 128, false},
-        {"maximumSeverityCode", "ERROR_SEVERIDAD", 60, false},
-        {"severityCode", "SEVERIDAD", 60, true},
-        {"shortDescription", "DESCRIPCION", 4000, true},
+        {"requestId", "REQUEST_ID", false},
+        {"UUID", "UUID", false},
+        {"LDF", "LDF", false},
+        {"URL", "URL", false},
+        {"UrlPdf", "URL_PDF", false},
+        {"UrlXml", "URL_XML", false},
+        {"pdfFileName", "NOMBRE_FICH_PDF", false},
+        {"xmlFileName", "NOMBRE_FICH_XML", false},
+        {"maximumSeverityCode", "ERROR_SEVERIDAD", false},
+        {"severityCode", "SEVERIDAD", true},
+        {"shortDescription", "DESCRIPCION", true},
     };
     const struct {
         QString character;
@@ -313,6 +314,16 @@ TEST_F(KuzProviderExchange, AnswerTextsLongerThanTheirColumnsAreCutAndTheRowIsWh
                  {QStringLiteral("✓"), QStringLiteral("\\u2713")},
                  {QStringLiteral("\U0001F600"), QStringLiteral("\\ud83d\\ude00")}};
     for (const auto& column : columns) {
+        const int length =
+            db_.Scalar(QStringLiteral("select F.RDB$CHARACTER_LENGTH from RDB$RELATION_FIELDS R "
+                                      "join RDB$FIELDS F on F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE "
+                                      "where R.RDB$RELATION_NAME = '%1' and R.RDB$FIELD_NAME = "
+                                      "'%2'")
+                           .arg(QLatin1String(column.errorItem ? "KUZ_RESULTADO_ERRORES"
+                                                               : "KUZ_RESULTADO_ENVIO"),
+                                QLatin1String(column.column)))
+                .toInt();
+        ASSERT_GT(length, 0) << column.column;
         for (const auto& fill : fills) {
             SCOPED_TRACE(std::string(column.member) + " of " + fill.character.toStdString());
             QJsonObject item{
@@ -320,7 +331,7 @@ TEST_F(KuzProviderExchange, AnswerTextsLongerThanTheirColumnsAreCutAndTheRowIsWh
             QJsonObject answer{
                 {"isSuccess", true}, {"LDF", "LDF-9"}, {"maximumSeverityCode", "Aviso"}};
             (column.errorItem ? item : answer)[QLatin1String(column.member)] =
-                fill.character.repeated(column.length + 1);
+                fill.character.repeated(length + 1);
             answer[QStringLiteral("eventItems")] = QJsonArray{item};
             provider_.InjectAnswer("/Issue",
                                    {200, "application/json", QJsonDocument(answer).toJson()});
@@ -329,7 +340,7 @@ TEST_F(KuzProviderExchange, AnswerTextsLongerThanTheirColumnsAreCutAndTheRowIsWh
 
             const ExchangeResult issued = Issue();
             ASSERT_TRUE(issued.Ok) << issued.ErrorText.toStdString();
-            const QString held = fill.held.repeated(column.length / fill.held.size());
+            const QString held = fill.held.repeated(length / fill.held.size());
             const QString stored =
                 column.errorItem
                     ? db_.Scalar(QStringLiteral("select %1 from KUZ_RESULTADO_ERRORES where "
