@@ -156,8 +156,10 @@ std::optional<Severity> ReadSeverity(const QJsonObject& answer) {
 IssueAnswer ReadIssueAnswer(const QString& answer) {
     const QJsonObject object = ParseObject(answer);
     IssueAnswer read;
-    if (object.contains(QStringLiteral("isSuccess")))
+    const QJsonValue success = object.value(QStringLiteral("isSuccess"));
+    if (!success.isUndefined())
         read.Texts = ReadIssueTexts(object);
+    read.Refused = success.isBool() && !success.toBool();
     read.Errors = ReadSeverity(object);
     return read;
 }
