@@ -147,27 +147,34 @@ ExchangeResult ProviderExchange::Issue(const QString& nroDoc, const QString& doc
     if (unreadable && row.ResHttp == 200)
         comentario = JoinedLines(comentario, kUnreadableNote + unreadable->Message());
     row.Comentario = NullWhenEmpty(comentario);
-    recorder_.Write(row);
-    // Raised once what is known is committed.
+    // What came back is on record, apart from the claim, before its texts are written: a
+    // later write that fails (a trigger, a lost connection) leaves the row with the answer,
+    // which reads as unknown until RES_OK says otherwise.
+    recorder_.WriteCommitted(row);
     if (unreadable && outcome.Ok) {
         recorder_.Commit();
         throw *unreadable;
     }
-    if (answer) {
-        if (answer->Texts) {
-            row.Texts = *answer->Texts;
-            if (row.Texts.IsSuccess)
-                row.ResOk = QStringLiteral("S");
-            recorder_.Write(row);
-        }
-        if (answer->Errors) {
-            row.ErrorSeveridad = answer->Errors->Code;
-            recorder_.Write(row);
-            recorder_.WriteErrorRows(row.Id, answer->Errors->Rows);
-        }
-    }
+    if (answer)
+        CompleteIssueRow(row, *answer);
     recorder_.Commit();
     return ResultOf(row, outcome);
+}
+
+// The answer's texts, RES_OK and error lines, on the read-write transaction: RES_OK "S" marks
+// the header sent, whose row the claim holds.
+void ProviderExchange::CompleteIssueRow(ExchangeRow& row, const IssueAnswer& answer) {
+    if (answer.Texts) {
+        row.Texts = *answer.Texts;
+        if (row.Texts.IsSuccess)
+            row.ResOk = QStringLiteral("S");
+        recorder_.Write(row);
+    }
+    if (answer.Errors) {
+        row.ErrorSeveridad = answer.Errors->Code;
+        recorder_.Write(row);
+        recorder_.WriteErrorRows(row.Id, answer.Errors->Rows);
+    }
 }
 
 ExchangeResult ProviderExchange::Status(const QString& nroDoc, const QString& ldf) {

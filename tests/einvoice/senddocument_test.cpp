@@ -272,6 +272,60 @@ TEST_F(KuzSendDocument, NextSendJudgesTheAnswerAsReceived) {
     }
 }
 
+// Mended: the answer was written on the claim's transaction and committed with its texts, so
+// a write of the texts that failed rolled the row back to no answer and the provider's
+// receipt, LDF included, was left only in the trace. What came back is committed first: a
+// trigger that refuses the texts (on the header the success marks sent, or on the row
+// itself) leaves the row with its answer, and the next send asks before it posts.
+struct RefusingTrigger {
+    const char* name;
+    const char* table;
+    const char* condition;
+};
+
+void PrintTo(const RefusingTrigger& t, std::ostream* os) {
+    *os << t.name;
+}
+
+class KuzAnswerOnRecord : public KuzSendDocument,
+                          public ::testing::WithParamInterface<RefusingTrigger> {};
+
+TEST_P(KuzAnswerOnRecord, AnswerStaysWhenItsTextsCannotBeWritten) {
+    const RefusingTrigger& t = GetParam();
+    db_.Isql(QStringLiteral("create exception E_PRUEBA 'Escritura rechazada por la prueba';\n"
+                            "set term ^ ;\n"
+                            "create trigger T_PRUEBA for %1 active before update position 9 as\n"
+                            "begin\n  if (%2) then exception E_PRUEBA;\nend^\n"
+                            "set term ; ^\ncommit;")
+                 .arg(QLatin1String(t.table), QLatin1String(t.condition)));
+    LogIn();
+    const QString error = ErrorOf([this] { Send(); });
+    EXPECT_TRUE(error.contains(QStringLiteral("Escritura rechazada por la prueba")))
+        << error.toStdString();
+    ASSERT_EQ(Rows(), 1);
+    const qint64 id = LastId();
+    EXPECT_EQ(Column(id, QStringLiteral("RES_HTTP || '|' || RES_OK || '|' || coalesce(LDF, '-')")),
+              "200|N|-");
+    const QString received = Column(id, QStringLiteral("DATOS_RECIBIDOS"));
+    EXPECT_TRUE(received.startsWith(QStringLiteral("Headers:~HTTP/1.1 200 OK~")))
+        << received.toStdString();
+    EXPECT_TRUE(received.contains(QStringLiteral("\"LDF\":\"") + provider_.LdfOf(kNumero)))
+        << received.toStdString();
+    EXPECT_EQ(Cab(QStringLiteral("ENVIADO")), "N");
+
+    EXPECT_EQ(ErrorOf([this] { Send(false); }), Stop(200));
+    ASSERT_EQ(questions_.size(), 1);
+    EXPECT_TRUE(AsksAbout(questions_[0], id, 200)) << questions_[0].toStdString();
+    EXPECT_EQ(Posts(), 1);
+    EXPECT_EQ(provider_.Receipts(kNumero), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Triggers, KuzAnswerOnRecord,
+    ::testing::Values(RefusingTrigger{"Header", "KUZ_FACTURA_CAB", "new.ENVIADO = 'S'"},
+                      RefusingTrigger{"ExchangeRow", "KUZ_RESULTADO_ENVIO", "new.LDF is not null"}),
+    [](const ::testing::TestParamInfo<RefusingTrigger>& info) { return info.param.name; });
+
 // The checks are made on the database's values under the claim, in their order.
 TEST_F(KuzSendDocument, ChecksUseTheDatabasesHeader) {
     LogIn();
