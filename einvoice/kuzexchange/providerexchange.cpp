@@ -9,11 +9,12 @@ namespace {
 
 const QString kLoginError = QStringLiteral("(LeerORefrescarToken): ");
 
-// The client's text, marked when the request never left so a later send can tell from the
-// row that the provider cannot hold the document.
-QString FailureText(const CallOutcome& outcome) {
-    return outcome.ResultCode.isEmpty() && !outcome.RequestSent ? kNotSentNote + outcome.ErrorText
-                                                                : outcome.ErrorText;
+// The client's text as stored, marked when the request never left so a later send can tell
+// from the row that the provider cannot hold the document. The mark is ours and goes on after
+// masking: a secret that occurs in it must not hide it.
+QString FailureText(const CallOutcome& outcome, const ProviderAccess& access) {
+    const QString text = MaskAnswerSecrets(outcome.ErrorText, access);
+    return outcome.ResultCode.isEmpty() && !outcome.RequestSent ? kNotSentNote + text : text;
 }
 
 QVariant NullWhenEmpty(const QString& text) {
@@ -67,7 +68,7 @@ ExchangeRow ProviderExchange::RowOf(const QString& nroDoc, const ProviderRequest
                                       MaskAnswerSecrets(outcome.Answer, access_));
     row.ResHttp = ResHttpOf(outcome.ResultCode);
     if (!outcome.Ok)
-        row.Comentario = MaskAnswerSecrets(FailureText(outcome), access_);
+        row.Comentario = FailureText(outcome, access_);
     return row;
 }
 

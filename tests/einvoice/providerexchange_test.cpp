@@ -2,6 +2,7 @@
 #include "base/variants.h"
 #include "data/vexdbutils/proccalls.h"
 #include "einvoice/kuzexchange/kuzexchange.h"
+#include "einvoice/kuzexchange/sendclaim.h"
 #include "einvoice/providercalls.h"
 #include "tests/einvoice/providerfixture.h"
 #include "tests/support/errors.h"
@@ -137,18 +138,40 @@ TEST_F(KuzProviderExchange, FailedIssueIsRecordedWhateverWentWrong) {
         const QStringList row = Row(result.Id).split(QLatin1Char('|'));
         EXPECT_EQ(row.mid(0, 3), (QStringList{"1", c.resHttp, "N"}));
         // Only a request that never left says so: the provider cannot hold that document. A
-        // 200 answer cut short did not read.
-        const QString mark =
-            c.fault == ProviderFault::None ? QStringLiteral("Petición no enviada: ") : QString();
-        EXPECT_TRUE(row.last().startsWith(Flat(mark + result.ErrorText)))
-            << row.last().toStdString();
-        EXPECT_EQ(row.last().contains(QStringLiteral("~Respuesta no legible: ")),
-                  c.fault == ProviderFault::DropMidAnswer);
+        // 200 answer cut short did not read, and says why.
+        const QString received = Column(result.Id, QStringLiteral("DATOS_RECIBIDOS"));
+        QString comentario =
+            c.fault == ProviderFault::None ? kNotSentNote + result.ErrorText : result.ErrorText;
+        if (c.fault == ProviderFault::DropMidAnswer) {
+            const QString answer = received.section(QStringLiteral("~Data:~"), 1);
+            comentario += QStringLiteral("\r\n") + kUnreadableNote +
+                          ErrorOf<EJsonError>([&] { ParseAnswer(answer); });
+        }
+        EXPECT_EQ(row.last(), Flat(comentario));
         EXPECT_EQ(result.RequestSent, c.fault != ProviderFault::None);
-        EXPECT_TRUE(Column(result.Id, QStringLiteral("DATOS_RECIBIDOS")).contains(c.received))
-            << Column(result.Id, QStringLiteral("DATOS_RECIBIDOS")).toStdString();
+        EXPECT_TRUE(received.contains(c.received)) << received.toStdString();
     }
     qunsetenv("VEXOR_HTTP_STALL_TIMEOUT");
+}
+
+// Mended: the mark of a request that never left was masked with the client's text, so a
+// password found in the mark ("enviada") hid it and the row read as unknown. The client's
+// text is masked (the URL in it holds the password here), then marked.
+TEST_F(KuzProviderExchange, NotSentMarkSurvivesAPasswordItHolds) {
+    const QString password = QStringLiteral("enviada");
+    Acceso(QStringLiteral("CTO_CLAVE"), password);
+    Acceso(QStringLiteral("URL_BASE"), provider_.BaseUrl() + QStringLiteral("/enviada/"));
+    dm_->LeerDatosAcceso();
+    provider_.RefuseConnections(std::chrono::seconds(5));
+    const ExchangeResult result = Issue();
+    ASSERT_FALSE(result.RequestSent);
+    ASSERT_TRUE(result.ErrorText.contains(password)) << result.ErrorText.toStdString();
+    const QString comentario = Column(result.Id, QStringLiteral("COMENTARIO"));
+    EXPECT_EQ(comentario, Flat(kNotSentNote + QString(result.ErrorText).replace(password, "***")));
+    IssueExchange exchange;
+    exchange.ResHttp = -1;
+    exchange.Comentario = comentario;
+    EXPECT_EQ(OutcomeOf(exchange), IssueOutcome::NotDelivered);
 }
 
 // The answer of a successful call that cannot be read raises the parser's error, after the
