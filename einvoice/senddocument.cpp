@@ -20,11 +20,44 @@ void Check(const TDMKuz& dm, const ClaimedHeader& header) {
         throw Exception(QStringLiteral("El documento ya ha sido enviado."));
 }
 
+bool Answered(const IssueExchange& exchange) {
+    return exchange.ResHttp && *exchange.ResHttp >= 0;
+}
+
+QString HttpStatus(const IssueExchange& exchange) {
+    return QStringLiteral("HTTP ") + QString::number(*exchange.ResHttp);
+}
+
+// What came back for an exchange of unknown outcome, as the user is told: nothing at all, or
+// an answer that leaves open whether the provider took the document. A user told "no answer"
+// after an answer is the more likely to send again.
+QString WhatCameBack(const IssueExchange& exchange) {
+    if (!Answered(exchange))
+        return QStringLiteral("no tuvo respuesta del proveedor");
+    return QStringLiteral("tuvo una respuesta del proveedor (") + HttpStatus(exchange) +
+           QStringLiteral(") que no deja claro si lo recibió");
+}
+
 QString Question(const IssueExchange& exchange) {
     return QStringLiteral("El envío ") + QString::number(exchange.Id) + QStringLiteral(" del ") +
-           FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn"), exchange.Fecha) +
-           QStringLiteral(" no tuvo respuesta del proveedor.\r\n¿Ha comprobado en el proveedor "
-                          "que no lo recibió y quiere enviarlo de nuevo?");
+           FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn"), exchange.Fecha) + QLatin1Char(' ') +
+           WhatCameBack(exchange) +
+           QStringLiteral(".\r\n¿Ha comprobado en el proveedor que no lo recibió y quiere "
+                          "enviarlo de nuevo?");
+}
+
+QString Stop(const IssueExchange& exchange) {
+    return QStringLiteral("El último envío del documento ") + WhatCameBack(exchange) +
+           QStringLiteral(". Compruebe en el proveedor si lo recibió antes de enviarlo de nuevo.");
+}
+
+QString ResendNote(const IssueExchange& exchange) {
+    const QString note = QStringLiteral("Reenvío confirmado por el usuario tras el envío ") +
+                         QString::number(exchange.Id);
+    if (!Answered(exchange))
+        return note + QStringLiteral(" sin respuesta.");
+    return note + QStringLiteral(" con una respuesta (") + HttpStatus(exchange) +
+           QStringLiteral(") que no dejaba claro si lo recibió.");
 }
 
 // A token the provider refused is dropped and a new one asked for; a failed login raises.
@@ -95,12 +128,9 @@ std::optional<QString> DocumentSend::Clear(ExchangeResult& result) {
         }
         if (!ask_(Question(*last))) {
             claim_.Release();
-            throw Exception(QStringLiteral(
-                "El último envío del documento no tuvo respuesta del proveedor. Compruebe en el "
-                "proveedor si lo recibió antes de enviarlo de nuevo."));
+            throw Exception(Stop(*last));
         }
-        const QString note = QStringLiteral("Reenvío confirmado por el usuario tras el envío ") +
-                             QString::number(last->Id) + QStringLiteral(" sin respuesta.");
+        const QString note = ResendNote(*last);
         Trace(tlInfo, note);
         return note;
     }

@@ -4,14 +4,15 @@
 // client followed by one plain insert of a row and its commit. The exchange's own work should
 // cost little beside the transfer and the database. Aim: within 2x.
 //
-// The exchange commits twice (the row must exist before its answer is looked at), the plain
-// insert once; with forced writes (the database's setting as created) each commit waits for
-// a disk flush, so the figure is printed for that setting and then measured against the aim
-// with forced writes off, where what is left is the work of the code.
+// The exchange commits three times (the row before the call, what came back before its
+// texts are read, the texts), the plain insert once; with forced writes (the database's
+// setting as created) each commit waits for a disk flush, so the figure is printed for that
+// setting and then measured against the aim with forced writes off, where what is left is
+// the work of the code.
 //
 // The "exactly once" contender sends the same way a document send does: the header claimed
-// with its lock, the last issue exchange read, the row written before the call, the call and
-// the completion committed once. Aim: within 1.5x of the exchange.
+// with its lock, the last issue exchange read, the row written before the call, the call,
+// what came back and the completion. Aim: within 1.5x of the exchange.
 
 #include "base/streams.h"
 #include "base/vexinet.h"

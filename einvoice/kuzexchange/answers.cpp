@@ -31,7 +31,10 @@ QJsonObject ParseObject(const QString& answer) {
     return document.object();
 }
 
-// The lengths of the columns that hold an answer's severity and error texts.
+// The lengths of the columns that hold an answer's texts.
+constexpr qsizetype kRequestIdLength = 36;
+constexpr qsizetype kNameLength = 128; // UUID, LDF and the file names
+constexpr qsizetype kUrlLength = 1024;
 constexpr qsizetype kSeverityLength = 60;
 constexpr qsizetype kDescriptionLength = 4000;
 
@@ -48,14 +51,14 @@ IssueTexts ReadIssueTexts(const QJsonObject& answer) {
         return ColumnText(MemberText(answer, QLatin1String(name)), maxLength);
     };
     return {answer.value(QStringLiteral("isSuccess")).toBool(),
-            text("requestId", 36),
-            text("UUID", 128),
-            text("LDF", 128),
-            text("URL", 1024),
-            text("UrlPdf", 1024),
-            text("UrlXml", 1024),
-            text("pdfFileName", 128),
-            text("xmlFileName", 128)};
+            text("requestId", kRequestIdLength),
+            text("UUID", kNameLength),
+            text("LDF", kNameLength),
+            text("URL", kUrlLength),
+            text("UrlPdf", kUrlLength),
+            text("UrlXml", kUrlLength),
+            text("pdfFileName", kNameLength),
+            text("xmlFileName", kNameLength)};
 }
 
 StageChange MapStage(const QJsonValue& name) {
@@ -153,8 +156,10 @@ std::optional<Severity> ReadSeverity(const QJsonObject& answer) {
 IssueAnswer ReadIssueAnswer(const QString& answer) {
     const QJsonObject object = ParseObject(answer);
     IssueAnswer read;
-    if (object.contains(QStringLiteral("isSuccess")))
+    const QJsonValue success = object.value(QStringLiteral("isSuccess"));
+    if (!success.isUndefined())
         read.Texts = ReadIssueTexts(object);
+    read.Refused = success.isBool() && !success.toBool();
     read.Errors = ReadSeverity(object);
     return read;
 }

@@ -57,6 +57,9 @@ struct IssueTexts {
 struct IssueAnswer {
     std::optional<IssueTexts> Texts; // only when the answer has "isSuccess"
     std::optional<Severity> Errors;
+    // "isSuccess" is the Boolean false: the provider says it did not take the document. Any
+    // other value, or none, says nothing either way.
+    bool Refused = false;
 };
 // Raises when the answer is not a JSON object.
 IssueAnswer ReadIssueAnswer(const QString& answer);

@@ -122,10 +122,7 @@ TIBTransaction* ExchangeRecorder::OwnTransaction() {
 }
 
 void ExchangeRecorder::WriteNewCommitted(ExchangeRow& row) {
-    TIBTransaction* own = OwnTransaction();
-    if (!own->InTransaction())
-        own->StartTransaction();
-    try {
+    InOwnTransaction([this, &row] {
         ownId_->ExecQuery();
         if (ownId_->GetEOF())
             throw Exception(
@@ -133,6 +130,19 @@ void ExchangeRecorder::WriteNewCommitted(ExchangeRow& row) {
         row.Id = ownId_->FieldByName(QStringLiteral("SECUENCIA"))->GetAsInt64();
         ownId_->Close();
         WriteFull(*ownRow_, row);
+    });
+}
+
+void ExchangeRecorder::WriteCommitted(const ExchangeRow& row) {
+    InOwnTransaction([this, &row] { WriteFull(*ownRow_, row); });
+}
+
+void ExchangeRecorder::InOwnTransaction(const std::function<void()>& work) {
+    TIBTransaction* own = OwnTransaction();
+    if (!own->InTransaction())
+        own->StartTransaction();
+    try {
+        work();
         own->Commit();
     } catch (...) {
         if (own->InTransaction())
@@ -187,5 +197,7 @@ void ExchangeRecorder::CommitRetaining() {
 }
 
 void ExchangeRecorder::Commit() {
-    db_->RWTransaction()->Commit();
+    TIBTransaction* transaction = db_->RWTransaction();
+    if (transaction->InTransaction())
+        transaction->Commit();
 }

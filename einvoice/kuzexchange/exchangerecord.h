@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -51,6 +52,9 @@ public:
     // outlives a program that ends during the call, and the read-write transaction keeps its
     // locks (and is neither started nor ended here).
     void WriteNewCommitted(ExchangeRow& row);
+    // The row again on its ID, committed the same way. The read-write transaction must not
+    // have written the row: its write would hold the row against this one.
+    void WriteCommitted(const ExchangeRow& row);
     // The eight columns of a failed login.
     void WriteLogin(const ExchangeRow& row);
     // One row per item, numbered from 1.
@@ -59,11 +63,14 @@ public:
     // leaves a header that is already accepted or rejected as it is.
     void MoveHeader(const QString& nroDoc, const StageChange& change);
     void CommitRetaining();
+    // Ends the read-write transaction when one runs.
     void Commit();
 
 private:
     QString Estado(const QString& nroDoc);
     TIBTransaction* OwnTransaction();
+    // The work and a commit in the recorder's own transaction; a failure rolls it back.
+    void InOwnTransaction(const std::function<void()>& work);
 
     TVexDB* db_;
     std::unique_ptr<TIBSQL> row_;   // on the read-write transaction

@@ -9,11 +9,12 @@ namespace {
 
 const QString kLoginError = QStringLiteral("(LeerORefrescarToken): ");
 
-// The client's text, marked when the request never left so a later send can tell from the
-// row that the provider cannot hold the document.
-QString FailureText(const CallOutcome& outcome) {
-    return outcome.ResultCode.isEmpty() && !outcome.RequestSent ? kNotSentNote + outcome.ErrorText
-                                                                : outcome.ErrorText;
+// The client's text as stored, marked when the request never left so a later send can tell
+// from the row that the provider cannot hold the document. The mark is ours and goes on after
+// masking: a secret that occurs in it must not hide it.
+QString FailureText(const CallOutcome& outcome, const ProviderAccess& access) {
+    const QString text = MaskAnswerSecrets(outcome.ErrorText, access);
+    return outcome.ResultCode.isEmpty() && !outcome.RequestSent ? kNotSentNote + text : text;
 }
 
 QVariant NullWhenEmpty(const QString& text) {
@@ -67,7 +68,7 @@ ExchangeRow ProviderExchange::RowOf(const QString& nroDoc, const ProviderRequest
                                       MaskAnswerSecrets(outcome.Answer, access_));
     row.ResHttp = ResHttpOf(outcome.ResultCode);
     if (!outcome.Ok)
-        row.Comentario = MaskAnswerSecrets(FailureText(outcome), access_);
+        row.Comentario = FailureText(outcome, access_);
     return row;
 }
 
@@ -147,27 +148,34 @@ ExchangeResult ProviderExchange::Issue(const QString& nroDoc, const QString& doc
     if (unreadable && row.ResHttp == 200)
         comentario = JoinedLines(comentario, kUnreadableNote + unreadable->Message());
     row.Comentario = NullWhenEmpty(comentario);
-    recorder_.Write(row);
-    // Raised once what is known is committed.
+    // What came back is on record, apart from the claim, before its texts are written: a
+    // later write that fails (a trigger, a lost connection) leaves the row with the answer,
+    // which reads as unknown until RES_OK says otherwise.
+    recorder_.WriteCommitted(row);
     if (unreadable && outcome.Ok) {
         recorder_.Commit();
         throw *unreadable;
     }
-    if (answer) {
-        if (answer->Texts) {
-            row.Texts = *answer->Texts;
-            if (row.Texts.IsSuccess)
-                row.ResOk = QStringLiteral("S");
-            recorder_.Write(row);
-        }
-        if (answer->Errors) {
-            row.ErrorSeveridad = answer->Errors->Code;
-            recorder_.Write(row);
-            recorder_.WriteErrorRows(row.Id, answer->Errors->Rows);
-        }
-    }
+    if (answer)
+        CompleteIssueRow(row, *answer);
     recorder_.Commit();
     return ResultOf(row, outcome);
+}
+
+// The answer's texts, RES_OK and error lines, on the read-write transaction: RES_OK "S" marks
+// the header sent, whose row the claim holds.
+void ProviderExchange::CompleteIssueRow(ExchangeRow& row, const IssueAnswer& answer) {
+    if (answer.Texts) {
+        row.Texts = *answer.Texts;
+        if (row.Texts.IsSuccess)
+            row.ResOk = QStringLiteral("S");
+        recorder_.Write(row);
+    }
+    if (answer.Errors) {
+        row.ErrorSeveridad = answer.Errors->Code;
+        recorder_.Write(row);
+        recorder_.WriteErrorRows(row.Id, answer.Errors->Rows);
+    }
 }
 
 ExchangeResult ProviderExchange::Status(const QString& nroDoc, const QString& ldf) {

@@ -36,8 +36,9 @@ public:
     LoginAnswer LogIn(const QString& nroDoc);
     // Sends the document's XML; the row carries the provider's answer and error lines. The row
     // is written and committed before the request leaves, with no answer yet (RES_HTTP NULL),
-    // and completed after the call on the read-write transaction, committed once. A note
-    // starts the row's COMENTARIO.
+    // and again with what came back (DATOS_RECIBIDOS, RES_HTTP, COMENTARIO), both through the
+    // recorder's own transaction; the answer's texts, RES_OK and error lines follow on the
+    // read-write transaction, which is committed. A note starts the row's COMENTARIO.
     ExchangeResult Issue(const QString& nroDoc, const QString& documentType,
                          const std::optional<QString>& keyControl, const QByteArray& xml,
                          const QString& note = QString());
@@ -52,6 +53,7 @@ private:
                            const CallOutcome& outcome);
     ExchangeRow RowOf(const QString& nroDoc, const ProviderRequest& shown,
                       const CallOutcome& outcome) const;
+    void CompleteIssueRow(ExchangeRow& row, const IssueAnswer& answer);
 
     ExchangeRecorder recorder_;
     ProviderAccess access_;

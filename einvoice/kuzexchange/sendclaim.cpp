@@ -48,9 +48,10 @@ TIBSQL* Prepared(TVexDB* db, const char* name, const QString& text, const QStrin
     return query;
 }
 
-// A 200 answer tells only when it was read as received and its stored text reads one way:
-// a cut or garbled one may be the provider's receipt, and masking or a "Data:" line within it
-// could make the stored text read as a refusal.
+// A 200 answer says the provider did not take the document only when "isSuccess" is the
+// Boolean false in an answer read as received whose stored text reads one way: a cut or
+// garbled one may be the provider's receipt, and masking or a "Data:" line within it could
+// make the stored text read as a refusal.
 bool AnswerRefused(const IssueExchange& exchange) {
     if (HasNote(exchange.Comentario, kUnreadableNote))
         return false;
@@ -58,8 +59,7 @@ bool AnswerRefused(const IssueExchange& exchange) {
     if (answers.size() != 1)
         return false;
     try {
-        ReadIssueAnswer(answers.front());
-        return true;
+        return ReadIssueAnswer(answers.front()).Refused;
     } catch (const EJsonError&) {
         return false;
     }
@@ -67,6 +67,9 @@ bool AnswerRefused(const IssueExchange& exchange) {
 
 } // namespace
 
+// Only the provider's own no is a refusal: a 4xx, or a 200 that says so. Any other status
+// after a request that left (a redirect followed to no answer, a 202, a 5xx, a 200 that
+// does not say) leaves open whether the provider holds the document.
 IssueOutcome OutcomeOf(const IssueExchange& exchange) {
     if (exchange.ResOk == QStringLiteral("S"))
         return IssueOutcome::Delivered;
@@ -76,11 +79,11 @@ IssueOutcome OutcomeOf(const IssueExchange& exchange) {
     if (status < 0)
         return HasNote(exchange.Comentario, kNotSentNote) ? IssueOutcome::NotDelivered
                                                           : IssueOutcome::Unknown;
-    if (status >= 500)
-        return IssueOutcome::Unknown;
-    if (status == 200)
-        return AnswerRefused(exchange) ? IssueOutcome::Refused : IssueOutcome::Unknown;
-    return IssueOutcome::Refused;
+    if (status >= 400 && status < 500)
+        return IssueOutcome::Refused;
+    if (status == 200 && AnswerRefused(exchange))
+        return IssueOutcome::Refused;
+    return IssueOutcome::Unknown;
 }
 
 ClaimedHeader SendClaim::Take(const QString& nroDoc) {

@@ -2,6 +2,7 @@
 #include "base/variants.h"
 #include "data/vexdbutils/proccalls.h"
 #include "einvoice/kuzexchange/kuzexchange.h"
+#include "einvoice/kuzexchange/sendclaim.h"
 #include "einvoice/providercalls.h"
 #include "tests/einvoice/providerfixture.h"
 #include "tests/support/errors.h"
@@ -137,18 +138,40 @@ TEST_F(KuzProviderExchange, FailedIssueIsRecordedWhateverWentWrong) {
         const QStringList row = Row(result.Id).split(QLatin1Char('|'));
         EXPECT_EQ(row.mid(0, 3), (QStringList{"1", c.resHttp, "N"}));
         // Only a request that never left says so: the provider cannot hold that document. A
-        // 200 answer cut short did not read.
-        const QString mark =
-            c.fault == ProviderFault::None ? QStringLiteral("Petición no enviada: ") : QString();
-        EXPECT_TRUE(row.last().startsWith(Flat(mark + result.ErrorText)))
-            << row.last().toStdString();
-        EXPECT_EQ(row.last().contains(QStringLiteral("~Respuesta no legible: ")),
-                  c.fault == ProviderFault::DropMidAnswer);
+        // 200 answer cut short did not read, and says why.
+        const QString received = Column(result.Id, QStringLiteral("DATOS_RECIBIDOS"));
+        QString comentario =
+            c.fault == ProviderFault::None ? kNotSentNote + result.ErrorText : result.ErrorText;
+        if (c.fault == ProviderFault::DropMidAnswer) {
+            const QString answer = received.section(QStringLiteral("~Data:~"), 1);
+            comentario += QStringLiteral("\r\n") + kUnreadableNote +
+                          ErrorOf<EJsonError>([&] { ParseAnswer(answer); });
+        }
+        EXPECT_EQ(row.last(), Flat(comentario));
         EXPECT_EQ(result.RequestSent, c.fault != ProviderFault::None);
-        EXPECT_TRUE(Column(result.Id, QStringLiteral("DATOS_RECIBIDOS")).contains(c.received))
-            << Column(result.Id, QStringLiteral("DATOS_RECIBIDOS")).toStdString();
+        EXPECT_TRUE(received.contains(c.received)) << received.toStdString();
     }
     qunsetenv("VEXOR_HTTP_STALL_TIMEOUT");
+}
+
+// Mended: the mark of a request that never left was masked with the client's text, so a
+// password found in the mark ("enviada") hid it and the row read as unknown. The client's
+// text is masked (the URL in it holds the password here), then marked.
+TEST_F(KuzProviderExchange, NotSentMarkSurvivesAPasswordItHolds) {
+    const QString password = QStringLiteral("enviada");
+    Acceso(QStringLiteral("CTO_CLAVE"), password);
+    Acceso(QStringLiteral("URL_BASE"), provider_.BaseUrl() + QStringLiteral("/enviada/"));
+    dm_->LeerDatosAcceso();
+    provider_.RefuseConnections(std::chrono::seconds(5));
+    const ExchangeResult result = Issue();
+    ASSERT_FALSE(result.RequestSent);
+    ASSERT_TRUE(result.ErrorText.contains(password)) << result.ErrorText.toStdString();
+    const QString comentario = Column(result.Id, QStringLiteral("COMENTARIO"));
+    EXPECT_EQ(comentario, Flat(kNotSentNote + QString(result.ErrorText).replace(password, "***")));
+    IssueExchange exchange;
+    exchange.ResHttp = -1;
+    exchange.Comentario = comentario;
+    EXPECT_EQ(OutcomeOf(exchange), IssueOutcome::NotDelivered);
 }
 
 // The answer of a successful call that cannot be read raises the parser's error, after the
@@ -286,25 +309,26 @@ TEST_F(KuzProviderExchange, AnswersOutsideTheColumnsCodePageAreRecorded) {
 // truncation": the send rolled back all the answer had written, so an issue the provider took
 // left its row without answer, RES_OK "N" and its document unsent, and a refused login showed
 // the database's error. Every text of an answer is cut to its column where a character ends.
+// Each column's length is the one the database gives, so the lengths the texts are cut to
+// cannot drift from the schema's unseen: a shorter cut stores less than the column holds.
 TEST_F(KuzProviderExchange, AnswerTextsLongerThanTheirColumnsAreCutAndTheRowIsWhole) {
     LogIn();
     const struct {
         const char* member;
         const char* column;
-        int length;
         bool errorItem; // a member of the answer's first error item, stored in its error row
     } columns[] = {
-        {"requestId", "REQUEST_ID", 36, false},
-        {"UUID", "UUID", 128, false},
-        {"LDF", "LDF", 128, false},
-        {"URL", "URL", 1024, false},
-        {"UrlPdf", "URL_PDF", 1024, false},
-        {"UrlXml", "URL_XML", 1024, false},
-        {"pdfFileName", "NOMBRE_FICH_PDF", 128, false},
-        {"xmlFileName", "NOMBRE_FICH_XML", 128, false},
-        {"maximumSeverityCode", "ERROR_SEVERIDAD", 60, false},
-        {"severityCode", "SEVERIDAD", 60, true},
-        {"shortDescription", "DESCRIPCION", 4000, true},
+        {"requestId", "REQUEST_ID", false},
+        {"UUID", "UUID", false},
+        {"LDF", "LDF", false},
+        {"URL", "URL", false},
+        {"UrlPdf", "URL_PDF", false},
+        {"UrlXml", "URL_XML", false},
+        {"pdfFileName", "NOMBRE_FICH_PDF", false},
+        {"xmlFileName", "NOMBRE_FICH_XML", false},
+        {"maximumSeverityCode", "ERROR_SEVERIDAD", false},
+        {"severityCode", "SEVERIDAD", true},
+        {"shortDescription", "DESCRIPCION", true},
     };
     const struct {
         QString character;
@@ -313,6 +337,16 @@ TEST_F(KuzProviderExchange, AnswerTextsLongerThanTheirColumnsAreCutAndTheRowIsWh
                  {QStringLiteral("✓"), QStringLiteral("\\u2713")},
                  {QStringLiteral("\U0001F600"), QStringLiteral("\\ud83d\\ude00")}};
     for (const auto& column : columns) {
+        const int length =
+            db_.Scalar(QStringLiteral("select F.RDB$CHARACTER_LENGTH from RDB$RELATION_FIELDS R "
+                                      "join RDB$FIELDS F on F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE "
+                                      "where R.RDB$RELATION_NAME = '%1' and R.RDB$FIELD_NAME = "
+                                      "'%2'")
+                           .arg(QLatin1String(column.errorItem ? "KUZ_RESULTADO_ERRORES"
+                                                               : "KUZ_RESULTADO_ENVIO"),
+                                QLatin1String(column.column)))
+                .toInt();
+        ASSERT_GT(length, 0) << column.column;
         for (const auto& fill : fills) {
             SCOPED_TRACE(std::string(column.member) + " of " + fill.character.toStdString());
             QJsonObject item{
@@ -320,7 +354,7 @@ TEST_F(KuzProviderExchange, AnswerTextsLongerThanTheirColumnsAreCutAndTheRowIsWh
             QJsonObject answer{
                 {"isSuccess", true}, {"LDF", "LDF-9"}, {"maximumSeverityCode", "Aviso"}};
             (column.errorItem ? item : answer)[QLatin1String(column.member)] =
-                fill.character.repeated(column.length + 1);
+                fill.character.repeated(length + 1);
             answer[QStringLiteral("eventItems")] = QJsonArray{item};
             provider_.InjectAnswer("/Issue",
                                    {200, "application/json", QJsonDocument(answer).toJson()});
@@ -329,7 +363,7 @@ TEST_F(KuzProviderExchange, AnswerTextsLongerThanTheirColumnsAreCutAndTheRowIsWh
 
             const ExchangeResult issued = Issue();
             ASSERT_TRUE(issued.Ok) << issued.ErrorText.toStdString();
-            const QString held = fill.held.repeated(column.length / fill.held.size());
+            const QString held = fill.held.repeated(length / fill.held.size());
             const QString stored =
                 column.errorItem
                     ? db_.Scalar(QStringLiteral("select %1 from KUZ_RESULTADO_ERRORES where "

@@ -15,10 +15,27 @@
 
 namespace {
 
-const QString kStop = QStringLiteral(
-    "El último envío del documento no tuvo respuesta del proveedor. Compruebe en el proveedor "
-    "si lo recibió antes de enviarlo de nuevo.");
 const QString kNumero = QStringLiteral("SETP990000000"); // the number in document 1's XML
+
+// What the texts say came back for the last exchange: the status of its answer, 0 for none.
+QString WhatCameBack(int status) {
+    return status ? QStringLiteral("tuvo una respuesta del proveedor (HTTP %1) que no deja "
+                                   "claro si lo recibió")
+                        .arg(status)
+                  : QStringLiteral("no tuvo respuesta del proveedor");
+}
+QString Stop(int status = 0) {
+    return QStringLiteral("El último envío del documento ") + WhatCameBack(status) +
+           QStringLiteral(". Compruebe en el proveedor si lo recibió antes de enviarlo de nuevo.");
+}
+const QString kStop = Stop();
+// The question without its date.
+bool AsksAbout(const QString& question, qint64 id, int status) {
+    return question.startsWith(QStringLiteral("El envío %1 del ").arg(id)) &&
+           question.endsWith(QLatin1Char(' ') + WhatCameBack(status) +
+                             QStringLiteral(".\r\n¿Ha comprobado en el proveedor que no lo "
+                                            "recibió y quiere enviarlo de nuevo?"));
+}
 
 // Sends document 1 with SendDocument, answering the resend question as told and keeping
 // the questions put.
@@ -70,16 +87,22 @@ protected:
 struct FaultCase {
     const char* name;
     ProviderFault fault; // None: the connection is refused
+    HttpResponse answer; // of Canned and Declined
     bool holds;          // the fake keeps the request while the client waits
     int receipts;
     IssueOutcome outcome;
+    int answered; // the status the question names; 0: no answer
 };
+
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class KuzSendFault : public KuzSendDocument, public ::testing::WithParamInterface<FaultCase> {};
 
 // Each fault leaves one completed row whose outcome decides the next send: a request that may
-// have reached the provider is not sent again unless the user says so; one that never left,
-// or that the provider refused, goes out at once.
+// have reached the provider is not sent again unless the user says so (and the question says
+// what came back); one that never left, or that the provider refused, goes out at once.
 TEST_P(KuzSendFault, RowOutcomeAndNextSend) {
     const FaultCase& c = GetParam();
     LogIn();
@@ -87,6 +110,10 @@ TEST_P(KuzSendFault, RowOutcomeAndNextSend) {
     const auto refusedUntil = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     if (c.fault == ProviderFault::None)
         provider_.RefuseConnections(std::chrono::seconds(3));
+    else if (c.fault == ProviderFault::Canned)
+        provider_.InjectAnswer("/Issue", c.answer);
+    else if (c.fault == ProviderFault::Declined)
+        provider_.InjectRefusal("/Issue", c.answer);
     else
         provider_.InjectFault("/Issue", c.fault);
     // The send blocks this thread; a second attachment looks for its row meanwhile.
@@ -107,15 +134,27 @@ TEST_P(KuzSendFault, RowOutcomeAndNextSend) {
     EXPECT_EQ(Outcome(LastId()), c.outcome);
     EXPECT_EQ(Cab(QStringLiteral("ENVIADO")), "N");
 
+    const qint64 last = LastId();
     const int posts = Posts();
     if (c.outcome == IssueOutcome::Unknown) {
-        EXPECT_EQ(ErrorOf([this] { Send(false); }), kStop);
+        EXPECT_EQ(ErrorOf([this] { Send(false); }), Stop(c.answered));
         ASSERT_EQ(questions_.size(), 1);
-        EXPECT_TRUE(questions_[0].startsWith(QStringLiteral("El envío %1 del ").arg(LastId())));
+        EXPECT_TRUE(AsksAbout(questions_[0], last, c.answered)) << questions_[0].toStdString();
         EXPECT_EQ(Posts(), posts);
+        // Told yes, it goes once more and its row says after what.
+        const ExchangeResult again = Send(true);
+        EXPECT_EQ(Posts(), posts + 1);
+        const QString after =
+            QStringLiteral("Reenvío confirmado por el usuario tras el envío %1 ").arg(last);
+        EXPECT_EQ(Column(again.Id, QStringLiteral("COMENTARIO")),
+                  after + (c.answered ? QStringLiteral("con una respuesta (HTTP %1) que no "
+                                                       "dejaba claro si lo recibió.")
+                                            .arg(c.answered)
+                                      : QStringLiteral("sin respuesta.")));
     } else {
         // A refused send ends at once: the fake must be listening again before the next one.
-        std::this_thread::sleep_until(refusedUntil + std::chrono::milliseconds(500));
+        if (c.fault == ProviderFault::None)
+            std::this_thread::sleep_until(refusedUntil + std::chrono::milliseconds(500));
         const ExchangeResult again = Send(false);
         EXPECT_TRUE(again.Ok) << again.ErrorText.toStdString();
         EXPECT_TRUE(questions_.isEmpty());
@@ -124,20 +163,73 @@ TEST_P(KuzSendFault, RowOutcomeAndNextSend) {
     }
 }
 
+HttpResponse JsonAnswer(int status, const char* body) {
+    return {status, "application/json", body};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Faults, KuzSendFault,
     ::testing::Values(
-        FaultCase{"TimeoutAfterProcessing", ProviderFault::TimeoutAfterProcessing, true, 1,
-                  IssueOutcome::Unknown},
-        FaultCase{"HangBeforeReading", ProviderFault::HangBeforeReading, true, 0,
-                  IssueOutcome::Unknown},
-        FaultCase{"Html500", ProviderFault::Html500, false, 0, IssueOutcome::Unknown},
-        FaultCase{"Json503", ProviderFault::Json503, false, 0, IssueOutcome::Unknown},
-        FaultCase{"MalformedJson", ProviderFault::MalformedJson, false, 1, IssueOutcome::Unknown},
-        FaultCase{"DropAfterReading", ProviderFault::DropAfterReading, false, 1,
-                  IssueOutcome::Unknown},
-        FaultCase{"DropMidAnswer", ProviderFault::DropMidAnswer, false, 1, IssueOutcome::Unknown},
-        FaultCase{"Refused", ProviderFault::None, false, 0, IssueOutcome::NotDelivered}),
+        FaultCase{"TimeoutAfterProcessing",
+                  ProviderFault::TimeoutAfterProcessing,
+                  {},
+                  true,
+                  1,
+                  IssueOutcome::Unknown,
+                  0},
+        FaultCase{"HangBeforeReading",
+                  ProviderFault::HangBeforeReading,
+                  {},
+                  true,
+                  0,
+                  IssueOutcome::Unknown,
+                  0},
+        FaultCase{"Html500", ProviderFault::Html500, {}, false, 0, IssueOutcome::Unknown, 500},
+        FaultCase{"Json503", ProviderFault::Json503, {}, false, 0, IssueOutcome::Unknown, 503},
+        FaultCase{"MalformedJson",
+                  ProviderFault::MalformedJson,
+                  {},
+                  false,
+                  1,
+                  IssueOutcome::Unknown,
+                  200},
+        FaultCase{"DropAfterReading",
+                  ProviderFault::DropAfterReading,
+                  {},
+                  false,
+                  1,
+                  IssueOutcome::Unknown,
+                  0},
+        FaultCase{"DropMidAnswer",
+                  ProviderFault::DropMidAnswer,
+                  {},
+                  false,
+                  1,
+                  IssueOutcome::Unknown,
+                  200},
+        // Mended: these read as refusals and the next send posted at once.
+        FaultCase{"RedirectThenDrop",
+                  ProviderFault::RedirectThenDrop,
+                  {},
+                  false,
+                  1,
+                  IssueOutcome::Unknown,
+                  307},
+        FaultCase{"AcceptedForLater", ProviderFault::Canned,
+                  JsonAnswer(202, R"({"requestId": "r-1"})"), false, 1, IssueOutcome::Unknown, 202},
+        FaultCase{"NoIsSuccess", ProviderFault::Canned,
+                  JsonAnswer(200, R"({"LDF": "SETP990000001", "UUID": "9f2c"})"), false, 1,
+                  IssueOutcome::Unknown, 200},
+        FaultCase{"IsSuccessAsText", ProviderFault::Canned,
+                  JsonAnswer(200, R"({"isSuccess": "true"})"), false, 1, IssueOutcome::Unknown,
+                  200},
+        FaultCase{"Refused", ProviderFault::None, {}, false, 0, IssueOutcome::NotDelivered, 0},
+        FaultCase{"BadRequest", ProviderFault::Declined,
+                  JsonAnswer(400, R"({"maximumSeverityCode": "Error"})"), false, 0,
+                  IssueOutcome::Refused, 0},
+        FaultCase{"IsSuccessFalse", ProviderFault::Declined,
+                  JsonAnswer(200, R"({"isSuccess": false, "maximumSeverityCode": "Error"})"), false,
+                  0, IssueOutcome::Refused, 0}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
 // Mended: the next send judged the stored answer, which is masked: an answer that did not
@@ -169,7 +261,7 @@ TEST_F(KuzSendDocument, NextSendJudgesTheAnswerAsReceived) {
         EXPECT_EQ(Column(LastId(), QStringLiteral("RES_HTTP || RES_OK")), "200N");
         const int posts = Posts();
         if (c.unknown) {
-            EXPECT_EQ(ErrorOf([this] { Send(false); }), kStop);
+            EXPECT_EQ(ErrorOf([this] { Send(false); }), Stop(200));
             EXPECT_EQ(questions_.size(), 1);
             EXPECT_EQ(Posts(), posts);
         } else {
@@ -179,6 +271,60 @@ TEST_F(KuzSendDocument, NextSendJudgesTheAnswerAsReceived) {
         }
     }
 }
+
+// Mended: the answer was written on the claim's transaction and committed with its texts, so
+// a write of the texts that failed rolled the row back to no answer and the provider's
+// receipt, LDF included, was left only in the trace. What came back is committed first: a
+// trigger that refuses the texts (on the header the success marks sent, or on the row
+// itself) leaves the row with its answer, and the next send asks before it posts.
+struct RefusingTrigger {
+    const char* name;
+    const char* table;
+    const char* condition;
+};
+
+void PrintTo(const RefusingTrigger& t, std::ostream* os) {
+    *os << t.name;
+}
+
+class KuzAnswerOnRecord : public KuzSendDocument,
+                          public ::testing::WithParamInterface<RefusingTrigger> {};
+
+TEST_P(KuzAnswerOnRecord, AnswerStaysWhenItsTextsCannotBeWritten) {
+    const RefusingTrigger& t = GetParam();
+    db_.Isql(QStringLiteral("create exception E_PRUEBA 'Escritura rechazada por la prueba';\n"
+                            "set term ^ ;\n"
+                            "create trigger T_PRUEBA for %1 active before update position 9 as\n"
+                            "begin\n  if (%2) then exception E_PRUEBA;\nend^\n"
+                            "set term ; ^\ncommit;")
+                 .arg(QLatin1String(t.table), QLatin1String(t.condition)));
+    LogIn();
+    const QString error = ErrorOf([this] { Send(); });
+    EXPECT_TRUE(error.contains(QStringLiteral("Escritura rechazada por la prueba")))
+        << error.toStdString();
+    ASSERT_EQ(Rows(), 1);
+    const qint64 id = LastId();
+    EXPECT_EQ(Column(id, QStringLiteral("RES_HTTP || '|' || RES_OK || '|' || coalesce(LDF, '-')")),
+              "200|N|-");
+    const QString received = Column(id, QStringLiteral("DATOS_RECIBIDOS"));
+    EXPECT_TRUE(received.startsWith(QStringLiteral("Headers:~HTTP/1.1 200 OK~")))
+        << received.toStdString();
+    EXPECT_TRUE(received.contains(QStringLiteral("\"LDF\":\"") + provider_.LdfOf(kNumero)))
+        << received.toStdString();
+    EXPECT_EQ(Cab(QStringLiteral("ENVIADO")), "N");
+
+    EXPECT_EQ(ErrorOf([this] { Send(false); }), Stop(200));
+    ASSERT_EQ(questions_.size(), 1);
+    EXPECT_TRUE(AsksAbout(questions_[0], id, 200)) << questions_[0].toStdString();
+    EXPECT_EQ(Posts(), 1);
+    EXPECT_EQ(provider_.Receipts(kNumero), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Triggers, KuzAnswerOnRecord,
+    ::testing::Values(RefusingTrigger{"Header", "KUZ_FACTURA_CAB", "new.ENVIADO = 'S'"},
+                      RefusingTrigger{"ExchangeRow", "KUZ_RESULTADO_ENVIO", "new.LDF is not null"}),
+    [](const ::testing::TestParamInfo<RefusingTrigger>& info) { return info.param.name; });
 
 // The checks are made on the database's values under the claim, in their order.
 TEST_F(KuzSendDocument, ChecksUseTheDatabasesHeader) {
@@ -305,8 +451,6 @@ TEST_F(KuzStatusFirst, LdfUnknownToTheProviderPutsTheQuestion) {
     AskedAfterStatus(false);
 }
 
-// Answered yes, the document goes once more with the note; the fake's "received before" is
-// kept in the new row.
 // The claim's statements are prepared once per connection: later claims, of the same document
 // or another, prepare none of them again and still read what the database holds now.
 TEST_F(KuzSendDocument, ClaimStatementsArePreparedOncePerConnection) {
@@ -340,6 +484,8 @@ TEST_F(KuzSendDocument, ClaimStatementsArePreparedOncePerConnection) {
     connection->SetTraceFlags(flags);
 }
 
+// Answered yes, the document goes once more with the note; the fake's "received before" is
+// kept in the new row.
 TEST_F(KuzSendDocument, ConfirmedResendSendsOnceWithItsNote) {
     LogIn();
     qputenv("VEXOR_HTTP_STALL_TIMEOUT", "3");

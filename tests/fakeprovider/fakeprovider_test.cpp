@@ -204,6 +204,25 @@ TEST_F(FakeProviderTest, FaultsAnswerAsConfiguredAndProcessWhereTheySay) {
     provider.InjectFault("/Auth/", ProviderFault::Unauthorized);
     EXPECT_EQ(Login().Status, 401);
     EXPECT_EQ(Issue(token, "FA", "<F><Numero>F3</Numero></F>").Status, 401);
+    const QByteArray again = Token();
+
+    // A redirect takes nothing; the request that follows it is taken and left unanswered.
+    provider.InjectFault("/Issue/", ProviderFault::RedirectThenDrop);
+    const RawAnswer redirect = Issue(again, "FA", "<F><Numero>F4</Numero></F>");
+    EXPECT_EQ(redirect.Status, 307);
+    EXPECT_TRUE(redirect.Head.contains("\r\nLocation: /Issue/XML3")) << redirect.Head.data();
+    EXPECT_EQ(provider.Receipts(QStringLiteral("F4")), 0);
+    EXPECT_EQ(Issue(again, "FA", "<F><Numero>F4</Numero></F>").Status, 0);
+    EXPECT_EQ(provider.Receipts(QStringLiteral("F4")), 1);
+    EXPECT_EQ(Issue(again, "FA", "<F><Numero>F5</Numero></F>").Status, 200);
+
+    // A canned answer is given after the request is taken; a refusal without taking it.
+    provider.InjectAnswer("/Issue/", {202, "application/json", "{}"});
+    EXPECT_EQ(Issue(again, "FA", "<F><Numero>F6</Numero></F>").Status, 202);
+    EXPECT_EQ(provider.Receipts(QStringLiteral("F6")), 1);
+    provider.InjectRefusal("/Issue/", {400, "application/json", "{}"});
+    EXPECT_EQ(Issue(again, "FA", "<F><Numero>F7</Numero></F>").Status, 400);
+    EXPECT_EQ(provider.Receipts(QStringLiteral("F7")), 0);
 
     provider.RefuseConnections(std::chrono::milliseconds(300));
     EXPECT_EQ(Login().Status, 0);

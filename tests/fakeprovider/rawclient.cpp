@@ -20,6 +20,7 @@ RawAnswer SendRaw(quint16 port, const QByteArray& request) {
             received.append(buffer, got);
         const qsizetype headEnd = received.indexOf("\r\n\r\n");
         answer.Status = received.mid(9, 3).toInt();
+        answer.Head = received.left(headEnd);
         answer.Body = headEnd < 0 ? QByteArray() : received.mid(headEnd + 4);
     }
     close(socket);

@@ -3,10 +3,11 @@
 #include <QByteArray>
 #include <QString>
 
-// What came back for raw request bytes: the status code (0 when no status line arrived) and
-// the body.
+// What came back for raw request bytes: the status code (0 when no status line arrived), the
+// status and header lines, and the body.
 struct RawAnswer {
     int Status = 0;
+    QByteArray Head;
     QByteArray Body;
 };
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 // Mended: a readable 200 answer was taken for no answer when masking made the stored answer
 // unreadable; and an answer that did not read was taken for a refusal when its stored text
 // could also be read another way (a "Data:" line of its own or of the headers) or was marked
@@ -43,5 +45,68 @@ TEST(IssueOutcome, OnlyAnAnswerThatReadsOneWayIsARefusal) {
         exchange.Received =
             ReceivedText(MaskAnswerSecrets(c.headers, access), MaskAnswerSecrets(c.answer, access));
         EXPECT_EQ(OutcomeOf(exchange), c.outcome) << exchange.Received.toStdString();
+    }
+}
+
+// Mended: every status but 200 and 5xx read as a refusal, and a 200 whenever its answer read,
+// so a redirect followed to no answer, a 202 or a 200 that did not say let the document go
+// again at once though the provider may hold it. Only the provider's own no is a refusal: a
+// 4xx, or a 200 whose "isSuccess" is the Boolean false.
+TEST(IssueOutcome, OnlyTheProvidersOwnNoIsARefusal) {
+    const QString notSent = kNotSentNote + QStringLiteral("Connection refused");
+    const struct {
+        std::optional<int> status;
+        const char* resOk;
+        QString answer;
+        QString comentario;
+        IssueOutcome outcome;
+    } cases[] = {
+        {200, "S", R"({"isSuccess": true})", {}, IssueOutcome::Delivered},
+        {200, "N", R"({"isSuccess": false})", {}, IssueOutcome::Refused},
+        {200,
+         "N",
+         R"({"isSuccess": false, "maximumSeverityCode": "Error"})",
+         {},
+         IssueOutcome::Refused},
+        {200, "N", R"({"LDF": "SETP990000001", "UUID": "9f2c"})", {}, IssueOutcome::Unknown},
+        {200, "N", R"({"status": "queued"})", {}, IssueOutcome::Unknown},
+        {200,
+         "N",
+         R"({"maximumSeverityCode": "Error", "eventItems": []})",
+         {},
+         IssueOutcome::Unknown},
+        {200, "N", R"({"isSuccess": "true"})", {}, IssueOutcome::Unknown},
+        {200, "N", R"({"isSuccess": "false"})", {}, IssueOutcome::Unknown},
+        {200, "N", R"({"isSuccess": null})", {}, IssueOutcome::Unknown},
+        {200, "N", R"({"isSuccess": 0})", {}, IssueOutcome::Unknown},
+        // A success whose texts were not written: the answer is on record, RES_OK is not.
+        {200, "N", R"({"isSuccess": true, "LDF": "L1"})", {}, IssueOutcome::Unknown},
+        {200, "N", R"([{"isSuccess": false}])", {}, IssueOutcome::Unknown},
+        {200, "N", {}, {}, IssueOutcome::Unknown},
+        {201, "N", R"({"isSuccess": false})", {}, IssueOutcome::Unknown},
+        {202, "N", {}, {}, IssueOutcome::Unknown},
+        {303, "N", {}, {}, IssueOutcome::Unknown},
+        {307, "N", {}, "Error en InternetReadFile", IssueOutcome::Unknown},
+        {400, "N", R"({"maximumSeverityCode": "Error"})", {}, IssueOutcome::Refused},
+        {401, "N", {}, {}, IssueOutcome::Refused},
+        {404, "N", "<html></html>", {}, IssueOutcome::Refused},
+        {499, "N", {}, {}, IssueOutcome::Refused},
+        {500, "N", R"({"isSuccess": false})", {}, IssueOutcome::Unknown},
+        {503, "N", {}, {}, IssueOutcome::Unknown},
+        {-1, "N", {}, "Timeout", IssueOutcome::Unknown},
+        {-1, "N", {}, notSent, IssueOutcome::NotDelivered},
+        {std::nullopt, "N", {}, {}, IssueOutcome::Unknown},
+    };
+    for (const auto& c : cases) {
+        IssueExchange exchange;
+        exchange.ResHttp = c.status;
+        exchange.ResOk = QLatin1String(c.resOk);
+        exchange.Comentario = c.comentario;
+        const bool answered = c.status.value_or(-1) >= 0;
+        exchange.Received = ReceivedText(
+            answered ? QStringList{QStringLiteral("HTTP/1.1 %1 X").arg(*c.status)} : QStringList(),
+            c.answer);
+        EXPECT_EQ(OutcomeOf(exchange), c.outcome)
+            << c.status.value_or(0) << " " << c.answer.toStdString();
     }
 }

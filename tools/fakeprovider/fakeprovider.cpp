@@ -145,6 +145,11 @@ void FakeProvider::InjectAnswer(const QByteArray& pathPrefix, HttpResponse answe
     faults_.push_back({pathPrefix, ProviderFault::Canned, count, releases_, std::move(answer)});
 }
 
+void FakeProvider::InjectRefusal(const QByteArray& pathPrefix, HttpResponse answer, int count) {
+    std::lock_guard lock(mutex_);
+    faults_.push_back({pathPrefix, ProviderFault::Declined, count, releases_, std::move(answer)});
+}
+
 void FakeProvider::Release() {
     std::lock_guard lock(mutex_);
     ++releases_;
@@ -242,36 +247,51 @@ void FakeProvider::Serve(int socket) {
             std::lock_guard lock(mutex_);
             requests_.push_back(*request);
         }
-        HttpResponse response;
-        if (fault == ProviderFault::Html500) {
-            response = {500, "text/html",
-                        "<html><body><h1>500 Internal Server Error</h1></body></html>"};
-        } else if (fault == ProviderFault::Json503) {
-            response = Refusal(503, QStringLiteral("Servicio no disponible."));
-        } else if (fault == ProviderFault::Unauthorized) {
-            std::lock_guard lock(mutex_);
-            tokens_.clear();
-            response = Refusal(401, QStringLiteral("Token no válido."));
-        } else {
-            response = Answer(*request);
-            if (fault == ProviderFault::Canned)
-                response = pending->Answer;
-        }
-        Log(QString::fromLatin1(request->Method + ' ' + request->Target + ' ' +
-                                QByteArray::number(response.Status)));
-        const QByteArray bytes = FormatResponse(response);
-        if (fault == ProviderFault::TimeoutAfterProcessing)
-            WaitForPeerToLeave(socket);
-        else if (fault == ProviderFault::MalformedJson)
-            SendAll(socket, FormatResponse({200, "application/json", "{\"isSuccess\": tru"}));
-        else if (fault == ProviderFault::DropMidAnswer)
-            SendAll(socket, bytes.left(bytes.size() - response.Body.size() / 2 - 1));
-        else if (fault != ProviderFault::DropAfterReading)
-            SendAll(socket, bytes);
+        Respond(socket, *request, pending);
     }
     std::lock_guard lock(mutex_);
     openSockets_.remove(socket);
     close(socket);
+}
+
+void FakeProvider::Respond(int socket, const HttpRequest& request,
+                           const std::optional<Pending>& pending) {
+    const ProviderFault fault = pending ? pending->Fault : ProviderFault::None;
+    HttpResponse response;
+    QByteArray extraHeaders;
+    if (fault == ProviderFault::Html500) {
+        response = {500, "text/html",
+                    "<html><body><h1>500 Internal Server Error</h1></body></html>"};
+    } else if (fault == ProviderFault::Json503) {
+        response = Refusal(503, QStringLiteral("Servicio no disponible."));
+    } else if (fault == ProviderFault::Unauthorized) {
+        std::lock_guard lock(mutex_);
+        tokens_.clear();
+        response = Refusal(401, QStringLiteral("Token no válido."));
+    } else if (fault == ProviderFault::Declined) {
+        response = pending->Answer;
+    } else if (fault == ProviderFault::RedirectThenDrop) {
+        response = {307, "text/plain", "Temporary Redirect"};
+        extraHeaders = "Location: " + request.Target + "\r\n";
+        std::lock_guard lock(mutex_);
+        faults_.insert(faults_.begin(),
+                       Pending{request.Target, ProviderFault::DropAfterReading, 1, releases_, {}});
+    } else {
+        response = Answer(request);
+        if (fault == ProviderFault::Canned)
+            response = pending->Answer;
+    }
+    Log(QString::fromLatin1(request.Method + ' ' + request.Target + ' ' +
+                            QByteArray::number(response.Status)));
+    const QByteArray bytes = FormatResponse(response, extraHeaders);
+    if (fault == ProviderFault::TimeoutAfterProcessing)
+        WaitForPeerToLeave(socket);
+    else if (fault == ProviderFault::MalformedJson)
+        SendAll(socket, FormatResponse({200, "application/json", "{\"isSuccess\": tru"}));
+    else if (fault == ProviderFault::DropMidAnswer)
+        SendAll(socket, bytes.left(bytes.size() - response.Body.size() / 2 - 1));
+    else if (fault != ProviderFault::DropAfterReading)
+        SendAll(socket, bytes);
 }
 
 HttpResponse FakeProvider::Answer(const HttpRequest& request) {

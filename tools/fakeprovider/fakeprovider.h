@@ -37,6 +37,10 @@ enum class ProviderFault {
     DropAfterReading, // processed, connection closed without an answer
     DropMidAnswer,    // processed, connection closed halfway through the answer
     Canned,           // processed, then answered with the response given (InjectAnswer)
+    Declined,         // answered with the response given, not processed (InjectRefusal)
+    // 307 to the same path, not processed; the request that follows it on that path is
+    // processed and dropped without an answer
+    RedirectThenDrop,
 };
 
 // A stand-in of the provider's web service on 127.0.0.1, serving each connection on a
@@ -60,6 +64,9 @@ public:
     // The next count requests of the path are processed and then given this answer, for
     // answers the service may send but the fake would not (an empty body, an empty token).
     void InjectAnswer(const QByteArray& pathPrefix, HttpResponse answer, int count = 1);
+    // The next count requests of the path are given this answer without being processed: the
+    // service's refusals of a document it did not take.
+    void InjectRefusal(const QByteArray& pathPrefix, HttpResponse answer, int count = 1);
     void Release(); // lets every held request go on
     // Closes the port for a while; connections meanwhile are refused.
     void RefuseConnections(std::chrono::milliseconds period);
@@ -88,6 +95,7 @@ private:
     std::optional<Pending> TakeFault(const QByteArray& path);
     bool WaitForRelease(quint64 generation);
     void WaitForPeerToLeave(int socket) const;
+    void Respond(int socket, const HttpRequest& request, const std::optional<Pending>& pending);
     HttpResponse Answer(const HttpRequest& request);
     HttpResponse Login(const HttpRequest& request);
     HttpResponse Issue(const HttpRequest& request);

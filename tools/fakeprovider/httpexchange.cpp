@@ -10,6 +10,12 @@ const char* ReasonOf(int status) {
     switch (status) {
     case 200:
         return "OK";
+    case 201:
+        return "Created";
+    case 202:
+        return "Accepted";
+    case 307:
+        return "Temporary Redirect";
     case 400:
         return "Bad Request";
     case 401:
@@ -92,11 +98,11 @@ std::optional<HttpRequest> ReadRequest(int socket) {
     return request;
 }
 
-QByteArray FormatResponse(const HttpResponse& response) {
+QByteArray FormatResponse(const HttpResponse& response, const QByteArray& extraHeaders) {
     return "HTTP/1.1 " + QByteArray::number(response.Status) + ' ' + ReasonOf(response.Status) +
            "\r\nContent-Type: " + response.ContentType +
            "\r\nContent-Length: " + QByteArray::number(response.Body.size()) +
-           "\r\nConnection: close\r\n\r\n" + response.Body;
+           "\r\nConnection: close\r\n" + extraHeaders + "\r\n" + response.Body;
 }
 
 bool SendAll(int socket, const QByteArray& bytes) {

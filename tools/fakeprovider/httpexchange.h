@@ -29,7 +29,9 @@ struct HttpResponse {
     QByteArray ContentType = "application/json";
     QByteArray Body;
 };
-QByteArray FormatResponse(const HttpResponse& response);
+// The response with its status line and headers; extraHeaders are whole lines, each ended
+// by CR LF.
+QByteArray FormatResponse(const HttpResponse& response, const QByteArray& extraHeaders = {});
 
 // False when the peer is gone.
 bool SendAll(int socket, const QByteArray& bytes);
