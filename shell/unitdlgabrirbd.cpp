@@ -125,6 +125,10 @@ TDlgAbrirBD::TDlgAbrirBD(QWidget* owner) : TDlgInput(owner) {
     Imagen->setGeometry(kEditLeft + 347 + 16, kFirstRow, 48, 48);
 }
 
+TDlgAbrirBD::~TDlgAbrirBD() {
+    ReleaseData();
+}
+
 TVexDBEdit* TDlgAbrirBD::NewEdit(const QString& field, const QString& caption, int size, int width,
                                  int row, TVexLabel*& label) {
     auto* edit = new TVexDBEdit(PanelCenter);

@@ -17,6 +17,7 @@ class TDlgAbrirBD : public TDlgInput {
 
 public:
     explicit TDlgAbrirBD(QWidget* owner = nullptr);
+    ~TDlgAbrirBD() override;
 
     TVexDBEdit* EdConnection;
     TVexDBEdit* EdUsuario;

@@ -97,6 +97,7 @@ TDlgFiltro::TDlgFiltro(QWidget* owner) : TDlgInput(owner), Filtros(new TStringLi
 }
 
 TDlgFiltro::~TDlgFiltro() {
+    ReleaseData();
     // A box freed while shown closes its grid's editor as it goes, after this part is gone.
     GridFiltros->OnValidateEntry = nullptr;
     GridFiltros->OnEditingDone = nullptr;

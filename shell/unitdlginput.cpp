@@ -151,6 +151,10 @@ TDlgInput::TDlgInput(QWidget* owner) : TDlgBase(owner) {
     DSCab->SetDataSet(MTCab);
 }
 
+TDlgInput::~TDlgInput() {
+    ReleaseData();
+}
+
 void TDlgInput::Aceptar() {
     // A value the fields refuse (a mistyped date) is said and the box stays open to correct
     // it: the accept goes on only once every typed value is in its field.

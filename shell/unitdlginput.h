@@ -17,6 +17,7 @@ class TDlgInput : public TDlgBase {
 
 public:
     explicit TDlgInput(QWidget* owner = nullptr);
+    ~TDlgInput() override;
 
     QLabel* LblMsg;
     QPlainTextEdit* MemoMsg;

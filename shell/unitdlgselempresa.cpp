@@ -106,6 +106,10 @@ TDlgSelEmpresa::TDlgSelEmpresa(QWidget* owner, const QString& NombreApp)
     BtnCancelar->SetModalResult(mrCancel);
 }
 
+TDlgSelEmpresa::~TDlgSelEmpresa() {
+    ReleaseData();
+}
+
 void TDlgSelEmpresa::AddEntry(TVexInstalacion* entry) {
     auto* item = new QListWidgetItem(Linea(entry), LBEmpresas);
     item->setData(kEntryRole, QVariant::fromValue(static_cast<QObject*>(entry)));

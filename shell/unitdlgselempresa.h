@@ -17,6 +17,7 @@ class TDlgSelEmpresa : public TDlgInput {
 
 public:
     TDlgSelEmpresa(QWidget* owner, const QString& NombreApp);
+    ~TDlgSelEmpresa() override;
 
     QListWidget* LBEmpresas;
     QLabel* Imagen;

@@ -50,6 +50,10 @@ TDlgZoom::TDlgZoom(QWidget* owner) : TDlgBase(owner) {
     SetAlign(VexDBGrid1, alClient);
 }
 
+TDlgZoom::~TDlgZoom() {
+    ReleaseData();
+}
+
 TDlgZoom* CrearDlgZoom(TDataSet* DataSet) {
     TDlgZoom* dlg = CreateForm<TDlgZoom>(GetOwnerForm(DataSet));
     try {

@@ -14,6 +14,7 @@ class TDlgZoom : public TDlgBase {
 
 public:
     explicit TDlgZoom(QWidget* owner = nullptr);
+    ~TDlgZoom() override;
 
     TVexDBGrid* VexDBGrid1;
     TVexDataSource* DS;

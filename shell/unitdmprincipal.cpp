@@ -251,9 +251,14 @@ void TDMPrincipal::MostrarExcepcion(QObject*, const std::exception& E) {
     }
     mostrandoExcepcion_ = true;
     try {
-        QString texto = MessageOf(E);
+        // A foreign key's violation names the table that lacks the code, also as the reason
+        // a window's change was discarded.
+        const auto* descartado = dynamic_cast<const ECambioDescartado*>(&E);
+        QString texto = descartado ? descartado->Motivo : MessageOf(E);
         if (TDM* dm = GetDMActual(); dm && dm->VexDB)
-            dm->VexDB->TranslateFKViolation(MessageOf(E), texto);
+            dm->VexDB->TranslateFKViolation(QString(texto), texto);
+        if (descartado)
+            texto = SCambioDescartado(descartado->Ventana, texto);
         while (QGuiApplication::overrideCursor())
             QGuiApplication::restoreOverrideCursor();
         Trace(tlTrace, "Mostrar excepción");

@@ -112,11 +112,18 @@ QString FreeFormName(const TForm* form) {
 
 // The user's edit is lost: the application's handler tells why, from the event loop, once
 // the window being freed is gone (a box shown now would run the loop inside its destructor).
-void ShowOnceGone(std::exception_ptr error) {
+void ShowOnceGone(const ECambioDescartado& error) {
     if (QCoreApplication* app = QCoreApplication::instance())
         QMetaObject::invokeMethod(
-            app, [error] { Guard(nullptr, [&error] { std::rethrow_exception(error); }); },
-            Qt::QueuedConnection);
+            app, [error] { Guard(nullptr, [&error] { throw error; }); }, Qt::QueuedConnection);
+}
+
+void CancelQuietly(TDataSet* dataSet) noexcept {
+    try {
+        dataSet->Cancel();
+    } catch (const std::exception& e) {
+        Trace(tlError, QString::fromUtf8(e.what()));
+    }
 }
 
 QHash<QString, TFormClass>& FormClasses() {
@@ -142,19 +149,8 @@ TVexFormBase::~TVexFormBase() {
 }
 
 void TVexFormBase::ReleaseData() noexcept {
-    for (TDataSet* dataSet : EditingDataSets(this)) {
-        try {
-            dataSet->Post();
-        } catch (const std::exception& e) {
-            Trace(tlError, dataSet->objectName() + QStringLiteral(": ") + MessageOf(e));
-            ShowOnceGone(std::current_exception());
-            try {
-                dataSet->Cancel();
-            } catch (const std::exception& e) {
-                Trace(tlError, QString::fromUtf8(e.what()));
-            }
-        }
-    }
+    for (TDataSet* dataSet : EditingDataSets(this))
+        EndPendingEdit(dataSet);
     try {
         if (AutoCommit)
             DeactivateTransaction();
@@ -163,6 +159,23 @@ void TVexFormBase::ReleaseData() noexcept {
     }
     for (QObject* object : OwnDataObjects(this))
         CutEvents(object);
+}
+
+// Posts what the user typed; a new record nothing was typed into is cancelled, as the grid
+// does when it loses the focus: posting it stored an empty row or failed on its empty key.
+void TVexFormBase::EndPendingEdit(TDataSet* dataSet) noexcept {
+    try {
+        dataSet->UpdateRecord();
+        if (!dataSet->UntouchedInsert()) {
+            dataSet->Post();
+            return;
+        }
+    } catch (const std::exception& e) {
+        Trace(tlError, dataSet->objectName() + QStringLiteral(": ") + MessageOf(e));
+        const QString ventana = Caption().isEmpty() ? objectName() : Caption();
+        ShowOnceGone(ECambioDescartado(ventana, MessageOf(e)));
+    }
+    CancelQuietly(dataSet);
 }
 
 void TVexFormBase::SetTitulo(const QString& titulo) {
@@ -598,6 +611,14 @@ void TVexFormBase::HabilitarVentanas() {
 }
 
 // ---- window classes ----
+
+QString SCambioDescartado(const QString& ventana, const QString& motivo) {
+    return QStringLiteral("Se ha descartado el cambio sin guardar de la ventana «%1»:\n%2")
+        .arg(ventana, motivo);
+}
+
+ECambioDescartado::ECambioDescartado(const QString& ventana, const QString& motivo)
+    : Exception(SCambioDescartado(ventana, motivo)), Ventana(ventana), Motivo(motivo) {}
 
 QString SVentanaNoDisponible(const QString& className) {
     const QString ventana = className.startsWith(QLatin1Char('T')) ? className.mid(1) : className;

@@ -120,13 +120,13 @@ protected:
 
     bool Loading() const { return loading_; }
     // Ends the window's data work while the calling class's part is whole: posts the pending
-    // edits (one whose post fails is traced and cancelled, and its error goes to the
-    // application's handler once the window is gone), ends the transaction when AutoCommit
-    // holds, then cuts every event of the window's own datasets, data sources and
-    // transactions. Ending the transaction closes the datasets, whose events would otherwise
-    // run into a window whose derived part is gone. The destructor of every window class
-    // whose windows hold datasets calls it first, so their edits are posted through that
-    // class's hooks; later calls find nothing to do.
+    // edits (a new record nothing was typed into is cancelled; one whose post fails is traced
+    // and cancelled, and an ECambioDescartado goes to the application's handler once the
+    // window is gone), ends the transaction when AutoCommit holds, then cuts every event of
+    // the window's own datasets, data sources and transactions. Ending the transaction closes the
+    // datasets, whose events would otherwise run into a window whose derived part is gone. The
+    // destructor of every window class whose windows hold datasets calls it first, so their edits
+    // are posted through that class's hooks; later calls find nothing to do.
     void ReleaseData() noexcept;
 
 private:
@@ -148,6 +148,7 @@ private:
     void HandleMessage(TVexMessageEvent* message);
     void TellOpener();
     void DeactivateTransaction();
+    void EndPendingEdit(TDataSet* dataSet) noexcept;
 
     int id_ = 0;
     QString code_;
@@ -176,6 +177,17 @@ struct TFormClass {
     QString ClassName;
     std::function<TForm*(QWidget* owner)> Create;
 };
+
+// A window's pending edit that could not be posted while the window was freed, and so was
+// discarded: the window's title (else its name) and the reason.
+class ECambioDescartado : public Exception {
+public:
+    ECambioDescartado(const QString& ventana, const QString& motivo);
+    QString Ventana;
+    QString Motivo;
+};
+// "Se ha descartado el cambio sin guardar de la ventana «V»:\nM"
+QString SCambioDescartado(const QString& ventana, const QString& motivo);
 
 class EClassNotFound : public Exception {
 public:

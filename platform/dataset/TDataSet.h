@@ -78,6 +78,9 @@ public:
     void Close() { SetActive(false); }
     TDataSetState State() const { return state_; }
     bool Modified() const { return modified_; }
+    // A new record nothing was typed into (what OnNewRecord set does not count): leaving it
+    // cancels it instead of posting an empty row.
+    bool UntouchedInsert() const { return state_ == dsInsert && !modified_; }
     bool CanModify() const { return GetCanModify(); }
 
     // --- Navigation ---

@@ -491,7 +491,7 @@ bool TCustomDBGrid::EditingAllowed() const {
 
 bool TCustomDBGrid::OnUntouchedInsert() const {
     const TDataSet* ds = DataSet();
-    return ds && ds->State() == dsInsert && !ds->Modified();
+    return ds && ds->UntouchedInsert();
 }
 
 void TCustomDBGrid::GoToCell(int row, int column) {

@@ -11,6 +11,7 @@
 #include "platform/forms/TApplicationProperties.h"
 #include "shell/unitdlgabrirbd.h"
 #include "shell/unitdlgmsg.h"
+#include "shell/unitvexformbase.h"
 #include "shell/vexoption.h"
 #include "tests/datamodules/fixture.h"
 #include "tests/dialogs/dialogtest.h"
@@ -28,6 +29,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -183,30 +185,54 @@ protected:
     void keyPressEvent(QKeyEvent*) override { Guard(this, Alta); }
 };
 
+// Also as the reason a freed window's change was discarded.
 TEST_F(AppModule, AForeignKeyErrorIsShownTranslated) {
     CrearPrincipal();
     principal_->SetIdxDMActual(0);
-    TraceCapture trace;
-    QString mostrado;
-    auto leer = WhenModal<TDlgMsg>([&](TDlgMsg* dlg) {
-        mostrado = dlg->LblMsg->text();
-        dlg->SetModalResult(mrOk);
-    });
-    TEditAlta edit;
-    edit.Alta = [&] {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto alta = [this] {
         TVexQuery* rw = principal_->GetDMActual()->VexDB->DefaultRWQuery();
         rw->SQL()->SetText("insert into DM_CLIENTES (CODIGO, PAIS) values (1, 'XX')");
         rw->ExecSQL();
     };
-    edit.show();
-    ASSERT_TRUE(WaitActive(&edit));
-    QTest::keyClick(&edit, Qt::Key_Insert);
-    EXPECT_EQ(mostrado, "No existe el código en la tabla 'Países'");
-    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-    const QString texto = trace.Text();
-    EXPECT_LT(texto.indexOf("Mostrar excepción"), texto.indexOf("Excepción mostrada"));
-    EXPECT_GE(texto.indexOf("Mostrar excepción"), 0);
+    const struct {
+        const char* name;
+        std::function<void()> raise;
+        QString expected;
+    } cases[] = {
+        {"raised", alta, QStringLiteral("No existe el código en la tabla 'Países'")},
+        {"discarded",
+         [&alta] {
+             try {
+                 alta();
+             } catch (const std::exception& e) {
+                 throw ECambioDescartado(QStringLiteral("Clientes"), MessageOf(e));
+             }
+         },
+         QStringLiteral("Se ha descartado el cambio sin guardar de la ventana «Clientes»:\n"
+                        "No existe el código en la tabla 'Países'")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TraceCapture trace;
+        QString mostrado;
+        auto leer = WhenModal<TDlgMsg>([&](TDlgMsg* dlg) {
+            mostrado = dlg->LblMsg->text();
+            dlg->SetModalResult(mrOk);
+        });
+        TEditAlta edit;
+        edit.Alta = [&c] {
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            c.raise();
+        };
+        edit.show();
+        ASSERT_TRUE(WaitActive(&edit));
+        QTest::keyClick(&edit, Qt::Key_Insert);
+        EXPECT_EQ(mostrado.toStdString(), c.expected.toStdString());
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        const QString texto = trace.Text();
+        EXPECT_LT(texto.indexOf("Mostrar excepción"), texto.indexOf("Excepción mostrada"));
+        EXPECT_GE(texto.indexOf("Mostrar excepción"), 0);
+    }
 }
 
 TEST_F(AppModule, AnErrorWhileAnotherIsShownIsTracedOnly) {

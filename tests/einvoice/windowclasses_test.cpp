@@ -1,5 +1,9 @@
 #include "einvoice/unitformprincipalkuz.h"
 #include "platform/dataset/TDataSet.h"
+#include "shell/unitdlgabrirbd.h"
+#include "shell/unitdlgfiltro.h"
+#include "shell/unitdlgselempresa.h"
+#include "shell/unitdlgzoom.h"
 #include "tests/einvoice/windowfixture.h"
 
 #include <memory>
@@ -40,6 +44,33 @@ void CollectDataSets(const QObject* parent, QList<TDataSet*>& out) {
     }
 }
 
+// Frees the window and expects each dataset below it to end its data while the window is
+// still of its own class. True when it had datasets.
+bool EndsItsDataWhileWhole(TForm* form) {
+    const QString clase = QString::fromLatin1(form->metaObject()->className());
+    QList<TDataSet*> dataSets;
+    CollectDataSets(form, dataSets);
+    auto seen = std::make_shared<QStringList>();
+    for (TDataSet* dataSet : std::as_const(dataSets))
+        Probe(dataSet, form, seen);
+    delete form;
+    EXPECT_EQ(seen->join(u' ').toStdString(),
+              QStringList(dataSets.size(), clase).join(u' ').toStdString());
+    return !dataSets.isEmpty();
+}
+
+template <class T, class... Args> TFormClass Dialog(Args... args) {
+    return {QString::fromLatin1(T::staticMetaObject.className()),
+            [args...](QWidget* owner) -> TForm* { return CreateForm<T>(owner, args...); }};
+}
+
+// The dialogs their entry functions make, never opened by name.
+QList<TFormClass> UnregisteredDialogs() {
+    return {Dialog<TDlgInput>(), Dialog<TDlgAbrirBD>(),
+            Dialog<TDlgSelEmpresa>(QStringLiteral("Kuz")), Dialog<TDlgFiltro>(),
+            Dialog<TDlgZoom>()};
+}
+
 // Every registered window class, made as the menus make it beside the main window.
 class KuzWindowClasses : public KuzWindowTest {
 protected:
@@ -53,29 +84,23 @@ protected:
 };
 
 TEST_F(KuzWindowClasses, EveryWindowClassWithDatasetsEndsItsDataWhileItIsWhole) {
+    QList<TFormClass> clases = UnregisteredDialogs();
+    for (const QString& clase : FormClassNames())
+        clases << FindFormClass(clase);
     QStringList withData;
-    for (const QString& clase : FormClassNames()) {
-        SCOPED_TRACE(clase.toStdString());
-        TForm* form = nullptr;
+    for (const TFormClass& clase : std::as_const(clases)) {
+        SCOPED_TRACE(clase.ClassName.toStdString());
         try {
-            form = FindFormClass(clase).Create(nullptr);
+            if (EndsItsDataWhileWhole(clase.Create(nullptr)))
+                withData << clase.ClassName;
         } catch (const std::exception& e) {
             ADD_FAILURE() << "not made: " << e.what();
-            continue;
         }
-        QList<TDataSet*> dataSets;
-        CollectDataSets(form, dataSets);
-        auto seen = std::make_shared<QStringList>();
-        for (TDataSet* dataSet : std::as_const(dataSets))
-            Probe(dataSet, form, seen);
-        if (!dataSets.isEmpty())
-            withData << clase;
-        delete form;
-        EXPECT_EQ(seen->join(u' ').toStdString(),
-                  QStringList(dataSets.size(), clase).join(u' ').toStdString());
     }
-    // The walk reached the windows with datasets of both libraries.
-    for (const char* clase : {"TFormCabLinDet", "TFormConsultaSQL", "TFormDicInterno", "TFormKuz"})
+    // The walk reached the windows with datasets of both libraries, and the dialogs.
+    for (const char* clase :
+         {"TFormCabLinDet", "TFormConsultaSQL", "TFormDicInterno", "TFormKuz", "TDlgInput",
+          "TDlgAbrirBD", "TDlgSelEmpresa", "TDlgFiltro", "TDlgZoom"})
         EXPECT_TRUE(withData.contains(QLatin1String(clase))) << clase;
 }
 

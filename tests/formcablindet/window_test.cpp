@@ -91,8 +91,45 @@ TEST_F(CabLinDetWindowTest, FreeingTheWindowPostsThePendingLineThroughItsHooksTh
     EXPECT_TRUE(caught.Errors().isEmpty()) << caught.Errors().join(u'\n').toStdString();
 }
 
+// Runs what the event loop holds now, the errors handed on from freed windows among it.
+void RunPendingEvents() {
+    bool reached = false;
+    QMetaObject::invokeMethod(
+        qApp, [&reached] { reached = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(QTest::qWaitFor([&reached] { return reached; }));
+}
+
+// A line added and left as it came is no change: freed with the window it is dropped, as the
+// grid drops it when it loses the focus, whether its key is empty (the database would refuse
+// it) or given at insert (an empty line would be stored).
+TEST_F(CabLinDetWindowTest, FreeingTheWindowRightAfterInsertShowsAndStoresNothing) {
+    const struct {
+        const char* name;
+        TDataSetNotifyEvent newRecord;
+    } cases[] = {
+        {"key left empty", {}},
+        {"key given at insert",
+         [](TDataSet* d) { d->FieldByName(QStringLiteral("LINEA"))->SetAsInteger(99); }},
+    };
+    const QString count = QStringLiteral("select count(*) from CL_LINEA");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString before = Elsewhere(count);
+        TFormCabLinDet* form = Abrir(QStringLiteral("FORM=FACTURAS"));
+        TIBCustomDataSet* lineas = DataSetNamed(form, QStringLiteral("B_LINEA"));
+        ASSERT_TRUE(lineas);
+        lineas->SetOnNewRecord(c.newRecord);
+        lineas->Insert();
+        delete form;
+        RunPendingEvents();
+        EXPECT_TRUE(caught.Errors().isEmpty()) << caught.Errors().join(u'\n').toStdString();
+        EXPECT_EQ(Elsewhere(count), before);
+    }
+}
+
 // A line the database refuses is lost with its window: the application's own box tells the
-// user why once the window is gone, and the trace keeps it.
+// user, once the window is gone, that the window's change was discarded and why, and the
+// trace keeps it.
 TEST_F(CabLinDetWindowTest, FreeingTheWindowWithALineTheDatabaseRefusesShowsWhyOnceItIsGone) {
     TraceCapture trace(tlError);
     const auto restore = qScopeGuard(
@@ -104,6 +141,8 @@ TEST_F(CabLinDetWindowTest, FreeingTheWindowWithALineTheDatabaseRefusesShowsWhyO
     lineas->Append();
     lineas->FieldByName(QStringLiteral("LINEA"))->SetAsInteger(1); // invoice 1 has a line 1
     lineas->FieldByName(QStringLiteral("ARTICULO"))->SetAsString(QStringLiteral("Repetida"));
+    const QString titulo = form->Caption();
+    ASSERT_FALSE(titulo.isEmpty());
     bool gone = false;
     QObject::connect(form, &QObject::destroyed, [&gone] { gone = true; });
     QString shown;
@@ -116,9 +155,19 @@ TEST_F(CabLinDetWindowTest, FreeingTheWindowWithALineTheDatabaseRefusesShowsWhyO
     delete form;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }));
     EXPECT_TRUE(goneWhenShown);
-    EXPECT_TRUE(shown.contains(QLatin1String("CL_LINEA"))) << shown.toStdString();
-    EXPECT_TRUE(trace.Text().contains(QStringLiteral("B_LINEA: ") + shown.section(u'\n', 0, 0)))
-        << trace.Text().toStdString();
+    // The database's words, as the trace keeps them beside the dataset's name.
+    const QString traced = trace.Text();
+    const QString mark = QStringLiteral("B_LINEA: ");
+    const qsizetype at = traced.indexOf(mark);
+    ASSERT_GE(at, 0) << traced.toStdString();
+    const QString heading =
+        QStringLiteral("Se ha descartado el cambio sin guardar de la ventana «%1»:\n").arg(titulo);
+    ASSERT_TRUE(shown.startsWith(heading)) << shown.toStdString();
+    const QString motivo = shown.mid(heading.size());
+    EXPECT_TRUE(motivo.startsWith(QLatin1String("violation of PRIMARY or UNIQUE KEY constraint")))
+        << motivo.toStdString();
+    EXPECT_TRUE(motivo.contains(QLatin1String("\"CL_LINEA\""))) << motivo.toStdString();
+    EXPECT_EQ(traced.mid(at + mark.size(), motivo.size()).toStdString(), motivo.toStdString());
     EXPECT_EQ(Elsewhere(QStringLiteral("select count(*) from CL_LINEA where ARTICULO = "
                                        "'Repetida'")),
               QStringLiteral("0"));
