@@ -1,6 +1,7 @@
 /* The header/lines/detail window's tests (after framework.sql): invoices (whose mark has a
    default), their lines and the lines' details; a print procedure; a table whose name needs quotes; codes holding
-   the filter notation's characters; the catalogue of a form FACTURAS for two applications. */
+   the filter notation's characters; the catalogue of a form FACTURAS for two applications, and
+   of a form FACTURAS_LINEAS of a header and its lines alone. */
 
 CREATE TABLE CL_FACTURA (
     ID INTEGER NOT NULL PRIMARY KEY,
@@ -97,5 +98,13 @@ INSERT INTO Z_FORM_TABLA (COD_APLICACION, COD_FORM, CODIGO, NOMBRE_TABLA, SQL, N
         2, 'DET', 'REJILLA');
 INSERT INTO Z_FORM_TABLA (COD_APLICACION, COD_FORM, CODIGO, NOMBRE_TABLA, SQL, NIVEL)
     VALUES ('OTRA', 'FACTURAS', 'D_AJENA', 'CL_CODIGO', 'select * from CL_CODIGO', 0);
+INSERT INTO Z_FORM_TABLA (COD_APLICACION, COD_FORM, CODIGO, NOMBRE_TABLA, SQL, NIVEL,
+        COD_FORM_POSICION, COD_FORM_TABLA_TIPO)
+    VALUES ('KUZ', 'FACTURAS_LINEAS', 'A_FACTURA', 'CL_FACTURA',
+        'select * from CL_FACTURA order by ID', 0, 'CAB', 'FORMULARIO');
+INSERT INTO Z_FORM_TABLA (COD_APLICACION, COD_FORM, CODIGO, NOMBRE_TABLA, SQL, NIVEL,
+        COD_FORM_POSICION, COD_FORM_TABLA_TIPO)
+    VALUES ('KUZ', 'FACTURAS_LINEAS', 'B_LINEA', 'CL_LINEA',
+        'select * from CL_LINEA where ID_FACTURA = :ID order by LINEA', 1, 'LIN', 'REJILLA');
 
 COMMIT;

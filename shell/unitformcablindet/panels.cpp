@@ -188,8 +188,9 @@ void TFormCabLinDet::ArrangeHeader() {
     if (w > 0)
         PanelCab->setMinimumWidth(w + 6);
     const bool lines = !PanelLin->isHidden();
+    // The record list may cover the panels now: their layout must still learn the height.
     if (h + 6 > PanelCab->contentsRect().height() || (lines && h > 0))
-        PanelCab->resize(PanelCab->width(), h + 6);
+        SetPanelHeight(PanelCab, h + 6);
     if (w + 6 > clientWidth) {
         // No wider than the screen: past its edges the window came back elsewhere, and narrower.
         resize(std::min(width() + w - clientWidth + 6, std::max(width(), MostSize(this).width())),

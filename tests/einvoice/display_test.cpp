@@ -1,11 +1,15 @@
 #include "base/variants.h"
+#include "controls/vexdbgrid.h"
 #include "data/vexdbutils/proccalls.h"
 #include "einvoice/unitformdatosacceso.h"
 #include "einvoice/unitformdatosemisor.h"
 #include "einvoice/unitformkuz.h"
 #include "einvoice/unitformnumdian.h"
 #include "einvoice/unitformopciones.h"
+#include "einvoice/unitformprincipalkuz.h"
 #include "einvoice/unitformresultado.h"
+#include "platform/forms/TMenus.h"
+#include "platform/forms/TPageControl.h"
 #include "platform/propstorage/TXMLPropStorage.h"
 #include "shell/unitdlgabrirbd.h"
 #include "tests/einvoice/windowfixture.h"
@@ -175,6 +179,56 @@ TEST_F(KuzOnDisplay, ResultadosStaysAboveTheDocumentsWindowItDisabled) {
     results->close();
 }
 
+// Mended: opened from the menu on every exchange, Resultados showed its list; the list button
+// (F5) then showed the page tabs and the errors, but the header had no height and none of the
+// exchange's fields. The documents window, of three levels, lays its panels out only once
+// the record shows.
+TEST_F(KuzOnDisplay, AWindowOpenedAsAListShowsItsHeaderFieldsInTheRecordView) {
+    ExecuteProcedure(Modulo()->IBTrProdRW, QStringLiteral("KUZ_ACT_DOCUMENTOS"),
+                     QVariantList{Null(), Null(), QStringLiteral("S")}, true);
+    db_.Isql(QStringLiteral(
+        "insert into KUZ_RESULTADO_ENVIO (ID, NRO_DOC, RES_HTTP, RES_OK, COMENTARIO) values "
+        "(1, '1', 200, 'S', 'Recibido');\n"
+        "insert into KUZ_RESULTADO_ENVIO (ID, NRO_DOC, RES_HTTP, RES_OK, COMENTARIO) values "
+        "(2, '1', 400, 'N', 'Rechazado');\n"
+        "insert into KUZ_RESULTADO_ERRORES (ID_RESULTADO, NRO_LINEA, NUMERO, DESCRIPCION) values "
+        "(2, 1, 7, 'Falta el NIT');\ncommit;"));
+    auto* principal = new TFormPrincipalKuz(nullptr);
+    principal->DMPrincipal = principal_;
+    principal->DataModule = Modulo();
+    FinishFormCreation(principal);
+    ASSERT_TRUE(ShowActive(principal));
+    const struct {
+        TMenuItem* item;
+        std::function<TFormCabLinDet*()> shown;
+    } casos[] = {{principal->Resultados, [] { return ShownWindow<TFormResultado>(); }},
+                 {principal->Documentos, [] { return ShownWindow<TFormKuz>(); }}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.item->Caption().toStdString());
+        caso.item->Click();
+        TFormCabLinDet* form = caso.shown();
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+        ASSERT_TRUE(WaitActive(form));
+        ASSERT_TRUE(form->GetListaVisible());
+        // The lines of the row under the list open while the list shows.
+        SettleLevels(form);
+        ASSERT_TRUE(form->Lin->Active());
+        QTest::keyClick(form->GridLista, Qt::Key_F5);
+        ASSERT_FALSE(form->GetListaVisible());
+        SettleLevels(form);
+        for (int i = 0; i < form->PCCab->PageCount(); ++i) {
+            TTabSheet* page = form->PCCab->Pages(i);
+            SCOPED_TRACE(page->Caption().toStdString());
+            form->PCCab->SetActivePage(page);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(HeaderFieldsCut(form).join(u'\n').toStdString(), "");
+        }
+        Cerrar(form);
+    }
+    principal->close();
+}
+
 TEST_F(KuzOnDisplay, AWindowReopensWhereItWasClosed) {
     for (const Ventana& v : Ventanas()) {
         SCOPED_TRACE(v.nombre);
@@ -226,7 +280,7 @@ TEST(KuzDisplay, CasesRunOnADisplayOfTheirOwn) {
         GTEST_SKIP() << "Xvfb or openbox is missing";
     QString output;
     EXPECT_TRUE(x.RunTests(QStringLiteral("KuzOnDisplay.*"), output)) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 3 tests."))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 4 tests."))) << output.toStdString();
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "controls/VexorUtilsWin/layout.h"
 #include "controls/vexbuttons/TVexBitBtn.h"
 #include "controls/vexdbgrid.h"
 #include "data/vexibdataset.h"
@@ -193,6 +194,29 @@ TEST_F(CabLinDetWindowTest, TheListShowsAfterCreationOnlyForTwoRecordsOrMore) {
     QTest::keyClick(form->GridLista, Qt::Key_Return);
     EXPECT_FALSE(form->GetListaVisible());
     EXPECT_FALSE(form->PanelCenter->isHidden());
+}
+
+// Mended: a header laid out while the list covered it kept no height, and the record
+// showed its tabs without a field. The lines of a window of two levels open under the list
+// and lay the panels out there; with a third level the layout waits for the record.
+TEST_F(CabLinDetWindowTest, TheRecordShowsItsHeaderFieldsAfterOpeningAsAList) {
+    for (const char* code : {"FORM=FACTURAS_LINEAS", "FORM=FACTURAS"}) {
+        SCOPED_TRACE(code);
+        TFormCabLinDet* form = Shown(QLatin1String(code));
+        ASSERT_TRUE(form->GetListaVisible());
+        ASSERT_TRUE(form->TieneControlesDatos(form->PanelLin));
+        form->SetListaVisible(false);
+        Settle(form);
+        EXPECT_EQ(HeaderFieldsCut(form).join(u'\n').toStdString(), "");
+        const int height = form->PanelCab->height();
+        EXPECT_GE(height, CalcularTamanoContenido(form->PanelCab, true).height());
+        // To the list and back: the height stays.
+        form->SetListaVisible(true);
+        form->SetListaVisible(false);
+        Settle(form);
+        EXPECT_EQ(form->PanelCab->height(), height);
+        delete form;
+    }
 }
 
 TEST_F(CabLinDetWindowTest, CancelCancelsTheEditThenShowsTheListThenClosesAccepted) {

@@ -45,13 +45,14 @@ struct KuzCompany {
     KuzCompany& operator=(const KuzCompany&) = delete;
 
     // The window made as the menus make it, on the code, shown at the scenes' size (an
-    // empty size: at its own).
-    template <class T> T* Open(const QString& code = {}, QSize size = {980, 640}) {
+    // empty size: at its own); on its record, or on its list as the menus open it.
+    template <class T>
+    T* Open(const QString& code = {}, QSize size = {980, 640}, bool lista = false) {
         auto* form = new T(nullptr);
         form->DataModule = dm;
         form->DMPrincipal = principal;
         FinishFormCreation(form);
-        form->ListaAlAbrir = false;
+        form->ListaAlAbrir = lista;
         if (!size.isEmpty())
             form->resize(size);
         if (!code.isEmpty())

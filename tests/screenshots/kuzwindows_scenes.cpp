@@ -99,6 +99,15 @@ TFormResultado* Resultados(qint64 id, bool enviados) {
     return form;
 }
 
+// Formularios > Resultados: on every exchange the window opens on its list; the list button
+// then shows the newest exchange, the refused one with its error.
+TFormResultado* ResultadosTrasLaLista() {
+    TFormResultado* form = World().Open<TFormResultado>(QString(), {980, 640}, true);
+    form->SetListaVisible(false);
+    WaitScene(800);
+    return form;
+}
+
 } // namespace
 
 QList<Scene> KuzWindowScenes() {
@@ -117,5 +126,6 @@ QList<Scene> KuzWindowScenes() {
          [] { return Resultados(World().enviado, true); }},
         {QStringLiteral("kuzresultados_errores"),
          [] { return Resultados(World().rechazado, false); }},
+        {QStringLiteral("kuzresultados_ficha_tras_lista"), ResultadosTrasLaLista},
     };
 }
