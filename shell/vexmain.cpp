@@ -13,7 +13,6 @@
 #include <QPointer>
 #include <QSocketNotifier>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -30,10 +29,8 @@ namespace {
 int signalPipe[2] = {-1, -1};
 
 extern "C" void OnTerminationSignal(int) {
-    const int saved = errno; // the interrupted code may still read it
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
-    errno = saved;
 }
 
 void Escribir(std::FILE* stream, const QString& text) {
@@ -102,9 +99,7 @@ private:
     sigset_t senales_;
 };
 
-// Ends the event loop when the main window is hidden for good (closed, not minimised). Its
-// close has closed the other windows; Qt's quit would ask the windows again, and a window
-// of ours answers the close request itself, which Qt takes for a refusal.
+// Ends the event loop when the main window is hidden for good (closed, not minimised).
 class QuitWhenClosed : public QObject {
 public:
     explicit QuitWhenClosed(TForm* ventana) { ventana->installEventFilter(this); }
@@ -112,7 +107,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Hide && !static_cast<QWidget*>(watched)->isMinimized())
-            QCoreApplication::exit(0);
+            QCoreApplication::quit();
         return false;
     }
 };

@@ -18,15 +18,6 @@ protected:
                QStringLiteral("demo.sql")}) {}
 
     int Run(const std::function<void(TFormPrincipal*)>& checks) {
-        return Start([checks](TFormPrincipal* ventana) {
-            checks(ventana);
-            ventana->Close();
-        });
-    }
-
-    // The body with the steps run once the main window is up; they end the program their
-    // own way.
-    int Start(const std::function<void(TFormPrincipal*)>& steps) {
         const StartEnvironment env = DemoInstallation(dir_, db_.Path());
 
         TVexMainClasses clases = KuzMainClasses();
@@ -36,13 +27,14 @@ protected:
                                                  &TVexAppOptKuz::staticMetaObject, false, false,
                                                  env);
         };
-        clases.AlCrear = [this, steps](TFormPrincipal* ventana) {
+        clases.AlCrear = [this, checks](TFormPrincipal* ventana) {
             if (ventana->DMPrincipal)
                 ventana->DMPrincipal->SetOnExcepcion([this](QObject*, const std::exception& e) {
                     errors_ << QString::fromUtf8(e.what());
                 });
             Application()->OnShowMessage = [this](const QString& texto) { messages_ << texto; };
-            steps(ventana);
+            checks(ventana);
+            ventana->Close();
         };
         RegisterEinvoiceForms();
         char name[] = "vexorkuz";
