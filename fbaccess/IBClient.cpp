@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 
 #include <dlfcn.h>
 
@@ -193,6 +194,10 @@ void FreeIBLibrary() {
 }
 
 const TIBClientAPI& IBClient() {
+    // The embedded engine retries an interrupted fstat while errno reads EINTR, whatever the
+    // call answered: an EINTR left over from a signal handled on this thread (the event
+    // loop's poll, interrupted by SIGTERM) made the detach at the end spin for ever.
+    errno = 0;
     return activeOverride ? *activeOverride : IBClientLibrary().API();
 }
 

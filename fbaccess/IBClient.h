@@ -153,7 +153,7 @@ void* GetIBLibraryHandle();
 void FreeIBLibrary();
 
 // The table every call of the access layer uses: a test's substitute while one is in
-// place, else the loaded library's.
+// place, else the loaded library's. Clears errno, which the engine may misread.
 const TIBClientAPI& IBClient();
 
 // Puts a table in front of the loaded one for the life of the object (tests).

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -29,8 +30,10 @@ namespace {
 int signalPipe[2] = {-1, -1};
 
 extern "C" void OnTerminationSignal(int) {
+    const int saved = errno; // the interrupted code may still read it
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+    errno = saved;
 }
 
 void Escribir(std::FILE* stream, const QString& text) {
@@ -99,7 +102,9 @@ private:
     sigset_t senales_;
 };
 
-// Ends the event loop when the main window is hidden for good (closed, not minimised).
+// Ends the event loop when the main window is hidden for good (closed, not minimised). Its
+// close has closed the other windows; Qt's quit would ask the windows again, and a window
+// of ours answers the close request itself, which Qt takes for a refusal.
 class QuitWhenClosed : public QObject {
 public:
     explicit QuitWhenClosed(TForm* ventana) { ventana->installEventFilter(this); }
@@ -107,7 +112,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Hide && !static_cast<QWidget*>(watched)->isMinimized())
-            QCoreApplication::quit();
+            QCoreApplication::exit(0);
         return false;
     }
 };

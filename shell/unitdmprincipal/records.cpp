@@ -17,7 +17,6 @@
 #include "shell/unitformcablindet.h"
 #include "shell/unitformseltab.h"
 
-#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -254,8 +253,13 @@ void TDMPrincipal::DBCopiarAnteriorExecute(QObject*) {
     }
 }
 
+// Closes the main window as its close button does: the other windows close first, with
+// their edits posted, and one that cannot post keeps the program open. Asking Qt to quit
+// instead asked the windows in no set order and gave up at the first one that was not the
+// main window.
 void TDMPrincipal::SalirExecute(QObject*) {
-    QCoreApplication::quit();
+    if (TForm* principal = Application()->MainForm())
+        principal->Close();
     AccionEjecutada = true;
 }
 

@@ -512,6 +512,28 @@ TEST_F(FailedStart, OnADisplayItShowsTheErrorBoxUntilAnsweredThenEndsWithOne) {
     }
 }
 
+// Mended: on a display, the starts after the first one did not end on SIGTERM. The handler
+// interrupted the event loop's wait, which left EINTR in errno, and the embedded engine's
+// detach at the end spun on it; the first start, writing its options anew, overwrote it.
+TEST_F(Program, OnADisplayEveryStartEndsOnSigterm) {
+    const XSession x;
+    if (x.Display().isEmpty())
+        GTEST_SKIP() << "Xvfb is missing";
+    display_ = x.Display();
+    const TestDatabase db({QStringLiteral("framework.sql"), QStringLiteral("einvoice.sql"),
+                           QStringLiteral("demo.sql")});
+    whenTraced_ = "...TDM.DataModulCreate(";
+    const QString trace = Folder() + QStringLiteral("vexorkuz.log");
+    for (int vez = 1; vez <= 2; ++vez) {
+        SCOPED_TRACE(vez);
+        QFile::remove(trace); // each start is watched in a trace of its own
+        const Result run = Start({BaseFile(db.Path()), QStringLiteral("-c"), QStringLiteral("DEMO"),
+                                  QStringLiteral("-t")});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_TRUE(Read(trace).contains("...TDM.DataModulDestroy("));
+    }
+}
+
 // Started directly on a database that cannot be opened, on a display: the "Conectar..."
 // dialog once (when the connection itself fails), one Cancelar, then the error box naming
 // the database and the server's cause, and the start ends with 2 without a main window.

@@ -18,6 +18,15 @@ protected:
                QStringLiteral("demo.sql")}) {}
 
     int Run(const std::function<void(TFormPrincipal*)>& checks) {
+        return Start([checks](TFormPrincipal* ventana) {
+            checks(ventana);
+            ventana->Close();
+        });
+    }
+
+    // The body with the steps run once the main window is up; they end the program their
+    // own way.
+    int Start(const std::function<void(TFormPrincipal*)>& steps) {
         const StartEnvironment env = DemoInstallation(dir_, db_.Path());
 
         TVexMainClasses clases = KuzMainClasses();
@@ -27,14 +36,13 @@ protected:
                                                  &TVexAppOptKuz::staticMetaObject, false, false,
                                                  env);
         };
-        clases.AlCrear = [this, checks](TFormPrincipal* ventana) {
+        clases.AlCrear = [this, steps](TFormPrincipal* ventana) {
             if (ventana->DMPrincipal)
                 ventana->DMPrincipal->SetOnExcepcion([this](QObject*, const std::exception& e) {
                     errors_ << QString::fromUtf8(e.what());
                 });
             Application()->OnShowMessage = [this](const QString& texto) { messages_ << texto; };
-            checks(ventana);
-            ventana->Close();
+            steps(ventana);
         };
         RegisterEinvoiceForms();
         char name[] = "vexorkuz";

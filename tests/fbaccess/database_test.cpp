@@ -7,9 +7,13 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+
+#include <cerrno>
+#include <string>
 
 namespace {
 
@@ -567,6 +571,39 @@ TEST_F(Database, OwnerFreesConnectionAndTransactionInEitherOrder) {
         EXPECT_EQ(CountRowsElsewhere(testDb), 1);
         testDb.Isql("DELETE FROM FBA_ROWS; COMMIT;");
     }
+}
+
+// Run by the case below in a process of its own: when it fails it never ends.
+TEST_F(Database, DetachesWithAnInterruptedCallLeftInErrno) {
+    if (!qEnvironmentVariableIsSet("VEX_STALE_EINTR"))
+        GTEST_SKIP() << "runs in the process of Database.AStaleEintrDoesNotStopTheDetach";
+    auto db = MakeDatabase(testDb.Path());
+    db->Open();
+    // What a signal handled while the thread waited in the event loop leaves behind.
+    errno = EINTR;
+    db->Close();
+    EXPECT_FALSE(db->Connected());
+}
+
+// Mended: the embedded engine spun for ever in the detach (a SIGTERM to the program, whose
+// handler interrupted the event loop, kept it from ending).
+TEST(DatabaseProcess, AStaleEintrDoesNotStopTheDetach) {
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VEX_STALE_EINTR"), QStringLiteral("1"));
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=Database.DetachesWithAnInterruptedCallLeftInErrno")});
+    const bool ended = run.waitForFinished(60000);
+    if (!ended) {
+        run.kill();
+        run.waitForFinished();
+    }
+    const std::string output = run.readAll().toStdString();
+    ASSERT_TRUE(ended) << "the detach did not return\n" << output;
+    EXPECT_EQ(run.exitCode(), 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
 }
 
 } // namespace
