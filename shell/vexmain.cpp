@@ -83,9 +83,12 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 
-// Holds SIGTERM and SIGINT back while it lives. Firebird puts its own handler in place
-// while the databases open, which cuts the connections instead of closing the window; the
-// threads started meanwhile keep them blocked, so a held signal reaches our handler.
+// Holds SIGTERM and SIGINT back while it lives, from before the first thread starts: the
+// threads started meanwhile (Qt's, Firebird's) keep them blocked, so a held signal reaches
+// our handler on this thread. Firebird puts its own handler in place when a database first
+// opens, which cuts the connections instead of closing the window; held only once the
+// company's databases opened, a signal went now and then to Qt's X event thread, and there
+// to Firebird's handler.
 class SenalesRetenidas {
 public:
     SenalesRetenidas() {
@@ -206,6 +209,7 @@ std::optional<int> Arrancar(const TVexMainClasses& clases) {
 } // namespace
 
 int VexMain(int argc, char** argv, const TVexMainClasses& clases) {
+    std::optional<SenalesRetenidas> retenidas(std::in_place);
     // A test runs the body inside its own application object.
     std::unique_ptr<TVexApplication> app;
     if (!QCoreApplication::instance())
@@ -229,7 +233,6 @@ int VexMain(int argc, char** argv, const TVexMainClasses& clases) {
     int resultado = 0;
     QPointer<TFormPrincipal> ventana;
     TDMPrincipal* modulo = nullptr;
-    std::optional<SenalesRetenidas> retenidas(std::in_place);
     try {
         ventana = clases.CrearVentana();
         Application()->SetMainForm(ventana);

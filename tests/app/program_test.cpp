@@ -512,9 +512,11 @@ TEST_F(FailedStart, OnADisplayItShowsTheErrorBoxUntilAnsweredThenEndsWithOne) {
     }
 }
 
-// Mended: on a display, the starts after the first one did not end on SIGTERM. The handler
+// Mended, on a display: a SIGTERM did not end a start after the first one (the handler
 // interrupted the event loop's wait, which left EINTR in errno, and the embedded engine's
-// detach at the end spun on it; the first start, writing its options anew, overwrote it.
+// detach at the end spun on it; the first start, writing its options anew, overwrote it).
+// One sent as the company opened went now and then to Qt's X event thread, where Firebird's
+// own handler cut the connections and the program ran on.
 TEST_F(Program, OnADisplayEveryStartEndsOnSigterm) {
     const XSession x;
     if (x.Display().isEmpty())
