@@ -116,8 +116,11 @@ protected:
         if (abiertas == Abiertas::DocumentosMaximizada) {
             documentos->showMaximized();
             const int ancho = documentos->screen()->availableGeometry().width();
+            // Openbox draws no side borders on a maximized window, so its client area spans
+            // the screen. Not its frame: Qt's frame margins can lag behind the window manager's.
             ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return documentos->frameGeometry().width() == ancho; }, kEspera));
+                [&] { return documentos->isMaximized() && documentos->width() == ancho; },
+                kEspera));
         }
         if (abiertas == Abiertas::DocumentosYNumeraciones) {
             ASSERT_NE(Mostrar<TFormNumDian>(ventana->Numeracionesdian), nullptr);

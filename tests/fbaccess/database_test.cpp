@@ -576,7 +576,7 @@ TEST_F(Database, OwnerFreesConnectionAndTransactionInEitherOrder) {
 // Run by the case below in a process of its own: when it fails it never ends.
 TEST_F(Database, DetachesWithAnInterruptedCallLeftInErrno) {
     if (!qEnvironmentVariableIsSet("VEX_STALE_EINTR"))
-        GTEST_SKIP() << "runs in the process of Database.AStaleEintrDoesNotStopTheDetach";
+        GTEST_SKIP() << "runs in the process of DatabaseProcess.AStaleEintrDoesNotStopTheDetach";
     auto db = MakeDatabase(testDb.Path());
     db->Open();
     // What a signal handled while the thread waited in the event loop leaves behind.
