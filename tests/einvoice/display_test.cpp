@@ -273,14 +273,7 @@ TEST_F(KuzOnDisplay, AWindowSavedAboveTheScreenComesBackInside) {
 
 // Starts the display (Xvfb with openbox) and runs the cases above on it.
 TEST(KuzDisplay, CasesRunOnADisplayOfTheirOwn) {
-    if (OnDisplay())
-        GTEST_SKIP() << "already on the display";
-    const XDisplay x;
-    if (x.Display().isEmpty())
-        GTEST_SKIP() << "Xvfb or openbox is missing";
-    QString output;
-    EXPECT_TRUE(x.RunTests(QStringLiteral("KuzOnDisplay.*"), output)) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 4 tests."))) << output.toStdString();
+    RunCasesOnADisplayOfTheirOwn(QStringLiteral("KuzOnDisplay.*"), 4);
 }
 
 } // namespace

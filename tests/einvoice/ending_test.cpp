@@ -258,14 +258,7 @@ TEST_F(KuzEndingOnDisplay, ARefusedChangeKeepsTheProgramOpenUntilCorrected) {
 
 // Starts the display (Xvfb with openbox) and runs the cases above on it.
 TEST(KuzEnding, CasesRunOnADisplayOfTheirOwn) {
-    if (OnDisplay())
-        GTEST_SKIP() << "already on the display";
-    const XDisplay x;
-    if (x.Display().isEmpty())
-        GTEST_SKIP() << "Xvfb or openbox is missing";
-    QString output;
-    EXPECT_TRUE(x.RunTests(QStringLiteral("KuzEndingOnDisplay.*"), output)) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 2 tests."))) << output.toStdString();
+    RunCasesOnADisplayOfTheirOwn(QStringLiteral("KuzEndingOnDisplay.*"), 2);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "tests/support/endprocess.h"
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 
@@ -58,4 +60,16 @@ bool XDisplay::RunTests(const QString& filter, QString& output) const {
 
 bool OnDisplay() {
     return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+void RunCasesOnADisplayOfTheirOwn(const QString& filter, int cases) {
+    if (OnDisplay())
+        GTEST_SKIP() << "already on the display";
+    const XDisplay x;
+    if (x.Display().isEmpty())
+        GTEST_SKIP() << "Xvfb or openbox is missing";
+    QString output;
+    EXPECT_TRUE(x.RunTests(filter, output)) << output.toStdString();
+    const QString passed = QStringLiteral("[  PASSED  ] %1 tests.").arg(cases);
+    EXPECT_TRUE(output.contains(passed)) << output.toStdString();
 }

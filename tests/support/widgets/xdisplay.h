@@ -29,3 +29,7 @@ private:
 
 // This run is on such a display (the xcb platform).
 bool OnDisplay();
+
+// The body of a test that starts a display of its own and runs there the cases of the
+// filter, which must be this many and all pass; skipped on the display itself.
+void RunCasesOnADisplayOfTheirOwn(const QString& filter, int cases);
