@@ -4,16 +4,16 @@
 #include "fbaccess/IBDatabase.h"
 #include "tests/fbaccess/fbtest.h"
 #include "tests/support/errors.h"
+#include "tests/support/owncases.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
 #include <cerrno>
-#include <string>
 
 namespace {
 
@@ -588,22 +588,14 @@ TEST_F(Database, DetachesWithAnInterruptedCallLeftInErrno) {
 // Mended: the embedded engine spun for ever in the detach (a SIGTERM to the program, whose
 // handler interrupted the event loop, kept it from ending).
 TEST(DatabaseProcess, AStaleEintrDoesNotStopTheDetach) {
-    QProcess run;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VEX_STALE_EINTR"), QStringLiteral("1"));
-    run.setProcessEnvironment(env);
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(QCoreApplication::applicationFilePath(),
-              {QStringLiteral("--gtest_filter=Database.DetachesWithAnInterruptedCallLeftInErrno")});
-    const bool ended = run.waitForFinished(60000);
-    if (!ended) {
-        run.kill();
-        run.waitForFinished();
-    }
-    const std::string output = run.readAll().toStdString();
-    ASSERT_TRUE(ended) << "the detach did not return\n" << output;
-    EXPECT_EQ(run.exitCode(), 0) << output;
-    EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
+    QString output;
+    EXPECT_TRUE(RunOwnCases(QStringLiteral("Database.DetachesWithAnInterruptedCallLeftInErrno"),
+                            env, 60000, output))
+        << "the detach did not return, or failed\n"
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test."))) << output.toStdString();
 }
 
 } // namespace

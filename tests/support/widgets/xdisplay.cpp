@@ -1,10 +1,10 @@
 #include "tests/support/widgets/xdisplay.h"
 
 #include "tests/support/endprocess.h"
+#include "tests/support/owncases.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QGuiApplication>
 
 namespace {
@@ -40,22 +40,10 @@ XDisplay::~XDisplay() {
 }
 
 bool XDisplay::RunTests(const QString& filter, QString& output) const {
-    QProcess run;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display_);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    run.setProcessEnvironment(env);
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(QCoreApplication::applicationFilePath(),
-              {QStringLiteral("--gtest_filter=") + filter});
-    const bool ended = run.waitForFinished(300000);
-    output = QString::fromUtf8(run.readAll());
-    if (!ended) {
-        run.kill();
-        run.waitForFinished();
-        return false;
-    }
-    return run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
+    return RunOwnCases(filter, env, 300000, output);
 }
 
 bool OnDisplay() {
